@@ -1,0 +1,33 @@
+// Build traits of the engine's two builds.  Every engine module is written once as templates over
+// one of these types; each build's state is one instance per build (variable templates), and the
+// exported names of each build are thin extern "C" forwarders.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+
+namespace qov {
+
+/// Integer build: multi-modular over word-size primes above 2^31, 16-bit exponent lanes.
+struct IntBuild {
+  static constexpr bool kInteger = true;
+  using Dom = std::uint32_t; ///< one residue
+  static constexpr unsigned kLaneBits = 16;
+  static constexpr const char* kName = "int";
+};
+
+/// Prime-field build: one prime below 2^16, 8-bit exponent lanes.
+struct ModpBuild {
+  static constexpr bool kInteger = false;
+  using Dom = std::uint16_t;
+  static constexpr unsigned kLaneBits = 8;
+  static constexpr const char* kName = "modp";
+};
+
+template <class B>
+concept EngineBuild = requires {
+  { B::kInteger } -> std::convertible_to<bool>;
+  typename B::Dom;
+};
+
+} // namespace qov
