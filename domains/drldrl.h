@@ -9,8 +9,6 @@
 #include "domains/exponent_core.h"
 
 #include <cstdint>
-#include <initializer_list>
-#include <utility>
 
 // Domain state (one set for the type).
 extern std::uint32_t internal_nb_var_DRLDRL;          // n
@@ -55,27 +53,33 @@ struct DrlLayout {
   return 2 * k + 2 <= b ? ~ExpWord{0} : 2 * k + 1 == b ? ExpWord{0xFFFFFFFFu} : ExpWord{0};
 }
 
-/// Term order: -1 when a comes first, 1 when b does, 0 when equal. Per block, the larger degree
-/// byte first, then the block's 32-bit words as signed integers, smaller first; the first block
-/// decides before the second.
+/// One block of the term order: the larger degree byte (the top byte of group `first`) first,
+/// then the groups [first, end) as signed 32-bit integers, the smaller first.
+[[nodiscard]] inline int block_compare_DRLDRL(const ExpWord* a, const ExpWord* b,
+                                              std::uint32_t first, std::uint32_t end) {
+  const ExpWord da = Lanes8::group(a, first) >> 24;
+  const ExpWord db = Lanes8::group(b, first) >> 24;
+  if (da != db)
+    return da > db ? -1 : 1;
+  for (std::uint32_t j = first; j < end; ++j) {
+    const auto x = static_cast<std::int32_t>(static_cast<std::uint32_t>(Lanes8::group(a, j)));
+    const auto y = static_cast<std::int32_t>(static_cast<std::uint32_t>(Lanes8::group(b, j)));
+    if (x != y)
+      return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+/// Term order: -1 when a comes first, 1 when b does, 0 when equal; the first block decides
+/// before the second.
 [[nodiscard]] inline int term_compare_DRLDRL(const ExpWord* a, const ExpWord* b) {
   const std::uint32_t n32 = internal_nb_block_DRLDRL;
   if (n32 == 0)
     return 0;
   const std::uint32_t b1 = internal_nb_block_block1_DRLDRL;
-  for (const auto& [first, end] : {std::pair{0u, b1}, std::pair{b1, n32}}) {
-    const ExpWord da = Lanes8::group(a, first) >> 24;
-    const ExpWord db = Lanes8::group(b, first) >> 24;
-    if (da != db)
-      return da > db ? -1 : 1;
-    for (std::uint32_t j = first; j < end; ++j) {
-      const auto x = static_cast<std::int32_t>(static_cast<std::uint32_t>(Lanes8::group(a, j)));
-      const auto y = static_cast<std::int32_t>(static_cast<std::uint32_t>(Lanes8::group(b, j)));
-      if (x != y)
-        return x < y ? -1 : 1;
-    }
-  }
-  return 0;
+  if (const int r = block_compare_DRLDRL(a, b, 0, b1); r != 0)
+    return r;
+  return block_compare_DRLDRL(a, b, b1, n32);
 }
 
 /// lcm or gcd byte by byte, then each degree byte as the sum of its block's other bytes; answers
