@@ -34,7 +34,9 @@ void set_nb_var_BigDexp(std::uint32_t n, std::uint32_t, std::uint32_t) {
   internal_count = static_cast<std::int32_t>(4 * words) - 1;
 }
 
-std::uint32_t Nombre_variables_BigDexp() { return internal_nb_var_BigDexp; }
+std::uint32_t Nombre_variables_BigDexp() {
+  return internal_nb_var_BigDexp;
+}
 
 void init_BigDexp() {
   if (init_done)
@@ -44,8 +46,12 @@ void init_BigDexp() {
   qov::wz::clear_names(Liste_variables_BigDexp, extra_nb_vars_BigDexp);
 }
 
-std::uint32_t nb_first_block_BigDexp() { return internal_nb_var_BigDexp; }
-std::uint32_t nb_second_block_BigDexp() { return 0; }
+std::uint32_t nb_first_block_BigDexp() {
+  return internal_nb_var_BigDexp;
+}
+std::uint32_t nb_second_block_BigDexp() {
+  return 0;
+}
 
 void ranger_BigDexp(ExpWord* m, std::uint32_t e, std::uint32_t i) {
   qov::wz::store_checked<qov::wz::DexpLayout>(m, e, i, qov::wz::kLimitBigDexp, "BigDexp");
@@ -72,7 +78,9 @@ void permut_fast_BigDexp(ExpWord* out, const ExpWord* m, const std::uint32_t* pe
 void mainVariable_BigDexp(const ExpWord*, std::uint32_t&) {
   Fatal("Pas fait mainVariable_BigDexp !\n");
 }
-void mirror_BigDexp(ExpWord*) { Fatal("Cas non traite dans mirror !\n"); }
+void mirror_BigDexp(ExpWord*) {
+  Fatal("Cas non traite dans mirror !\n");
+}
 void mainDegree_BigDexp(ExpWord*, ExpWord*, const ExpWord*) {
   Fatal("Pas fait mainDegree_BigDexp\n");
 }

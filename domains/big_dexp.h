@@ -151,8 +151,7 @@ qov::wz::ExpWord* zsup_verif_BigDexp(const qov::wz::ExpWord* a, const qov::wz::E
   return qov::wz::vars_homog_divides<qov::wz::DexpLayout>(a, b, is_sub_BigDexp);
 }
 /// 1 when a is lexicographically greater (x0 first), -1 when smaller, 0 when equal.
-[[nodiscard]] inline int lex_greater_BigDexp(const qov::wz::ExpWord* a,
-                                             const qov::wz::ExpWord* b) {
+[[nodiscard]] inline int lex_greater_BigDexp(const qov::wz::ExpWord* a, const qov::wz::ExpWord* b) {
   return qov::wz::vars_lex_greater<qov::wz::DexpLayout>(a, b);
 }
 [[nodiscard]] inline int greater2_BigDexp(const qov::wz::ExpWord* a, const qov::wz::ExpWord* b) {
@@ -195,7 +194,9 @@ inline void extract_block1_BigDexp(qov::wz::ExpWord* dst, const qov::wz::ExpWord
 inline void extract_block2_BigDexp(qov::wz::ExpWord* dst, const qov::wz::ExpWord*) {
   set_null_BigDexp(dst);
 }
-[[nodiscard]] inline int is_eliminated_BigDexp(const qov::wz::ExpWord*) { return 1; }
+[[nodiscard]] inline int is_eliminated_BigDexp(const qov::wz::ExpWord*) {
+  return 1;
+}
 
 // Not provided by this type: each ends the process through Fatal.
 [[noreturn]] void mainVariable_BigDexp(const qov::wz::ExpWord* m, std::uint32_t& d);

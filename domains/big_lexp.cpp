@@ -33,7 +33,9 @@ void set_nb_var_BigLexp(std::uint32_t n, std::uint32_t, std::uint32_t) {
   internal_count = static_cast<std::int32_t>(4 * words) - 1;
 }
 
-std::uint32_t Nombre_variables_BigLexp() { return internal_nb_var_BigLexp; }
+std::uint32_t Nombre_variables_BigLexp() {
+  return internal_nb_var_BigLexp;
+}
 
 void init_BigLexp() {
   if (init_done)
@@ -43,9 +45,15 @@ void init_BigLexp() {
   qov::wz::clear_names(Liste_variables_BigLexp, extra_nb_vars_BigLexp);
 }
 
-std::uint32_t nb_first_block_BigLexp() { return internal_nb_var_BigLexp; }
-std::uint32_t nb_second_block_BigLexp() { return 0; }
-std::uint32_t size_memory_buf_BigLexp() { return 2 * internal_nb_var_BigLexp; }
+std::uint32_t nb_first_block_BigLexp() {
+  return internal_nb_var_BigLexp;
+}
+std::uint32_t nb_second_block_BigLexp() {
+  return 0;
+}
+std::uint32_t size_memory_buf_BigLexp() {
+  return 2 * internal_nb_var_BigLexp;
+}
 
 void ranger_BigLexp(ExpWord* m, std::uint32_t e, std::uint32_t i) {
   qov::wz::store_checked<qov::wz::LexpLayout>(m, e, i, qov::wz::kLimitBigLexp, "BigLexp");

@@ -122,8 +122,7 @@ inline qov::wz::ExpWord* zsup_verif_BigLexp(const qov::wz::ExpWord* a, const qov
   return qov::wz::vars_homog_divides<qov::wz::LexpLayout>(a, b, is_sub_BigLexp);
 }
 /// 1 when a is lexicographically greater, by words (exact within the limits).
-[[nodiscard]] inline int lex_greater_BigLexp(const qov::wz::ExpWord* a,
-                                             const qov::wz::ExpWord* b) {
+[[nodiscard]] inline int lex_greater_BigLexp(const qov::wz::ExpWord* a, const qov::wz::ExpWord* b) {
   return -qov::wz::term_compare_BigLexp(a, b);
 }
 /// 1 when b is lexicographically greater, variable by variable.
@@ -162,7 +161,9 @@ inline void extract_block1_BigLexp(qov::wz::ExpWord* dst, const qov::wz::ExpWord
 inline void extract_block2_BigLexp(qov::wz::ExpWord* dst, const qov::wz::ExpWord*) {
   set_null_BigLexp(dst);
 }
-[[nodiscard]] inline int is_eliminated_BigLexp(const qov::wz::ExpWord*) { return 1; }
+[[nodiscard]] inline int is_eliminated_BigLexp(const qov::wz::ExpWord*) {
+  return 1;
+}
 
 /// Not provided by this type: ends the process through Fatal.
 [[noreturn]] void mainDegree_BigLexp(qov::wz::ExpWord* p1, qov::wz::ExpWord* p2,

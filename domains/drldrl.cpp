@@ -27,7 +27,9 @@ constinit std::int32_t internal_count = -1; // last byte index, 4N - 1
 constinit bool init_done = false;
 constinit bool deja_depasse_capacite = false; // the degree warning has been given
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // WZBLOCK as a first-block length: its decimal value (saturated far beyond any valid length so
 // that the word limit refuses it), or 0 when it is not a plain non-negative decimal number.
@@ -85,14 +87,20 @@ void init_DRLDRL() {
   qov::wz::clear_names(Liste_variables_DRLDRL, extra_nb_vars_DRLDRL);
 }
 
-std::uint32_t Nombre_variables_DRLDRL() { return internal_nb_var_DRLDRL; }
-std::uint32_t nb_first_block_DRLDRL() { return internal_nb_var_block1_DRLDRL; }
+std::uint32_t Nombre_variables_DRLDRL() {
+  return internal_nb_var_DRLDRL;
+}
+std::uint32_t nb_first_block_DRLDRL() {
+  return internal_nb_var_block1_DRLDRL;
+}
 std::uint32_t nb_second_block_DRLDRL() {
   return internal_nb_var_block1_DRLDRL < internal_nb_var_DRLDRL
              ? internal_nb_var_DRLDRL - internal_nb_var_block1_DRLDRL
              : 0;
 }
-std::uint32_t size_memory_buf_DRLDRL() { return internal_nb_var_DRLDRL; }
+std::uint32_t size_memory_buf_DRLDRL() {
+  return internal_nb_var_DRLDRL;
+}
 
 void ranger_DRLDRL(ExpWord* m, std::uint32_t e, std::uint32_t i) {
   qov::wz::store_checked<qov::wz::DrlLayout>(m, e, i, qov::wz::kLimitDRLDRL, "DRLDRL");
@@ -114,7 +122,9 @@ void permut_DRLDRL(ExpWord* m, const std::uint32_t* perm) {
 void permut_fast_DRLDRL(ExpWord*, const ExpWord*, const std::uint32_t*) {
   Fatal("permut_fast_DRLDRL not implemented\n");
 }
-void mirror_DRLDRL(ExpWord*) { Fatal("Cas non traite dans mirror !\n"); }
+void mirror_DRLDRL(ExpWord*) {
+  Fatal("Cas non traite dans mirror !\n");
+}
 void mainVariable_DRLDRL(const ExpWord*, std::uint32_t&) {
   Fatal("Pas fait mainVariable_DRLDRL !\n");
 }

@@ -165,8 +165,7 @@ inline qov::wz::ExpWord* sub_DRLDRL(const qov::wz::ExpWord* a, const qov::wz::Ex
   return out;
 }
 [[nodiscard]] inline int is_sub_DRLDRL(const qov::wz::ExpWord* a, const qov::wz::ExpWord* b) {
-  return qov::wz::words_divides<qov::wz::Lanes8::kHigh>(a, b, internal_nb_dbl_block_DRLDRL) ? 1
-                                                                                            : 0;
+  return qov::wz::words_divides<qov::wz::Lanes8::kHigh>(a, b, internal_nb_dbl_block_DRLDRL) ? 1 : 0;
 }
 [[nodiscard]] inline std::uint32_t Hash_DRLDRL(const qov::wz::ExpWord* m, std::uint32_t h) {
   return qov::wz::words_hash(m, internal_nb_dbl_block_DRLDRL, h);
@@ -188,8 +187,7 @@ qov::wz::ExpWord* zsup_verif_DRLDRL(const qov::wz::ExpWord* a, const qov::wz::Ex
                                     qov::wz::ExpWord* out);
 
 // Variable-wise operations (x0..x(n-1) across both blocks).
-[[nodiscard]] inline int lex_greater_DRLDRL(const qov::wz::ExpWord* a,
-                                            const qov::wz::ExpWord* b) {
+[[nodiscard]] inline int lex_greater_DRLDRL(const qov::wz::ExpWord* a, const qov::wz::ExpWord* b) {
   return qov::wz::vars_lex_greater<qov::wz::DrlLayout>(a, b);
 }
 [[nodiscard]] inline int greater2_DRLDRL(const qov::wz::ExpWord* a, const qov::wz::ExpWord* b) {

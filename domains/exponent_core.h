@@ -44,9 +44,7 @@ template <unsigned Bits> struct Lanes {
   [[nodiscard]] static constexpr std::uint32_t slot_of(LanePos p) {
     return 4 * (p / 4) + 3 - p % 4;
   }
-  [[nodiscard]] static constexpr std::uint32_t word_of(LanePos p) {
-    return slot_of(p) / kPerWord;
-  }
+  [[nodiscard]] static constexpr std::uint32_t word_of(LanePos p) { return slot_of(p) / kPerWord; }
   [[nodiscard]] static constexpr unsigned shift_of(LanePos p) {
     return Bits * (slot_of(p) % kPerWord);
   }
@@ -188,8 +186,7 @@ inline void slots_permute(ExpWord* out, const ExpWord* m, const std::uint32_t* p
 //   pos_of(i) (lane of variable i), var_of(p) (variable of lane p) and, with a degree,
 //   degree_pos_of(i) (the degree lane of variable i's block).
 
-template <class T>
-[[nodiscard]] inline Exponent var_get(const ExpWord* m, VarIndex i) {
+template <class T> [[nodiscard]] inline Exponent var_get(const ExpWord* m, VarIndex i) {
   return T::L::get(m, T::pos_of(i));
 }
 

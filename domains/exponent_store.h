@@ -19,8 +19,8 @@ void store_checked(ExpWord* m, Exponent e, VarIndex i, Exponent limit, const cha
     const LanePos d = T::degree_pos_of(i);
     const Exponent next = (L::get(m, d) + e - var_get<T>(m, i)) & L::kLaneMask;
     if (next >= limit)
-      Fatal("ranger_%s: exponent %u of variable %u takes the degree to %u, not below %u\n", type,
-            e, i, next, limit);
+      Fatal("ranger_%s: exponent %u of variable %u takes the degree to %u, not below %u\n", type, e,
+            i, next, limit);
   }
   var_put<T>(m, e, i);
 }

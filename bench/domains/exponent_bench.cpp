@@ -130,9 +130,9 @@ template <class T> void BM_hash(benchmark::State& state) {
   }
 }
 
-#define QOV_EXPONENT_BENCH(kernel)                                                                \
-  BENCHMARK_TEMPLATE(kernel, Dexp)->Arg(3)->Arg(8)->Arg(20);                                     \
-  BENCHMARK_TEMPLATE(kernel, Lexp)->Arg(4)->Arg(8)->Arg(20);                                     \
+#define QOV_EXPONENT_BENCH(kernel)                                                                 \
+  BENCHMARK_TEMPLATE(kernel, Dexp)->Arg(3)->Arg(8)->Arg(20);                                       \
+  BENCHMARK_TEMPLATE(kernel, Lexp)->Arg(4)->Arg(8)->Arg(20);                                       \
   BENCHMARK_TEMPLATE(kernel, Drl)->Arg(6)->Arg(8)->Arg(20)
 
 QOV_EXPONENT_BENCH(BM_divides);

@@ -156,8 +156,7 @@ TEST(BigDexp, DegreeOverflowWarnsOnce) {
   add_BigDexp(half0.data(), half0.data(), a.data()); // x0^32768
   add_BigDexp(half1.data(), half1.data(), b.data()); // x1^32768
   const MonoWords below = mono({{1, 32767}});
-  EXPECT_EQ(qov::test::log_of([&] { zsup_verif_BigDexp(a.data(), below.data(), out.data()); }),
-            "");
+  EXPECT_EQ(qov::test::log_of([&] { zsup_verif_BigDexp(a.data(), below.data(), out.data()); }), "");
   EXPECT_EQ(qov::test::log_of([&] { zsup_verif_BigDexp(a.data(), b.data(), out.data()); }),
             "#C Warning: Depassement du degre 65536 !");
   EXPECT_EQ(qov::wz::degree_BigDexp(out.data()), 0u);
@@ -203,11 +202,17 @@ template <class F> void expect_fatal(F f, const char* message) {
 
 TEST(BigDexpDeathTest, StoresBeyondTheLimitsAreRefused) {
   set_nb_var_BigDexp(4, 0, 0);
-  expect_fatal([] { mono({{1, 32768}}); },
-               "ranger_BigDexp: exponent 32768 of variable 1 is not below 32768");
+  expect_fatal(
+      [] {
+        mono({{1, 32768}});
+      },
+      "ranger_BigDexp: exponent 32768 of variable 1 is not below 32768");
   expect_fatal([] { mono({{0, 0xFFFFFFFFu}}); }, "not below 32768");
-  expect_fatal([] { mono({{0, 20000}, {3, 12768}}); },
-               "ranger_BigDexp: exponent 12768 of variable 3 takes the degree to 32768");
+  expect_fatal(
+      [] {
+        mono({{0, 20000}, {3, 12768}});
+      },
+      "ranger_BigDexp: exponent 12768 of variable 3 takes the degree to 32768");
 }
 
 TEST(BigDexpDeathTest, DomainWiderThanTheFramesIsRefused) {

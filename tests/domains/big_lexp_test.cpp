@@ -81,8 +81,11 @@ template <class F> void expect_fatal(F f, const char* message) {
 
 TEST(BigLexpDeathTest, RefusalsAndTheMissingOperation) {
   set_nb_var_BigLexp(4, 0, 0);
-  expect_fatal([] { mono({{3, 32768}}); },
-               "ranger_BigLexp: exponent 32768 of variable 3 is not below 32768");
+  expect_fatal(
+      [] {
+        mono({{3, 32768}});
+      },
+      "ranger_BigLexp: exponent 32768 of variable 3 is not below 32768");
   expect_fatal([] { set_nb_var_BigLexp(1029, 0, 0); },
                "set_nb_var_BigLexp: 1029 variables need 258 words, more than 257");
   qov::wz::ExpWord m[1] = {};

@@ -38,10 +38,14 @@ TEST(DRLDRL, DomainSizes) {
     std::uint32_t first, block1_words, words, second;
   };
   const Case cases[] = {
-      {6, 2, nullptr, 2, 1, 4, 4},     {4, 1, nullptr, 1, 1, 2, 3},
-      {8, 4, nullptr, 4, 2, 4, 4},     {3, 5, nullptr, 5, 2, 4, 0}, // b1 above n
-      {5, 0, "2", 2, 1, 2, 3},         {5, 0, " 3 ", 3, 1, 2, 2},
-      {1, 0, nullptr, 0, 1, 2, 1},     {1, 0, "abc", 0, 1, 2, 1},
+      {6, 2, nullptr, 2, 1, 4, 4},
+      {4, 1, nullptr, 1, 1, 2, 3},
+      {8, 4, nullptr, 4, 2, 4, 4},
+      {3, 5, nullptr, 5, 2, 4, 0}, // b1 above n
+      {5, 0, "2", 2, 1, 2, 3},
+      {5, 0, " 3 ", 3, 1, 2, 2},
+      {1, 0, nullptr, 0, 1, 2, 1},
+      {1, 0, "abc", 0, 1, 2, 1},
       {5, 2, "7", 2, 1, 2, 3}, // an argument wins over WZBLOCK
       {1028, 1, nullptr, 1, 1, 258, 1027},
       {3, 1027, nullptr, 1027, 257, 258, 0},
@@ -256,12 +260,21 @@ TEST(DRLDRLDeathTest, DomainWiderThanTheFramesIsRefused) {
 
 TEST(DRLDRLDeathTest, StoresBeyondTheLimitsAreRefused) {
   set_domain(5, 2);
-  expect_fatal([] { mono({{0, 128}}); },
-               "ranger_DRLDRL: exponent 128 of variable 0 is not below 128");
-  expect_fatal([] { mono({{0, 100}, {1, 28}}); },
-               "ranger_DRLDRL: exponent 28 of variable 1 takes the degree to 128");
-  expect_fatal([] { mono({{2, 100}, {4, 28}}); },
-               "ranger_DRLDRL: exponent 28 of variable 4 takes the degree to 128");
+  expect_fatal(
+      [] {
+        mono({{0, 128}});
+      },
+      "ranger_DRLDRL: exponent 128 of variable 0 is not below 128");
+  expect_fatal(
+      [] {
+        mono({{0, 100}, {1, 28}});
+      },
+      "ranger_DRLDRL: exponent 28 of variable 1 takes the degree to 128");
+  expect_fatal(
+      [] {
+        mono({{2, 100}, {4, 28}});
+      },
+      "ranger_DRLDRL: exponent 28 of variable 4 takes the degree to 128");
   // Each block has its own bound: 127 in both is fine.
   EXPECT_EQ(totalDegree_DRLDRL(mono({{0, 100}, {1, 27}, {2, 100}, {4, 27}}).data()), 254u);
 }

@@ -124,8 +124,8 @@ struct Drl {
   static std::vector<ExpDomain> domains() {
     // (n, b1): first blocks of one and several words, filling their words exactly (b1 = 3, 7)
     // or spilling (b1 = 4, 8), an odd and an even B1, the default domain and b1 above n.
-    return {{1, 0}, {1, 1}, {2, 1}, {4, 1}, {6, 2}, {7, 3}, {8, 3}, {8, 4}, {3, 5},
-            {12, 7}, {13, 8}, {16, 8}, {20, 3}, {9, 9}};
+    return {{1, 0}, {1, 1}, {2, 1},  {4, 1},  {6, 2},  {7, 3},  {8, 3},
+            {8, 4}, {3, 5}, {12, 7}, {13, 8}, {16, 8}, {20, 3}, {9, 9}};
   }
   static void set(ExpDomain d) {
     unsetenv("WZBLOCK"); // b1 = 0 must not pick up a first block from the environment
@@ -360,7 +360,8 @@ TYPED_TEST(ExponentProperty, MonomialTestsAgreeWithTheReference) {
       }
 
       const std::uint32_t k = std::uniform_int_distribution<std::uint32_t>(0, d.n)(rng);
-      const bool none_below_k = std::all_of(a.begin(), a.begin() + k, [](auto x) { return x == 0; });
+      const bool none_below_k =
+          std::all_of(a.begin(), a.begin() + k, [](auto x) { return x == 0; });
       EXPECT_EQ(T::eliminated(m.data(), k), none_below_k ? 1 : 0);
       EXPECT_EQ(T::sym_orbit(m.data()), std::is_sorted(a.rbegin(), a.rend()) ? 1 : 0);
       const auto first = std::find_if(a.begin(), a.end(), [](auto x) { return x != 0; });
