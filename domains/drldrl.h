@@ -1,9 +1,8 @@
 // DRLDRL: exponent vector of the prime-field family. 8-bit exponents four to a 32-bit word in two
-// word-aligned blocks, each led by its degree byte: the first block (x0..x(b1-1)) in 32-bit words
-// 0..B1-1 with x(b1-1) next to its degree, the second (x(b1)..x(n-1)) from word B1 with x(n-1)
-// next to its degree; N words in all, N even. The whole-word kernels run over the N/2 64-bit
-// words (32-bit word 2k is the low half of 64-bit word k) and are exact while every exponent and
-// block degree stays below 2^7, which ranger_DRLDRL enforces.
+// word-aligned blocks led by their degree bytes: x0..x(b1-1) in words 0..B1-1 (x(b1-1) next to
+// the degree), x(b1)..x(n-1) from word B1 (x(n-1) next to it); N words, N even. The kernels run
+// over N/2 64-bit words (32-bit word 2k is the low half of word k), exact while every exponent
+// and block degree stays below 2^7, which ranger_DRLDRL enforces.
 #pragma once
 
 #include "domains/exponent_core.h"

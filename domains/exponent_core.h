@@ -19,6 +19,7 @@ using VarIndex = std::uint32_t;
 /// An exponent or a degree as read from a lane.
 using Exponent = std::uint32_t;
 
+static_assert(sizeof(ExpWord) == 8);
 static_assert(std::endian::native == std::endian::little,
               "the slot order of the packed monomials assumes a little-endian host");
 
