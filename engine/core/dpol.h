@@ -29,6 +29,8 @@ static_assert(sizeof(Dpol<IntBuild>) == 32 && sizeof(Dpol<ModpBuild>) == 32);
 /// Bytes of a Dpol of n terms with nprimes residue arrays (64-bit: may exceed 4 GiB).
 template <EngineBuild B>
 [[nodiscard]] constexpr std::uint64_t dpol_bytes(std::uint64_t n, std::uint64_t nprimes) {
+  if (n > 0xFFFFFFFFu || nprimes > 0xFFFFu)
+    return ~std::uint64_t{0}; // refused by the zone as too large
   std::uint64_t b = (n + 1) & ~std::uint64_t{1};
   std::uint64_t residues = sizeof(Dpol<B>) + 8 * nprimes + nprimes * b * sizeof(typename B::Dom);
   if constexpr (!B::kInteger)

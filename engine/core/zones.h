@@ -120,7 +120,7 @@ template <EngineBuild B> [[nodiscard]] inline std::byte* zone_alloc_internal(std
 
 /// size bytes in the current zone, 16-byte aligned.
 template <EngineBuild B> [[nodiscard]] inline void* zone_alloc64(std::uint64_t size) {
-  std::uint64_t request = size + 16 + ((size & 7) ? 4 : 0);
+  std::uint64_t request = size < kMaxZoneRequest ? size + 16 + ((size & 7) ? 4 : 0) : size;
   std::byte* p = zone_alloc_internal<B>(request);
   auto a = reinterpret_cast<std::uintptr_t>(p);
   return reinterpret_cast<void*>((a + 15) & ~std::uintptr_t{15});
