@@ -120,6 +120,8 @@ template <EngineBuild B> [[nodiscard]] inline std::byte* zone_alloc_internal(std
 
 /// size bytes in the current zone, 16-byte aligned.
 template <EngineBuild B> [[nodiscard]] inline void* zone_alloc64(std::uint64_t size) {
+  if (kPoolDebugCompiled && pool_debug_objects())
+    return zone_alloc_slow<B>(size); // exactly size bytes, 16-aligned by the system
   std::uint64_t request = size < kMaxZoneRequest ? size + 16 + ((size & 7) ? 4 : 0) : size;
   std::byte* p = zone_alloc_internal<B>(request);
   auto a = reinterpret_cast<std::uintptr_t>(p);

@@ -29,6 +29,9 @@ TYPED_TEST_SUITE(ResetCycles, memtest::Builds);
 // One cycle touches about 100 MB in the three zones and the tables, then resets.
 TYPED_TEST(ResetCycles, ResidentSetReturnsToItsLevel) {
   using B = TypeParam;
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's quarantine keeps freed system blocks resident";
+#endif
   constexpr std::int64_t kMB = 1 << 20;
   qov::reset_all_memory();
   const std::int64_t base = resident_bytes();
@@ -109,6 +112,7 @@ TYPED_TEST(PoolDebug, ObjectsAreSeparateAndMarksStillWork) {
   ASSERT_TRUE(qov::pool_debug_objects());
   auto* a = static_cast<std::byte*>(qov::zone_alloc64<B>(24));
   EXPECT_EQ(a[0], std::byte{0xA5}); // fresh objects carry a pattern, not zeros
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a) % 16, 0u);
   qov::Mark m;
   qov::save_gc_state<B>(m);
   auto* b = static_cast<std::byte*>(qov::zone_alloc64<B>(24));
