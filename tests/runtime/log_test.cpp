@@ -2,6 +2,7 @@
 // and the values the runtime's globals hold at load.
 #include "runtime/hooks.h"
 #include "runtime/log.h"
+#include "tests/runtime/runtime_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,7 @@
 
 namespace {
 
-// What reached the file behind a stream, read through its descriptor: text still in the stdio
-// buffer is not seen, so this also checks that each writer flushed.
-std::string flushed_text(FILE* f) {
-  std::string text;
-  char buffer[4096];
-  off_t at = 0;
-  for (ssize_t n; (n = pread(fileno(f), buffer, sizeof buffer, at)) > 0; at += n)
-    text.append(buffer, static_cast<std::size_t>(n));
-  return text;
-}
+using qov::test::flushed_text;
 
 // Points the log and error streams at temporary files for one test.
 class RuntimeWriters : public ::testing::Test {
