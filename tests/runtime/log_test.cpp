@@ -162,9 +162,10 @@ TEST(RuntimeTime, DelayAndTicksAgreeAndTheDateHasItsFormat) {
                                                 "[0-2][0-9]:[0-5][0-9]:[0-6][0-9]")))
       << date;
 
+  const float before_servers = delay_serveur();
   add_serveur(1.5f);
   add_serveur(2.0f);
-  EXPECT_EQ(delay_serveur(), 3.5f);
+  EXPECT_EQ(delay_serveur(), before_servers + 3.5f);
   EXPECT_EQ(last_serveur(), 2.0f);
   EXPECT_EQ(processSize(), 0);
 }
