@@ -142,8 +142,8 @@ FILE* start_gzip(int file_fd, bool reading) {
   char compress[] = "-c";
   char* args[] = {arg0, reading ? decompress : compress, nullptr};
   pid_t pid = 0;
-  const int e = reading ? spawn_gzip(args, file_fd, theirs, &pid)
-                        : spawn_gzip(args, theirs, file_fd, &pid);
+  const int e =
+      reading ? spawn_gzip(args, file_fd, theirs, &pid) : spawn_gzip(args, theirs, file_fd, &pid);
   ::close(theirs);
   ::close(file_fd);
   if (e != 0) {

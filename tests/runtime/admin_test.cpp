@@ -43,12 +43,8 @@ TEST(RuntimeHomeDeathTest, ProgramNamesGiveTheirDirectory) {
     std::string expected;
   };
   const Case cases[] = {
-      {"/opt/wz/serveur", "/opt/wz"},
-      {"/serveur", ""},
-      {"///", "//"},
-      {"./serveur__DMP__Dexp__GF", "."},
-      {"a/b/serveur", "a/b"},
-      {"serveur", tmp.path() + "/bin"},
+      {"/opt/wz/serveur", "/opt/wz"},    {"/serveur", ""},       {"///", "//"},
+      {"./serveur__DMP__Dexp__GF", "."}, {"a/b/serveur", "a/b"}, {"serveur", tmp.path() + "/bin"},
       {"data", tmp.path() + "/bin"},
   };
   for (const Case& c : cases) {
@@ -172,8 +168,8 @@ TEST(RuntimeAllocatorDeathTest, WzbigmemPlacesRequestsFirstFitInBigBlocks) {
         auto* f = static_cast<char*>(Wz_int_Wz_malloc(1));
         g_kept[0] = a;
         const bool apart = b < a || b >= a + 102100000;
-        finish(a != nullptr && b != nullptr && apart && c == a + 60000000 &&
-               d == b + 60000000 && e == a + 100000000 && f == e + 1);
+        finish(a != nullptr && b != nullptr && apart && c == a + 60000000 && d == b + 60000000 &&
+               e == a + 100000000 && f == e + 1);
       },
       ExitedWithCode(0), "^Use Big Memory from wz !\n$");
 }

@@ -77,10 +77,19 @@ TEST_F(RuntimeFiles, DashIsAStandardStreamOnlyForReadAndWrite) {
 TEST_F(RuntimeFiles, CompressedNamesAreReadThroughGzipAsPlainNames) {
   const std::string content = "[x0^2-1,\n x1*x0+3]\n";
   write_file("source", content);
-  const char* names[] = {"archive.gz",        "x.Z",          ".gz",           ".Z",
-                         "with space.gz",     "quo'te\"s.gz", "a;touch PWNED;.gz",
-                         "$(touch PWNED).gz", "`touch PWNED`.gz", "-v.gz",    "--help.Z",
-                         "|touch PWNED.gz",   "a\nb.gz"};
+  const char* names[] = {"archive.gz",
+                         "x.Z",
+                         ".gz",
+                         ".Z",
+                         "with space.gz",
+                         "quo'te\"s.gz",
+                         "a;touch PWNED;.gz",
+                         "$(touch PWNED).gz",
+                         "`touch PWNED`.gz",
+                         "-v.gz",
+                         "--help.Z",
+                         "|touch PWNED.gz",
+                         "a\nb.gz"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     system_gzip("source", "packed");
@@ -165,9 +174,8 @@ TEST_F(RuntimeFiles, PromptReadsAnotherNameUntilOneOpens) {
                                                           : "Fichier nope/x non ouvrable !\n";
     const std::string enoent = std::strerror(ENOENT);
     EXPECT_EQ(log_text(), "fopen(" + std::string(c.missing) + "," + c.mode + ") : " + enoent +
-                              "\n" + c.complaint + "Entrer un nouveau nom: fopen(nope/x," +
-                              c.mode + ") : " + enoent + "\n" + nope_complaint +
-                              "Entrer un nouveau nom: ");
+                              "\n" + c.complaint + "Entrer un nouveau nom: fopen(nope/x," + c.mode +
+                              ") : " + enoent + "\n" + nope_complaint + "Entrer un nouveau nom: ");
   }
 }
 

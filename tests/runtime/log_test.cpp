@@ -126,13 +126,20 @@ TEST(RuntimeGlobals, HoldTheirValuesAtLoad) {
     int at_load;
   };
   const Flag flags[] = {
-      {"want_quiet", want_quiet, 0},         {"want_storage", want_storage, 1},
-      {"want_block", want_block, -1},        {"want_sugar_strag", want_sugar_strag, 1},
-      {"want_dGroebner", want_dGroebner, -1}, {"want_dGroebner_min", want_dGroebner_min, -1},
-      {"want_set_vectorize", want_set_vectorize, -1}, {"want_reduct", want_reduct, 1},
-      {"want_fortran", want_fortran, 1},     {"want_hilbert", want_hilbert, 1},
-      {"want_compute_nb_sol", want_compute_nb_sol, 1}, {"global_index_cut", global_index_cut, 1},
-      {"want_offset_primes", want_offset_primes, 0}, {"want_elim", want_elim, 0},
+      {"want_quiet", want_quiet, 0},
+      {"want_storage", want_storage, 1},
+      {"want_block", want_block, -1},
+      {"want_sugar_strag", want_sugar_strag, 1},
+      {"want_dGroebner", want_dGroebner, -1},
+      {"want_dGroebner_min", want_dGroebner_min, -1},
+      {"want_set_vectorize", want_set_vectorize, -1},
+      {"want_reduct", want_reduct, 1},
+      {"want_fortran", want_fortran, 1},
+      {"want_hilbert", want_hilbert, 1},
+      {"want_compute_nb_sol", want_compute_nb_sol, 1},
+      {"global_index_cut", global_index_cut, 1},
+      {"want_offset_primes", want_offset_primes, 0},
+      {"want_elim", want_elim, 0},
   };
   for (const Flag& f : flags) {
     SCOPED_TRACE(f.name);
@@ -159,7 +166,7 @@ TEST(RuntimeTime, DelayAndTicksAgreeAndTheDateHasItsFormat) {
   const std::string date = flushed_text(f);
   std::fclose(f);
   EXPECT_THAT(date, ::testing::MatchesRegex("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 123][0-9] "
-                                             "[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"));
+                                            "[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"));
 
   const float before_servers = delay_serveur();
   add_serveur(1.5f);
@@ -175,9 +182,17 @@ TEST(RuntimeHash, NamesHashWithSignedBytes) {
     uint32_t hash;
   };
   const Case cases[] = {
-      {"", 0},         {"abc", 6382179},       {"\xE9", 745},          {"x0", 30768},
-      {"DRLDRL", 1132851}, {"BigDexp", 10596497}, {"\x80\xFF", 163839},
-      {"zzzzzzzz", 15611957}, {"a\xE9" "b", 6351202},
+      {"", 0},
+      {"abc", 6382179},
+      {"\xE9", 745},
+      {"x0", 30768},
+      {"DRLDRL", 1132851},
+      {"BigDexp", 10596497},
+      {"\x80\xFF", 163839},
+      {"zzzzzzzz", 15611957},
+      {"a\xE9"
+       "b",
+       6351202},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,7 +206,9 @@ int compare_keys(char* a, char* b) {
   return x < y ? -1 : x > y ? 1 : 0;
 }
 
-Boolean in_order(void* a, void* b) { return *static_cast<int*>(a) <= *static_cast<int*>(b); }
+Boolean in_order(void* a, void* b) {
+  return *static_cast<int*>(a) <= *static_cast<int*>(b);
+}
 
 TEST(RuntimeSortProperty, ShellSortsAgreeWithStdSort) {
   constexpr unsigned kSeed = 20261218;
@@ -255,8 +272,12 @@ TEST(RuntimeFatalDeathTest, ReenteredEndsAtOnceWithStatus5) {
 
 // A stream whose close raises a fatal error: the second Fatal, from inside close_file, must end
 // with status 5 and print nothing more.
-ssize_t no_write(void*, const char*, size_t n) { return static_cast<ssize_t>(n); }
-int fatal_on_close(void*) { Fatal("from close\n"); }
+ssize_t no_write(void*, const char*, size_t n) {
+  return static_cast<ssize_t>(n);
+}
+int fatal_on_close(void*) {
+  Fatal("from close\n");
+}
 
 TEST(RuntimeFatalDeathTest, FatalWhileClosingTheOutputFilesEndsWithStatus5) {
   EXPECT_EXIT(

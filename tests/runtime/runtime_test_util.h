@@ -14,6 +14,29 @@
 
 namespace qov::test {
 
+/// Runs a program found in PATH, its standard input from in and output into out when they are
+/// given; answers its exit status (-1 when it did not exit normally).
+inline int run_program(std::vector<std::string> args, const std::string& in = "",
+                       const std::string& out = "") {
+  std::vector<char*> argv;
+  for (auto& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!in.empty() && dup2(open(in.c_str(), O_RDONLY), 0) < 0)
+      _exit(126);
+    if (!out.empty() && dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1) < 0)
+      _exit(126);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+    return -1;
+  return WEXITSTATUS(status);
+}
+
 /// A fresh directory under TMPDIR (or /tmp), removed with its contents at the end.
 class TempDir {
 public:
@@ -24,20 +47,7 @@ public:
       std::abort();
     path_ = pattern;
   }
-  ~TempDir() {
-    std::vector<std::string> args{"rm", "-rf", "--", path_};
-    std::vector<char*> argv;
-    for (auto& a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      execvp("rm", argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }
+  ~TempDir() { run_program({"rm", "-rf", "--", path_}); }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   [[nodiscard]] const std::string& path() const { return path_; }
@@ -66,29 +76,6 @@ inline std::string flushed_text(FILE* f) {
   for (ssize_t n; (n = pread(fileno(f), buffer, sizeof buffer, at)) > 0; at += n)
     text.append(buffer, static_cast<std::size_t>(n));
   return text;
-}
-
-/// Runs a program found in PATH with its standard input from in and output into out; answers
-/// its exit status (-1 when it did not exit normally).
-inline int run_program(std::vector<std::string> args, const std::string& in,
-                       const std::string& out) {
-  std::vector<char*> argv;
-  for (auto& a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int i = open(in.c_str(), O_RDONLY);
-    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (i < 0 || o < 0 || dup2(i, 0) < 0 || dup2(o, 1) < 0)
-      _exit(126);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-    return -1;
-  return WEXITSTATUS(status);
 }
 
 /// Standard input reads the given text (then end of input) while this lives.
