@@ -149,6 +149,27 @@ TEST_F(RuntimeFiles, GzipWriteStreamCreatesTheNamedFile) {
   EXPECT_NE(access("PWNED", F_OK), 0);
 }
 
+TEST_F(RuntimeFiles, GzipFailuresShowAtTheStreamNotAsASignal) {
+  // A file that is not compressed: gzip fails, the stream is empty and its close reports it.
+  write_file("fake.gz", "not compressed");
+  FILE* r = ouvrir("fake.gz", "r");
+  EXPECT_EQ(read_stream(r), "");
+  EXPECT_EQ(fermer(r), EOF);
+  // A gzip that exits at once: writes past the pipe's buffer fail instead of raising SIGPIPE.
+  write_file("gzip", "#!/bin/sh\nexit 0\n");
+  ASSERT_EQ(chmod("gzip", 0700), 0);
+  const std::string saved_path = std::getenv("PATH");
+  setenv("PATH", dir_.path().c_str(), 1);
+  FILE* w = qov::rt::gzip_write_stream("out.gz");
+  setenv("PATH", saved_path.c_str(), 1);
+  ASSERT_NE(w, nullptr);
+  const std::string block(1 << 20, 'x');
+  const std::size_t put = std::fwrite(block.data(), 1, block.size(), w);
+  EXPECT_TRUE(put < block.size() || std::fflush(w) == EOF);
+  std::fclose(w);
+  EXPECT_TRUE(no_child_left());
+}
+
 TEST_F(RuntimeFiles, PromptReadsAnotherNameUntilOneOpens) {
   write_file("good.txt", "found");
   struct Case {
