@@ -41,7 +41,9 @@ struct Fortran_Print {
   Fortran_Print();
   /// On the stream given.
   explicit Fortran_Print(std::FILE* s) : stream(s) {}
-  /// On the file opened with ouvrir(name, "w") ("-" is standard output); the file stays open.
+  /// On the file opened with ouvrir(name, "w") ("-" is standard output); a failure is ouvrir's
+  /// (fatal, or a prompt). The file stays open: its owner closes `stream` with fermer, which
+  /// leaves the standard streams open.
   explicit Fortran_Print(const char* name);
 
   void flush();

@@ -42,11 +42,11 @@ template <class P> void check_cases(const std::vector<Case<P>>& cases) {
 // ---------------------------------------------------------------------------------------------
 // Plain-text operators, shared by Fortran_Print, Kelpo_Print and Lib_Print
 
-template <class P> class PlainTextPrinterTest : public ::testing::Test {};
+template <class P> class PlainTextPrinterGoldenTest : public ::testing::Test {};
 using PlainTextPrinters = ::testing::Types<Fortran_Print, Kelpo_Print, Lib_Print>;
-TYPED_TEST_SUITE(PlainTextPrinterTest, PlainTextPrinters);
+TYPED_TEST_SUITE(PlainTextPrinterGoldenTest, PlainTextPrinters);
 
-TYPED_TEST(PlainTextPrinterTest, WritesIntegersCharactersAndStrings) {
+TYPED_TEST(PlainTextPrinterGoldenTest, WritesIntegersCharactersAndStrings) {
   using P = TypeParam;
   const char* no_string = nullptr;
   check_cases<P>({
@@ -69,7 +69,7 @@ TYPED_TEST(PlainTextPrinterTest, WritesIntegersCharactersAndStrings) {
                 "a chain keeps the printer's own type");
 }
 
-TYPED_TEST(PlainTextPrinterTest, NullStreamDropsWritesAndFlushes) {
+TYPED_TEST(PlainTextPrinterGoldenTest, NullStreamDropsWritesAndFlushes) {
   TypeParam p{static_cast<std::FILE*>(nullptr)};
   p << 1 << 'c' << "text" << 2UL;
   p.flush(); // must not flush every stream of the process, nor crash
@@ -77,16 +77,18 @@ TYPED_TEST(PlainTextPrinterTest, NullStreamDropsWritesAndFlushes) {
 
 // Only the plain-text and Kelpo printers print floating values and layout codes.
 template <class P, class T>
-concept Printable = requires(P p, T v) { p << v; };
+concept Printable = requires(P p, T v) {
+  p << v;
+};
 static_assert(!Printable<Lib_Print, double>);
 static_assert(!Printable<Lib_Print, Special_Char>);
 static_assert(Printable<Kelpo_Print, Special_Char>);
 
-template <class P> class FortranPrinterTest : public ::testing::Test {};
+template <class P> class FortranPrinterGoldenTest : public ::testing::Test {};
 using FortranPrinters = ::testing::Types<Fortran_Print, Kelpo_Print>;
-TYPED_TEST_SUITE(FortranPrinterTest, FortranPrinters);
+TYPED_TEST_SUITE(FortranPrinterGoldenTest, FortranPrinters);
 
-TYPED_TEST(FortranPrinterTest, WritesFloatingValuesLayoutCodesAndRawForms) {
+TYPED_TEST(FortranPrinterGoldenTest, WritesFloatingValuesLayoutCodesAndRawForms) {
   using P = TypeParam;
   const std::uint32_t word = 0x01020304u;
   std::string word_bytes(4, '\0');
@@ -118,7 +120,7 @@ Kelpo_Print operator<<(Kelpo_Print p, Item) {
   return p << "kelpo";
 }
 
-TEST(KelpoPrinter, ChainKeepsTheKelpoFormOfLaterItems) {
+TEST(KelpoPrinterGolden, ChainKeepsTheKelpoFormOfLaterItems) {
   MemoryStream kelpo_out, fortran_out;
   Kelpo_Print{kelpo_out.get()} << '{' << 3 << Item{} << "," << 2.5 << Item{} << '}';
   Fortran_Print{fortran_out.get()} << '{' << 3 << Item{} << '}';
@@ -170,7 +172,7 @@ TEST(GlobalPrinters, AreBuiltAtLoadOnTheirStreams) {
 // ---------------------------------------------------------------------------------------------
 // TeX
 
-TEST(TexPrinter, WritesEachValueAndTheLayoutBlocks) {
+TEST(TexPrinterGolden, WritesEachValueAndTheLayoutBlocks) {
   using P = Tex_Print;
   const char* no_string = nullptr;
   check_cases<P>({
@@ -201,7 +203,7 @@ TEST(TexPrinter, WritesEachValueAndTheLayoutBlocks) {
 // ---------------------------------------------------------------------------------------------
 // Lisp
 
-TEST(LispPrinter, WritesEachValueToTheLispFile) {
+TEST(LispPrinterGolden, WritesEachValueToTheLispFile) {
   struct LispCase {
     const char* label;
     std::function<void()> write;
