@@ -30,6 +30,13 @@ template <class P> struct Case {
   std::string expected;
 };
 
+/// A case for the printers without a stream of their own (Lisp, pretty).
+struct GlobalCase {
+  const char* label;
+  std::function<void()> write;
+  std::string expected;
+};
+
 template <class P> void check_cases(const std::vector<Case<P>>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -204,13 +211,8 @@ TEST(TexPrinterGolden, WritesEachValueAndTheLayoutBlocks) {
 // Lisp
 
 TEST(LispPrinterGolden, WritesEachValueToTheLispFile) {
-  struct LispCase {
-    const char* label;
-    std::function<void()> write;
-    std::string expected;
-  };
   const char* no_string = nullptr;
-  const std::vector<LispCase> cases = {
+  const std::vector<GlobalCase> cases = {
       {"float", [] { Lisp << 3.5f; }, "3.500000"},
       {"long double", [] { Lisp << 0.1L; }, "0.100000"},
       {"long double in single precision", [] { Lisp << 16777217.0L; }, "16777216.000000"},
@@ -262,13 +264,8 @@ protected:
 };
 
 TEST_F(PrettyPrinterTest, WritesEachValueInColumns) {
-  struct PrettyCase {
-    const char* label;
-    std::function<void()> write;
-    std::string expected;
-  };
   const char* no_string = nullptr;
-  const std::vector<PrettyCase> cases = {
+  const std::vector<GlobalCase> cases = {
       {"char", [] { Pretty << 'x'; }, base_block("x")},
       {"string", [] { Pretty << "ab"; }, base_block("ab")},
       {"null string", [=] { Pretty << no_string; }, ""},
