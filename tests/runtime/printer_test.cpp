@@ -3,6 +3,7 @@
 #include "runtime/files.h"
 #include "runtime/log.h"
 #include "runtime/printer.h"
+#include "tests/runtime/runtime_test_util.h"
 #include "tests/support/memory_stream.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,10 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <type_traits>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -136,21 +135,16 @@ TEST(KelpoPrinterGolden, ChainKeepsTheKelpoFormOfLaterItems) {
 }
 
 TEST(FortranPrinter, OpensANamedFileThatStaysOpen) {
-  char path[] = "/tmp/qov_printer_XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  Fortran_Print p{static_cast<const char*>(path)};
+  const qov::test::TempDir dir;
+  const std::string path = dir.path() + "/out.txt";
+  Fortran_Print p{path.c_str()};
   ASSERT_NE(p.stream, nullptr);
   p << "[x" << 1 << "]";
   p.flush();
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), "[x1]");
+  EXPECT_EQ(qov::test::read_file(path), "[x1]");
   p << '\n'; // still open after the flush
   EXPECT_EQ(fermer(p.stream), 0);
-  unlink(path);
+  EXPECT_EQ(qov::test::read_file(path), "[x1]\n");
 
   EXPECT_EQ(Fortran_Print{"-"}.stream, stdout);
 }
