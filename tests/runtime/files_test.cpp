@@ -112,7 +112,7 @@ TEST_F(RuntimeFiles, OtherNamesAreOpenedPlainly) {
 
 TEST_F(RuntimeFiles, ClosingEarlyStopsAndReapsGzip) {
   std::string big;
-  for (int i = 0; big.size() < 4 * 1024 * 1024; ++i)
+  for (uint64_t i = 0; big.size() < 4 * 1024 * 1024; ++i)
     big += std::to_string(i * 7919) + "\n";
   write_file("big", big);
   system_gzip("big", "big.gz");

@@ -4,6 +4,7 @@
 #include "runtime/log.h"
 #include "tests/runtime/runtime_test_util.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <functional>
 #include <random>
-#include <regex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -158,13 +158,13 @@ TEST(RuntimeTime, DelayAndTicksAgreeAndTheDateHasItsFormat) {
   std::fflush(f);
   const std::string date = flushed_text(f);
   std::fclose(f);
-  EXPECT_TRUE(std::regex_match(date, std::regex("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 123][0-9] "
-                                                "[0-2][0-9]:[0-5][0-9]:[0-6][0-9]")))
-      << date;
+  EXPECT_THAT(date, ::testing::MatchesRegex("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 123][0-9] "
+                                             "[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"));
 
+  const float before_servers = delay_serveur();
   add_serveur(1.5f);
   add_serveur(2.0f);
-  EXPECT_EQ(delay_serveur(), 3.5f);
+  EXPECT_EQ(delay_serveur(), before_servers + 3.5f);
   EXPECT_EQ(last_serveur(), 2.0f);
   EXPECT_EQ(processSize(), 0);
 }
