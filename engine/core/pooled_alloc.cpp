@@ -40,7 +40,7 @@ void system_free(void* p) {
 void* pool_buf_malloc(std::uint64_t size, std::uint64_t& remember) {
   remember = 0;
   if (size > kPoolDirectAbove) {
-    void* p = system_malloc(size);
+    void* p = zq_malloc(size);
     if (p)
       remember = size;
     return p;
@@ -54,7 +54,7 @@ void* pool_buf_malloc(std::uint64_t size, std::uint64_t& remember) {
     s.next = static_cast<std::uint64_t>(s.limit - s.next) > step ? s.next + step : s.limit;
     return piece;
   }
-  auto* buffer = static_cast<std::byte*>(system_malloc(kPoolBufferSize));
+  auto* buffer = static_cast<std::byte*>(zq_malloc(kPoolBufferSize));
   if (!buffer)
     return nullptr;
   std::uint64_t step = (size + kPoolCarveAlign - 1) & ~std::uint64_t{kPoolCarveAlign - 1};
