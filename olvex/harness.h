@@ -45,10 +45,10 @@ bool host_call_active();
 struct CallResult {
   bool raised = false;
   bool interrupted = false;
-  OlvexValue value = nullptr;      ///< the entry's answer when it returned
-  std::string error;               ///< the raised template when raised
-  std::vector<OlvexValue> values;  ///< the raised values when raised
-  std::string printed;             ///< what OlvexPrintf showed during the call
+  OlvexValue value = nullptr;     ///< the entry's answer when it returned
+  std::string error;              ///< the raised template when raised
+  std::vector<OlvexValue> values; ///< the raised values when raised
+  std::string printed;            ///< what OlvexPrintf showed during the call
   [[nodiscard]] bool returned() const { return !raised && !interrupted; }
 };
 using DirectResult = CallResult;
@@ -79,8 +79,8 @@ OlvexValue integer(std::int64_t v);
 OlvexValue integer(std::string_view decimal); ///< any size: "-123456789012345678901234567890"
 OlvexValue floating(double v);
 OlvexValue string(std::string_view text);
-OlvexValue null();                       ///< the host's NULL
-OlvexValue name(std::string_view text);  ///< names are unique by their text
+OlvexValue null();                      ///< the host's NULL
+OlvexValue name(std::string_view text); ///< names are unique by their text
 OlvexValue list(std::initializer_list<OlvexValue> items);
 /// A table of 32-bit data in the given order, bounds (lo, hi) per dimension; 1..size when empty.
 /// data_type and element_type let tests make tables the entries must refuse.
@@ -102,7 +102,7 @@ struct UserInfo {
   std::string tag;
   std::string text;
 };
-const std::string& printed();                 ///< everything OlvexPrintf showed (rendered)
+const std::string& printed();                  ///< everything OlvexPrintf showed (rendered)
 const std::vector<std::string>& print_calls(); ///< the texts OlvexPrintf was given (raw)
 const std::vector<UserInfo>& user_infos();
 void clear_output();

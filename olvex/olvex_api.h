@@ -15,7 +15,7 @@ extern "C" {
 #endif
 
 typedef struct OlvexKernelRec* OlvexKernel; /* the host's kernel handle */
-typedef struct OlvexNode* OlvexValue;       /* a host value (integer, float, name, list, table...) */
+typedef struct OlvexNode* OlvexValue; /* a host value (integer, float, name, list, table...) */
 
 /* An entry point as the host calls it.  The argument sequence: args[0] is a host integer holding
  * the count n, args[1..n] are the arguments. */
@@ -75,8 +75,7 @@ void OlvexCheckInterrupt(OlvexKernel kv);
 int OlvexGetInterruptValue(OlvexKernel kv);
 OlvexValue OlvexKernelOptions(OlvexKernel kv, const char* option, OlvexValue value);
 void OlvexPushGMPAllocators(OlvexKernel kv, void* (*alloc)(size_t),
-                            void* (*realloc)(void*, size_t, size_t),
-                            void (*free)(void*, size_t));
+                            void* (*realloc)(void*, size_t, size_t), void (*free)(void*, size_t));
 void OlvexPopGMPAllocators(OlvexKernel kv);
 /* text is read as a format: the caller doubles every per-cent sign of a plain message. */
 void OlvexPrintf(OlvexKernel kv, const char* text);

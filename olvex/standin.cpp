@@ -61,7 +61,9 @@ Host& host() {
   return h;
 }
 
-void fault(const std::string& text) { host().fault_handler(text.c_str()); }
+void fault(const std::string& text) {
+  host().fault_handler(text.c_str());
+}
 
 // Renders a text OlvexPrintf was given as a format without arguments.
 std::string render_format(const char* text) {
@@ -109,10 +111,18 @@ void host_raise(const std::string& text, std::vector<OlvexValue> values) {
 
 } // namespace detail
 
-OlvexKernel kernel() { return reinterpret_cast<OlvexKernel>(&host()); }
-ScopedHostCall::ScopedHostCall() { ++host().active_calls; }
-ScopedHostCall::~ScopedHostCall() { --host().active_calls; }
-bool host_call_active() { return host().active_calls > 0; }
+OlvexKernel kernel() {
+  return reinterpret_cast<OlvexKernel>(&host());
+}
+ScopedHostCall::ScopedHostCall() {
+  ++host().active_calls;
+}
+ScopedHostCall::~ScopedHostCall() {
+  --host().active_calls;
+}
+bool host_call_active() {
+  return host().active_calls > 0;
+}
 
 FaultHandler set_fault_handler(FaultHandler handler) {
   FaultHandler old = host().fault_handler;
@@ -159,10 +169,10 @@ CallResult run_call(void (*body)(void*, CallResult&), void* ctx) {
   r.printed = h.printed.substr(printed_from);
   // GMP must allocate through the host's functions again once a call is over, however it ended.
   if (h.gmp_saved.size() != depth || current_gmp_functions() != functions) {
-    std::string what = "GMP allocators unbalanced after a host call: " +
-                       std::to_string(static_cast<long>(h.gmp_saved.size()) -
-                                      static_cast<long>(depth)) +
-                       " pushes not popped";
+    std::string what =
+        "GMP allocators unbalanced after a host call: " +
+        std::to_string(static_cast<long>(h.gmp_saved.size()) - static_cast<long>(depth)) +
+        " pushes not popped";
     if (h.gmp_saved.size() == depth)
       what = "GMP memory functions changed by a host call";
     h.gmp_saved.resize(std::min(depth, h.gmp_saved.size()));
@@ -193,9 +203,15 @@ CallResult call(OlvexEntry entry, std::initializer_list<OlvexValue> args) {
   return call(entry, std::span<const OlvexValue>(args.begin(), args.size()));
 }
 
-const std::string& printed() { return host().printed; }
-const std::vector<std::string>& print_calls() { return host().print_calls; }
-const std::vector<UserInfo>& user_infos() { return host().user_infos; }
+const std::string& printed() {
+  return host().printed;
+}
+const std::vector<std::string>& print_calls() {
+  return host().print_calls;
+}
+const std::vector<UserInfo>& user_infos() {
+  return host().user_infos;
+}
 void clear_output() {
   host().printed.clear();
   host().print_calls.clear();
@@ -220,10 +236,18 @@ void set_interrupt_after_checks(long k) {
   host().checks_until_interrupt = k > 0 ? k : -1;
 }
 
-void set_sigint_on_print(long k) { host().prints_until_sigint = k > 0 ? k : -1; }
-long interrupt_checks() { return host().checks; }
-long interrupt_queries() { return host().queries; }
-int gmp_push_depth() { return static_cast<int>(host().gmp_saved.size()); }
+void set_sigint_on_print(long k) {
+  host().prints_until_sigint = k > 0 ? k : -1;
+}
+long interrupt_checks() {
+  return host().checks;
+}
+long interrupt_queries() {
+  return host().queries;
+}
+int gmp_push_depth() {
+  return static_cast<int>(host().gmp_saved.size());
+}
 
 void reset() {
   Host& h = host();
@@ -241,8 +265,12 @@ using olvex::host;
 
 extern "C" {
 
-void OlvexRaiseError(OlvexKernel, const char* text) { olvex::raise(text, {}); }
-void OlvexRaiseError1(OlvexKernel, const char* text, OlvexValue a1) { olvex::raise(text, {a1}); }
+void OlvexRaiseError(OlvexKernel, const char* text) {
+  olvex::raise(text, {});
+}
+void OlvexRaiseError1(OlvexKernel, const char* text, OlvexValue a1) {
+  olvex::raise(text, {a1});
+}
 void OlvexRaiseError2(OlvexKernel, const char* text, OlvexValue a1, OlvexValue a2) {
   olvex::raise(text, {a1, a2});
 }

@@ -18,7 +18,16 @@ struct Term {
   std::int64_t coeff = 0;
 };
 
-enum class Kind : std::uint8_t { integer, floating, string, host_null, name, list, table, expression };
+enum class Kind : std::uint8_t {
+  integer,
+  floating,
+  string,
+  host_null,
+  name,
+  list,
+  table,
+  expression
+};
 
 } // namespace olvex::detail
 
@@ -29,10 +38,10 @@ struct OlvexNode {
   std::vector<mp_limb_t> limbs;
   __mpz_struct gmp_view{};
   double floating = 0;
-  std::string text;             // string contents, name
-  OlvexValue bound = nullptr;   // name: the assigned value
+  std::string text;              // string contents, name
+  OlvexValue bound = nullptr;    // name: the assigned value
   std::vector<OlvexValue> items; // list, 0-based here
-  RTableSettings settings{};    // table
+  RTableSettings settings{};     // table
   std::vector<OlvexBound> bounds;
   std::vector<std::int32_t> data;
   int protect_count = 0;

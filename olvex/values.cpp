@@ -15,7 +15,9 @@ namespace {
 constexpr mp_limb_t kZeroLimb = 0;
 static_assert(GMP_NUMB_BITS == 64, "integers are held in 64-bit limbs");
 
-bool is(OlvexValue v, Kind k) { return v != nullptr && v->kind == k; }
+bool is(OlvexValue v, Kind k) {
+  return v != nullptr && v->kind == k;
+}
 
 std::string ordinal(long n) {
   const char* suffix = "th";
@@ -49,7 +51,9 @@ bool term_before(const Term& a, const Term& b) {
   return a.factors > b.factors;
 }
 
-void overflow() { host_raise("integer overflow in the stand-in host's arithmetic"); }
+void overflow() {
+  host_raise("integer overflow in the stand-in host's arithmetic");
+}
 
 Terms normalise(Terms terms) {
   std::sort(terms.begin(), terms.end(), term_before);
@@ -230,8 +234,7 @@ std::string render(OlvexValue v) {
     return v->text;
   case Kind::list: {
     std::string s = "[";
-    for (std::size_t i = 0; i < v->items.size(); ++i)
-    {
+    for (std::size_t i = 0; i < v->items.size(); ++i) {
       if (i)
         s += ", ";
       s += render(v->items[i]);
@@ -240,8 +243,7 @@ std::string render(OlvexValue v) {
   }
   case Kind::table: {
     std::string s = "rtable(";
-    for (int d = 0; d < v->settings.num_dimensions; ++d)
-    {
+    for (int d = 0; d < v->settings.num_dimensions; ++d) {
       if (d)
         s += 'x';
       s += std::to_string(v->bounds[2 * d + 1] - v->bounds[2 * d] + 1);
@@ -317,7 +319,9 @@ const char* OlvexToString(OlvexKernel, OlvexValue v) {
   return "";
 }
 
-int IsOlvexList(OlvexKernel, OlvexValue v) { return is(v, Kind::list); }
+int IsOlvexList(OlvexKernel, OlvexValue v) {
+  return is(v, Kind::list);
+}
 
 OlvexValue OlvexListSelect(OlvexKernel kv, OlvexValue list, long position) {
   if (!is(list, Kind::list)) {
@@ -325,9 +329,9 @@ OlvexValue OlvexListSelect(OlvexKernel kv, OlvexValue list, long position) {
     return nullptr;
   }
   if (position < 1 || static_cast<std::size_t>(position) > list->items.size()) {
-    host_raise("invalid subscript selector %1 of a list of length %2",
-               {ToOlvexInteger(kv, position),
-                ToOlvexInteger(kv, static_cast<long>(list->items.size()))});
+    host_raise(
+        "invalid subscript selector %1 of a list of length %2",
+        {ToOlvexInteger(kv, position), ToOlvexInteger(kv, static_cast<long>(list->items.size()))});
     return nullptr;
   }
   return list->items[position - 1];
@@ -349,20 +353,26 @@ void OlvexListAssign(OlvexKernel kv, OlvexValue list, long position, OlvexValue 
     return;
   }
   if (position < 1 || static_cast<std::size_t>(position) > list->items.size()) {
-    host_raise("invalid subscript selector %1 of a list of length %2",
-               {ToOlvexInteger(kv, position),
-                ToOlvexInteger(kv, static_cast<long>(list->items.size()))});
+    host_raise(
+        "invalid subscript selector %1 of a list of length %2",
+        {ToOlvexInteger(kv, position), ToOlvexInteger(kv, static_cast<long>(list->items.size()))});
     return;
   }
   list->items[position - 1] = value;
 }
 
-int IsOlvexPointerNULL(OlvexKernel, OlvexValue v) { return v == nullptr; }
+int IsOlvexPointerNULL(OlvexKernel, OlvexValue v) {
+  return v == nullptr;
+}
 int IsOlvexUnassignedName(OlvexKernel, OlvexValue v) {
   return is(v, Kind::name) && v->bound == nullptr;
 }
-int IsOlvexNULL(OlvexKernel, OlvexValue v) { return is(v, Kind::host_null); }
-int IsOlvexRTable(OlvexKernel, OlvexValue v) { return is(v, Kind::table); }
+int IsOlvexNULL(OlvexKernel, OlvexValue v) {
+  return is(v, Kind::host_null);
+}
+int IsOlvexRTable(OlvexKernel, OlvexValue v) {
+  return is(v, Kind::table);
+}
 
 void RTableGetSettings(OlvexKernel, RTableSettings* settings, OlvexValue table) {
   if (OlvexNode* t = table_or_raise(table))
@@ -417,7 +427,9 @@ mpz_srcptr OlvexToGMPInteger(OlvexKernel, OlvexValue v) {
   return &v->gmp_view;
 }
 
-OlvexValue ToOlvexInteger(OlvexKernel, long value) { return make_integer(value); }
+OlvexValue ToOlvexInteger(OlvexKernel, long value) {
+  return make_integer(value);
+}
 
 OlvexValue ToOlvexFloat(OlvexKernel, double value) {
   OlvexNode* f = new_node(Kind::floating);
@@ -425,7 +437,9 @@ OlvexValue ToOlvexFloat(OlvexKernel, double value) {
   return f;
 }
 
-OlvexValue ToOlvexNULL(OlvexKernel) { return olvex::null(); }
+OlvexValue ToOlvexNULL(OlvexKernel) {
+  return olvex::null();
+}
 
 OlvexValue OlvexAssign(OlvexKernel, OlvexValue name, OlvexValue value) {
   if (!is(name, Kind::name)) {
@@ -470,7 +484,9 @@ OlvexValue OlvexNumericPower(OlvexKernel, OlvexValue a, OlvexValue b) {
 
 namespace olvex {
 
-OlvexValue integer(std::int64_t v) { return make_integer(v); }
+OlvexValue integer(std::int64_t v) {
+  return make_integer(v);
+}
 
 OlvexValue integer(std::string_view decimal) {
   OlvexNode* n = new_node(Kind::integer);
@@ -498,7 +514,9 @@ OlvexValue integer(std::string_view decimal) {
   return n;
 }
 
-OlvexValue floating(double v) { return ToOlvexFloat(nullptr, v); }
+OlvexValue floating(double v) {
+  return ToOlvexFloat(nullptr, v);
+}
 
 OlvexValue string(std::string_view text) {
   OlvexNode* s = new_node(Kind::string);
@@ -532,9 +550,13 @@ OlvexValue int32_table(std::vector<std::int32_t> data,
   return t;
 }
 
-std::string to_text(OlvexValue v) { return render(v); }
+std::string to_text(OlvexValue v) {
+  return render(v);
+}
 
-OlvexValue bound_value(OlvexValue name) { return is(name, Kind::name) ? name->bound : nullptr; }
+OlvexValue bound_value(OlvexValue name) {
+  return is(name, Kind::name) ? name->bound : nullptr;
+}
 
 std::span<const std::int32_t> table_data(OlvexValue table) {
   if (!is(table, Kind::table))
@@ -554,6 +576,8 @@ RTableSettings table_settings(OlvexValue table) {
   return is(table, Kind::table) ? table->settings : RTableSettings{};
 }
 
-int protect_count(OlvexValue v) { return v ? v->protect_count : 0; }
+int protect_count(OlvexValue v) {
+  return v ? v->protect_count : 0;
+}
 
 } // namespace olvex

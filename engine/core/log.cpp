@@ -52,11 +52,15 @@ void print_folded(const std::string& escaped) {
   OlvexPrintf(Olvex_kernel, escaped.c_str());
 }
 
-std::FILE* error_stream(const LogStreams& s) { return s.error ? s.error : stderr; }
+std::FILE* error_stream(const LogStreams& s) {
+  return s.error ? s.error : stderr;
+}
 
 } // namespace
 
-std::int32_t fold_count() { return g_fold_count; }
+std::int32_t fold_count() {
+  return g_fold_count;
+}
 
 void info_olvex(const char* text) {
   if (text == nullptr)
@@ -80,7 +84,9 @@ void info_olvex(const char* text) {
   }
 }
 
-template <EngineBuild B> void flush_output() { std::fflush(g_log_streams<B>.output); }
+template <EngineBuild B> void flush_output() {
+  std::fflush(g_log_streams<B>.output);
+}
 
 template <EngineBuild B> void vlog(LogFlush flush, const char* format, std::va_list args) {
   // Not reentrant; the engine is single-threaded and writers do not call writers.
@@ -127,13 +133,19 @@ template void fatal<ModpBuild>(const char*, ...);
   }
 
 extern "C" {
-void info_Olvex(const char* text) { qov::info_olvex(text); }
+void info_Olvex(const char* text) {
+  qov::info_olvex(text);
+}
 
 QOV_FORWARD_LOG(Qov_int_Output, qov::IntBuild, qov::LogFlush::none)
 QOV_FORWARD_LOG(Qov_int_Stderr, qov::IntBuild, qov::LogFlush::error)
 QOV_FORWARD_LOG(Qov_int_Infos, qov::IntBuild, qov::LogFlush::infos)
-void Qov_int_Output_string(const char* text) { qov::info_olvex(text); }
-void Qov_int_Flush(void) { qov::flush_output<qov::IntBuild>(); }
+void Qov_int_Output_string(const char* text) {
+  qov::info_olvex(text);
+}
+void Qov_int_Flush(void) {
+  qov::flush_output<qov::IntBuild>();
+}
 void Qov_int_Fatal(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
@@ -143,8 +155,12 @@ void Qov_int_Fatal(const char* format, ...) {
 QOV_FORWARD_LOG(Qov_Output, qov::ModpBuild, qov::LogFlush::none)
 QOV_FORWARD_LOG(Qov_Stderr, qov::ModpBuild, qov::LogFlush::error)
 QOV_FORWARD_LOG(Qov_Infos, qov::ModpBuild, qov::LogFlush::infos)
-void Qov_Output_string(const char* text) { qov::info_olvex(text); }
-void Qov_Flush(void) { qov::flush_output<qov::ModpBuild>(); }
+void Qov_Output_string(const char* text) {
+  qov::info_olvex(text);
+}
+void Qov_Flush(void) {
+  qov::flush_output<qov::ModpBuild>();
+}
 void Qov_Fatal(const char* format, ...) {
   std::va_list args;
   va_start(args, format);

@@ -32,7 +32,9 @@ struct GmpAllocState {
 constinit GmpAllocState g_gmp_alloc{};
 
 // The push and pop follow the integer build's view of the host version.
-bool host_pushes_allocators() { return OlvexVersion<IntBuild>() >= kPushingHostVersion; }
+bool host_pushes_allocators() {
+  return OlvexVersion<IntBuild>() >= kPushingHostVersion;
+}
 
 void push_gmp_alloc(void* (*alloc)(size_t), void* (*realloc)(void*, size_t, size_t),
                     void (*free)(void*, size_t)) {
@@ -65,7 +67,9 @@ void pop_gmp_alloc() {
   s.saved = false;
 }
 
-template <EngineBuild B> void catch_sigint(int) { stop_flag<B>() = 1; }
+template <EngineBuild B> void catch_sigint(int) {
+  stop_flag<B>() = 1;
+}
 
 } // namespace
 
@@ -155,25 +159,45 @@ template void check_interrupt_slow<ModpBuild>();
 } // namespace qov
 
 extern "C" {
-void Qov_int_error_Olvex(const char* message) { qov::raise_host_error<qov::IntBuild>(message); }
-void Qov_error_Olvex(const char* message) { qov::raise_host_error<qov::ModpBuild>(message); }
-void Qov_int_checkInterrupt(void) { qov::check_interrupt<qov::IntBuild>(); }
-void Qov_checkInterrupt(void) { qov::check_interrupt<qov::ModpBuild>(); }
-void Qov_int_enter(void) { qov::engine_enter<qov::IntBuild>(); }
-void Qov_int_exit(void) { qov::engine_exit<qov::IntBuild>(); }
+void Qov_int_error_Olvex(const char* message) {
+  qov::raise_host_error<qov::IntBuild>(message);
+}
+void Qov_error_Olvex(const char* message) {
+  qov::raise_host_error<qov::ModpBuild>(message);
+}
+void Qov_int_checkInterrupt(void) {
+  qov::check_interrupt<qov::IntBuild>();
+}
+void Qov_checkInterrupt(void) {
+  qov::check_interrupt<qov::ModpBuild>();
+}
+void Qov_int_enter(void) {
+  qov::engine_enter<qov::IntBuild>();
+}
+void Qov_int_exit(void) {
+  qov::engine_exit<qov::IntBuild>();
+}
 void Qov_int_safe_exit(void) {
   qov::safe_exit<qov::IntBuild>();
   __builtin_unreachable();
 }
-void Qov_enter(void) { qov::engine_enter<qov::ModpBuild>(); }
-void Qov_exit(void) { qov::engine_exit<qov::ModpBuild>(); }
-void Qov_safe_exit(void) { qov::safe_exit<qov::ModpBuild>(); }
+void Qov_enter(void) {
+  qov::engine_enter<qov::ModpBuild>();
+}
+void Qov_exit(void) {
+  qov::engine_exit<qov::ModpBuild>();
+}
+void Qov_safe_exit(void) {
+  qov::safe_exit<qov::ModpBuild>();
+}
 
 void Qov_push_gmp_alloc_fnct(void* (*alloc)(size_t), void* (*realloc)(void*, size_t, size_t),
                              void (*free)(void*, size_t)) {
   qov::push_gmp_alloc(alloc, realloc, free);
 }
-void Qov_pop_gmp_alloc_fnct(void) { qov::pop_gmp_alloc(); }
+void Qov_pop_gmp_alloc_fnct(void) {
+  qov::pop_gmp_alloc();
+}
 
 void Qov_pop_safe_gmp_alloc_fnct(void) {
   std::fprintf(stderr, "Qov_pop_safe_gmp_alloc_fnct %f\n", qov::OlvexVersion<qov::IntBuild>());

@@ -30,6 +30,8 @@ void* engine_gmp_realloc(void* block, std::size_t, std::size_t new_size) {
   return p;
 }
 
-void engine_gmp_free(void* block, std::size_t) { std::free(block); }
+void engine_gmp_free(void* block, std::size_t) {
+  std::free(block);
+}
 
 } // namespace qov
