@@ -47,6 +47,7 @@ struct Host {
   // scripts
   bool version_set = false;
   std::string version;
+  OlvexNode* version_node = nullptr; // answered again while the text is unchanged
   bool interrupt_pending = false;
   long checks_until_interrupt = -1;
   long prints_until_sigint = -1;
@@ -297,8 +298,14 @@ int OlvexGetInterruptValue(OlvexKernel) {
 }
 
 OlvexValue OlvexKernelOptions(OlvexKernel, const char* option, OlvexValue) {
-  if (option && std::string_view(option) == "version")
-    return olvex::string(olvex::version_text());
+  if (option && std::string_view(option) == "version") {
+    // The engine asks at every poll while the text is unreadable: answer one node, not one each.
+    auto& h = host();
+    std::string text = olvex::version_text();
+    if (!h.version_node || h.version_node->text != text)
+      h.version_node = olvex::string(text);
+    return h.version_node;
+  }
   olvex::raise("the stand-in host knows only the kernel option \"version\"", {});
   return olvex::null();
 }
