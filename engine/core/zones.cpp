@@ -173,12 +173,10 @@ template <EngineBuild B> void debug_free_build() {
 template <EngineBuild B>
 void zone_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 template <EngineBuild B> void zone_log(const char* format, ...) {
-  char text[256];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  vlog<B>(LogFlush::none, format, args);
   va_end(args);
-  info_Olvex(text);
 }
 
 int clamp_int(std::uint64_t v) {
