@@ -179,6 +179,11 @@ template <EngineBuild B> void zone_log(const char* format, ...) {
   va_end(args);
 }
 
+// Blocks come from different allocations: compare addresses, not pointers.
+bool lies_above(const std::byte* block, const std::byte* end) {
+  return reinterpret_cast<std::uintptr_t>(block) >= reinterpret_cast<std::uintptr_t>(end);
+}
+
 int clamp_int(std::uint64_t v) {
   return v > INT_MAX ? INT_MAX : static_cast<int>(v);
 }
@@ -218,7 +223,7 @@ template <EngineBuild B> bool take_last_free_block(Zone& from, std::uint64_t siz
     return false;
   std::int32_t last = from.max_garbages - 1;
   std::byte* block = from.all_garbages[last];
-  if (from.zone_memory_size[last] < size || block < z.bot_bignum_tas)
+  if (from.zone_memory_size[last] < size || !lies_above(block, z.bot_bignum_tas))
     return false;
   std::uint32_t block_size = from.zone_memory_size[last];
   --from.max_garbages;
@@ -265,7 +270,7 @@ template <EngineBuild B> std::byte* zone_alloc_slow(std::uint64_t size) {
     }
     // The zone's own next free block, when it lies above the current one.
     if (z.cur_garbages < z.max_garbages && z.zone_memory_size[z.cur_garbages] >= size &&
-        z.all_garbages[z.cur_garbages] >= z.bot_bignum_tas) {
+        lies_above(z.all_garbages[z.cur_garbages], z.bot_bignum_tas)) {
       std::byte* block = z.all_garbages[z.cur_garbages];
       z.bignum_tas = block;
       z.bot_bignum_tas = block + z.zone_memory_size[z.cur_garbages];

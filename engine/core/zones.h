@@ -107,11 +107,12 @@ void set_pool_debug_objects(bool on);
 /// size bytes at the top of the current zone (Z1), unaligned.  Never fails: a zone that cannot
 /// grow raises the fatal error.
 template <EngineBuild B> [[nodiscard]] inline std::byte* zone_alloc_internal(std::uint64_t size) {
-  Zone& z = g_zones<B>.zone[0];
+  ZoneState& s = g_zones<B>;
+  Zone& z = s.zone[0];
   if (!kPoolDebugCompiled || !pool_debug_objects()) {
-    if (size<g_zones<B>.zone_memory_allocated&& static_cast<std::uint64_t>(z.bot_bignum_tas -
-                                                                           z.bignum_tas)>
-            size) {
+    const std::uint64_t room = static_cast<std::uint64_t>(z.bot_bignum_tas - z.bignum_tas);
+    const bool below_block_size = size < s.zone_memory_allocated;
+    if (below_block_size && room > size) { // strict: the block end is never handed out
       std::byte* p = z.bignum_tas;
       z.bignum_tas = p + size;
       return p;
