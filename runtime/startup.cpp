@@ -2,6 +2,7 @@
 // load in the order written here. Later globals with constructors (the global printers, then the
 // message channel's protocol set-up) are added below, in that order, and nowhere else.
 #include "runtime/log.h"
+#include "runtime/printer.h"
 
 // 1. Streams and the interactive flag.
 FILE* log_output = stdout;
@@ -10,5 +11,11 @@ FILE* lisp_file = stdout;
 int memo_interactive = interactive;
 
 // 2. Global printers (Fortran and Kelpo on axiom_output, Tex on standard output, Lib null).
+Fortran_Print Fortran;
+Kelpo_Print Kelpo;
+Tex_Print Tex{stdout};
+Lib_Print Lib;
+Lisp_Print Lisp;
+Basic_Print Pretty;
 
 // 3. Message channel protocol tables (C__initProtocol).
