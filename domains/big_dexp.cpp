@@ -25,13 +25,10 @@ constinit bool deja_depasse_capacite = false; // the degree warning has been giv
 
 void set_nb_var_BigDexp(std::uint32_t n, std::uint32_t, std::uint32_t) {
   const std::uint64_t words = n == 0 ? 0 : std::uint64_t{n} / 4 + 1;
-  qov::wz::refuse_wide_domain("BigDexp", n, words, qov::wz::kMaxWordsBigDexp);
-  internal_nb_var_BigDexp = n;
-  export_nb_var_BigDexp = n;
-  nb_variables_BigDexp = n;
-  internal_nb_block_BigDexp = static_cast<std::uint32_t>(words);
-  internal_nb_dbl_block_BigDexp = static_cast<std::uint32_t>(words);
-  internal_count = static_cast<std::int32_t>(4 * words) - 1;
+  qov::wz::set_single_block_domain({internal_nb_var_BigDexp, export_nb_var_BigDexp,
+                                    nb_variables_BigDexp, internal_nb_block_BigDexp,
+                                    internal_nb_dbl_block_BigDexp, internal_count},
+                                   "BigDexp", n, words, qov::wz::kMaxWordsBigDexp);
 }
 
 std::uint32_t Nombre_variables_BigDexp() {

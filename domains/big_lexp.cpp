@@ -24,13 +24,10 @@ constinit bool init_done = false;
 
 void set_nb_var_BigLexp(std::uint32_t n, std::uint32_t, std::uint32_t) {
   const std::uint64_t words = n == 0 ? 0 : (std::uint64_t{n} - 1) / 4 + 1;
-  qov::wz::refuse_wide_domain("BigLexp", n, words, qov::wz::kMaxWordsBigLexp);
-  internal_nb_var_BigLexp = n;
-  export_nb_var_BigLexp = n;
-  nb_variables_BigLexp = n;
-  internal_nb_block_BigLexp = static_cast<std::uint32_t>(words);
-  internal_nb_dbl_block_BigLexp = static_cast<std::uint32_t>(words);
-  internal_count = static_cast<std::int32_t>(4 * words) - 1;
+  qov::wz::set_single_block_domain({internal_nb_var_BigLexp, export_nb_var_BigLexp,
+                                    nb_variables_BigLexp, internal_nb_block_BigLexp,
+                                    internal_nb_dbl_block_BigLexp, internal_count},
+                                   "BigLexp", n, words, qov::wz::kMaxWordsBigLexp);
 }
 
 std::uint32_t Nombre_variables_BigLexp() {

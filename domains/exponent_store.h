@@ -33,6 +33,26 @@ inline void refuse_wide_domain(const char* type, std::uint32_t n, std::uint64_t 
           static_cast<unsigned long long>(words), static_cast<unsigned long long>(max_words));
 }
 
+/// The state globals of a one-block type (BigDexp, BigLexp), written together.
+struct SingleBlockDomain {
+  std::uint32_t& nb_var;
+  std::uint32_t& export_nb_var;
+  std::uint32_t& nb_variables;
+  std::uint32_t& nb_block;
+  std::uint32_t& nb_dbl_block;
+  std::int32_t& last_lane; // 4W - 1, -1 without words
+};
+
+/// Sets n and its copies and the word counts of a one-block type to `words`, after refusing a
+/// domain wider than max_words.
+inline void set_single_block_domain(const SingleBlockDomain& d, const char* type, std::uint32_t n,
+                                    std::uint64_t words, std::uint64_t max_words) {
+  refuse_wide_domain(type, n, words, max_words);
+  d.nb_var = d.export_nb_var = d.nb_variables = n;
+  d.nb_block = d.nb_dbl_block = static_cast<std::uint32_t>(words);
+  d.last_lane = static_cast<std::int32_t>(4 * words) - 1;
+}
+
 /// Clears the name slots from `from` to the end of a 2000-slot table.
 inline void clear_names(char** table, std::uint32_t from) {
   for (std::uint32_t i = from; i < 2000; ++i)

@@ -71,74 +71,56 @@ template <class T> std::vector<ExpWord> pool(std::uint32_t n) {
   return words;
 }
 
-template <class T> void BM_divides(benchmark::State& state) {
-  const auto n = static_cast<std::uint32_t>(state.range(0));
-  const std::vector<ExpWord> p = pool<T>(n);
-  const std::uint32_t w = T::words();
-  std::size_t k = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(T::divides(&p[k * w], &p[((k + 1) % kPool) * w]));
-    k = (k + 1) % kPool;
+// The kernels, each as Op::run(T, a, b, out) over consecutive pairs of the pool.
+struct Divides {
+  template <class T> static auto run(const ExpWord* a, const ExpWord* b, ExpWord*) {
+    return T::divides(a, b);
   }
-}
-
-template <class T> void BM_compare(benchmark::State& state) {
-  const auto n = static_cast<std::uint32_t>(state.range(0));
-  const std::vector<ExpWord> p = pool<T>(n);
-  const std::uint32_t w = T::words();
-  std::size_t k = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(T::compare(&p[k * w], &p[((k + 1) % kPool) * w]));
-    k = (k + 1) % kPool;
+};
+struct Compare {
+  template <class T> static auto run(const ExpWord* a, const ExpWord* b, ExpWord*) {
+    return T::compare(a, b);
   }
-}
-
-template <class T> void BM_lcm(benchmark::State& state) {
-  const auto n = static_cast<std::uint32_t>(state.range(0));
-  const std::vector<ExpWord> p = pool<T>(n);
-  const std::uint32_t w = T::words();
-  std::vector<ExpWord> out(w);
-  std::size_t k = 0;
-  for (auto _ : state) {
-    T::lcm(&p[k * w], &p[((k + 1) % kPool) * w], out.data());
-    benchmark::DoNotOptimize(out.data());
-    k = (k + 1) % kPool;
+};
+struct Lcm {
+  template <class T> static auto run(const ExpWord* a, const ExpWord* b, ExpWord* out) {
+    T::lcm(a, b, out);
+    return out;
   }
-}
+};
+struct Product {
+  template <class T> static auto run(const ExpWord* a, const ExpWord* b, ExpWord* out) {
+    T::mul(a, b, out);
+    return out;
+  }
+};
+struct Hash {
+  template <class T> static auto run(const ExpWord* a, const ExpWord*, ExpWord*) {
+    return T::hash(a);
+  }
+};
 
-template <class T> void BM_product(benchmark::State& state) {
+template <class T, class Op> void BM_kernel(benchmark::State& state) {
   const auto n = static_cast<std::uint32_t>(state.range(0));
   const std::vector<ExpWord> p = pool<T>(n);
   const std::uint32_t w = T::words();
   std::vector<ExpWord> out(w);
   std::size_t k = 0;
   for (auto _ : state) {
-    T::mul(&p[k * w], &p[((k + 1) % kPool) * w], out.data());
-    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(Op::template run<T>(&p[k * w], &p[((k + 1) % kPool) * w], out.data()));
     k = (k + 1) % kPool;
   }
 }
 
-template <class T> void BM_hash(benchmark::State& state) {
-  const auto n = static_cast<std::uint32_t>(state.range(0));
-  const std::vector<ExpWord> p = pool<T>(n);
-  const std::uint32_t w = T::words();
-  std::size_t k = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(T::hash(&p[k * w]));
-    k = (k + 1) % kPool;
-  }
-}
+#define QOV_EXPONENT_BENCH(Op)                                                                     \
+  BENCHMARK_TEMPLATE(BM_kernel, Dexp, Op)->Arg(3)->Arg(8)->Arg(20);                                \
+  BENCHMARK_TEMPLATE(BM_kernel, Lexp, Op)->Arg(4)->Arg(8)->Arg(20);                                \
+  BENCHMARK_TEMPLATE(BM_kernel, Drl, Op)->Arg(6)->Arg(8)->Arg(20)
 
-#define QOV_EXPONENT_BENCH(kernel)                                                                 \
-  BENCHMARK_TEMPLATE(kernel, Dexp)->Arg(3)->Arg(8)->Arg(20);                                       \
-  BENCHMARK_TEMPLATE(kernel, Lexp)->Arg(4)->Arg(8)->Arg(20);                                       \
-  BENCHMARK_TEMPLATE(kernel, Drl)->Arg(6)->Arg(8)->Arg(20)
-
-QOV_EXPONENT_BENCH(BM_divides);
-QOV_EXPONENT_BENCH(BM_compare);
-QOV_EXPONENT_BENCH(BM_lcm);
-QOV_EXPONENT_BENCH(BM_product);
-QOV_EXPONENT_BENCH(BM_hash);
+QOV_EXPONENT_BENCH(Divides);
+QOV_EXPONENT_BENCH(Compare);
+QOV_EXPONENT_BENCH(Lcm);
+QOV_EXPONENT_BENCH(Product);
+QOV_EXPONENT_BENCH(Hash);
 
 } // namespace
