@@ -106,23 +106,19 @@ BUS::BUS(NotOpen) : BUS(-1) { valid = 0; }
 
 void BUS::write_all(const unsigned char* data, std::size_t n) {
   if (pipe_ != nullptr) {
-    const bool ok = without_sigpipe([&] {
-      std::size_t done = 0;
-      while (done < n) {
-        const std::size_t w = std::fwrite(data + done, 1, n - done, pipe_);
-        done += w;
-        if (done < n) {
-          if (errno != EINTR) return false;
-          std::clearerr(pipe_);
-        }
-      }
-      while (std::fflush(pipe_) != 0) {
-        if (errno != EINTR) return false;
+    // The gzip helper's stream holds SIGPIPE back itself.
+    std::size_t done = 0;
+    while (done < n) {
+      done += std::fwrite(data + done, 1, n - done, pipe_);
+      if (done < n) {
+        if (errno != EINTR) write_failed();
         std::clearerr(pipe_);
       }
-      return true;
-    });
-    if (!ok) write_failed();
+    }
+    while (std::fflush(pipe_) != 0) {
+      if (errno != EINTR) write_failed();
+      std::clearerr(pipe_);
+    }
     bytes_written_ += n;
     return;
   }
