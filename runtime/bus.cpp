@@ -242,11 +242,14 @@ std::size_t BUS::wait() {
         r = -1;
       }
     } else {
-      pollfd p{fd, POLLIN, 0};
-      (void)poll_input(&p, 1, -1);
       r = ::read(fd, in, qov::rt::kBusBufferSize);
       if (r < 0 && errno == EINTR) continue;
-      if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // A non-blocking descriptor: wait for input, then read again.
+        pollfd p{fd, POLLIN, 0};
+        (void)poll_input(&p, 1, -1);
+        continue;
+      }
     }
     if (r < 0) {
       ::perror("reading stream");

@@ -175,7 +175,11 @@ public:
 class RCBUS : public BUS {
 public:
   explicit RCBUS(const char* name);
+  /// Closes the pipe and waits for gzip; a gzip that failed (not gzip data, say) is reported.
   void kill();
+
+private:
+  std::string file_;
 };
 
 /// Writes a message file through `gzip -c` into name + ".gz" (created or truncated, mode 0600
@@ -184,6 +188,9 @@ class WCBUS : public BUS {
 public:
   explicit WCBUS(const char* name);
   void kill();
+
+private:
+  std::string file_;
 };
 
 /// An integer of the Kv protocol: [100028][v].

@@ -26,10 +26,10 @@ int open_message_file(const char* name, int flags) {
   return d;
 }
 
-/// Closes a gzip pipe and waits for gzip; a failed gzip is reported.
-void close_pipe(FILE*& pipe, const char* what) {
+/// Closes a gzip pipe and waits for gzip; a gzip that failed is reported.
+void close_pipe(FILE*& pipe, const std::string& file) {
   if (pipe == nullptr) return;
-  if (std::fclose(pipe) != 0) Erreur("gzip failed on %s\n", what);
+  if (std::fclose(pipe) != 0) Erreur("gzip failed on %s !\n", file.c_str());
   pipe = nullptr;
 }
 
@@ -68,12 +68,13 @@ RCBUS::RCBUS(const char* name) : BUS(NotOpen{}) {
   ::close(d);
   pipe_ = qov::rt::gzip_read_stream(name);
   if (pipe_ == nullptr) Fatal("Can't popen (r) gzip -cd %s\n", name);
+  file_ = name;
   valid = 1;
 }
 
 void RCBUS::kill() {
   x_out = 0;
-  close_pipe(pipe_, "input");
+  close_pipe(pipe_, file_);
   valid = 0;
 }
 
@@ -85,12 +86,13 @@ WCBUS::WCBUS(const char* name) : BUS(NotOpen{}) {
   ::close(d);
   pipe_ = qov::rt::gzip_write_stream(target.c_str());
   if (pipe_ == nullptr) Fatal("Can't popen (w) gzip -c > %s.gz\n", name);
+  file_ = target;
   valid = 1;
 }
 
 void WCBUS::kill() {
   if (pipe_ == nullptr) return;
   flush();
-  close_pipe(pipe_, "output");
+  close_pipe(pipe_, file_);
   valid = 0;
 }

@@ -511,11 +511,15 @@ TEST_F(BusTest, FailedOpenLeavesTheChannelNotValid) {
 
 TEST_F(BusTest, CompressedFilesRoundTripWithHostileNames) {
   ::umask(022);
+  // Bare names in the test's directory, so that a leading '-' really leads.
+  char here[4096];
+  ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(::chdir(dir_.c_str()), 0);
   const char* names[] = {"plain", "two words", "quote'd\"", "semi;touch PWNED", "$(touch PWNED)",
                          "`touch PWNED`", "-v", "--help"};
   for (const char* n : names) {
     SCOPED_TRACE(n);
-    const std::string base = path(n);
+    const std::string base = n;
     const std::string big(10000, 'w'); // several flushes into the pipe
     {
       WCBUS out(base.c_str());
@@ -553,9 +557,43 @@ TEST_F(BusTest, CompressedFilesRoundTripWithHostileNames) {
     EXPECT_TRUE(in.ended());
     in.kill();
   }
-  EXPECT_NE(::access(path("PWNED").c_str(), F_OK), 0);
   EXPECT_NE(::access("PWNED", F_OK), 0);
   EXPECT_EQ(logged(), "");
+  ASSERT_EQ(::chdir(here), 0);
+}
+
+TEST_F(BusTest, FailedGzipIsReportedAtKill) {
+  const std::string f = path("fake.gz");
+  write_file(f, {'n', 'o', 't', ' ', 'g', 'z', 'i', 'p'});
+  RCBUS in(f.c_str());
+  ASSERT_TRUE(in.valid);
+  Messages m{};
+  in >> m; // gzip gave nothing
+  EXPECT_EQ(m, MSG_WZ_QUIT);
+  in.kill();
+  EXPECT_EQ(logged(), "Error: gzip failed on " + f + " !\n");
+}
+
+TEST(BusWire, TextStreamsOnTheDescriptor) {
+  Pair pair;
+  BUS bus(pair.near);
+  FILE* s = bus.wsocket_file();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(::fcntl(pair.near, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+  std::fputs("% report\n", s);
+  std::fflush(s);
+  EXPECT_EQ(pair.drain(), (Bytes{'%', ' ', 'r', 'e', 'p', 'o', 'r', 't', '\n'}));
+  std::fclose(s); // closes the channel's descriptor
+
+  Pair lisp;
+  BUS lisp_bus(lisp.near);
+  FILE* saved = lisp_file;
+  lisp_bus.use_for_Lisp();
+  ASSERT_NE(lisp_file, saved);
+  std::fputs("(x)", lisp_file);
+  std::fclose(lisp_file);
+  lisp_file = saved;
+  EXPECT_EQ(lisp.drain(), (Bytes{'(', 'x', ')'}));
 }
 
 TEST_F(BusTest, SigpipeDispositionIsLeftAlone) {
@@ -718,6 +756,16 @@ TEST_F(BusDeathTest, ReadingAFailedOpenIsFatal) {
         in >> m;
       },
       ::testing::ExitedWithCode(3), "Try to read on invalid socket !\n");
+  EXPECT_EXIT(
+      {
+        log_to_stderr();
+        int ends[2];
+        if (::pipe(ends) != 0) std::abort();
+        BUS bus(ends[1]); // a descriptor that cannot be read
+        Messages m;
+        bus >> m;
+      },
+      ::testing::ExitedWithCode(3), "reading stream.*socket error with  on local\n");
 }
 
 TEST_F(BusDeathTest, PeerClosingMidWriteIsAnIoErrorNotASignal) {
