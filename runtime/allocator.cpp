@@ -67,4 +67,6 @@ void* big_block_malloc(uint32_t n) {
 
 } // namespace qov::rt
 
-void* internal_Wz_malloc(uint32_t n) { return qov::rt::big_block_malloc(n); }
+void* internal_Wz_malloc(uint32_t n) {
+  return qov::rt::big_block_malloc(n);
+}

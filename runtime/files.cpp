@@ -18,10 +18,10 @@ constinit const char* last_file_input = "wz.input";
 namespace qov::rt {
 namespace {
 
-constexpr std::size_t kHomeCapacity = 500;    // 499 characters and the NUL
-constexpr std::size_t kRetryNameMax = 1015;   // characters of a name typed at the prompt
-constexpr std::size_t kCandidateMax = 1071;   // characters of a PATH candidate
-constexpr std::size_t kHostNameMax = 254;     // characters of the host name
+constexpr std::size_t kHomeCapacity = 500;  // 499 characters and the NUL
+constexpr std::size_t kRetryNameMax = 1015; // characters of a name typed at the prompt
+constexpr std::size_t kCandidateMax = 1071; // characters of a PATH candidate
+constexpr std::size_t kHostNameMax = 254;   // characters of the host name
 constexpr std::size_t kJobNameCapacity = 255;
 
 bool ends_with(const char* s, std::size_t length, const char* tail) {
@@ -264,7 +264,9 @@ void principale(char* out, const char* name) {
   out[n] = '\0';
 }
 
-const char* name_of_init_file() { return want_Olvex_syntax != 0 ? ".olvexrc" : ".wzrc"; }
+const char* name_of_init_file() {
+  return want_Olvex_syntax != 0 ? ".olvexrc" : ".wzrc";
+}
 
 FILE* try_path(const char* name, const char* dir1, const char* dir2, const char* mode) {
   for (const char* dir : {dir1, dir2}) {

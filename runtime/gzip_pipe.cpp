@@ -40,7 +40,7 @@ ssize_t write_child(void* cookie, const char* buffer, size_t size) {
   sigset_t pending;
   sigpending(&pending);
   const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
-  pthread_sigmask(SIG_BLOCK, &pipe_only, &previous);
+  sigprocmask(SIG_BLOCK, &pipe_only, &previous);
   size_t done = 0;
   while (done < size) {
     const ssize_t put = ::write(child->fd, buffer + done, size - done);
@@ -57,7 +57,7 @@ ssize_t write_child(void* cookie, const char* buffer, size_t size) {
     while (sigtimedwait(&pipe_only, nullptr, &zero) == -1 && errno == EINTR) {
     }
   }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
   errno = saved;
   return done == 0 && size > 0 ? -1 : static_cast<ssize_t>(done);
 }
@@ -142,8 +142,8 @@ FILE* start_gzip(int file_fd, bool reading) {
   char compress[] = "-c";
   char* args[] = {arg0, reading ? decompress : compress, nullptr};
   pid_t pid = 0;
-  const int e = reading ? spawn_gzip(args, file_fd, theirs, &pid)
-                        : spawn_gzip(args, theirs, file_fd, &pid);
+  const int e =
+      reading ? spawn_gzip(args, file_fd, theirs, &pid) : spawn_gzip(args, theirs, file_fd, &pid);
   ::close(theirs);
   ::close(file_fd);
   if (e != 0) {

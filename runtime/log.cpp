@@ -27,11 +27,15 @@ void write_formatted(FILE* stream, const char* prefix, const char* format, va_li
   std::fflush(stream);
 }
 
-bool is_standard_stream(FILE* f) { return f == stdin || f == stdout || f == stderr; }
+bool is_standard_stream(FILE* f) {
+  return f == stdin || f == stdout || f == stderr;
+}
 
 } // namespace
 
-void exit_process(int status) { std::exit(status); }
+void exit_process(int status) {
+  std::exit(status);
+}
 
 void finish_fatal() {
   last_info();
@@ -60,7 +64,9 @@ void Inform(const char* text) {
   std::fflush(log_output);
 }
 
-void Flush() { std::fflush(log_output); }
+void Flush() {
+  std::fflush(log_output);
+}
 
 void Stderr(const char* format, ...) {
   FILE* stream = wz_stderr != nullptr ? wz_stderr : stderr;
@@ -158,11 +164,15 @@ uint64_t process_ticks() {
   return static_cast<uint64_t>(t.tms_utime) + static_cast<uint64_t>(t.tms_stime);
 }
 
-float tick_rate() { return static_cast<float>(sysconf(_SC_CLK_TCK)); }
+float tick_rate() {
+  return static_cast<float>(sysconf(_SC_CLK_TCK));
+}
 
 } // namespace
 
-float delay() { return static_cast<float>(process_ticks()) / tick_rate(); }
+float delay() {
+  return static_cast<float>(process_ticks()) / tick_rate();
+}
 
 void show_date(FILE* stream) {
   std::array<char, 1000> text{};
@@ -180,10 +190,18 @@ void add_serveur(float seconds) {
   total_serveur += seconds;
 }
 
-float delay_serveur() { return total_serveur; }
-float last_serveur() { return total_serveur - last_serv; }
-uint32_t ticks() { return static_cast<uint32_t>(process_ticks()); }
-float in_seconds(uint32_t t) { return static_cast<float>(t) / tick_rate(); }
+float delay_serveur() {
+  return total_serveur;
+}
+float last_serveur() {
+  return total_serveur - last_serv;
+}
+uint32_t ticks() {
+  return static_cast<uint32_t>(process_ticks());
+}
+float in_seconds(uint32_t t) {
+  return static_cast<float>(t) / tick_rate();
+}
 
 float child_delay() {
   struct rusage usage {};
@@ -193,7 +211,9 @@ float child_delay() {
                             static_cast<double>(usage.ru_stime.tv_sec) + micro / 1000000.0);
 }
 
-int processSize() { return 0; }
+int processSize() {
+  return 0;
+}
 
 void shell_sort(char** a, int n, int (*cmp)(char*, char*)) {
   for (int gap = n / 2; gap > 0; gap /= 2)

@@ -21,20 +21,24 @@ struct String_or_File {
   int kind = kStream;
   unsigned line = 1;
 
-  [[nodiscard]] static String_or_File from_file(FILE* f) { return {f, nullptr, nullptr, kStream, 1}; }
-  [[nodiscard]] static String_or_File from_string(const char* s) { return {nullptr, s, s, kString, 1}; }
+  [[nodiscard]] static String_or_File from_file(FILE* f) {
+    return {f, nullptr, nullptr, kStream, 1};
+  }
+  [[nodiscard]] static String_or_File from_string(const char* s) {
+    return {nullptr, s, s, kString, 1};
+  }
 };
 
 // Streams and administration (values at load in the comments).
-extern FILE* wz_stderr;     // null; target of Stderr
-extern FILE* axiom_output;  // null; plain-text printers' stream
-extern FILE* tolva_output;  // null; extra output file, closed by the fatal path
-extern int human_user;      // 1; non-zero: ouvrir prompts for another name after a failure
-extern int interactive;     // 1; copied into memo_interactive at load
-extern const char* host_name;   // "?"; set by init_admin
-extern const char* default_job; // "input"
-extern const char* job_name;    // "wz.input"; init_admin copies default_job into it
-extern long double epsilon;     // 1e-20; set by init_admin from WZEPSILON, read nowhere
+extern FILE* wz_stderr;             // null; target of Stderr
+extern FILE* axiom_output;          // null; plain-text printers' stream
+extern FILE* tolva_output;          // null; extra output file, closed by the fatal path
+extern int human_user;              // 1; non-zero: ouvrir prompts for another name after a failure
+extern int interactive;             // 1; copied into memo_interactive at load
+extern const char* host_name;       // "?"; set by init_admin
+extern const char* default_job;     // "input"
+extern const char* job_name;        // "wz.input"; init_admin copies default_job into it
+extern long double epsilon;         // 1e-20; set by init_admin from WZEPSILON, read nowhere
 extern int Wz_int_read_from_string; // 0; parser flag read and cleared by read_job
 /// Table of variable names the exponent types print from (null until a variable is declared).
 extern char** global_List_variables;
@@ -61,9 +65,9 @@ extern int want_raw_output;
 extern int want_homog;
 
 // Shared flags read by the families and the algorithms.
-extern int want_interupt; // set by the interrupt signal, cleared after each basis
-extern int want_sugar_strag; // 1
-extern int want_dGroebner; // -1
+extern int want_interupt;      // set by the interrupt signal, cleared after each basis
+extern int want_sugar_strag;   // 1
+extern int want_dGroebner;     // -1
 extern int want_dGroebner_min; // -1
 extern int want_cste;
 extern int want_use_hist;
@@ -83,12 +87,12 @@ extern int want_factor_decomp_step1;
 extern int want_split_one;
 extern int want_radical;
 extern int want_rr;
-extern char* want_cut;  // cut-file name pattern, null when no cut files are wanted
+extern char* want_cut;       // cut-file name pattern, null when no cut files are wanted
 extern int global_index_cut; // 1
-extern char* want_graph; // graph file name, null when no graph is wanted
-extern char* graph_cmd;  // label prefix of the graph lines
+extern char* want_graph;     // graph file name, null when no graph is wanted
+extern char* graph_cmd;      // label prefix of the graph lines
 extern int want_avoid_first_gbasis;
 extern int want_avoid_first_split;
 extern int want_decomp_immediate_save;
 extern char* want_prepare_generic; // text written by the preparation actions, or null
-extern int want_hilbert; // 1
+extern int want_hilbert;           // 1
