@@ -26,7 +26,8 @@ void C__killAll() {}
 
 int C__initProtocol() {
   static bool done = false;
-  if (done) return 1;
+  if (done)
+    return 1;
   done = true;
   // The value 0x0102 (0x01020304) has its byte of significance b at some memory position k;
   // big-endian order puts host byte k at wire position b - 1.
@@ -49,7 +50,8 @@ int C__initProtocol() {
     Wz_m_UI64[k] = 4 * half + (4 - (b64[k] - 4 * half));
   }
   Wz_size_of_long = sizeof(long);
-  if (std::atexit(C__killAll) != 0) ::perror("atexit ");
+  if (std::atexit(C__killAll) != 0)
+    ::perror("atexit ");
   return 1;
 }
 
@@ -90,19 +92,25 @@ template <class Fn> auto without_sigpipe(Fn fn) {
 bool poll_input(pollfd* fds, nfds_t n, int timeout_ms) {
   for (;;) {
     const int r = ::poll(fds, n, timeout_ms);
-    if (r >= 0) return r > 0;
-    if (errno != EINTR) return false;
+    if (r >= 0)
+      return r > 0;
+    if (errno != EINTR)
+      return false;
   }
 }
 
-bool stream_has_input(FILE* s) { return s != nullptr && fileno(s) >= 0 && a_lire(fileno(s)); }
+bool stream_has_input(FILE* s) {
+  return s != nullptr && fileno(s) >= 0 && a_lire(fileno(s));
+}
 
 } // namespace
 
 BUS::BUS(int descriptor)
     : listen_fd(descriptor), fd(descriptor), partner_name(""), host(""), out{}, in{} {}
 
-BUS::BUS(NotOpen) : BUS(-1) { valid = 0; }
+BUS::BUS(NotOpen) : BUS(-1) {
+  valid = 0;
+}
 
 void BUS::write_all(const unsigned char* data, std::size_t n) {
   if (pipe_ != nullptr) {
@@ -111,19 +119,21 @@ void BUS::write_all(const unsigned char* data, std::size_t n) {
     while (done < n) {
       done += std::fwrite(data + done, 1, n - done, pipe_);
       if (done < n) {
-        if (errno != EINTR) write_failed();
+        if (errno != EINTR)
+          write_failed();
         std::clearerr(pipe_);
       }
     }
     while (std::fflush(pipe_) != 0) {
-      if (errno != EINTR) write_failed();
+      if (errno != EINTR)
+        write_failed();
       std::clearerr(pipe_);
     }
     bytes_written_ += n;
     return;
   }
   if (sink_ == Sink::Unknown) {
-    struct stat st{};
+    struct stat st {};
     sink_ = (::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode)) ? Sink::Socket : Sink::Other;
   }
   std::size_t done = 0;
@@ -135,7 +145,8 @@ void BUS::write_all(const unsigned char* data, std::size_t n) {
       done += static_cast<std::size_t>(w);
       continue;
     }
-    if (errno == EINTR) continue;
+    if (errno == EINTR)
+      continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       // A non-blocking descriptor that is full: wait until it drains, then retry.
       pollfd p{fd, POLLOUT, 0};
@@ -148,16 +159,21 @@ void BUS::write_all(const unsigned char* data, std::size_t n) {
 }
 
 void BUS::flush() {
-  if (x_out <= 0) return;
-  if (valid && can_write) write_all(out, static_cast<std::size_t>(x_out));
+  if (x_out <= 0)
+    return;
+  if (valid && can_write)
+    write_all(out, static_cast<std::size_t>(x_out));
   x_out = 0;
 }
 
 void BUS::kill() {
-  if (fd < 0 && listen_fd < 0) return;
+  if (fd < 0 && listen_fd < 0)
+    return;
   flush();
-  if (listen_fd >= 0) ::close(listen_fd);
-  if (fd >= 0 && fd != listen_fd) ::close(fd);
+  if (listen_fd >= 0)
+    ::close(listen_fd);
+  if (fd >= 0 && fd != listen_fd)
+    ::close(fd);
   fd = listen_fd = -1;
   valid = 0;
 }
@@ -165,7 +181,8 @@ void BUS::kill() {
 void BUS::ecrirec(const void* src, std::size_t n) {
   const auto* p = static_cast<const unsigned char*>(src);
   for (std::size_t i = 0; i < n; ++i) {
-    if (x_out >= kBufferSize - 1) flush();
+    if (x_out >= kBufferSize - 1)
+      flush();
     out[x_out++] = p[i];
   }
 }
@@ -173,7 +190,8 @@ void BUS::ecrirec(const void* src, std::size_t n) {
 void BUS::ecrires(const void* src, std::size_t n) {
   const auto* p = static_cast<const unsigned char*>(src);
   for (std::size_t i = 0; i + 2 <= n; i += 2) {
-    if (x_out >= kBufferSize - 2) flush();
+    if (x_out >= kBufferSize - 2)
+      flush();
     out[x_out + Wz_m_UI16_0] = p[i];
     out[x_out + Wz_m_UI16_1] = p[i + 1];
     x_out += 2;
@@ -183,7 +201,8 @@ void BUS::ecrires(const void* src, std::size_t n) {
 void BUS::ecrirei(const void* src, std::size_t n) {
   const auto* p = static_cast<const unsigned char*>(src);
   for (std::size_t i = 0; i + 4 <= n; i += 4) {
-    if (x_out >= kBufferSize - 4) flush();
+    if (x_out >= kBufferSize - 4)
+      flush();
     out[x_out + Wz_m_UI32_0] = p[i];
     out[x_out + Wz_m_UI32_1] = p[i + 1];
     out[x_out + Wz_m_UI32_2] = p[i + 2];
@@ -212,7 +231,8 @@ BUS& BUS::operator<<(float v) {
 }
 
 void BUS::out_Atome(const char* s, std::size_t len) {
-  if (len == 0) len = std::strlen(s);
+  if (len == 0)
+    len = std::strlen(s);
   if (len > qov::rt::kMaxStringItem)
     Fatal("String item of %zu bytes is over the limit of %zu bytes\n", len,
           qov::rt::kMaxStringItem);
@@ -225,11 +245,13 @@ void BUS::out_Atome(const char* s, std::size_t len) {
 void BUS::sendIndice(int n, const uint16_t* values) {
   *this << MSG_WZ_ARRAY_Indices;
   ecrirei(&n, 4);
-  if (n > 0) ecrires(values, static_cast<std::size_t>(n) * 2);
+  if (n > 0)
+    ecrires(values, static_cast<std::size_t>(n) * 2);
 }
 
 std::size_t BUS::wait() {
-  if (!valid) Fatal("Try to read on invalid socket !\n");
+  if (!valid)
+    Fatal("Try to read on invalid socket !\n");
   for (;;) {
     ssize_t r;
     if (pipe_ != nullptr) {
@@ -243,7 +265,8 @@ std::size_t BUS::wait() {
       }
     } else {
       r = ::read(fd, in, qov::rt::kBusBufferSize);
-      if (r < 0 && errno == EINTR) continue;
+      if (r < 0 && errno == EINTR)
+        continue;
       if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         // A non-blocking descriptor: wait for input, then read again.
         pollfd p{fd, POLLIN, 0};
@@ -263,7 +286,8 @@ std::size_t BUS::wait() {
 }
 
 bool BUS::internal_read(unsigned char* dst, std::size_t n, bool may_end) {
-  if (ended_) Fatal("Unexpected end of message stream\n");
+  if (ended_)
+    Fatal("Unexpected end of message stream\n");
   std::size_t got = 0;
   while (got < n) {
     if (x_in >= max_in && wait() == 0) {
@@ -333,7 +357,8 @@ BUS& BUS::operator>>(Messages& m) {
 
 void BUS::expect_tag(Messages tag, const char* item) {
   const uint32_t w = read_word();
-  if (w != tag) Fatal("Wrong tag %u for %s item\n", w, item);
+  if (w != tag)
+    Fatal("Wrong tag %u for %s item\n", w, item);
 }
 
 BUS& BUS::operator>>(int& v) {
@@ -376,7 +401,8 @@ char* BUS::parse_Atome(std::size_t len) {
 
 char* BUS::read_Atome() {
   const uint32_t tag = read_word();
-  if (tag != MSG_WZ_Atome) Fatal("Wrong tag %u for a string item\n", tag);
+  if (tag != MSG_WZ_Atome)
+    Fatal("Wrong tag %u for a string item\n", tag);
   return parse_Atome(read_word());
 }
 
@@ -391,12 +417,17 @@ FILE* BUS::wsocket_file() {
 }
 
 void BUS::use_for_Lisp() {
-  if (FILE* s = wsocket_file()) lisp_file = s;
+  if (FILE* s = wsocket_file())
+    lisp_file = s;
 }
 
-bool BUS::want_to_speak() { return x_in < max_in || (fd >= 0 && a_lire(fd)); }
+bool BUS::want_to_speak() {
+  return x_in < max_in || (fd >= 0 && a_lire(fd));
+}
 
-bool BUS::want_to_speak(FILE* a) { return want_to_speak() || stream_has_input(a); }
+bool BUS::want_to_speak(FILE* a) {
+  return want_to_speak() || stream_has_input(a);
+}
 
 bool BUS::want_to_speak(FILE* a, FILE* b) {
   return want_to_speak(a) || stream_has_input(b);
@@ -410,7 +441,8 @@ void out_SI(BUS& bus, int v) {
 void in_SI(BUS& bus, int& v) {
   Messages m;
   bus.lirei(&m, 4);
-  if (m != MSG_KV_int) Fatal("Erreur dans la transmission des int (KELPO)\n");
+  if (m != MSG_KV_int)
+    Fatal("Erreur dans la transmission des int (KELPO)\n");
   bus.lirei(&v, 4);
 }
 
@@ -434,19 +466,28 @@ void add_serveur(BUS& bus) {
   add_serveur(seconds);
 }
 
-bool a_lire(int fd1) { return a_lire_timeout(fd1, 0); }
+bool a_lire(int fd1) {
+  return a_lire_timeout(fd1, 0);
+}
 
 namespace {
 template <std::size_t N> bool any_input(const int (&fds)[N]) {
   pollfd p[N];
-  for (std::size_t i = 0; i < N; ++i) p[i] = {fds[i], POLLIN, 0};
+  for (std::size_t i = 0; i < N; ++i)
+    p[i] = {fds[i], POLLIN, 0};
   return poll_input(p, N, 0);
 }
 } // namespace
 
-bool a_lire(int fd1, int fd2) { return any_input({fd1, fd2}); }
-bool a_lire(int fd1, int fd2, int fd3) { return any_input({fd1, fd2, fd3}); }
-bool a_lire(int fd1, int fd2, int fd3, int fd4) { return any_input({fd1, fd2, fd3, fd4}); }
+bool a_lire(int fd1, int fd2) {
+  return any_input({fd1, fd2});
+}
+bool a_lire(int fd1, int fd2, int fd3) {
+  return any_input({fd1, fd2, fd3});
+}
+bool a_lire(int fd1, int fd2, int fd3, int fd4) {
+  return any_input({fd1, fd2, fd3, fd4});
+}
 
 bool a_lire_timeout(int fd, int timeout_ms) {
   pollfd p{fd, POLLIN, 0};
