@@ -5,6 +5,7 @@
 #include "runtime/log.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <csignal>
@@ -178,37 +179,40 @@ void BUS::kill() {
   valid = 0;
 }
 
+namespace {
+
+/// Wire positions of the host bytes of a 16-bit and a 32-bit value, from the tables.
+std::array<int, 2> order16() {
+  return {Wz_m_UI16_0, Wz_m_UI16_1};
+}
+std::array<int, 4> order32() {
+  return {Wz_m_UI32_0, Wz_m_UI32_1, Wz_m_UI32_2, Wz_m_UI32_3};
+}
+
+/// Appends n / W values of W bytes in wire order, flushing first whenever fewer than W + 1
+/// bytes are left in the buffer (so a flush writes at most 4095 bytes).
+template <std::size_t W>
+void put_values(BUS& bus, const void* src, std::size_t n, const std::array<int, W>& order) {
+  const auto* p = static_cast<const unsigned char*>(src);
+  for (std::size_t i = 0; i + W <= n; i += W) {
+    if (bus.x_out >= kBufferSize - static_cast<int>(W))
+      bus.flush();
+    for (std::size_t k = 0; k < W; ++k)
+      bus.out[bus.x_out + order[k]] = p[i + k];
+    bus.x_out += static_cast<int>(W);
+  }
+}
+
+} // namespace
+
 void BUS::ecrirec(const void* src, std::size_t n) {
-  const auto* p = static_cast<const unsigned char*>(src);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (x_out >= kBufferSize - 1)
-      flush();
-    out[x_out++] = p[i];
-  }
+  put_values<1>(*this, src, n, {0});
 }
-
 void BUS::ecrires(const void* src, std::size_t n) {
-  const auto* p = static_cast<const unsigned char*>(src);
-  for (std::size_t i = 0; i + 2 <= n; i += 2) {
-    if (x_out >= kBufferSize - 2)
-      flush();
-    out[x_out + Wz_m_UI16_0] = p[i];
-    out[x_out + Wz_m_UI16_1] = p[i + 1];
-    x_out += 2;
-  }
+  put_values(*this, src, n, order16());
 }
-
 void BUS::ecrirei(const void* src, std::size_t n) {
-  const auto* p = static_cast<const unsigned char*>(src);
-  for (std::size_t i = 0; i + 4 <= n; i += 4) {
-    if (x_out >= kBufferSize - 4)
-      flush();
-    out[x_out + Wz_m_UI32_0] = p[i];
-    out[x_out + Wz_m_UI32_1] = p[i + 1];
-    out[x_out + Wz_m_UI32_2] = p[i + 2];
-    out[x_out + Wz_m_UI32_3] = p[i + 3];
-    x_out += 4;
-  }
+  put_values(*this, src, n, order32());
 }
 
 BUS& BUS::operator<<(Messages m) {
@@ -310,26 +314,22 @@ void BUS::lirec(void* dst, std::size_t n) {
   (void)internal_read(static_cast<unsigned char*>(dst), n, false);
 }
 
-void BUS::lirei(void* dst, std::size_t n) {
+template <std::size_t W>
+void BUS::get_values(void* dst, std::size_t n, const std::array<int, W>& order) {
   auto* p = static_cast<unsigned char*>(dst);
-  for (std::size_t i = 0; i + 4 <= n; i += 4) {
-    unsigned char w[4];
-    (void)internal_read(w, 4, false);
-    p[i] = w[Wz_m_UI32_0];
-    p[i + 1] = w[Wz_m_UI32_1];
-    p[i + 2] = w[Wz_m_UI32_2];
-    p[i + 3] = w[Wz_m_UI32_3];
+  for (std::size_t i = 0; i + W <= n; i += W) {
+    unsigned char wire[W];
+    (void)internal_read(wire, W, false);
+    for (std::size_t k = 0; k < W; ++k)
+      p[i + k] = wire[order[k]];
   }
 }
 
+void BUS::lirei(void* dst, std::size_t n) {
+  get_values(dst, n, order32());
+}
 void BUS::lires(void* dst, std::size_t n) {
-  auto* p = static_cast<unsigned char*>(dst);
-  for (std::size_t i = 0; i + 2 <= n; i += 2) {
-    unsigned char w[2];
-    (void)internal_read(w, 2, false);
-    p[i] = w[Wz_m_UI16_0];
-    p[i + 1] = w[Wz_m_UI16_1];
-  }
+  get_values(dst, n, order16());
 }
 
 uint32_t BUS::read_word() {
@@ -339,16 +339,15 @@ uint32_t BUS::read_word() {
 }
 
 BUS& BUS::operator>>(Messages& m) {
-  unsigned char w[4];
-  if (!internal_read(w, 4, true)) {
+  unsigned char wire[4];
+  if (!internal_read(wire, 4, true)) {
     m = MSG_WZ_QUIT;
     return *this;
   }
+  const auto order = order32();
   unsigned char host_order[4];
-  host_order[0] = w[Wz_m_UI32_0];
-  host_order[1] = w[Wz_m_UI32_1];
-  host_order[2] = w[Wz_m_UI32_2];
-  host_order[3] = w[Wz_m_UI32_3];
+  for (int k = 0; k < 4; ++k)
+    host_order[k] = wire[order[k]];
   uint32_t v;
   std::memcpy(&v, host_order, 4);
   m = static_cast<Messages>(v);

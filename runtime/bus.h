@@ -6,6 +6,7 @@
 
 #include "runtime/messages.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -146,6 +147,9 @@ private:
   /// Refills `in`; answers the byte count, 0 at end of input.
   std::size_t wait();
   void write_all(const unsigned char* data, std::size_t n);
+  /// Reads n / W values of W wire bytes into host order.
+  template <std::size_t W>
+  void get_values(void* dst, std::size_t n, const std::array<int, W>& order);
   [[nodiscard]] uint32_t read_word();
   void expect_tag(Messages tag, const char* item);
 
