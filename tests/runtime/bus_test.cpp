@@ -662,79 +662,56 @@ TEST(BusTcp, ClientSendsItsHelloToALocalListener) {
 
 using BusDeathTest = BusTest;
 
-TEST_F(BusDeathTest, EndOfInputInsideAnItemIsFatal) {
-  struct Case {
-    const char* what;
-    Bytes sent;
-    void (*read)(BUS&);
-  };
-  const Case cases[] = {
-      {"inside a message word",
-       {0, 0},
-       [](BUS& b) {
-         Messages m;
-         b >> m;
-       }},
-      {"inside an integer item", cat({word(16), {0, 0}}),
-       [](BUS& b) {
-         int v;
-         b >> v;
-       }},
-      {"inside a string body", cat({word(56), word(100000000), {'a', 'b'}}),
-       [](BUS& b) { delete[] b.read_Atome(); }},
-      {"after the end was read as QUIT",
-       {},
-       [](BUS& b) {
-         Messages m;
-         b >> m;
-         b >> m;
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EXIT(
-        {
-          log_to_stderr();
-          Pair pair;
-          pair.send(c.sent);
-          pair.close_far();
-          BUS bus(pair.near);
-          c.read(bus);
-        },
-        ::testing::ExitedWithCode(3), "#error \\(fatal\\): Unexpected end of message stream\n");
-  }
+namespace {
+
+void read_message(BUS& b) {
+  Messages m;
+  b >> m;
+}
+void read_int(BUS& b) {
+  int v;
+  b >> v;
+}
+void read_float(BUS& b) {
+  float v;
+  b >> v;
+}
+void read_string(BUS& b) {
+  delete[] b.read_Atome();
+}
+void read_kv(BUS& b) {
+  int v;
+  in_SI(b, v);
 }
 
-TEST_F(BusDeathTest, WrongTagsAndOversizeLengthsFailCleanly) {
+} // namespace
+
+TEST_F(BusDeathTest, MalformedInputFailsCleanly) {
   struct Case {
     const char* what;
-    Bytes sent;
+    Bytes sent; // then the peer closes
     void (*read)(BUS&);
     const char* message;
   };
+  const char* end = "#error \\(fatal\\): Unexpected end of message stream\n";
   const Case cases[] = {
-      {"integer", cat({word(17), word(1)}),
+      {"end inside a message word", {0, 0}, read_message, end},
+      {"end inside an integer item", cat({word(16), {0, 0}}), read_int, end},
+      // A length the peer does not honour: only the bytes sent are held.
+      {"end inside a string body", cat({word(56), word(100000000), {'a', 'b'}}), read_string, end},
+      {"a read after the end was read as QUIT",
+       {},
        [](BUS& b) {
-         int v;
-         b >> v;
+         read_message(b);
+         read_message(b);
        },
-       "Wrong tag 17 for an integer item\n"},
-      {"float", cat({word(16), word(1)}),
-       [](BUS& b) {
-         float v;
-         b >> v;
-       },
-       "Wrong tag 16 for a float item\n"},
-      {"string", cat({word(16), word(1)}), [](BUS& b) { delete[] b.read_Atome(); },
-       "Wrong tag 16 for a string item\n"},
-      {"Kv integer", cat({word(16), word(1)}),
-       [](BUS& b) {
-         int v;
-         in_SI(b, v);
-       },
+       end},
+      {"integer tag", cat({word(17), word(1)}), read_int, "Wrong tag 17 for an integer item\n"},
+      {"float tag", cat({word(16), word(1)}), read_float, "Wrong tag 16 for a float item\n"},
+      {"string tag", cat({word(16), word(1)}), read_string, "Wrong tag 16 for a string item\n"},
+      {"Kv integer tag", cat({word(16), word(1)}), read_kv,
        "Erreur dans la transmission des int \\(KELPO\\)\n"},
-      {"string length above the cap", cat({word(56), word(0xFFFFFFFF)}),
-       [](BUS& b) { delete[] b.read_Atome(); },
+      {"string length above the cap", cat({word(56), word(0xFFFFFFFF)}), read_string,
        "String item of 4294967295 bytes is over the limit of 268435456 bytes\n"},
       {"body length above the cap",
        {},
@@ -748,6 +725,7 @@ TEST_F(BusDeathTest, WrongTagsAndOversizeLengthsFailCleanly) {
           log_to_stderr();
           Pair pair;
           pair.send(c.sent);
+          pair.close_far();
           BUS bus(pair.near);
           c.read(bus);
         },
