@@ -84,6 +84,11 @@ RCBUS::RCBUS(const char* name) : BUS(NotOpen{}) {
 
 void RCBUS::kill() {
   x_out = 0;
+  // Read what is left, so that gzip ends on its own and its status tells whether the whole
+  // file was sound (closed early, it would die of a broken pipe).
+  if (pipe_ != nullptr)
+    while (std::fread(in, 1, sizeof in, pipe_) > 0 || (std::ferror(pipe_) && errno == EINTR))
+      std::clearerr(pipe_);
   close_pipe(pipe_, file_);
   valid = 0;
 }

@@ -580,6 +580,20 @@ TEST_F(BusTest, FailedGzipIsReportedAtKill) {
   EXPECT_EQ(logged(), "Error: gzip failed on " + f + " !\n");
 }
 
+TEST_F(BusTest, KillingACompressedReaderEarlyIsNoError) {
+  const std::string base = path("long");
+  WCBUS out(base.c_str());
+  for (int i = 0; i < 300000; ++i) // far more than a pipe holds
+    out << i;
+  out.kill();
+  RCBUS in((base + ".gz").c_str());
+  int v = -1;
+  in >> v;
+  EXPECT_EQ(v, 0);
+  in.kill();
+  EXPECT_EQ(logged(), "");
+}
+
 TEST(BusWire, TextStreamsOnTheDescriptor) {
   Pair pair;
   BUS bus(pair.near);
