@@ -90,7 +90,7 @@ template <class Fn> auto without_sigpipe(Fn fn) {
   Fatal("Error I/O (write)\n");
 }
 
-bool poll_input(pollfd* fds, nfds_t n, int timeout_ms) {
+bool poll_ready(pollfd* fds, nfds_t n, int timeout_ms) {
   for (;;) {
     const int r = ::poll(fds, n, timeout_ms);
     if (r >= 0)
@@ -151,7 +151,7 @@ void BUS::write_all(const unsigned char* data, std::size_t n) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       // A non-blocking descriptor that is full: wait until it drains, then retry.
       pollfd p{fd, POLLOUT, 0};
-      (void)poll_input(&p, 1, -1);
+      (void)poll_ready(&p, 1, -1);
       continue;
     }
     write_failed();
@@ -274,7 +274,7 @@ std::size_t BUS::wait() {
       if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         // A non-blocking descriptor: wait for input, then read again.
         pollfd p{fd, POLLIN, 0};
-        (void)poll_input(&p, 1, -1);
+        (void)poll_ready(&p, 1, -1);
         continue;
       }
     }
@@ -474,7 +474,7 @@ template <std::size_t N> bool any_input(const int (&fds)[N]) {
   pollfd p[N];
   for (std::size_t i = 0; i < N; ++i)
     p[i] = {fds[i], POLLIN, 0};
-  return poll_input(p, N, 0);
+  return poll_ready(p, N, 0);
 }
 } // namespace
 
@@ -490,5 +490,5 @@ bool a_lire(int fd1, int fd2, int fd3, int fd4) {
 
 bool a_lire_timeout(int fd, int timeout_ms) {
   pollfd p{fd, POLLIN, 0};
-  return poll_input(&p, 1, timeout_ms);
+  return poll_ready(&p, 1, timeout_ms);
 }
