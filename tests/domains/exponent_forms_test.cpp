@@ -57,7 +57,6 @@ struct Type {
   void (*out_memory)(void*, const ExpWord*);
   void (*parse_memory)(const void*, ExpWord*);
   std::uint32_t (*size_memory)();
-  std::uint32_t (*extraire)(const ExpWord*, std::uint32_t);
   int (*eq)(const ExpWord*, const ExpWord*);
   void (*store)(ExpWord*, std::uint32_t, std::uint32_t);
   std::uint32_t* words;
@@ -90,7 +89,6 @@ const Type kDexp = {"BigDexp",
                     out_memory_BigDexp,
                     parse_memory_BigDexp,
                     size_memory_buf_BigDexp,
-                    extraire_BigDexp,
                     eq_BigDexp,
                     ranger_BigDexp,
                     &internal_nb_dbl_block_BigDexp,
@@ -122,7 +120,6 @@ const Type kLexp = {"BigLexp",
                     out_memory_BigLexp,
                     parse_memory_BigLexp,
                     size_memory_buf_BigLexp,
-                    extraire_BigLexp,
                     eq_BigLexp,
                     ranger_BigLexp,
                     &internal_nb_dbl_block_BigLexp,
@@ -154,7 +151,6 @@ const Type kDrl = {"DRLDRL",
                    out_memory_DRLDRL,
                    parse_memory_DRLDRL,
                    size_memory_buf_DRLDRL,
-                   extraire_DRLDRL,
                    eq_DRLDRL,
                    ranger_DRLDRL,
                    &internal_nb_dbl_block_DRLDRL,
@@ -446,7 +442,7 @@ TEST_F(ExponentForms, EliminationListsOfTheLexicographicAndTwoBlockTypes) {
     want_quotient_display = c.quotient;
     EXPECT_EQ(log_of([&] { c.type->header(0); }), c.header);
     EXPECT_EQ(log_of(c.type->display), c.list);
-    std::string assign, hashed;
+    std::string assign;
     std::uint32_t expected = 7;
     for (const char* s = c.list; *s != '\0'; ++s)
       if (*s != ',') {
