@@ -5,6 +5,7 @@
 #include "runtime/log.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <csignal>
@@ -26,7 +27,8 @@ void C__killAll() {}
 
 int C__initProtocol() {
   static bool done = false;
-  if (done) return 1;
+  if (done)
+    return 1;
   done = true;
   // The value 0x0102 (0x01020304) has its byte of significance b at some memory position k;
   // big-endian order puts host byte k at wire position b - 1.
@@ -49,7 +51,8 @@ int C__initProtocol() {
     Wz_m_UI64[k] = 4 * half + (4 - (b64[k] - 4 * half));
   }
   Wz_size_of_long = sizeof(long);
-  if (std::atexit(C__killAll) != 0) ::perror("atexit ");
+  if (std::atexit(C__killAll) != 0)
+    ::perror("atexit ");
   return 1;
 }
 
@@ -87,22 +90,28 @@ template <class Fn> auto without_sigpipe(Fn fn) {
   Fatal("Error I/O (write)\n");
 }
 
-bool poll_input(pollfd* fds, nfds_t n, int timeout_ms) {
+bool poll_ready(pollfd* fds, nfds_t n, int timeout_ms) {
   for (;;) {
     const int r = ::poll(fds, n, timeout_ms);
-    if (r >= 0) return r > 0;
-    if (errno != EINTR) return false;
+    if (r >= 0)
+      return r > 0;
+    if (errno != EINTR)
+      return false;
   }
 }
 
-bool stream_has_input(FILE* s) { return s != nullptr && fileno(s) >= 0 && a_lire(fileno(s)); }
+bool stream_has_input(FILE* s) {
+  return s != nullptr && fileno(s) >= 0 && a_lire(fileno(s));
+}
 
 } // namespace
 
 BUS::BUS(int descriptor)
     : listen_fd(descriptor), fd(descriptor), partner_name(""), host(""), out{}, in{} {}
 
-BUS::BUS(NotOpen) : BUS(-1) { valid = 0; }
+BUS::BUS(NotOpen) : BUS(-1) {
+  valid = 0;
+}
 
 void BUS::write_all(const unsigned char* data, std::size_t n) {
   if (pipe_ != nullptr) {
@@ -111,19 +120,21 @@ void BUS::write_all(const unsigned char* data, std::size_t n) {
     while (done < n) {
       done += std::fwrite(data + done, 1, n - done, pipe_);
       if (done < n) {
-        if (errno != EINTR) write_failed();
+        if (errno != EINTR)
+          write_failed();
         std::clearerr(pipe_);
       }
     }
     while (std::fflush(pipe_) != 0) {
-      if (errno != EINTR) write_failed();
+      if (errno != EINTR)
+        write_failed();
       std::clearerr(pipe_);
     }
     bytes_written_ += n;
     return;
   }
   if (sink_ == Sink::Unknown) {
-    struct stat st{};
+    struct stat st {};
     sink_ = (::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode)) ? Sink::Socket : Sink::Other;
   }
   std::size_t done = 0;
@@ -135,11 +146,12 @@ void BUS::write_all(const unsigned char* data, std::size_t n) {
       done += static_cast<std::size_t>(w);
       continue;
     }
-    if (errno == EINTR) continue;
+    if (errno == EINTR)
+      continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       // A non-blocking descriptor that is full: wait until it drains, then retry.
       pollfd p{fd, POLLOUT, 0};
-      (void)poll_input(&p, 1, -1);
+      (void)poll_ready(&p, 1, -1);
       continue;
     }
     write_failed();
@@ -148,48 +160,59 @@ void BUS::write_all(const unsigned char* data, std::size_t n) {
 }
 
 void BUS::flush() {
-  if (x_out <= 0) return;
-  if (valid && can_write) write_all(out, static_cast<std::size_t>(x_out));
+  if (x_out <= 0)
+    return;
+  if (valid && can_write)
+    write_all(out, static_cast<std::size_t>(x_out));
   x_out = 0;
 }
 
 void BUS::kill() {
-  if (fd < 0 && listen_fd < 0) return;
+  if (fd < 0 && listen_fd < 0)
+    return;
   flush();
-  if (listen_fd >= 0) ::close(listen_fd);
-  if (fd >= 0 && fd != listen_fd) ::close(fd);
+  if (listen_fd >= 0)
+    ::close(listen_fd);
+  if (fd >= 0 && fd != listen_fd)
+    ::close(fd);
   fd = listen_fd = -1;
   valid = 0;
 }
 
+namespace {
+
+/// Wire positions of the host bytes of a 16-bit and a 32-bit value, from the tables.
+std::array<int, 2> order16() {
+  return {Wz_m_UI16_0, Wz_m_UI16_1};
+}
+std::array<int, 4> order32() {
+  return {Wz_m_UI32_0, Wz_m_UI32_1, Wz_m_UI32_2, Wz_m_UI32_3};
+}
+
+/// Appends n / W values of W bytes in wire order, flushing first whenever fewer than W + 1
+/// bytes are left in the buffer (so a flush writes at most 4095 bytes).
+template <std::size_t W>
+void put_values(BUS& bus, const void* src, std::size_t n, const std::array<int, W>& order) {
+  const auto* p = static_cast<const unsigned char*>(src);
+  for (std::size_t i = 0; i + W <= n; i += W) {
+    if (bus.x_out >= kBufferSize - static_cast<int>(W))
+      bus.flush();
+    for (std::size_t k = 0; k < W; ++k)
+      bus.out[bus.x_out + order[k]] = p[i + k];
+    bus.x_out += static_cast<int>(W);
+  }
+}
+
+} // namespace
+
 void BUS::ecrirec(const void* src, std::size_t n) {
-  const auto* p = static_cast<const unsigned char*>(src);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (x_out >= kBufferSize - 1) flush();
-    out[x_out++] = p[i];
-  }
+  put_values<1>(*this, src, n, {0});
 }
-
 void BUS::ecrires(const void* src, std::size_t n) {
-  const auto* p = static_cast<const unsigned char*>(src);
-  for (std::size_t i = 0; i + 2 <= n; i += 2) {
-    if (x_out >= kBufferSize - 2) flush();
-    out[x_out + Wz_m_UI16_0] = p[i];
-    out[x_out + Wz_m_UI16_1] = p[i + 1];
-    x_out += 2;
-  }
+  put_values(*this, src, n, order16());
 }
-
 void BUS::ecrirei(const void* src, std::size_t n) {
-  const auto* p = static_cast<const unsigned char*>(src);
-  for (std::size_t i = 0; i + 4 <= n; i += 4) {
-    if (x_out >= kBufferSize - 4) flush();
-    out[x_out + Wz_m_UI32_0] = p[i];
-    out[x_out + Wz_m_UI32_1] = p[i + 1];
-    out[x_out + Wz_m_UI32_2] = p[i + 2];
-    out[x_out + Wz_m_UI32_3] = p[i + 3];
-    x_out += 4;
-  }
+  put_values(*this, src, n, order32());
 }
 
 BUS& BUS::operator<<(Messages m) {
@@ -212,7 +235,8 @@ BUS& BUS::operator<<(float v) {
 }
 
 void BUS::out_Atome(const char* s, std::size_t len) {
-  if (len == 0) len = std::strlen(s);
+  if (len == 0)
+    len = std::strlen(s);
   if (len > qov::rt::kMaxStringItem)
     Fatal("String item of %zu bytes is over the limit of %zu bytes\n", len,
           qov::rt::kMaxStringItem);
@@ -225,11 +249,13 @@ void BUS::out_Atome(const char* s, std::size_t len) {
 void BUS::sendIndice(int n, const uint16_t* values) {
   *this << MSG_WZ_ARRAY_Indices;
   ecrirei(&n, 4);
-  if (n > 0) ecrires(values, static_cast<std::size_t>(n) * 2);
+  if (n > 0)
+    ecrires(values, static_cast<std::size_t>(n) * 2);
 }
 
 std::size_t BUS::wait() {
-  if (!valid) Fatal("Try to read on invalid socket !\n");
+  if (!valid)
+    Fatal("Try to read on invalid socket !\n");
   for (;;) {
     ssize_t r;
     if (pipe_ != nullptr) {
@@ -242,11 +268,15 @@ std::size_t BUS::wait() {
         r = -1;
       }
     } else {
-      pollfd p{fd, POLLIN, 0};
-      (void)poll_input(&p, 1, -1);
       r = ::read(fd, in, qov::rt::kBusBufferSize);
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      if (r < 0 && errno == EINTR)
+        continue;
+      if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // A non-blocking descriptor: wait for input, then read again.
+        pollfd p{fd, POLLIN, 0};
+        (void)poll_ready(&p, 1, -1);
+        continue;
+      }
     }
     if (r < 0) {
       ::perror("reading stream");
@@ -260,7 +290,8 @@ std::size_t BUS::wait() {
 }
 
 bool BUS::internal_read(unsigned char* dst, std::size_t n, bool may_end) {
-  if (ended_) Fatal("Unexpected end of message stream\n");
+  if (ended_)
+    Fatal("Unexpected end of message stream\n");
   std::size_t got = 0;
   while (got < n) {
     if (x_in >= max_in && wait() == 0) {
@@ -283,26 +314,22 @@ void BUS::lirec(void* dst, std::size_t n) {
   (void)internal_read(static_cast<unsigned char*>(dst), n, false);
 }
 
-void BUS::lirei(void* dst, std::size_t n) {
+template <std::size_t W>
+void BUS::get_values(void* dst, std::size_t n, const std::array<int, W>& order) {
   auto* p = static_cast<unsigned char*>(dst);
-  for (std::size_t i = 0; i + 4 <= n; i += 4) {
-    unsigned char w[4];
-    (void)internal_read(w, 4, false);
-    p[i] = w[Wz_m_UI32_0];
-    p[i + 1] = w[Wz_m_UI32_1];
-    p[i + 2] = w[Wz_m_UI32_2];
-    p[i + 3] = w[Wz_m_UI32_3];
+  for (std::size_t i = 0; i + W <= n; i += W) {
+    unsigned char wire[W];
+    (void)internal_read(wire, W, false);
+    for (std::size_t k = 0; k < W; ++k)
+      p[i + k] = wire[order[k]];
   }
 }
 
+void BUS::lirei(void* dst, std::size_t n) {
+  get_values(dst, n, order32());
+}
 void BUS::lires(void* dst, std::size_t n) {
-  auto* p = static_cast<unsigned char*>(dst);
-  for (std::size_t i = 0; i + 2 <= n; i += 2) {
-    unsigned char w[2];
-    (void)internal_read(w, 2, false);
-    p[i] = w[Wz_m_UI16_0];
-    p[i + 1] = w[Wz_m_UI16_1];
-  }
+  get_values(dst, n, order16());
 }
 
 uint32_t BUS::read_word() {
@@ -312,16 +339,15 @@ uint32_t BUS::read_word() {
 }
 
 BUS& BUS::operator>>(Messages& m) {
-  unsigned char w[4];
-  if (!internal_read(w, 4, true)) {
+  unsigned char wire[4];
+  if (!internal_read(wire, 4, true)) {
     m = MSG_WZ_QUIT;
     return *this;
   }
+  const auto order = order32();
   unsigned char host_order[4];
-  host_order[0] = w[Wz_m_UI32_0];
-  host_order[1] = w[Wz_m_UI32_1];
-  host_order[2] = w[Wz_m_UI32_2];
-  host_order[3] = w[Wz_m_UI32_3];
+  for (int k = 0; k < 4; ++k)
+    host_order[k] = wire[order[k]];
   uint32_t v;
   std::memcpy(&v, host_order, 4);
   m = static_cast<Messages>(v);
@@ -330,7 +356,8 @@ BUS& BUS::operator>>(Messages& m) {
 
 void BUS::expect_tag(Messages tag, const char* item) {
   const uint32_t w = read_word();
-  if (w != tag) Fatal("Wrong tag %u for %s item\n", w, item);
+  if (w != tag)
+    Fatal("Wrong tag %u for %s item\n", w, item);
 }
 
 BUS& BUS::operator>>(int& v) {
@@ -373,7 +400,8 @@ char* BUS::parse_Atome(std::size_t len) {
 
 char* BUS::read_Atome() {
   const uint32_t tag = read_word();
-  if (tag != MSG_WZ_Atome) Fatal("Wrong tag %u for a string item\n", tag);
+  if (tag != MSG_WZ_Atome)
+    Fatal("Wrong tag %u for a string item\n", tag);
   return parse_Atome(read_word());
 }
 
@@ -388,12 +416,17 @@ FILE* BUS::wsocket_file() {
 }
 
 void BUS::use_for_Lisp() {
-  if (FILE* s = wsocket_file()) lisp_file = s;
+  if (FILE* s = wsocket_file())
+    lisp_file = s;
 }
 
-bool BUS::want_to_speak() { return x_in < max_in || (fd >= 0 && a_lire(fd)); }
+bool BUS::want_to_speak() {
+  return x_in < max_in || (fd >= 0 && a_lire(fd));
+}
 
-bool BUS::want_to_speak(FILE* a) { return want_to_speak() || stream_has_input(a); }
+bool BUS::want_to_speak(FILE* a) {
+  return want_to_speak() || stream_has_input(a);
+}
 
 bool BUS::want_to_speak(FILE* a, FILE* b) {
   return want_to_speak(a) || stream_has_input(b);
@@ -407,7 +440,8 @@ void out_SI(BUS& bus, int v) {
 void in_SI(BUS& bus, int& v) {
   Messages m;
   bus.lirei(&m, 4);
-  if (m != MSG_KV_int) Fatal("Erreur dans la transmission des int (KELPO)\n");
+  if (m != MSG_KV_int)
+    Fatal("Erreur dans la transmission des int (KELPO)\n");
   bus.lirei(&v, 4);
 }
 
@@ -431,21 +465,30 @@ void add_serveur(BUS& bus) {
   add_serveur(seconds);
 }
 
-bool a_lire(int fd1) { return a_lire_timeout(fd1, 0); }
+bool a_lire(int fd1) {
+  return a_lire_timeout(fd1, 0);
+}
 
 namespace {
 template <std::size_t N> bool any_input(const int (&fds)[N]) {
   pollfd p[N];
-  for (std::size_t i = 0; i < N; ++i) p[i] = {fds[i], POLLIN, 0};
-  return poll_input(p, N, 0);
+  for (std::size_t i = 0; i < N; ++i)
+    p[i] = {fds[i], POLLIN, 0};
+  return poll_ready(p, N, 0);
 }
 } // namespace
 
-bool a_lire(int fd1, int fd2) { return any_input({fd1, fd2}); }
-bool a_lire(int fd1, int fd2, int fd3) { return any_input({fd1, fd2, fd3}); }
-bool a_lire(int fd1, int fd2, int fd3, int fd4) { return any_input({fd1, fd2, fd3, fd4}); }
+bool a_lire(int fd1, int fd2) {
+  return any_input({fd1, fd2});
+}
+bool a_lire(int fd1, int fd2, int fd3) {
+  return any_input({fd1, fd2, fd3});
+}
+bool a_lire(int fd1, int fd2, int fd3, int fd4) {
+  return any_input({fd1, fd2, fd3, fd4});
+}
 
 bool a_lire_timeout(int fd, int timeout_ms) {
   pollfd p{fd, POLLIN, 0};
-  return poll_input(&p, 1, timeout_ms);
+  return poll_ready(&p, 1, timeout_ms);
 }

@@ -6,6 +6,7 @@
 
 #include "runtime/messages.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -146,6 +147,9 @@ private:
   /// Refills `in`; answers the byte count, 0 at end of input.
   std::size_t wait();
   void write_all(const unsigned char* data, std::size_t n);
+  /// Reads n / W values of W wire bytes into host order.
+  template <std::size_t W>
+  void get_values(void* dst, std::size_t n, const std::array<int, W>& order);
   [[nodiscard]] uint32_t read_word();
   void expect_tag(Messages tag, const char* item);
 
@@ -175,7 +179,11 @@ public:
 class RCBUS : public BUS {
 public:
   explicit RCBUS(const char* name);
+  /// Closes the pipe and waits for gzip; a gzip that failed (not gzip data, say) is reported.
   void kill();
+
+private:
+  std::string file_;
 };
 
 /// Writes a message file through `gzip -c` into name + ".gz" (created or truncated, mode 0600
@@ -184,6 +192,9 @@ class WCBUS : public BUS {
 public:
   explicit WCBUS(const char* name);
   void kill();
+
+private:
+  std::string file_;
 };
 
 /// An integer of the Kv protocol: [100028][v].

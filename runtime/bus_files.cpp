@@ -26,10 +26,12 @@ int open_message_file(const char* name, int flags) {
   return d;
 }
 
-/// Closes a gzip pipe and waits for gzip; a failed gzip is reported.
-void close_pipe(FILE*& pipe, const char* what) {
-  if (pipe == nullptr) return;
-  if (std::fclose(pipe) != 0) Erreur("gzip failed on %s\n", what);
+/// Closes a gzip pipe and waits for gzip; a gzip that failed is reported.
+void close_pipe(FILE*& pipe, const std::string& file) {
+  if (pipe == nullptr)
+    return;
+  if (std::fclose(pipe) != 0)
+    Erreur("gzip failed on %s !\n", file.c_str());
   pipe = nullptr;
 }
 
@@ -38,25 +40,31 @@ void close_pipe(FILE*& pipe, const char* what) {
 RBUS::RBUS(const char* name) : BUS(NotOpen{}) {
   can_write = 0;
   const int d = open_message_file(name, O_RDONLY);
-  if (d < 0) return;
+  if (d < 0)
+    return;
   fd = listen_fd = d;
   valid = 1;
 }
 
-void RBUS::kill() { BUS::kill(); }
+void RBUS::kill() {
+  BUS::kill();
+}
 
 WBUS::WBUS(const char* name) : BUS(NotOpen{}) {
   const int d = open_message_file(name, O_WRONLY | O_CREAT);
-  if (d < 0) return;
+  if (d < 0)
+    return;
   fd = listen_fd = d;
   valid = 1;
 }
 
 void WBUS::kill() {
-  if (fd < 0) return;
+  if (fd < 0)
+    return;
   flush();
   // Cut what an older, longer file had after the bytes of this save.
-  if (::ftruncate(fd, static_cast<off_t>(bytes_written_)) != 0) ::perror("ftruncate");
+  if (::ftruncate(fd, static_cast<off_t>(bytes_written_)) != 0)
+    ::perror("ftruncate");
   BUS::kill();
 }
 
@@ -64,16 +72,24 @@ RCBUS::RCBUS(const char* name) : BUS(NotOpen{}) {
   can_write = 0;
   // Open it here first, so that a missing file is reported as for a plain message file.
   const int d = open_message_file(name, O_RDONLY);
-  if (d < 0) return;
+  if (d < 0)
+    return;
   ::close(d);
   pipe_ = qov::rt::gzip_read_stream(name);
-  if (pipe_ == nullptr) Fatal("Can't popen (r) gzip -cd %s\n", name);
+  if (pipe_ == nullptr)
+    Fatal("Can't popen (r) gzip -cd %s\n", name);
+  file_ = name;
   valid = 1;
 }
 
 void RCBUS::kill() {
   x_out = 0;
-  close_pipe(pipe_, "input");
+  // Read what is left, so that gzip ends on its own and its status tells whether the whole
+  // file was sound (closed early, it would die of a broken pipe).
+  if (pipe_ != nullptr)
+    while (std::fread(in, 1, sizeof in, pipe_) > 0 || (std::ferror(pipe_) && errno == EINTR))
+      std::clearerr(pipe_);
+  close_pipe(pipe_, file_);
   valid = 0;
 }
 
@@ -81,16 +97,20 @@ WCBUS::WCBUS(const char* name) : BUS(NotOpen{}) {
   const std::string target = std::string(name) + ".gz";
   // Created here with mode 0600 when new; the helper then truncates it and hands it to gzip.
   const int d = open_message_file(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
-  if (d < 0) return;
+  if (d < 0)
+    return;
   ::close(d);
   pipe_ = qov::rt::gzip_write_stream(target.c_str());
-  if (pipe_ == nullptr) Fatal("Can't popen (w) gzip -c > %s.gz\n", name);
+  if (pipe_ == nullptr)
+    Fatal("Can't popen (w) gzip -c > %s.gz\n", name);
+  file_ = target;
   valid = 1;
 }
 
 void WCBUS::kill() {
-  if (pipe_ == nullptr) return;
+  if (pipe_ == nullptr)
+    return;
   flush();
-  close_pipe(pipe_, "output");
+  close_pipe(pipe_, file_);
   valid = 0;
 }

@@ -47,7 +47,8 @@ BUS::BUS(int port_number, const char* host_text) : BUS(NotOpen{}) {
     int error = 0;
     socklen_t size = sizeof error;
     r = ::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0 ? 0 : -1;
-    if (error != 0) errno = error;
+    if (error != 0)
+      errno = error;
   }
   if (r < 0) {
     ::perror("connecting stream socket (2)");

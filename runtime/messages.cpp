@@ -19,18 +19,26 @@ static_assert(kKvNames.size() == MSG_KV_RAFINE - MSG_KV_UNKNOWN + 1);
 
 const char* C__debugMessages(Messages m) {
   const uint32_t n = m;
-  if (n < MSG_WZ_UNKNOWN || n > MSG_KV_RAFINE) return "??? ext";
-  if (n <= kWzNames.size()) return kWzNames[n - 1];
-  if (n < MSG_KV_UNKNOWN) return "??? in";
+  if (n < MSG_WZ_UNKNOWN || n > MSG_KV_RAFINE)
+    return "??? ext";
+  if (n <= kWzNames.size())
+    return kWzNames[n - 1];
+  if (n < MSG_KV_UNKNOWN)
+    return "??? in";
   return kKvNames[n - MSG_KV_UNKNOWN];
 }
 
 const char* Messages_to_String(Messages m) {
   switch (m) {
-  case MSG_WZ_UNKNOWN: return "MSG_WZ_UNKNOWN";
-  case MSG_WZ_NIL: return "MSG_WZ_NIL";
-  case MSG_WZ_NOT_NIL: return "MSG_WZ_NOT_NIL";
-  case MSG_WZ_Constante: return "MSG_WZ_Constante";
-  default: return "MSG ?";
+  case MSG_WZ_UNKNOWN:
+    return "MSG_WZ_UNKNOWN";
+  case MSG_WZ_NIL:
+    return "MSG_WZ_NIL";
+  case MSG_WZ_NOT_NIL:
+    return "MSG_WZ_NOT_NIL";
+  case MSG_WZ_Constante:
+    return "MSG_WZ_Constante";
+  default:
+    return "MSG ?";
   }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+// clang-format off
 #define QOV_WZ_MESSAGES(X) \
   X(UNKNOWN, "") \
   X(INIT, "") \
@@ -245,6 +246,7 @@
   X(LROOTUPINT, "") \
   X(RAFINEL, "") \
   X(RAFINE, "")
+// clang-format on
 
 /// A message word. The underlying type is fixed, so every 32-bit word read from a channel is a
 /// valid value, named or not (191 is used by the server's dispatcher without a name).
@@ -254,7 +256,7 @@ enum Messages : uint32_t {
   QOV_WZ_MESSAGES(QOV_WZ_ENUMERATOR)
 #undef QOV_WZ_ENUMERATOR
 #define QOV_KV_ENUMERATOR(name, lead) MSG_KV_##name,
-  MSG_KV_FIRST_ = 99999,
+      MSG_KV_FIRST_ = 99999,
   QOV_KV_MESSAGES(QOV_KV_ENUMERATOR)
 #undef QOV_KV_ENUMERATOR
 };

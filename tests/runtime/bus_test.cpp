@@ -2,6 +2,8 @@
 // errors, message files plain and compressed, and the TCP client against a local listener.
 #include "runtime/bus.h"
 #include "runtime/log.h"
+#include "tests/runtime/runtime_test_util.h"
+#include "tests/support/memory_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +36,14 @@ struct Pair {
   int near = -1, far = -1;
   explicit Pair(int type = SOCK_STREAM) {
     int sv[2];
-    if (::socketpair(AF_UNIX, type | SOCK_CLOEXEC, 0, sv) != 0) std::abort();
+    if (::socketpair(AF_UNIX, type | SOCK_CLOEXEC, 0, sv) != 0)
+      std::abort();
     near = sv[0];
     far = sv[1];
   }
   ~Pair() {
-    if (far >= 0) ::close(far);
+    if (far >= 0)
+      ::close(far);
   }
   void close_far() {
     ::close(far);
@@ -52,12 +56,15 @@ struct Pair {
     pollfd p{far, POLLIN, 0};
     while (::poll(&p, 1, 100) > 0) {
       const ssize_t r = ::read(far, buf, sizeof buf);
-      if (r <= 0) break;
+      if (r <= 0)
+        break;
       got.insert(got.end(), buf, buf + r);
     }
     return got;
   }
-  void send(const Bytes& b) const { ASSERT_EQ(::write(far, b.data(), b.size()), (ssize_t)b.size()); }
+  void send(const Bytes& b) const {
+    ASSERT_EQ(::write(far, b.data(), b.size()), (ssize_t)b.size());
+  }
 };
 
 Bytes word(uint32_t v) {
@@ -67,73 +74,34 @@ Bytes word(uint32_t v) {
 
 Bytes cat(std::initializer_list<Bytes> parts) {
   Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  for (const Bytes& p : parts)
+    all.insert(all.end(), p.begin(), p.end());
   return all;
 }
 
 Bytes file_bytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(f), {});
+  const std::string text = qov::test::read_file(path);
+  return Bytes(text.begin(), text.end());
 }
 
 void write_file(const std::string& path, const Bytes& b) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  qov::test::write_file(path, std::string(b.begin(), b.end()));
 }
 
-/// Runs the system's gzip -dc on path (an argument vector, no shell) and answers its output.
-Bytes gunzip(const std::string& path, int* status) {
-  int ends[2];
-  if (::pipe(ends) != 0) std::abort();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(ends[1], 1);
-    ::close(ends[0]);
-    ::execlp("gzip", "gzip", "-dc", "--", path.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(ends[1]);
-  Bytes got;
-  unsigned char buf[4096];
-  for (ssize_t r; (r = ::read(ends[0], buf, sizeof buf)) > 0;) got.insert(got.end(), buf, buf + r);
-  ::close(ends[0]);
-  ::waitpid(child, status, 0);
-  return got;
-}
-
-/// A fresh directory per test, and the log stream captured in a temporary file.
+/// A fresh directory per test, and the log stream captured in memory.
 class BusTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qov_bus_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    saved_log_ = log_output;
-    log_ = std::tmpfile();
-    log_output = log_;
-  }
-  void TearDown() override {
-    log_output = saved_log_;
-    std::fclose(log_);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string logged() const {
-    std::fflush(log_);
-    std::rewind(log_);
-    std::string s;
-    for (int c; (c = std::fgetc(log_)) != EOF;) s.push_back(static_cast<char>(c));
-    return s;
-  }
+  std::string path(const std::string& name) const { return dir_.path() + "/" + name; }
+  std::string logged() { return log_.text(); }
 
-  std::string dir_;
-  FILE* log_ = nullptr;
-  FILE* saved_log_ = nullptr;
+  qov::test::TempDir dir_;
+  qov::test::RedirectStream log_{log_output};
 };
 
 /// Death tests report on standard error, where gtest looks for the message.
-void log_to_stderr() { log_output = stderr; }
+void log_to_stderr() {
+  log_output = stderr;
+}
 
 } // namespace
 
@@ -251,29 +219,34 @@ TEST(BusWire, FlushSizesFollowTheUnitOfEachWriter) {
   const Case cases[] = {
       {"1024 words: 1023 per flush, the last starts the emptied buffer",
        [](BUS& b) {
-         for (uint32_t i = 0; i < 1024; ++i) b.ecrirei(&i, 4);
+         for (uint32_t i = 0; i < 1024; ++i)
+           b.ecrirei(&i, 4);
        },
        {4092, 4}},
       {"bytes fill up to 4095",
        [](BUS& b) {
-         for (int i = 0; i < 4096; ++i) b.ecrirec("z", 1);
+         for (int i = 0; i < 4096; ++i)
+           b.ecrirec("z", 1);
        },
        {4095, 1}},
       {"16-bit values from an even offset flush at 4094",
        [](BUS& b) {
-         for (uint16_t i = 0; i < 2048; ++i) b.ecrires(&i, 2);
+         for (uint16_t i = 0; i < 2048; ++i)
+           b.ecrires(&i, 2);
        },
        {4094, 2}},
       {"16-bit values after one byte fill up to 4095",
        [](BUS& b) {
          b.ecrirec("z", 1);
-         for (uint16_t i = 0; i < 2048; ++i) b.ecrires(&i, 2);
+         for (uint16_t i = 0; i < 2048; ++i)
+           b.ecrires(&i, 2);
        },
        {4095, 2}},
       {"a word after three bytes fills up to 4095",
        [](BUS& b) {
          b.ecrirec("abc", 3);
-         for (uint32_t i = 0; i < 1024; ++i) b.ecrirei(&i, 4);
+         for (uint32_t i = 0; i < 1024; ++i)
+           b.ecrirei(&i, 4);
        },
        {4095, 4}},
   };
@@ -288,7 +261,8 @@ TEST(BusWire, FlushSizesFollowTheUnitOfEachWriter) {
     pollfd p{pair.far, POLLIN, 0};
     while (::poll(&p, 1, 100) > 0) {
       const ssize_t r = ::read(pair.far, buf, sizeof buf);
-      if (r <= 0) break;
+      if (r <= 0)
+        break;
       packets.push_back(static_cast<size_t>(r));
     }
     EXPECT_EQ(packets, c.packets);
@@ -298,7 +272,8 @@ TEST(BusWire, FlushSizesFollowTheUnitOfEachWriter) {
 
 TEST(BusWire, ReadCompletesAcrossAnInterruptedRead) {
   Pair pair;
-  struct sigaction alarm_action{}, saved{};
+  struct sigaction alarm_action {
+  }, saved{};
   alarm_action.sa_handler = [](int) {};
   alarm_action.sa_flags = 0; // no SA_RESTART: the blocked read returns EINTR
   sigaction(SIGALRM, &alarm_action, &saved);
@@ -395,11 +370,16 @@ TEST(BusNames, BoundariesAndTheShortTable) {
     uint32_t m;
     const char* name;
   };
-  const Case cases[] = {{0, "??? ext"},           {100048, "??? ext"},
-                        {0xFFFFFFFF, "??? ext"},  {189, "??? in"},
-                        {99999, "??? in"},        {1, "MSG_WZ_UNKNOWN"},
-                        {3, " MSG_WZ_QUIT"},      {188, "MSG_WZ_DUMP_MATRIX_RESULT_RAW"},
-                        {100000, "MSG_KV_UNKNOWN"}, {100036, " MSG_KV_KVDL"},
+  const Case cases[] = {{0, "??? ext"},
+                        {100048, "??? ext"},
+                        {0xFFFFFFFF, "??? ext"},
+                        {189, "??? in"},
+                        {99999, "??? in"},
+                        {1, "MSG_WZ_UNKNOWN"},
+                        {3, " MSG_WZ_QUIT"},
+                        {188, "MSG_WZ_DUMP_MATRIX_RESULT_RAW"},
+                        {100000, "MSG_KV_UNKNOWN"},
+                        {100036, " MSG_KV_KVDL"},
                         {100047, "MSG_KV_RAFINE"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.m);
@@ -423,10 +403,11 @@ TEST_F(BusTest, MessageFileRoundTripAndModes) {
     out << MSG_WZ_QUIT;
     out.kill();
   }
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(f.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
-  EXPECT_EQ(file_bytes(f), cat({word(6), word(16), word(17), word(56), word(2), {'x', '1'}, word(3)}));
+  EXPECT_EQ(file_bytes(f),
+            cat({word(6), word(16), word(17), word(56), word(2), {'x', '1'}, word(3)}));
 
   RBUS in(f.c_str());
   ASSERT_TRUE(in.valid);
@@ -460,7 +441,7 @@ TEST_F(BusTest, WbusKeepsAnExistingModeAndCutsTheOldTailAtKill) {
   EXPECT_EQ(file_bytes(f).size(), 100u);
   out.kill();
   EXPECT_EQ(file_bytes(f), cat({word(8), word(3)}));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(f.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
@@ -495,27 +476,56 @@ TEST_F(BusTest, FailedOpenLeavesTheChannelNotValid) {
                         {"WCBUS in a missing directory", no_dir, 3, no_dir + ".gz"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::rewind(log_);
-    ASSERT_EQ(::ftruncate(fileno(log_), 0), 0);
+    const std::size_t before = logged().size();
     int valid = -1;
     switch (c.kind) {
-    case 0: { RBUS b(c.name.c_str()); valid = b.valid; b << 1; b.flush(); b.kill(); break; }
-    case 1: { WBUS b(c.name.c_str()); valid = b.valid; b << 1; b.flush(); b.kill(); break; }
-    case 2: { RCBUS b(c.name.c_str()); valid = b.valid; b.kill(); break; }
-    default: { WCBUS b(c.name.c_str()); valid = b.valid; b << 1; b.flush(); b.kill(); break; }
+    case 0: {
+      RBUS b(c.name.c_str());
+      valid = b.valid;
+      b << 1;
+      b.flush();
+      b.kill();
+      break;
+    }
+    case 1: {
+      WBUS b(c.name.c_str());
+      valid = b.valid;
+      b << 1;
+      b.flush();
+      b.kill();
+      break;
+    }
+    case 2: {
+      RCBUS b(c.name.c_str());
+      valid = b.valid;
+      b.kill();
+      break;
+    }
+    default: {
+      WCBUS b(c.name.c_str());
+      valid = b.valid;
+      b << 1;
+      b.flush();
+      b.kill();
+      break;
+    }
     }
     EXPECT_EQ(valid, 0);
-    EXPECT_EQ(logged(), "Error: Can't open " + c.reported + " !\n");
+    EXPECT_EQ(logged().substr(before), "Error: Can't open " + c.reported + " !\n");
   }
 }
 
 TEST_F(BusTest, CompressedFilesRoundTripWithHostileNames) {
   ::umask(022);
-  const char* names[] = {"plain", "two words", "quote'd\"", "semi;touch PWNED", "$(touch PWNED)",
-                         "`touch PWNED`", "-v", "--help"};
+  // Bare names in the test's directory, so that a leading '-' really leads.
+  char here[4096];
+  ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  const char* names[] = {"plain",          "two words",     "quote'd\"", "semi;touch PWNED",
+                         "$(touch PWNED)", "`touch PWNED`", "-v",        "--help"};
   for (const char* n : names) {
     SCOPED_TRACE(n);
-    const std::string base = path(n);
+    const std::string base = n;
     const std::string big(10000, 'w'); // several flushes into the pipe
     {
       WCBUS out(base.c_str());
@@ -526,12 +536,12 @@ TEST_F(BusTest, CompressedFilesRoundTripWithHostileNames) {
       out.kill(); // the file is complete once kill returns
     }
     const std::string gz = base + ".gz";
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(gz.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    int status = -1;
-    const Bytes plain = gunzip(gz, &status);
-    EXPECT_EQ(status, 0);
+    const std::string unzipped = path("unzipped");
+    EXPECT_EQ(qov::test::run_program({"gzip", "-dc", "--", gz}, "", unzipped), 0);
+    const Bytes plain = file_bytes(unzipped);
     Bytes expected = cat({word(123), word(16), word(3), word(56), word(10000)});
     expected.insert(expected.end(), big.begin(), big.end());
     expected = cat({expected, word(3)});
@@ -553,9 +563,57 @@ TEST_F(BusTest, CompressedFilesRoundTripWithHostileNames) {
     EXPECT_TRUE(in.ended());
     in.kill();
   }
-  EXPECT_NE(::access(path("PWNED").c_str(), F_OK), 0);
   EXPECT_NE(::access("PWNED", F_OK), 0);
   EXPECT_EQ(logged(), "");
+  ASSERT_EQ(::chdir(here), 0);
+}
+
+TEST_F(BusTest, FailedGzipIsReportedAtKill) {
+  const std::string f = path("fake.gz");
+  write_file(f, {'n', 'o', 't', ' ', 'g', 'z', 'i', 'p'});
+  RCBUS in(f.c_str());
+  ASSERT_TRUE(in.valid);
+  Messages m{};
+  in >> m; // gzip gave nothing
+  EXPECT_EQ(m, MSG_WZ_QUIT);
+  in.kill();
+  EXPECT_EQ(logged(), "Error: gzip failed on " + f + " !\n");
+}
+
+TEST_F(BusTest, KillingACompressedReaderEarlyIsNoError) {
+  const std::string base = path("long");
+  WCBUS out(base.c_str());
+  for (int i = 0; i < 300000; ++i) // far more than a pipe holds
+    out << i;
+  out.kill();
+  RCBUS in((base + ".gz").c_str());
+  int v = -1;
+  in >> v;
+  EXPECT_EQ(v, 0);
+  in.kill();
+  EXPECT_EQ(logged(), "");
+}
+
+TEST(BusWire, TextStreamsOnTheDescriptor) {
+  Pair pair;
+  BUS bus(pair.near);
+  FILE* s = bus.wsocket_file();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(::fcntl(pair.near, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+  std::fputs("% report\n", s);
+  std::fflush(s);
+  EXPECT_EQ(pair.drain(), (Bytes{'%', ' ', 'r', 'e', 'p', 'o', 'r', 't', '\n'}));
+  std::fclose(s); // closes the channel's descriptor
+
+  Pair lisp;
+  BUS lisp_bus(lisp.near);
+  FILE* saved = lisp_file;
+  lisp_bus.use_for_Lisp();
+  ASSERT_NE(lisp_file, saved);
+  std::fputs("(x)", lisp_file);
+  std::fclose(lisp_file);
+  lisp_file = saved;
+  EXPECT_EQ(lisp.drain(), (Bytes{'(', 'x', ')'}));
 }
 
 TEST_F(BusTest, SigpipeDispositionIsLeftAlone) {
@@ -564,7 +622,7 @@ TEST_F(BusTest, SigpipeDispositionIsLeftAlone) {
   bus << 1;
   bus.flush();
   bus.kill();
-  struct sigaction now{};
+  struct sigaction now {};
   sigaction(SIGPIPE, nullptr, &now);
   EXPECT_EQ(now.sa_handler, SIG_DFL);
   sigset_t mask;
@@ -618,79 +676,59 @@ TEST(BusTcp, ClientSendsItsHelloToALocalListener) {
 
 using BusDeathTest = BusTest;
 
-TEST_F(BusDeathTest, EndOfInputInsideAnItemIsFatal) {
-  struct Case {
-    const char* what;
-    Bytes sent;
-    void (*read)(BUS&);
-  };
-  const Case cases[] = {
-      {"inside a message word", {0, 0},
-       [](BUS& b) {
-         Messages m;
-         b >> m;
-       }},
-      {"inside an integer item", cat({word(16), {0, 0}}),
-       [](BUS& b) {
-         int v;
-         b >> v;
-       }},
-      {"inside a string body", cat({word(56), word(100000000), {'a', 'b'}}),
-       [](BUS& b) { delete[] b.read_Atome(); }},
-      {"after the end was read as QUIT", {},
-       [](BUS& b) {
-         Messages m;
-         b >> m;
-         b >> m;
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EXIT(
-        {
-          log_to_stderr();
-          Pair pair;
-          pair.send(c.sent);
-          pair.close_far();
-          BUS bus(pair.near);
-          c.read(bus);
-        },
-        ::testing::ExitedWithCode(3), "#error \\(fatal\\): Unexpected end of message stream\n");
-  }
+namespace {
+
+void read_message(BUS& b) {
+  Messages m;
+  b >> m;
+}
+void read_int(BUS& b) {
+  int v;
+  b >> v;
+}
+void read_float(BUS& b) {
+  float v;
+  b >> v;
+}
+void read_string(BUS& b) {
+  delete[] b.read_Atome();
+}
+void read_kv(BUS& b) {
+  int v;
+  in_SI(b, v);
 }
 
-TEST_F(BusDeathTest, WrongTagsAndOversizeLengthsFailCleanly) {
+} // namespace
+
+TEST_F(BusDeathTest, MalformedInputFailsCleanly) {
   struct Case {
     const char* what;
-    Bytes sent;
+    Bytes sent; // then the peer closes
     void (*read)(BUS&);
     const char* message;
   };
+  const char* end = "#error \\(fatal\\): Unexpected end of message stream\n";
   const Case cases[] = {
-      {"integer", cat({word(17), word(1)}),
+      {"end inside a message word", {0, 0}, read_message, end},
+      {"end inside an integer item", cat({word(16), {0, 0}}), read_int, end},
+      // A length the peer does not honour: only the bytes sent are held.
+      {"end inside a string body", cat({word(56), word(100000000), {'a', 'b'}}), read_string, end},
+      {"a read after the end was read as QUIT",
+       {},
        [](BUS& b) {
-         int v;
-         b >> v;
+         read_message(b);
+         read_message(b);
        },
-       "Wrong tag 17 for an integer item\n"},
-      {"float", cat({word(16), word(1)}),
-       [](BUS& b) {
-         float v;
-         b >> v;
-       },
-       "Wrong tag 16 for a float item\n"},
-      {"string", cat({word(16), word(1)}), [](BUS& b) { delete[] b.read_Atome(); },
-       "Wrong tag 16 for a string item\n"},
-      {"Kv integer", cat({word(16), word(1)}),
-       [](BUS& b) {
-         int v;
-         in_SI(b, v);
-       },
+       end},
+      {"integer tag", cat({word(17), word(1)}), read_int, "Wrong tag 17 for an integer item\n"},
+      {"float tag", cat({word(16), word(1)}), read_float, "Wrong tag 16 for a float item\n"},
+      {"string tag", cat({word(16), word(1)}), read_string, "Wrong tag 16 for a string item\n"},
+      {"Kv integer tag", cat({word(16), word(1)}), read_kv,
        "Erreur dans la transmission des int \\(KELPO\\)\n"},
-      {"string length above the cap", cat({word(56), word(0xFFFFFFFF)}),
-       [](BUS& b) { delete[] b.read_Atome(); },
+      {"string length above the cap", cat({word(56), word(0xFFFFFFFF)}), read_string,
        "String item of 4294967295 bytes is over the limit of 268435456 bytes\n"},
-      {"body length above the cap", {},
+      {"body length above the cap",
+       {},
        [](BUS& b) { delete[] b.parse_Atome(qov::rt::kMaxStringItem + 1); },
        "String item of 268435457 bytes is over the limit of 268435456 bytes\n"},
   };
@@ -701,6 +739,7 @@ TEST_F(BusDeathTest, WrongTagsAndOversizeLengthsFailCleanly) {
           log_to_stderr();
           Pair pair;
           pair.send(c.sent);
+          pair.close_far();
           BUS bus(pair.near);
           c.read(bus);
         },
@@ -718,6 +757,17 @@ TEST_F(BusDeathTest, ReadingAFailedOpenIsFatal) {
         in >> m;
       },
       ::testing::ExitedWithCode(3), "Try to read on invalid socket !\n");
+  EXPECT_EXIT(
+      {
+        log_to_stderr();
+        int ends[2];
+        if (::pipe(ends) != 0)
+          std::abort();
+        BUS bus(ends[1]); // a descriptor that cannot be read
+        Messages m;
+        bus >> m;
+      },
+      ::testing::ExitedWithCode(3), "reading stream.*socket error with  on local\n");
 }
 
 TEST_F(BusDeathTest, PeerClosingMidWriteIsAnIoErrorNotASignal) {
@@ -727,7 +777,8 @@ TEST_F(BusDeathTest, PeerClosingMidWriteIsAnIoErrorNotASignal) {
         Pair pair;
         pair.close_far();
         BUS bus(pair.near);
-        for (int i = 0; i < 5000; ++i) bus << i;
+        for (int i = 0; i < 5000; ++i)
+          bus << i;
         bus.flush();
       },
       ::testing::ExitedWithCode(3), "Error I/O \\(write\\)\n");
@@ -735,7 +786,8 @@ TEST_F(BusDeathTest, PeerClosingMidWriteIsAnIoErrorNotASignal) {
       {
         log_to_stderr();
         int ends[2];
-        if (::pipe(ends) != 0) std::abort();
+        if (::pipe(ends) != 0)
+          std::abort();
         ::close(ends[0]);
         BUS bus(ends[1]);
         bus << 1;
@@ -764,7 +816,7 @@ TEST_F(BusDeathTest, TcpClientFailures) {
   ::close(closed);
   EXPECT_EXIT(
       {
-        ::alarm(30); // a slow resolver ends the child instead of hanging the test
+        ::alarm(30);  // a slow resolver ends the child instead of hanging the test
         ::dup2(2, 1); // the unknown-host line goes to standard output
         BUS client(1, "no-such-host.invalid");
       },
