@@ -23,7 +23,9 @@ constinit bool g_initialised = false;
 constexpr Residue kMillion = 1000000;
 constexpr int kChunkDigits = 6;
 
-VGF fresh() { return VGF{new_Implement_VGF()}; }
+VGF fresh() {
+  return VGF{new_Implement_VGF()};
+}
 
 // atol of the chunk [from, from + length) as atol would read it standing alone.
 long chunk_value(const char* from, std::size_t length) {
@@ -49,8 +51,7 @@ Residue inverse_mod(Residue b, Prime p) {
   for (uint32_t f; (f = d % b) != 0;) {
     const uint32_t q = d / b;
     const Residue o = mul_mod(q, c, p);
-    const Residue t =
-        o < e ? e - o : static_cast<Residue>((static_cast<uint64_t>(p) + e - o) % p);
+    const Residue t = o < e ? e - o : static_cast<Residue>((static_cast<uint64_t>(p) + e - o) % p);
     d = b;
     b = f;
     e = c;
@@ -291,7 +292,9 @@ uint32_t Hash_VGF(VGF a, uint32_t h) {
   return h;
 }
 
-double estime_log(VGF a) { return 0.0; }
+double estime_log(VGF a) {
+  return 0.0;
+}
 
 void Wz_int_info_count_mult() {}
 
@@ -326,9 +329,13 @@ Tex_Print operator<<(Tex_Print p, VGF a) {
   return p << '>';
 }
 
-Fortran_Print fortran_pseudo_rational(Fortran_Print p, VGF num, VGF den) { return p << num; }
+Fortran_Print fortran_pseudo_rational(Fortran_Print p, VGF num, VGF den) {
+  return p << num;
+}
 
-void fortran(VGF a) { Fortran << a; }
+void fortran(VGF a) {
+  Fortran << a;
+}
 
 void lisp(VGF a) {}
 
@@ -373,7 +380,9 @@ void out_domain_protocol_VGF(BUS& bus) {
   bus.ecrirei(&offset, sizeof offset);
 }
 
-void out_domain_protocol_VGF(BUS& bus, int ignored) { out_domain_protocol_VGF(bus); }
+void out_domain_protocol_VGF(BUS& bus, int ignored) {
+  out_domain_protocol_VGF(bus);
+}
 
 void out_VGF(BUS& bus, VGF a) {
   const uint32_t n = size_of_vectors;
@@ -403,8 +412,8 @@ void parse_raw_VGF(String_or_File& source, VGF& a, char opening) {
     for (std::size_t i = 0; i < ps.size(); ++i) {
       uint32_t word = 0;
       if (!read_decimal(source, word))
-        Fatal("Residue %u of a %u-vector is missing or above 2^32 - 1\n",
-              static_cast<unsigned>(i), size_of_vectors);
+        Fatal("Residue %u of a %u-vector is missing or above 2^32 - 1\n", static_cast<unsigned>(i),
+              size_of_vectors);
       a.v[i] = reduce_word(word, ps[i]);
     }
     return;

@@ -51,7 +51,9 @@ extern uint32_t* Modulo6;
 [[nodiscard]] inline Residue mul_mod(Residue a, Residue b, Prime p) {
   return static_cast<Residue>(static_cast<uint64_t>(a) * b % p);
 }
-[[nodiscard]] inline Residue neg_mod(Residue a, Prime p) { return a == 0 ? 0 : p - a; }
+[[nodiscard]] inline Residue neg_mod(Residue a, Prime p) {
+  return a == 0 ? 0 : p - a;
+}
 /// A machine integer modulo p (exact for every int32_t, since |v| <= 2^31 <= p).
 [[nodiscard]] inline Residue from_int(int32_t v, Prime p) {
   if (v >= 0) {
@@ -62,12 +64,18 @@ extern uint32_t* Modulo6;
   return p - (m < p ? m : m - p);
 }
 /// A word read from outside, reduced by one conditional subtraction.
-[[nodiscard]] inline Residue reduce_word(uint32_t w, Prime p) { return w < p ? w : w - p; }
+[[nodiscard]] inline Residue reduce_word(uint32_t w, Prime p) {
+  return w < p ? w : w - p;
+}
 
 /// The working primes.
-[[nodiscard]] inline std::span<const Prime> primes() { return {VGF::_prime, size_of_vectors}; }
+[[nodiscard]] inline std::span<const Prime> primes() {
+  return {VGF::_prime, size_of_vectors};
+}
 /// The residues of a value.
-[[nodiscard]] inline std::span<Residue> residues(VGF a) { return {a.v, size_of_vectors}; }
+[[nodiscard]] inline std::span<Residue> residues(VGF a) {
+  return {a.v, size_of_vectors};
+}
 
 // In-place forms: out may be one of the operands.
 void assign_zero(VGF out);

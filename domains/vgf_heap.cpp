@@ -30,7 +30,7 @@ char* give_block_memory() {
 
 void init_Implement_VGF() {
   if (all_garbages == nullptr)
-    all_garbages = new char*[kBlockSlots]{};
+    all_garbages = new char* [kBlockSlots] {};
 }
 
 namespace {
@@ -89,8 +89,9 @@ public:
 
   /// The heap key of address a; false when a lies in no owned block.
   bool find(const char* a, HeapKey& key) const {
-    auto it = std::upper_bound(blocks_.begin(), blocks_.end(), a,
-                               [](const char* x, const auto& b) { return std::less<>{}(x, b.first); });
+    auto it = std::upper_bound(blocks_.begin(), blocks_.end(), a, [](const char* x, const auto& b) {
+      return std::less<>{}(x, b.first);
+    });
     if (it == blocks_.begin())
       return false;
     --it;
@@ -168,9 +169,13 @@ void full_restore_wz_state_VGF(const Garbage_State* state) {
   all_garbages = state->table;
 }
 
-void export_save_wz_state(Garbage_State* state) { save_wz_state_VGF(state); }
+void export_save_wz_state(Garbage_State* state) {
+  save_wz_state_VGF(state);
+}
 
-void export_restore_wz_state(const Garbage_State* state) { restore_wz_state_VGF(state); }
+void export_restore_wz_state(const Garbage_State* state) {
+  restore_wz_state_VGF(state);
+}
 
 void swap_with_State(Garbage_State& state) {
   Garbage_State heap{};
@@ -186,7 +191,9 @@ void restore_State(Garbage_State& state) {
   state.lost = 0;
 }
 
-bool is_reset_state_VGF() { return wz_bignum_tas == nullptr; }
+bool is_reset_state_VGF() {
+  return wz_bignum_tas == nullptr;
+}
 
 void copy_fast_VGF(VGF& v) {
   uint32_t* to = new_Implement_VGF();
@@ -195,7 +202,7 @@ void copy_fast_VGF(VGF& v) {
   v.v = to;
 }
 
-void compacteur_glissant(int n, VGF** handles, bool flag) {
+void compacteur_glissant(int n, VGF** handles, Boolean flag) {
   if (n <= 0)
     return;
   const BlockIndex index;
@@ -232,4 +239,6 @@ int comp_adr(char* a, char* b) {
   return std::less<>{}(x, y) ? 0 : 1;
 }
 
-int Nb_glisser_VGF() { return count_glisser_VGF; }
+int Nb_glisser_VGF() {
+  return count_glisser_VGF;
+}

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/options.h"
+
 class VGF;
 
 namespace qov::vgf {
@@ -80,7 +82,7 @@ void copy_fast_VGF(VGF& v);
 /// Slides the vectors of n handles down to the heap top, in heap order, after a restore. A
 /// vector below the top (or outside the heap) stays where it is; several handles to one vector
 /// share its one copy. The flag is not used.
-void compacteur_glissant(int n, VGF** handles, bool flag);
+void compacteur_glissant(int n, VGF** handles, Boolean flag);
 /// Sort key of the compactor: 1 when the first handle's vector is at or above the second's in
 /// heap order (raw addresses when one of them is outside the heap), else 0.
 int comp_adr(char* a, char* b);

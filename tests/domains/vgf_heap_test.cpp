@@ -21,7 +21,9 @@ using namespace qov::vgf;
 using qov::test::DomainScope;
 using qov::test::FreshHeap;
 
-char* block(int slot) { return all_garbages[slot]; }
+char* block(int slot) {
+  return all_garbages[slot];
+}
 
 TEST(VgfHeap, RequestReachingTheBlockEndOpensTheNextBlock) {
   FreshHeap heap(4, /*falling=*/false);
@@ -134,11 +136,11 @@ TEST(VgfHeapDeathTest, OutOfBlocks) {
 // A compaction scenario over a fresh heap with vectors of `kResidues` residues.
 struct Scenario {
   const char* name;
-  bool falling;     // blocks handed out at falling addresses
-  bool below_mark;  // a survivor allocated just before the mark
-  bool at_mark;     // the first vector after the mark survives (it is already at the top)
-  bool shared;      // some survivors have two handles
-  bool repeated;    // some handles appear twice in the list
+  bool falling;    // blocks handed out at falling addresses
+  bool below_mark; // a survivor allocated just before the mark
+  bool at_mark;    // the first vector after the mark survives (it is already at the top)
+  bool shared;     // some survivors have two handles
+  bool repeated;   // some handles appear twice in the list
 };
 
 TEST(VgfCompaction, SurvivorsKeepTheirResiduesAndPackFromTheMark) {
@@ -235,7 +237,7 @@ TEST(VgfCompaction, NothingToCompactAndOrderKey) {
   FreshHeap heap(3, /*falling=*/true);
   const int compactions = Nb_glisser_VGF();
   char* const top = wz_bignum_tas;
-  compacteur_glissant(0, nullptr, true);
+  compacteur_glissant(0, nullptr, 1);
   EXPECT_EQ(Nb_glisser_VGF(), compactions);
   EXPECT_EQ(wz_bignum_tas, top);
 

@@ -367,7 +367,9 @@ TEST(VgfParse, ResiduesFromStringsAndFiles) {
 }
 
 // Fatal errors print on log_output; the death tests point it at standard error.
-void fatal_on_stderr() { log_output = stderr; }
+void fatal_on_stderr() {
+  log_output = stderr;
+}
 
 TEST(VgfDeathTest, RefusedPrimeSets) {
   static constexpr uint32_t low[] = {kTop, 2147483647u};
