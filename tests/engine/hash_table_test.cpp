@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -245,6 +246,7 @@ TYPED_TEST(HashTableTest, AFullTableAndAbsentMonomialsAreFatal) {
     s[1] = i / 100;
     monos.push_back(this->headed(s));
   }
+  std::shuffle(monos.begin(), monos.end(), std::mt19937_64(3)); // mixes the start buckets
   ExpoWord* extra = monos.back();
   monos.pop_back();
   std::uint32_t code;
