@@ -27,7 +27,7 @@ std::vector<std::vector<qov::ExpoWord>> records(std::size_t count, std::uint32_t
     std::vector<qov::ExpoWord> r(1 + qov::expos_layout<B>.nb_of_blocks_of_variables, 0);
     for (std::uint32_t k = 0; k < n; ++k)
       qov::ranger_Expos<B>(r.data() + 1, std::uniform_int_distribution<std::uint32_t>(0, limit)(rng), k);
-    qov::ExpoWord* p = r.data();
+    auto* p = reinterpret_cast<qov::Expos<B>*>(r.data());
     qov::set_hash_records<B>(&p, 1);
     out.push_back(std::move(r));
   }
@@ -44,10 +44,11 @@ template <class B> void BM_ProductLookup(benchmark::State& state) {
   auto cof = records<B>(64, n, 2, rng);
   auto mon = records<B>(512, n, 4, rng);
   std::uint32_t code;
-  qov::ExpoWord* mono;
+  qov::Expos<B>* mono;
+  auto rec = [](std::vector<qov::ExpoWord>& v) { return reinterpret_cast<qov::Expos<B>*>(v.data()); };
   for (auto& c : cof) // every product present: the loop below measures hits only
     for (auto& m : mon)
-      (void)qov::get_code<B>(static_cast<std::uint32_t>(c[0]), c.data() + 1, m.data(), t, code, mono);
+      (void)qov::get_code<B>(static_cast<std::uint32_t>(c[0]), c.data() + 1, rec(m), t, code, mono);
   for (std::uint32_t k = 0; k < qov::Max_Code(t); ++k)
     qov::bucket_of_code(t, k).column = k;
   state.counters["load"] = double(qov::Max_Code(t)) / t->prime;
@@ -56,9 +57,9 @@ template <class B> void BM_ProductLookup(benchmark::State& state) {
     for (auto& c : cof)
       for (std::size_t i = 0; i < mon.size(); i += 8) {
         if (state.range(1) == 0)
-          (void)qov::get_code<B>(static_cast<std::uint32_t>(c[0]), c.data() + 1, mon[i].data(), t, code, mono);
+          (void)qov::get_code<B>(static_cast<std::uint32_t>(c[0]), c.data() + 1, rec(mon[i]), t, code, mono);
         else
-          code = qov::find_code<B>(static_cast<std::uint32_t>(c[0]), c.data() + 1, mon[i].data(), t);
+          code = qov::find_code<B>(static_cast<std::uint32_t>(c[0]), c.data() + 1, rec(mon[i]), t);
         sum += code;
       }
   }

@@ -28,7 +28,7 @@ template <EngineBuild B> void set_Expos(std::uint32_t n) {
 }
 
 template <EngineBuild B> ExpoWord* zero_Expos() {
-  return set_null_Expos<B>(words_of(shim::new_Expos<B>()));
+  return set_null_Expos<B>(reinterpret_cast<Expos<B>*>(shim::new_Expos<B>())->words());
 }
 
 template <EngineBuild B> ExpoWord* assign_expos(const std::int32_t* e, std::uint32_t m) {
@@ -60,17 +60,17 @@ template <EngineBuild B> ExpoWord* lcm_Expos(const ExpoWord* a, const ExpoWord* 
   return d;
 }
 
-template <EngineBuild B> ExpoWord* new_heap_Expos() {
-  return static_cast<ExpoWord*>(shim::zone_alloc<B>(expos_layout<B>.sz_Expos));
+template <EngineBuild B> Expos<B>* new_heap_Expos() {
+  return static_cast<Expos<B>*>(shim::zone_alloc<B>(expos_layout<B>.sz_Expos));
 }
 
-template <EngineBuild B> void in_place_copy_Expos(ExpoWord** slot) {
-  ExpoWord* copy = new_heap_Expos<B>();
+template <EngineBuild B> void in_place_copy_Expos(Expos<B>** slot) {
+  Expos<B>* copy = new_heap_Expos<B>();
   std::memcpy(copy, *slot, expos_layout<B>.sz_Expos);
   *slot = copy;
 }
 
-template <EngineBuild B> void sort_Expos_Adresses(ExpoWord*** slots, std::uint32_t m) {
+template <EngineBuild B> void sort_Expos_Adresses(Expos<B>*** slots, std::uint32_t m) {
   shell_sort(
       m, [&](std::uint32_t i, std::uint32_t j) { return *slots[i] >= *slots[j]; },
       [&](std::uint32_t i, std::uint32_t j) { std::swap(slots[i], slots[j]); });
@@ -88,24 +88,24 @@ template <EngineBuild B> std::uint32_t renormalize_input(ExpoWord* const* terms,
 }
 
 template <EngineBuild B>
-std::uint32_t renormalize_records(ExpoWord* const* records, std::uint32_t m) {
+std::uint32_t renormalize_records(Expos<B>* const* records, std::uint32_t m) {
   std::uint32_t top = 0;
   for (std::uint32_t i = 0; i < m; ++i)
-    top = std::max(top, TotalDegree<B>(words_of(records[i])));
+    top = std::max(top, TotalDegree<B>(records[i]->words()));
   const Slot h = expos_layout<B>.nb_of_affine_variables;
   for (std::uint32_t i = 0; i < m; ++i)
-    if (const std::uint32_t t = TotalDegree<B>(words_of(records[i])); t < top)
-      ranger_add_Expos<B>(words_of(records[i]), top - t, h);
+    if (const std::uint32_t t = TotalDegree<B>(records[i]->words()); t < top)
+      ranger_add_Expos<B>(records[i]->words(), top - t, h);
   return top;
 }
 
 template <EngineBuild B>
-void sort_terms_comp5(ExpoWord** records, typename B::Dom* const* residues, std::uint32_t nprimes,
+void sort_terms_comp5(Expos<B>** records, typename B::Dom* const* residues, std::uint32_t nprimes,
                       std::uint32_t m) {
   shell_sort(
       m,
       [&](std::uint32_t earlier, std::uint32_t later) {
-        return comp5_Expos<B>(words_of(records[later]), words_of(records[earlier])) > 0;
+        return comp5_Expos<B>(records[later]->words(), records[earlier]->words()) > 0;
       },
       [&](std::uint32_t i, std::uint32_t j) {
         std::swap(records[i], records[j]);
@@ -196,12 +196,12 @@ List_Expos* trier_boolean_List_Expos(List_Expos* list, ListBefore before) {
   template ExpoWord* assign_expos<B>(const std::int32_t*, std::uint32_t);                          \
   template ExpoWord* nil_or_sub_Expos<B>(const ExpoWord*, const ExpoWord*);                        \
   template ExpoWord* lcm_Expos<B>(const ExpoWord*, const ExpoWord*);                               \
-  template ExpoWord* new_heap_Expos<B>();                                                          \
-  template void in_place_copy_Expos<B>(ExpoWord**);                                                \
-  template void sort_Expos_Adresses<B>(ExpoWord***, std::uint32_t);                                \
+  template Expos<B>* new_heap_Expos<B>();                                                          \
+  template void in_place_copy_Expos<B>(Expos<B>**);                                                \
+  template void sort_Expos_Adresses<B>(Expos<B>***, std::uint32_t);                                \
   template std::uint32_t renormalize_input<B>(ExpoWord* const*, std::uint32_t);                    \
-  template std::uint32_t renormalize_records<B>(ExpoWord* const*, std::uint32_t);                  \
-  template void sort_terms_comp5<B>(ExpoWord**, B::Dom* const*, std::uint32_t, std::uint32_t);     \
+  template std::uint32_t renormalize_records<B>(Expos<B>* const*, std::uint32_t);                  \
+  template void sort_terms_comp5<B>(Expos<B>**, B::Dom* const*, std::uint32_t, std::uint32_t);     \
   template List_Expos* init_Objet_List_Expos<B>();                                                 \
   template List_Expos* merge_boolean_List_Expos<B>(List_Expos*, List_Expos*, ListBefore);
 QOV_EXPOS_INSTANTIATE(IntBuild)
@@ -228,8 +228,8 @@ int Qov_int_is_sub_in_place_Expos(const ExpoWord* a, const ExpoWord* b, ExpoWord
 int Qov_is_sub_in_place_Expos(const ExpoWord* a, const ExpoWord* b, ExpoWord* d) { return qov::is_sub_in_place_Expos<ModpBuild>(a, b, d); }
 ExpoWord* Qov_int_lcm_Expos(const ExpoWord* a, const ExpoWord* b) { return qov::lcm_Expos<IntBuild>(a, b); }
 ExpoWord* Qov_lcm_Expos(const ExpoWord* a, const ExpoWord* b) { return qov::lcm_Expos<ModpBuild>(a, b); }
-ExpoWord* Qov_int_new_heap_Expos() { return qov::new_heap_Expos<IntBuild>(); }
-ExpoWord* Qov_new_heap_Expos() { return qov::new_heap_Expos<ModpBuild>(); }
+qov::Expos<IntBuild>* Qov_int_new_heap_Expos() { return qov::new_heap_Expos<IntBuild>(); }
+qov::Expos<ModpBuild>* Qov_new_heap_Expos() { return qov::new_heap_Expos<ModpBuild>(); }
 
 QOV_EXPORT List_Expos* Qov_int_init_Objet_List_Expos() { return qov::init_Objet_List_Expos<IntBuild>(); }
 QOV_EXPORT List_Expos* Qov_init_Objet_List_Expos() { return qov::init_Objet_List_Expos<ModpBuild>(); }

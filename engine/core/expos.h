@@ -48,10 +48,22 @@ struct ExposLayout {
 
 template <EngineBuild B> inline constinit ExposLayout expos_layout{};
 
-/// A headed monomial record: the hash code word, then the exponent words.
-inline ExpoWord* words_of(ExpoWord* record) { return record + 1; }
-inline const ExpoWord* words_of(const ExpoWord* record) { return record + 1; }
-inline ExpoWord* record_of(ExpoWord* words) { return words - 1; }
+/// A headed monomial record: the hash code word (Part of the hash table's contract: below its
+/// prime), then nb_of_blocks_of_variables exponent words.  Records are sz_Expos bytes.
+template <EngineBuild B> struct Expos {
+  ExpoWord hash;
+  [[nodiscard]] ExpoWord* words() { return reinterpret_cast<ExpoWord*>(this) + 1; }
+  [[nodiscard]] const ExpoWord* words() const { return reinterpret_cast<const ExpoWord*>(this) + 1; }
+};
+static_assert(sizeof(Expos<IntBuild>) == 8);
+
+/// The record whose exponent words start at words.
+template <EngineBuild B> [[nodiscard]] inline Expos<B>* expos_of(ExpoWord* words) {
+  return reinterpret_cast<Expos<B>*>(words - 1);
+}
+template <EngineBuild B> [[nodiscard]] inline const Expos<B>* expos_of(const ExpoWord* words) {
+  return reinterpret_cast<const Expos<B>*>(words - 1);
+}
 
 /// Monomial list cell, from the "List_Expos" pool; a list ends with null or with a sentinel
 /// whose next is itself.
@@ -247,16 +259,17 @@ template <EngineBuild B> [[nodiscard]] inline int comp5_Expos(const ExpoWord* a,
 // ---- block helpers ---------------------------------------------------------------------------
 
 /// d := 0, then slots 0..b1-1 of d := those of the headed monomial h.
-template <EngineBuild B> inline void copy_block1_Expos(ExpoWord* d, const ExpoWord* h) {
-  const ExpoWord* a = words_of(h);
+template <EngineBuild B> inline void copy_block1_Expos(ExpoWord* d, const Expos<B>* h) {
+  const ExpoWord* a = h->words();
   const Slot b1 = expos_layout<B>.var_second_block;
   for (std::uint32_t w = 0, n = expos_words<B>(); w < n; ++w)
     d[w] = a[w] & slot_range_mask<B>(w, 0, b1);
 }
 
 /// True when the headed monomial h and the words a agree on slots 0..b1-1.
-template <EngineBuild B> [[nodiscard]] inline bool equal_block1_Expos(const ExpoWord* h, const ExpoWord* a) {
-  const ExpoWord* x = words_of(h);
+template <EngineBuild B>
+[[nodiscard]] inline bool equal_block1_Expos(const Expos<B>* h, const ExpoWord* a) {
+  const ExpoWord* x = h->words();
   const Slot b1 = expos_layout<B>.var_second_block;
   ExpoWord acc = 0;
   for (std::uint32_t w = 0, n = expos_words<B>(); w < n; ++w)
@@ -266,10 +279,11 @@ template <EngineBuild B> [[nodiscard]] inline bool equal_block1_Expos(const Expo
 
 /// True when p is null, k is 0 or slots 0..k-1 are all 0; p is a headed record when headed.
 template <EngineBuild B>
-[[nodiscard]] inline bool is_eliminated_Expos(const ExpoWord* p, int headed, Slot k) {
+[[nodiscard]] inline bool is_eliminated_Expos(const void* p, int headed, Slot k) {
   if (!p || k == 0)
     return true;
-  const ExpoWord* a = headed ? words_of(p) : p;
+  const ExpoWord* a =
+      headed ? static_cast<const Expos<B>*>(p)->words() : static_cast<const ExpoWord*>(p);
   ExpoWord acc = 0;
   for (std::uint32_t w = 0, n = expos_words<B>(); w < n; ++w)
     acc |= a[w] & slot_range_mask<B>(w, 0, k);
@@ -277,10 +291,10 @@ template <EngineBuild B>
 }
 
 /// True when h is null, k is 0 or at most one of slots 0..k-1 of the headed h is non-zero.
-template <EngineBuild B> [[nodiscard]] inline bool is_a_power_Expos(const ExpoWord* h, Slot k) {
+template <EngineBuild B> [[nodiscard]] inline bool is_a_power_Expos(const Expos<B>* h, Slot k) {
   if (!h)
     return true;
-  const ExpoWord* a = words_of(h);
+  const ExpoWord* a = h->words();
   unsigned nonzero = 0;
   for (Slot s = 0; s < k; ++s)
     nonzero += extraire_Expos<B>(a, s) != 0;
@@ -305,11 +319,11 @@ template <EngineBuild B> ExpoWord* nil_or_sub_Expos(const ExpoWord* a, const Exp
 /// A new raw monomial from the pool holding the larger value of a and b in every slot.
 template <EngineBuild B> ExpoWord* lcm_Expos(const ExpoWord* a, const ExpoWord* b);
 /// A headed record of sz_Expos bytes in the current zone, contents unset.
-template <EngineBuild B> ExpoWord* new_heap_Expos();
+template <EngineBuild B> Expos<B>* new_heap_Expos();
 /// Copies the headed monomial *slot points to into a new heap record and stores its address.
-template <EngineBuild B> void in_place_copy_Expos(ExpoWord** slot);
+template <EngineBuild B> void in_place_copy_Expos(Expos<B>** slot);
 /// Sorts m pointers to monomial slots by the address each slot holds, ascending.
-template <EngineBuild B> void sort_Expos_Adresses(ExpoWord*** slots, std::uint32_t m);
+template <EngineBuild B> void sort_Expos_Adresses(Expos<B>*** slots, std::uint32_t m);
 
 // ---- polynomial-level operations -------------------------------------------------------------
 
@@ -317,12 +331,12 @@ template <EngineBuild B> void sort_Expos_Adresses(ExpoWord*** slots, std::uint32
 /// largest total degree D (0 for m = 0), which every term then has.
 template <EngineBuild B> std::uint32_t renormalize_input(ExpoWord* const* terms, std::uint32_t m);
 /// The same on m headed records.
-template <EngineBuild B> std::uint32_t renormalize_records(ExpoWord* const* records, std::uint32_t m);
+template <EngineBuild B> std::uint32_t renormalize_records(Expos<B>* const* records, std::uint32_t m);
 
 /// Shell sort of m terms (headed records) into decreasing comp5_Expos order, carrying the
 /// residues of each of the nprimes arrays along; equal monomials stay, in some order.
 template <EngineBuild B>
-void sort_terms_comp5(ExpoWord** records, typename B::Dom* const* residues, std::uint32_t nprimes,
+void sort_terms_comp5(Expos<B>** records, typename B::Dom* const* residues, std::uint32_t nprimes,
                       std::uint32_t m);
 
 // ---- monomial lists --------------------------------------------------------------------------
@@ -354,8 +368,8 @@ int Qov_int_is_sub_in_place_Expos(const qov::ExpoWord* a, const qov::ExpoWord* b
 int Qov_is_sub_in_place_Expos(const qov::ExpoWord* a, const qov::ExpoWord* b, qov::ExpoWord* d);
 qov::ExpoWord* Qov_int_lcm_Expos(const qov::ExpoWord* a, const qov::ExpoWord* b);
 qov::ExpoWord* Qov_lcm_Expos(const qov::ExpoWord* a, const qov::ExpoWord* b);
-qov::ExpoWord* Qov_int_new_heap_Expos();
-qov::ExpoWord* Qov_new_heap_Expos();
+qov::Expos<qov::IntBuild>* Qov_int_new_heap_Expos();
+qov::Expos<qov::ModpBuild>* Qov_new_heap_Expos();
 
 // Monomial-list toolkit and find_property: exported, not called inside the engine.
 qov::List_Expos* Qov_int_init_Objet_List_Expos();

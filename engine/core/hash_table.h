@@ -53,7 +53,7 @@ template <EngineBuild B> void set_max_index(std::int64_t index);
 /// Hash code of the exponent words a modulo p.
 template <EngineBuild B> [[nodiscard]] std::uint32_t hash_Expos(const ExpoWord* a, std::uint32_t p);
 /// Stores the hash code (current P) in the head of each of the n headed records.
-template <EngineBuild B> void set_hash_records(ExpoWord* const* records, std::uint32_t n);
+template <EngineBuild B> void set_hash_records(Expos<B>* const* records, std::uint32_t n);
 
 /// A new table for the current P in the current zone, buckets not cleared.
 template <EngineBuild B> Table_de_Recherche* dynamic_Table_de_Recherche();
@@ -69,12 +69,12 @@ template <EngineBuild B> void empty_table(Table_de_Recherche* t);
 /// new pool record only when the product is new).  Sets code and mono (the headed record);
 /// returns true when the monomial was new.
 template <EngineBuild B>
-bool get_code(std::uint32_t h, const ExpoWord* c, ExpoWord* m, Table_de_Recherche* t,
-              std::uint32_t& code, ExpoWord*& mono);
+bool get_code(std::uint32_t h, const ExpoWord* c, Expos<B>* m, Table_de_Recherche* t,
+              std::uint32_t& code, Expos<B>*& mono);
 
 /// Find only, same arguments; returns the column stored for the monomial, which must be there.
 template <EngineBuild B>
-[[nodiscard]] std::uint32_t find_code(std::uint32_t h, const ExpoWord* c, const ExpoWord* m,
+[[nodiscard]] std::uint32_t find_code(std::uint32_t h, const ExpoWord* c, const Expos<B>* m,
                                       const Table_de_Recherche* t);
 
 /// The bucket holding the monomial of code k.
@@ -85,14 +85,15 @@ inline Bucket& bucket_of_code(Table_de_Recherche* t, std::uint32_t k) {
 } // namespace qov
 
 extern "C" {
-int Qov_int_get_code(std::uint32_t h, const qov::ExpoWord* c, qov::ExpoWord* m,
-                     qov::Table_de_Recherche* t, std::uint32_t* code, qov::ExpoWord** mono);
-int Qov_get_code(std::uint32_t h, const qov::ExpoWord* c, qov::ExpoWord* m,
-                 qov::Table_de_Recherche* t, std::uint32_t* code, qov::ExpoWord** mono);
-std::uint32_t Qov_int_find_code(std::uint32_t h, const qov::ExpoWord* c, const qov::ExpoWord* m,
-                                const qov::Table_de_Recherche* t);
-std::uint32_t Qov_find_code(std::uint32_t h, const qov::ExpoWord* c, const qov::ExpoWord* m,
-                            const qov::Table_de_Recherche* t);
+int Qov_int_get_code(std::uint32_t h, const qov::ExpoWord* c, qov::Expos<qov::IntBuild>* m,
+                     qov::Table_de_Recherche* t, std::uint32_t* code,
+                     qov::Expos<qov::IntBuild>** mono);
+int Qov_get_code(std::uint32_t h, const qov::ExpoWord* c, qov::Expos<qov::ModpBuild>* m,
+                 qov::Table_de_Recherche* t, std::uint32_t* code, qov::Expos<qov::ModpBuild>** mono);
+std::uint32_t Qov_int_find_code(std::uint32_t h, const qov::ExpoWord* c,
+                                const qov::Expos<qov::IntBuild>* m, const qov::Table_de_Recherche* t);
+std::uint32_t Qov_find_code(std::uint32_t h, const qov::ExpoWord* c,
+                            const qov::Expos<qov::ModpBuild>* m, const qov::Table_de_Recherche* t);
 std::uint32_t Qov_int_max_index();
 std::uint32_t Qov_max_index();
 }

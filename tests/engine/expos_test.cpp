@@ -261,24 +261,25 @@ TYPED_TEST(ExposTest, MonomialsWithStorage) {
   EXPECT_TRUE(qov::is_null_Expos<B>(qov::zero_Expos<B>()));
 
   // A heap copy keeps head and words and replaces the slot's address.
-  ExpoWord* rec = qov::record_of(m);
-  rec[0] = 77;
-  ExpoWord* slot = rec;
+  qov::Expos<B>* rec = qov::expos_of<B>(m);
+  rec->hash = 77;
+  qov::Expos<B>* slot = rec;
   qov::in_place_copy_Expos<B>(&slot);
   EXPECT_NE(slot, rec);
-  EXPECT_EQ(slot[0], 77u);
-  EXPECT_TRUE(qov::eq_Expos<B>(qov::words_of(slot), m));
+  EXPECT_EQ(slot->hash, 77u);
+  EXPECT_TRUE(qov::eq_Expos<B>(slot->words(), m));
 }
 
 TYPED_TEST(ExposTest, BlockHelpers) {
   using B = TypeParam;
   lay_out<B>(4, 2);
-  std::vector<ExpoWord> rec(1 + qov::expos_layout<B>.nb_of_blocks_of_variables);
+  std::vector<ExpoWord> store(1 + qov::expos_layout<B>.nb_of_blocks_of_variables);
+  auto* rec = reinterpret_cast<qov::Expos<B>*>(store.data());
   const auto w = ref::pack<B>(ref::Slots(ref::slot_count<B>(), 0));
-  std::copy(w.begin(), w.end(), rec.begin() + 1);
-  EXPECT_TRUE(qov::is_eliminated_Expos<B>(rec.data(), 1, 0));
+  std::copy(w.begin(), w.end(), rec->words());
+  EXPECT_TRUE(qov::is_eliminated_Expos<B>(rec, 1, 0));
   EXPECT_TRUE(qov::is_eliminated_Expos<B>(nullptr, 1, 3));
-  EXPECT_TRUE(qov::is_a_power_Expos<B>(rec.data(), 4)); // the constant monomial
+  EXPECT_TRUE(qov::is_a_power_Expos<B>(rec, 4)); // the constant monomial
   EXPECT_TRUE(qov::is_a_power_Expos<B>(nullptr, 4));
 
   ref::Slots s(ref::slot_count<B>(), 0);
@@ -286,22 +287,22 @@ TYPED_TEST(ExposTest, BlockHelpers) {
   s[3] = 4;
   s[4] = 1;
   auto ws = ref::pack<B>(s);
-  std::copy(ws.begin(), ws.end(), rec.begin() + 1);
-  EXPECT_FALSE(qov::is_eliminated_Expos<B>(rec.data(), 1, 2));
+  std::copy(ws.begin(), ws.end(), rec->words());
+  EXPECT_FALSE(qov::is_eliminated_Expos<B>(rec, 1, 2));
   EXPECT_TRUE(qov::is_eliminated_Expos<B>(ws.data(), 0, 1));
-  EXPECT_TRUE(qov::is_a_power_Expos<B>(rec.data(), 3));
-  EXPECT_FALSE(qov::is_a_power_Expos<B>(rec.data(), 4));
+  EXPECT_TRUE(qov::is_a_power_Expos<B>(rec, 3));
+  EXPECT_FALSE(qov::is_a_power_Expos<B>(rec, 4));
   EXPECT_EQ(qov::RestrictTotalDegree<B>(ws.data()), 2u);
   EXPECT_EQ(qov::RestrictTotalDegree<B>(nullptr), 0u);
 
   std::vector<ExpoWord> d(ws.size(), ~ExpoWord{0});
-  qov::copy_block1_Expos<B>(d.data(), rec.data());
+  qov::copy_block1_Expos<B>(d.data(), rec);
   ref::Slots expected(ref::slot_count<B>(), 0);
   expected[1] = 2;
   EXPECT_EQ(ref::unpack<B>(d.data()), expected);
-  EXPECT_TRUE(qov::equal_block1_Expos<B>(rec.data(), d.data()));
+  EXPECT_TRUE(qov::equal_block1_Expos<B>(rec, d.data()));
   d[0] ^= ExpoWord{1}; // slot 0 differs
-  EXPECT_FALSE(qov::equal_block1_Expos<B>(rec.data(), d.data()));
+  EXPECT_FALSE(qov::equal_block1_Expos<B>(rec, d.data()));
   qov::expos_layout<B>.var_second_block = 0;
   EXPECT_EQ(qov::RestrictTotalDegree<B>(ws.data()), 0u);
 }
@@ -323,9 +324,14 @@ TYPED_TEST(ExposTest, HomogenisationRaisesEveryTermToTheLargestDegree) {
 
   std::vector<ExpoWord> r0(2, 0), r1(2, 0);
   qov::ranger_Expos<B>(r0.data() + 1, 3, 0);
-  ExpoWord* recs[] = {r0.data(), r1.data()};
+  qov::Expos<B>* recs[] = {reinterpret_cast<qov::Expos<B>*>(r0.data()),
+                           reinterpret_cast<qov::Expos<B>*>(r1.data())};
   EXPECT_EQ(qov::renormalize_records<B>(recs, 2), 3u);
   EXPECT_EQ(qov::extraire_Expos<B>(r1.data() + 1, h), 3u);
+}
+
+template <class B> qov::Expos<B>* terms_at(std::vector<std::vector<ExpoWord>>& recs, std::size_t i) {
+  return reinterpret_cast<qov::Expos<B>*>(recs[i].data());
 }
 
 TYPED_TEST(ExposTest, TermSortIsDecreasingAndKeepsEqualMonomials) {
@@ -340,29 +346,29 @@ TYPED_TEST(ExposTest, TermSortIsDecreasingAndKeepsEqualMonomials) {
     w.insert(w.begin(), 0);
     recs.push_back(w);
   }
-  std::vector<ExpoWord*> terms;
+  std::vector<qov::Expos<B>*> terms;
   for (auto& r : recs)
-    terms.push_back(r.data());
+    terms.push_back(reinterpret_cast<qov::Expos<B>*>(r.data()));
   std::vector<Dom> res0 = {10, 11, 12, 13, 14}, res1 = {20, 21, 22, 23, 24};
   Dom* residues[] = {res0.data(), res1.data()};
   qov::sort_terms_comp5<B>(terms.data(), residues, 2, 5);
-  EXPECT_EQ(terms[0], recs[4].data());
+  EXPECT_EQ(terms[0], terms_at<B>(recs, 4));
   EXPECT_EQ(res0[0], 14);
   EXPECT_EQ(res1[0], 24);
-  EXPECT_EQ(terms[3], recs[1].data());
-  EXPECT_EQ(terms[4], recs[0].data());
+  EXPECT_EQ(terms[3], terms_at<B>(recs, 1));
+  EXPECT_EQ(terms[4], terms_at<B>(recs, 0));
   EXPECT_EQ(res1[4], 20);
   // The two x1 terms stay as two terms, each with its own residues.
-  EXPECT_TRUE((terms[1] == recs[2].data() && res0[1] == 12 && res0[2] == 13) ||
-              (terms[1] == recs[3].data() && res0[1] == 13 && res0[2] == 12));
+  EXPECT_TRUE((terms[1] == terms_at<B>(recs, 2) && res0[1] == 12 && res0[2] == 13) ||
+              (terms[1] == terms_at<B>(recs, 3) && res0[1] == 13 && res0[2] == 12));
   for (std::size_t i = 0; i + 1 < terms.size(); ++i)
-    EXPECT_GE(qov::comp5_Expos<B>(qov::words_of(terms[i]), qov::words_of(terms[i + 1])), 0);
+    EXPECT_GE(qov::comp5_Expos<B>(terms[i]->words(), terms[i + 1]->words()), 0);
 }
 
 TEST(ExposSort, SlotAddressesAscend) {
-  ExpoWord cells[6] = {};
-  ExpoWord* holders[6] = {&cells[4], &cells[1], &cells[5], &cells[0], &cells[1], &cells[3]};
-  ExpoWord** slots[6];
+  qov::Expos<IntBuild> cells[6] = {};
+  qov::Expos<IntBuild>* holders[6] = {&cells[4], &cells[1], &cells[5], &cells[0], &cells[1], &cells[3]};
+  qov::Expos<IntBuild>** slots[6];
   for (int i = 0; i < 6; ++i)
     slots[i] = &holders[i];
   qov::sort_Expos_Adresses<IntBuild>(slots, 6);
