@@ -2,6 +2,7 @@
 // per-slot reference, homogenisation, the term sort and the list toolkit.
 #include "engine/core/expos.h"
 
+#include "engine/core/log.h"
 #include "engine/core/memory_shim.h"
 #include "engine/core/pending_hooks.h"
 #include "tests/support/expos_reference.h"
@@ -76,15 +77,18 @@ TEST(ExposLayout, WordsSlotsAndRecordSizes) {
 }
 
 TEST(ExposLayout, AnnouncesTheBlocksUnlessQuiet) {
+  const int sink = Qov_verb_info;
+  Qov_verb_info = 3; // standard error
   qov::hooks::want_quiet<IntBuild> = 0;
   qov::expos_layout<IntBuild>.var_second_block = 2;
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   qov::set_Expos<IntBuild>(5);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Blocks 2 3\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Blocks 2 3\n");
   qov::hooks::want_quiet<IntBuild> = 1;
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   qov::set_Expos<IntBuild>(5);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  Qov_verb_info = sink;
 }
 
 TYPED_TEST(ExposTest, SlotAccessReachesTheTopLaneOfEveryWord) {
