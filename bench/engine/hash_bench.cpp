@@ -20,13 +20,14 @@ template <class B> void lay_out(std::uint32_t n) {
 
 /// Random monomials of n variables as headed records (hash set for P), exponents up to limit.
 template <class B>
-std::vector<std::vector<qov::ExpoWord>> records(std::size_t count, std::uint32_t n, std::uint32_t limit,
-                                                std::mt19937_64& rng) {
+std::vector<std::vector<qov::ExpoWord>> records(std::size_t count, std::uint32_t n,
+                                                std::uint32_t limit, std::mt19937_64& rng) {
   std::vector<std::vector<qov::ExpoWord>> out;
   for (std::size_t i = 0; i < count; ++i) {
     std::vector<qov::ExpoWord> r(1 + qov::expos_layout<B>.nb_of_blocks_of_variables, 0);
     for (std::uint32_t k = 0; k < n; ++k)
-      qov::ranger_Expos<B>(r.data() + 1, std::uniform_int_distribution<std::uint32_t>(0, limit)(rng), k);
+      qov::ranger_Expos<B>(r.data() + 1,
+                           std::uniform_int_distribution<std::uint32_t>(0, limit)(rng), k);
     auto* p = reinterpret_cast<qov::Expos<B>*>(r.data());
     qov::set_hash_records<B>(&p, 1);
     out.push_back(std::move(r));
@@ -45,7 +46,9 @@ template <class B> void BM_ProductLookup(benchmark::State& state) {
   auto mon = records<B>(512, n, 4, rng);
   std::uint32_t code;
   qov::Expos<B>* mono;
-  auto rec = [](std::vector<qov::ExpoWord>& v) { return reinterpret_cast<qov::Expos<B>*>(v.data()); };
+  auto rec = [](std::vector<qov::ExpoWord>& v) {
+    return reinterpret_cast<qov::Expos<B>*>(v.data());
+  };
   for (auto& c : cof) // every product present: the loop below measures hits only
     for (auto& m : mon)
       (void)qov::get_code<B>(static_cast<std::uint32_t>(c[0]), c.data() + 1, rec(m), t, code, mono);
@@ -57,7 +60,8 @@ template <class B> void BM_ProductLookup(benchmark::State& state) {
     for (auto& c : cof)
       for (std::size_t i = 0; i < mon.size(); i += 8) {
         if (state.range(1) == 0)
-          (void)qov::get_code<B>(static_cast<std::uint32_t>(c[0]), c.data() + 1, rec(mon[i]), t, code, mono);
+          (void)qov::get_code<B>(static_cast<std::uint32_t>(c[0]), c.data() + 1, rec(mon[i]), t,
+                                 code, mono);
         else
           code = qov::find_code<B>(static_cast<std::uint32_t>(c[0]), c.data() + 1, rec(mon[i]), t);
         sum += code;

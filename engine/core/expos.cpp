@@ -216,27 +216,73 @@ using qov::List_Expos;
 using qov::ModpBuild;
 
 extern "C" {
-void Qov_int_ranger_Expos(ExpoWord* d, std::uint32_t v, std::uint32_t k) { qov::ranger_Expos<IntBuild>(d, v, k); }
-void Qov_ranger_Expos(ExpoWord* d, std::uint32_t v, std::uint32_t k) { qov::ranger_Expos<ModpBuild>(d, v, k); }
-void Qov_int_ranger_add_Expos(ExpoWord* d, std::uint32_t v, std::uint32_t k) { qov::ranger_add_Expos<IntBuild>(d, v, k); }
-void Qov_ranger_add_Expos(ExpoWord* d, std::uint32_t v, std::uint32_t k) { qov::ranger_add_Expos<ModpBuild>(d, v, k); }
-ExpoWord* Qov_int_assign_expos(const std::int32_t* e, std::uint32_t m) { return qov::assign_expos<IntBuild>(e, m); }
-ExpoWord* Qov_assign_expos(const std::int32_t* e, std::uint32_t m) { return qov::assign_expos<ModpBuild>(e, m); }
-int Qov_int_eq_Expos3(const ExpoWord* a, const ExpoWord* b, const ExpoWord* c) { return qov::eq_Expos3<IntBuild>(a, b, c); }
-int Qov_eq_Expos3(const ExpoWord* a, const ExpoWord* b, const ExpoWord* c) { return qov::eq_Expos3<ModpBuild>(a, b, c); }
-int Qov_int_is_sub_in_place_Expos(const ExpoWord* a, const ExpoWord* b, ExpoWord* d) { return qov::is_sub_in_place_Expos<IntBuild>(a, b, d); }
-int Qov_is_sub_in_place_Expos(const ExpoWord* a, const ExpoWord* b, ExpoWord* d) { return qov::is_sub_in_place_Expos<ModpBuild>(a, b, d); }
-ExpoWord* Qov_int_lcm_Expos(const ExpoWord* a, const ExpoWord* b) { return qov::lcm_Expos<IntBuild>(a, b); }
-ExpoWord* Qov_lcm_Expos(const ExpoWord* a, const ExpoWord* b) { return qov::lcm_Expos<ModpBuild>(a, b); }
-qov::Expos<IntBuild>* Qov_int_new_heap_Expos() { return qov::new_heap_Expos<IntBuild>(); }
-qov::Expos<ModpBuild>* Qov_new_heap_Expos() { return qov::new_heap_Expos<ModpBuild>(); }
+void Qov_int_ranger_Expos(ExpoWord* d, std::uint32_t v, std::uint32_t k) {
+  qov::ranger_Expos<IntBuild>(d, v, k);
+}
+void Qov_ranger_Expos(ExpoWord* d, std::uint32_t v, std::uint32_t k) {
+  qov::ranger_Expos<ModpBuild>(d, v, k);
+}
+void Qov_int_ranger_add_Expos(ExpoWord* d, std::uint32_t v, std::uint32_t k) {
+  qov::ranger_add_Expos<IntBuild>(d, v, k);
+}
+void Qov_ranger_add_Expos(ExpoWord* d, std::uint32_t v, std::uint32_t k) {
+  qov::ranger_add_Expos<ModpBuild>(d, v, k);
+}
+ExpoWord* Qov_int_assign_expos(const std::int32_t* e, std::uint32_t m) {
+  return qov::assign_expos<IntBuild>(e, m);
+}
+ExpoWord* Qov_assign_expos(const std::int32_t* e, std::uint32_t m) {
+  return qov::assign_expos<ModpBuild>(e, m);
+}
+int Qov_int_eq_Expos3(const ExpoWord* a, const ExpoWord* b, const ExpoWord* c) {
+  return qov::eq_Expos3<IntBuild>(a, b, c);
+}
+int Qov_eq_Expos3(const ExpoWord* a, const ExpoWord* b, const ExpoWord* c) {
+  return qov::eq_Expos3<ModpBuild>(a, b, c);
+}
+int Qov_int_is_sub_in_place_Expos(const ExpoWord* a, const ExpoWord* b, ExpoWord* d) {
+  return qov::is_sub_in_place_Expos<IntBuild>(a, b, d);
+}
+int Qov_is_sub_in_place_Expos(const ExpoWord* a, const ExpoWord* b, ExpoWord* d) {
+  return qov::is_sub_in_place_Expos<ModpBuild>(a, b, d);
+}
+ExpoWord* Qov_int_lcm_Expos(const ExpoWord* a, const ExpoWord* b) {
+  return qov::lcm_Expos<IntBuild>(a, b);
+}
+ExpoWord* Qov_lcm_Expos(const ExpoWord* a, const ExpoWord* b) {
+  return qov::lcm_Expos<ModpBuild>(a, b);
+}
+qov::Expos<IntBuild>* Qov_int_new_heap_Expos() {
+  return qov::new_heap_Expos<IntBuild>();
+}
+qov::Expos<ModpBuild>* Qov_new_heap_Expos() {
+  return qov::new_heap_Expos<ModpBuild>();
+}
 
-QOV_EXPORT List_Expos* Qov_int_init_Objet_List_Expos() { return qov::init_Objet_List_Expos<IntBuild>(); }
-QOV_EXPORT List_Expos* Qov_init_Objet_List_Expos() { return qov::init_Objet_List_Expos<ModpBuild>(); }
-QOV_EXPORT List_Expos* Qov_int_merge_boolean_List_Expos(List_Expos* c, List_Expos* list, qov::ListBefore before) { return qov::merge_boolean_List_Expos<IntBuild>(c, list, before); }
-QOV_EXPORT List_Expos* Qov_merge_boolean_List_Expos(List_Expos* c, List_Expos* list, qov::ListBefore before) { return qov::merge_boolean_List_Expos<ModpBuild>(c, list, before); }
-QOV_EXPORT List_Expos* Qov_int_append_List_Expos(List_Expos* l1, List_Expos* l2) { return qov::append_List_Expos(l1, l2); }
-QOV_EXPORT List_Expos* Qov_append_List_Expos(List_Expos* l1, List_Expos* l2) { return qov::append_List_Expos(l1, l2); }
-QOV_EXPORT List_Expos* Qov_int_trier_boolean_List_Expos(List_Expos* list, qov::ListBefore before) { return qov::trier_boolean_List_Expos(list, before); }
-QOV_EXPORT List_Expos* Qov_trier_boolean_List_Expos(List_Expos* list, qov::ListBefore before) { return qov::trier_boolean_List_Expos(list, before); }
+QOV_EXPORT List_Expos* Qov_int_init_Objet_List_Expos() {
+  return qov::init_Objet_List_Expos<IntBuild>();
+}
+QOV_EXPORT List_Expos* Qov_init_Objet_List_Expos() {
+  return qov::init_Objet_List_Expos<ModpBuild>();
+}
+QOV_EXPORT List_Expos* Qov_int_merge_boolean_List_Expos(List_Expos* c, List_Expos* list,
+                                                        qov::ListBefore before) {
+  return qov::merge_boolean_List_Expos<IntBuild>(c, list, before);
+}
+QOV_EXPORT List_Expos* Qov_merge_boolean_List_Expos(List_Expos* c, List_Expos* list,
+                                                    qov::ListBefore before) {
+  return qov::merge_boolean_List_Expos<ModpBuild>(c, list, before);
+}
+QOV_EXPORT List_Expos* Qov_int_append_List_Expos(List_Expos* l1, List_Expos* l2) {
+  return qov::append_List_Expos(l1, l2);
+}
+QOV_EXPORT List_Expos* Qov_append_List_Expos(List_Expos* l1, List_Expos* l2) {
+  return qov::append_List_Expos(l1, l2);
+}
+QOV_EXPORT List_Expos* Qov_int_trier_boolean_List_Expos(List_Expos* list, qov::ListBefore before) {
+  return qov::trier_boolean_List_Expos(list, before);
+}
+QOV_EXPORT List_Expos* Qov_trier_boolean_List_Expos(List_Expos* list, qov::ListBefore before) {
+  return qov::trier_boolean_List_Expos(list, before);
+}
 }

@@ -53,7 +53,9 @@ template <EngineBuild B> inline constinit ExposLayout expos_layout{};
 template <EngineBuild B> struct Expos {
   ExpoWord hash;
   [[nodiscard]] ExpoWord* words() { return reinterpret_cast<ExpoWord*>(this) + 1; }
-  [[nodiscard]] const ExpoWord* words() const { return reinterpret_cast<const ExpoWord*>(this) + 1; }
+  [[nodiscard]] const ExpoWord* words() const {
+    return reinterpret_cast<const ExpoWord*>(this) + 1;
+  }
 };
 static_assert(sizeof(Expos<IntBuild>) == 8);
 
@@ -78,10 +80,11 @@ template <EngineBuild B> void set_Expos(std::uint32_t n);
 
 // ---- single slots ----------------------------------------------------------------------------
 
-template <EngineBuild B> [[nodiscard]] inline std::uint32_t extraire_Expos(const ExpoWord* d, Slot k) {
+template <EngineBuild B>
+[[nodiscard]] inline std::uint32_t extraire_Expos(const ExpoWord* d, Slot k) {
   using T = ExposTraits<B>;
-  return static_cast<std::uint32_t>((d[k / T::kLanesPerWord] >> (k % T::kLanesPerWord * T::kLaneBits)) &
-                                    T::kLaneMask);
+  return static_cast<std::uint32_t>(
+      (d[k / T::kLanesPerWord] >> (k % T::kLanesPerWord * T::kLaneBits)) & T::kLaneMask);
 }
 
 /// Slot k of d := v, truncated to the lane.
@@ -140,7 +143,8 @@ template <EngineBuild B> inline void add_Expos(ExpoWord* d, const ExpoWord* a, c
 
 /// True when b divides a.  Needs every lane of b within the exponent limit; a lane of b above
 /// the same lane of a makes the lowest such lane of a - b negative, which its top bit shows.
-template <EngineBuild B> [[nodiscard]] inline bool is_sub_Expos1(const ExpoWord* a, const ExpoWord* b) {
+template <EngineBuild B>
+[[nodiscard]] inline bool is_sub_Expos1(const ExpoWord* a, const ExpoWord* b) {
   ExpoWord acc = 0;
   for (std::uint32_t w = 0, n = expos_words<B>(); w < n; ++w)
     acc |= a[w] - b[w];
@@ -170,7 +174,8 @@ template <EngineBuild B> [[nodiscard]] inline std::uint32_t lane_sum(ExpoWord x)
 }
 
 /// Mask of the lanes of word w that lie in slots [lo, hi).
-template <EngineBuild B> [[nodiscard]] inline ExpoWord slot_range_mask(std::uint32_t w, Slot lo, Slot hi) {
+template <EngineBuild B>
+[[nodiscard]] inline ExpoWord slot_range_mask(std::uint32_t w, Slot lo, Slot hi) {
   using T = ExposTraits<B>;
   const Slot first = w * T::kLanesPerWord;
   ExpoWord mask = ~ExpoWord{0};
@@ -239,7 +244,8 @@ template <EngineBuild B> [[nodiscard]] inline int comp_Expos(const ExpoWord* a, 
 
 /// As comp_Expos with the degree of slots b1..n (homogenising slot included) compared before the
 /// second block's reverse lexicographic step: an order on affine monomials.
-template <EngineBuild B> [[nodiscard]] inline int comp5_Expos(const ExpoWord* a, const ExpoWord* b) {
+template <EngineBuild B>
+[[nodiscard]] inline int comp5_Expos(const ExpoWord* a, const ExpoWord* b) {
   const ExposLayout& l = expos_layout<B>;
   const Slot b1 = l.var_second_block;
   if (b1 > 0) {
@@ -331,7 +337,8 @@ template <EngineBuild B> void sort_Expos_Adresses(Expos<B>*** slots, std::uint32
 /// largest total degree D (0 for m = 0), which every term then has.
 template <EngineBuild B> std::uint32_t renormalize_input(ExpoWord* const* terms, std::uint32_t m);
 /// The same on m headed records.
-template <EngineBuild B> std::uint32_t renormalize_records(Expos<B>* const* records, std::uint32_t m);
+template <EngineBuild B>
+std::uint32_t renormalize_records(Expos<B>* const* records, std::uint32_t m);
 
 /// Shell sort of m terms (headed records) into decreasing comp5_Expos order, carrying the
 /// residues of each of the nprimes arrays along; equal monomials stay, in some order.
@@ -344,7 +351,8 @@ void sort_terms_comp5(Expos<B>** records, typename B::Dom* const* residues, std:
 using ListBefore = int (*)(List_Expos*, List_Expos*);
 
 template <EngineBuild B> List_Expos* init_Objet_List_Expos();
-template <EngineBuild B> List_Expos* merge_boolean_List_Expos(List_Expos* c, List_Expos* list, ListBefore before);
+template <EngineBuild B>
+List_Expos* merge_boolean_List_Expos(List_Expos* c, List_Expos* list, ListBefore before);
 List_Expos* append_List_Expos(List_Expos* l1, List_Expos* l2);
 List_Expos* trier_boolean_List_Expos(List_Expos* list, ListBefore before);
 

@@ -12,14 +12,30 @@ namespace {
 
 /// (2^k, p_k) for k = 31 down to 9: p_k is a prime a little above 1.15 * 2^k.
 constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 24> tab = {{
-    {2147483648u, 2469606199u}, {1073741824u, 1234803133u}, {536870912u, 617401571u},
-    {268435456u, 308700781u},   {134217728u, 154350409u},   {67108864u, 77175227u},
-    {33554432u, 38587607u},     {16777216u, 19293809u},     {8388608u, 9646907u},
-    {4194304u, 4823459u},       {2097152u, 2411729u},       {1048576u, 1205891u},
-    {524288u, 602947u},         {262144u, 301471u},         {131072u, 150743u},
-    {65536u, 75367u},           {32768u, 37691u},           {16384u, 18859u},
-    {8192u, 9431u},             {4096u, 4919u},             {2048u, 2459u},
-    {1024u, 1231u},             {512u, 617u},               {0u, 0u},
+    {2147483648u, 2469606199u},
+    {1073741824u, 1234803133u},
+    {536870912u, 617401571u},
+    {268435456u, 308700781u},
+    {134217728u, 154350409u},
+    {67108864u, 77175227u},
+    {33554432u, 38587607u},
+    {16777216u, 19293809u},
+    {8388608u, 9646907u},
+    {4194304u, 4823459u},
+    {2097152u, 2411729u},
+    {1048576u, 1205891u},
+    {524288u, 602947u},
+    {262144u, 301471u},
+    {131072u, 150743u},
+    {65536u, 75367u},
+    {32768u, 37691u},
+    {16384u, 18859u},
+    {8192u, 9431u},
+    {4096u, 4919u},
+    {2048u, 2459u},
+    {1024u, 1231u},
+    {512u, 617u},
+    {0u, 0u},
 }};
 
 /// Next bucket of a downward probe; false when it would wrap a second time.
@@ -224,6 +240,10 @@ std::uint32_t Qov_find_code(std::uint32_t h, const ExpoWord* c, const Expos<Modp
                             const Table_de_Recherche* t) {
   return qov::find_code<ModpBuild>(h, c, m, t);
 }
-std::uint32_t Qov_int_max_index() { return qov::hash_state<IntBuild>.qov_max_index; }
-std::uint32_t Qov_max_index() { return qov::hash_state<ModpBuild>.qov_max_index; }
+std::uint32_t Qov_int_max_index() {
+  return qov::hash_state<IntBuild>.qov_max_index;
+}
+std::uint32_t Qov_max_index() {
+  return qov::hash_state<ModpBuild>.qov_max_index;
+}
 }

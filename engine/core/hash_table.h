@@ -33,7 +33,7 @@ static_assert(sizeof(Table_de_Recherche) % alignof(Bucket) == 0);
 
 /// Sizes and the current table of build B; the sizes survive memory resets.
 template <EngineBuild B> struct HashState {
-  std::uint32_t qov_max_index = 50000; ///< the column limit of a matrix
+  std::uint32_t qov_max_index = 50000;  ///< the column limit of a matrix
   std::uint32_t qov_hash_prime = 59999; ///< P
   Table_de_Recherche* ptr_Base_Exposants = nullptr;
 };
@@ -62,7 +62,9 @@ template <EngineBuild B> void init_Table(Table_de_Recherche* t);
 /// Clears only the buckets of codes handed out since the last emptying; codes restart at 0.
 template <EngineBuild B> void empty_table(Table_de_Recherche* t);
 
-[[nodiscard]] inline std::uint32_t Max_Code(const Table_de_Recherche* t) { return t->number; }
+[[nodiscard]] inline std::uint32_t Max_Code(const Table_de_Recherche* t) {
+  return t->number;
+}
 
 /// Find-or-insert.  c null: the headed record m itself (its stored hash is used, m is stored
 /// without a copy).  c not null: the product of the raw cofactor c, whose hash is h, and m (a
@@ -89,9 +91,11 @@ int Qov_int_get_code(std::uint32_t h, const qov::ExpoWord* c, qov::Expos<qov::In
                      qov::Table_de_Recherche* t, std::uint32_t* code,
                      qov::Expos<qov::IntBuild>** mono);
 int Qov_get_code(std::uint32_t h, const qov::ExpoWord* c, qov::Expos<qov::ModpBuild>* m,
-                 qov::Table_de_Recherche* t, std::uint32_t* code, qov::Expos<qov::ModpBuild>** mono);
+                 qov::Table_de_Recherche* t, std::uint32_t* code,
+                 qov::Expos<qov::ModpBuild>** mono);
 std::uint32_t Qov_int_find_code(std::uint32_t h, const qov::ExpoWord* c,
-                                const qov::Expos<qov::IntBuild>* m, const qov::Table_de_Recherche* t);
+                                const qov::Expos<qov::IntBuild>* m,
+                                const qov::Table_de_Recherche* t);
 std::uint32_t Qov_find_code(std::uint32_t h, const qov::ExpoWord* c,
                             const qov::Expos<qov::ModpBuild>* m, const qov::Table_de_Recherche* t);
 std::uint32_t Qov_int_max_index();

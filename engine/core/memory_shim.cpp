@@ -100,8 +100,12 @@ template <EngineBuild B> List_Expos* kill_List_Expos(List_Expos* c) {
   return next;
 }
 
-template <EngineBuild B> void* zone_alloc(std::size_t bytes) { return remembered<B>(bytes); }
-template <EngineBuild B> void* table_alloc(std::size_t bytes) { return remembered<B>(bytes); }
+template <EngineBuild B> void* zone_alloc(std::size_t bytes) {
+  return remembered<B>(bytes);
+}
+template <EngineBuild B> void* table_alloc(std::size_t bytes) {
+  return remembered<B>(bytes);
+}
 template <EngineBuild B> void swap_zone3() {}
 
 template <EngineBuild B> void release_all() {

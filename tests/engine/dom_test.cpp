@@ -160,8 +160,14 @@ TEST_F(DomTest, StartOffsetFromTheOption) {
     std::int64_t off;
     std::uint32_t offset;
   };
-  const Case cases[] = {{0, 0}, {1, 8}, {3, 24}, {2500, 0}, {2501, 8}, {2499, 19992},
-                        {std::int64_t{1} << 40, static_cast<std::uint32_t>((std::int64_t{1} << 43) % 20000)}};
+  const Case cases[] = {
+      {0, 0},
+      {1, 8},
+      {3, 24},
+      {2500, 0},
+      {2501, 8},
+      {2499, 19992},
+      {std::int64_t{1} << 40, static_cast<std::uint32_t>((std::int64_t{1} << 43) % 20000)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.off);
     EXPECT_EQ(qov::choose_offset_primes<IntBuild>(c.off), c.offset);

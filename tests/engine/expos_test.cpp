@@ -14,8 +14,8 @@
 
 namespace {
 
-using qov::ExpoWord;
 using qov::ExposTraits;
+using qov::ExpoWord;
 using qov::IntBuild;
 using qov::ModpBuild;
 namespace ref = qov::ref;
@@ -57,12 +57,13 @@ struct LayoutCase {
 
 TEST(ExposLayout, WordsSlotsAndRecordSizes) {
   const LayoutCase cases[] = {
-      {true, 2, 1, 3, 16},  {true, 3, 1, 3, 16},  {true, 4, 2, 7, 24},  {true, 7, 2, 7, 24},
+      {true, 2, 1, 3, 16},  {true, 3, 1, 3, 16},  {true, 4, 2, 7, 24},   {true, 7, 2, 7, 24},
       {true, 8, 3, 11, 32}, {false, 7, 1, 7, 16}, {false, 8, 2, 15, 24}, {false, 1, 1, 7, 16},
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.integer ? "int" : "modp") << " n=" << c.n);
-    const qov::ExposLayout& l = c.integer ? qov::expos_layout<IntBuild> : qov::expos_layout<ModpBuild>;
+    const qov::ExposLayout& l =
+        c.integer ? qov::expos_layout<IntBuild> : qov::expos_layout<ModpBuild>;
     if (c.integer)
       lay_out<IntBuild>(c.n, 1);
     else
@@ -142,7 +143,8 @@ TYPED_TEST(ExposPropertyTest, Comp5IsTheBlockOrderAndCompAgreesOnEqualDegrees) {
   const std::uint32_t lanes = ExposTraits<B>::kLanesPerWord;
   // n = lanes - 1 puts the homogenising slot in the top lane of word 0.
   const std::pair<std::uint32_t, std::uint32_t> layouts[] = {
-      {2, 0}, {2, 1}, {lanes - 1, 0}, {lanes - 1, 2}, {lanes, lanes - 1}, {2 * lanes - 1, lanes}, {11, 11}};
+      {2, 0},  {2, 1}, {lanes - 1, 0}, {lanes - 1, 2}, {lanes, lanes - 1}, {2 * lanes - 1, lanes},
+      {11, 11}};
   for (auto [n, b1] : layouts) {
     SCOPED_TRACE(testing::Message() << "n=" << n << " b1=" << b1);
     lay_out<B>(n, b1);
@@ -157,7 +159,8 @@ TYPED_TEST(ExposPropertyTest, Comp5IsTheBlockOrderAndCompAgreesOnEqualDegrees) {
       const std::uint32_t da = ref::sum(a, 0, n + 1), db = ref::sum(b, 0, n + 1);
       (da < db ? a : b)[n] += da < db ? db - da : da - db;
       const auto ha = ref::pack<B>(a), hb = ref::pack<B>(b);
-      ASSERT_EQ(qov::comp_Expos<B>(ha.data(), hb.data()), qov::comp5_Expos<B>(ha.data(), hb.data()));
+      ASSERT_EQ(qov::comp_Expos<B>(ha.data(), hb.data()),
+                qov::comp5_Expos<B>(ha.data(), hb.data()));
       ASSERT_EQ(qov::comp_Expos<B>(ha.data(), hb.data()), ref::block_order(a, b, b1, n));
     }
   }
@@ -181,7 +184,9 @@ TYPED_TEST(ExposPropertyTest, WordOperationsAgreeWithPerSlotLoops) {
       for (std::uint32_t k = 0; k < vars; ++k)
         b[k] = a[k] ? std::uniform_int_distribution<std::uint32_t>(0, a[k])(rng) : 0;
       if (trial % 2) {
-        std::uint32_t k = trial % 4 == 1 ? std::min(vars - 1, (pick(rng) / lanes) * lanes + lanes - 1) : pick(rng);
+        std::uint32_t k = trial % 4 == 1
+                              ? std::min(vars - 1, (pick(rng) / lanes) * lanes + lanes - 1)
+                              : pick(rng);
         if (a[k] == limit)
           a[k] = limit - 1;
         b[k] = std::uniform_int_distribution<std::uint32_t>(a[k] + 1, limit)(rng);
@@ -334,7 +339,8 @@ TYPED_TEST(ExposTest, HomogenisationRaisesEveryTermToTheLargestDegree) {
   EXPECT_EQ(qov::extraire_Expos<B>(r1.data() + 1, h), 3u);
 }
 
-template <class B> qov::Expos<B>* terms_at(std::vector<std::vector<ExpoWord>>& recs, std::size_t i) {
+template <class B>
+qov::Expos<B>* terms_at(std::vector<std::vector<ExpoWord>>& recs, std::size_t i) {
   return reinterpret_cast<qov::Expos<B>*>(recs[i].data());
 }
 
@@ -371,7 +377,8 @@ TYPED_TEST(ExposTest, TermSortIsDecreasingAndKeepsEqualMonomials) {
 
 TEST(ExposSort, SlotAddressesAscend) {
   qov::Expos<IntBuild> cells[6] = {};
-  qov::Expos<IntBuild>* holders[6] = {&cells[4], &cells[1], &cells[5], &cells[0], &cells[1], &cells[3]};
+  qov::Expos<IntBuild>* holders[6] = {&cells[4], &cells[1], &cells[5],
+                                      &cells[0], &cells[1], &cells[3]};
   qov::Expos<IntBuild>** slots[6];
   for (int i = 0; i < 6; ++i)
     slots[i] = &holders[i];
@@ -380,7 +387,9 @@ TEST(ExposSort, SlotAddressesAscend) {
     EXPECT_LE(*slots[i], *slots[i + 1]);
 }
 
-int before_by_element(qov::List_Expos* a, qov::List_Expos* b) { return a->element < b->element; }
+int before_by_element(qov::List_Expos* a, qov::List_Expos* b) {
+  return a->element < b->element;
+}
 
 TYPED_TEST(ExposTest, ListToolkit) {
   using B = TypeParam;

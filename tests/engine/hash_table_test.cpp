@@ -108,11 +108,12 @@ TYPED_TEST(HashTablePropertyTest, ProductLookupAgreesWithInterningTheFormedProdu
     const std::uint32_t hc = qov::hash_Expos<B>(c.data(), p);
     qov::Expos<B>* m = this->headed(ms);
     std::uint32_t code1 = 0, code2 = 0;
-    qov::Expos<B> *mono1 = nullptr, *mono2 = nullptr;
+    qov::Expos<B>*mono1 = nullptr, *mono2 = nullptr;
     const bool fresh1 = qov::get_code<B>(hc, c.data(), m, by_factors, code1, mono1);
     qov::Expos<B>* formed = this->headed(ref::plus(cs, ms));
     const bool fresh2 = qov::get_code<B>(0, nullptr, formed, by_product, code2, mono2);
-    const auto [it, inserted] = seen.emplace(ref::plus(cs, ms), static_cast<std::uint32_t>(seen.size()));
+    const auto [it, inserted] =
+        seen.emplace(ref::plus(cs, ms), static_cast<std::uint32_t>(seen.size()));
     ASSERT_EQ(fresh1, inserted);
     ASSERT_EQ(fresh2, inserted);
     ASSERT_EQ(code1, it->second);
@@ -132,7 +133,8 @@ TYPED_TEST(HashTablePropertyTest, ProductLookupAgreesWithInterningTheFormedProdu
     const ref::Slots cs = this->random_slots(again, 4), ms = this->random_slots(again, 4);
     const auto c = ref::pack<B>(cs);
     qov::Expos<B>* m = this->headed(ms);
-    const std::uint32_t col = qov::find_code<B>(qov::hash_Expos<B>(c.data(), p), c.data(), m, by_factors);
+    const std::uint32_t col =
+        qov::find_code<B>(qov::hash_Expos<B>(c.data(), p), c.data(), m, by_factors);
     ASSERT_EQ(col, 3 * seen.at(ref::plus(cs, ms)) + 1);
     qov::Expos<B>* formed = this->headed(ref::plus(cs, ms));
     ASSERT_EQ(qov::find_code<B>(0, nullptr, formed, by_factors), col);
@@ -200,7 +202,8 @@ TYPED_TEST(HashTableTest, AProductWhoseCodesAddUpToThePrimeStartsAtBucketZero) {
   const auto c = ref::pack<B>(cs);
   std::uint32_t code;
   qov::Expos<B>* mono;
-  ASSERT_TRUE(qov::get_code<B>(p - static_cast<std::uint32_t>(m->hash), c.data(), m, t, code, mono));
+  ASSERT_TRUE(
+      qov::get_code<B>(p - static_cast<std::uint32_t>(m->hash), c.data(), m, t, code, mono));
   EXPECT_EQ(t->buckets()[0].monomial, mono->words());
   EXPECT_EQ(mono->hash, 0u);
   EXPECT_EQ(t->buckets()[0].codes_bucket, 0u);
@@ -314,10 +317,18 @@ TEST(HashPrime, SelectionFromTheColumnLimit) {
     std::uint32_t m;
     std::uint32_t p;
   };
-  const Case cases[] = {{50000, 75367},       {40000, 75367},        {32768, 37691},
-                        {512, 617},           {1024, 1231},          {618, 1231},
-                        {617, 617},           {2147483648u, 2469606199u}, {4294967295u, 2469606199u},
-                        {2147483647u, 2469606199u}, {154350409, 154350409}, {154350410, 308700781}};
+  const Case cases[] = {{50000, 75367},
+                        {40000, 75367},
+                        {32768, 37691},
+                        {512, 617},
+                        {1024, 1231},
+                        {618, 1231},
+                        {617, 617},
+                        {2147483648u, 2469606199u},
+                        {4294967295u, 2469606199u},
+                        {2147483647u, 2469606199u},
+                        {154350409, 154350409},
+                        {154350410, 308700781}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.m);
     EXPECT_EQ(qov::select_hash_prime<IntBuild>(c.m), c.p);
