@@ -226,19 +226,25 @@ template <EngineBuild B> [[nodiscard]] inline std::uint32_t TotalDegree(const Ex
   return s;
 }
 
+/// Degree, then reverse lexicographic order, on the first block slots 0..b1-1 (0 when b1 = 0).
+template <EngineBuild B>
+[[nodiscard]] inline int first_block_order(const ExpoWord* a, const ExpoWord* b, Slot b1) {
+  if (b1 == 0)
+    return 0;
+  const std::uint32_t da = slot_sum<B>(a, 0, b1), db = slot_sum<B>(b, 0, b1);
+  if (da != db)
+    return da > db ? 1 : -1;
+  return revlex_slots<B>(a, b, 0, b1);
+}
+
 /// The engine's monomial order: 1 when a is greater, -1 when b is, 0 when equal.  First-block
 /// degree, then reverse lexicographic on the first block, then reverse lexicographic from the
 /// homogenising slot down through the second block.
 template <EngineBuild B> [[nodiscard]] inline int comp_Expos(const ExpoWord* a, const ExpoWord* b) {
   const ExposLayout& l = expos_layout<B>;
   const Slot b1 = l.var_second_block;
-  if (b1 > 0) {
-    const std::uint32_t da = slot_sum<B>(a, 0, b1), db = slot_sum<B>(b, 0, b1);
-    if (da != db)
-      return da > db ? 1 : -1;
-    if (const int r = revlex_slots<B>(a, b, 0, b1))
-      return r;
-  }
+  if (const int r = first_block_order<B>(a, b, b1))
+    return r;
   return revlex_slots<B>(a, b, b1, l.nb_of_variables);
 }
 
@@ -248,13 +254,8 @@ template <EngineBuild B>
 [[nodiscard]] inline int comp5_Expos(const ExpoWord* a, const ExpoWord* b) {
   const ExposLayout& l = expos_layout<B>;
   const Slot b1 = l.var_second_block;
-  if (b1 > 0) {
-    const std::uint32_t da = slot_sum<B>(a, 0, b1), db = slot_sum<B>(b, 0, b1);
-    if (da != db)
-      return da > db ? 1 : -1;
-    if (const int r = revlex_slots<B>(a, b, 0, b1))
-      return r;
-  }
+  if (const int r = first_block_order<B>(a, b, b1))
+    return r;
   const std::uint32_t ea = slot_sum<B>(a, b1, l.nb_of_variables);
   const std::uint32_t eb = slot_sum<B>(b, b1, l.nb_of_variables);
   if (ea != eb)
