@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/memory_shim.h"
 #include "engine/core/pending_hooks.h"
+#include "engine/core/poly_monomials.h"
 #include "tests/support/expos_reference.h"
 
 #include <gtest/gtest.h>
@@ -430,6 +431,47 @@ TYPED_TEST(ExposTest, ListToolkit) {
   EXPECT_EQ(qov::append_List_Expos(nullptr, &y), &y);
   EXPECT_EQ(qov::append_List_Expos(&x, &y), &x);
   EXPECT_EQ(x.next, &y);
+}
+
+} // namespace
+
+namespace {
+
+/// The members the polynomial-level operations use, as an engine polynomial has them.
+template <class B> struct TinyPoly {
+  std::uint32_t nb;
+  qov::Expos<B>** monomials;
+  typename B::Dom* residues[1];
+  typename B::Dom** coefs() { return residues; }
+};
+
+TEST(ExposPoly, SetHomogeniseHashSortAndMonic) {
+  using B = ModpBuild;
+  lay_out<B>(2, 0);
+  const std::uint32_t pr[] = {65521};
+  Qov_reset_coeffs(1, pr);
+  qov::Expos<B>* monos[3];
+  std::uint16_t res[3] = {1, 5, 2};
+  TinyPoly<B> f{3, monos, {res}};
+  const std::uint8_t e[3][2] = {{0, 0}, {1, 0}, {0, 2}}; // 1 + 5 x1 + 2 x2^2
+  for (std::uint32_t i = 0; i < 3; ++i)
+    qov::set_expos<B>(&f, i, e[i]);
+  for (auto& m : monos) // finishing: the terms become records
+    m = qov::expos_of<B>(reinterpret_cast<ExpoWord*>(m));
+  EXPECT_EQ(qov::extraire_Expos<B>(monos[2]->words(), 1), 2u);
+  EXPECT_EQ(qov::homogenous_Dpol<B>(&f), 2u);
+  qov::force_sort_Dpol<B>(&f);
+  EXPECT_EQ(qov::extraire_Expos<B>(monos[0]->words(), 1), 2u); // x2^2 leads
+  EXPECT_EQ(res[0], 2);
+  EXPECT_EQ(res[2], 1); // the constant, now h^2, comes last
+  qov::monic_d<B>(&f);
+  EXPECT_EQ(res[0], 1);
+  EXPECT_EQ(res[2], 32761); // 1 / 2
+  qov::hash_state<B>.qov_hash_prime = 617;
+  qov::set_hash<B>(&f);
+  EXPECT_EQ(monos[1]->hash, qov::hash_Expos<B>(monos[1]->words(), 617));
+  qov::hash_state<B>.qov_hash_prime = 59999;
+  qov::shim::release_all<B>();
 }
 
 } // namespace
