@@ -2,7 +2,8 @@
 // and find of the column) and the word-wise divisibility test, for both builds.
 #include "engine/core/expos.h"
 #include "engine/core/hash_table.h"
-#include "engine/core/memory_shim.h"
+#include "engine/core/reset.h"
+#include "engine/core/zones.h"
 #include "engine/core/pending_hooks.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,8 @@
 namespace {
 
 template <class B> void lay_out(std::uint32_t n) {
+  qov::reset_all_memory();
+  qov::make_slot_tables<B>();
   qov::hooks::want_quiet<B> = 1;
   qov::expos_layout<B>.var_second_block = 0;
   qov::set_Expos<B>(n);
@@ -69,7 +72,7 @@ template <class B> void BM_ProductLookup(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * cof.size() * (mon.size() / 8));
-  qov::shim::release_all<B>();
+  qov::reset_all_memory();
 }
 
 template <class B> void BM_Divisibility(benchmark::State& state) {

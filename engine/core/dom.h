@@ -50,6 +50,10 @@ template <EngineBuild B> void vect_set_one(typename B::Dom* v);
 template <EngineBuild B> void vect_set(typename B::Dom* d, const typename B::Dom* s);
 template <EngineBuild B> void vect_inv(typename B::Dom* v);
 
+/// Forgets the prime vectors (they go with the engine's tables at a memory reset); the next
+/// init_Dom chooses again.
+template <EngineBuild B> void forget_dom_tables();
+
 /// Length of the default prime table, 40000.
 [[nodiscard]] std::uint32_t max_offset_primes();
 

@@ -2,7 +2,7 @@
 // monomial-list toolkit, for both builds.
 #include "engine/core/expos.h"
 
-#include "engine/core/memory_shim.h"
+#include "engine/core/zones.h"
 #include "engine/core/pending_hooks.h"
 #include "engine/core/shell_sort.h"
 #include "include/qov_export.h"
@@ -23,12 +23,13 @@ template <EngineBuild B> void set_Expos(std::uint32_t n) {
   l.nb_of_blocks_of_variables = slots / kLanes;
   l.max_nb_of_variables = slots - 1;
   l.sz_Expos = 8 * l.nb_of_blocks_of_variables + 8;
+  set_pool_object_size<B>(PoolKind::Expos, l.sz_Expos);
   if (!hooks::want_quiet<B>)
     hooks::output<B>("Blocks %u %u\n", l.var_second_block, n - l.var_second_block);
 }
 
 template <EngineBuild B> ExpoWord* zero_Expos() {
-  return set_null_Expos<B>(reinterpret_cast<Expos<B>*>(shim::new_Expos<B>())->words());
+  return set_null_Expos<B>(static_cast<Expos<B>*>(pool_take<B>(PoolKind::Expos))->words());
 }
 
 template <EngineBuild B> ExpoWord* assign_expos(const std::int32_t* e, std::uint32_t m) {
@@ -39,21 +40,21 @@ template <EngineBuild B> ExpoWord* assign_expos(const std::int32_t* e, std::uint
 }
 
 template <EngineBuild B> ExpoWord* nil_or_sub_Expos(const ExpoWord* a, const ExpoWord* b) {
-  ExpoWord* d = shim::new_Expos<B>(); // raw: the words start at the record
+  auto* d = static_cast<ExpoWord*>(pool_take<B>(PoolKind::Expos)); // raw: words from the start
   ExpoWord acc = 0;
   for (std::uint32_t w = 0, n = expos_words<B>(); w < n; ++w) {
     d[w] = a[w] - b[w];
     acc |= d[w];
   }
   if (acc == 0) {
-    shim::kill_Expos<B>(d);
+    pool_give<B>(PoolKind::Expos, d);
     return nullptr;
   }
   return d;
 }
 
 template <EngineBuild B> ExpoWord* lcm_Expos(const ExpoWord* a, const ExpoWord* b) {
-  ExpoWord* d = shim::new_Expos<B>();
+  auto* d = static_cast<ExpoWord*>(pool_take<B>(PoolKind::Expos));
   set_null_Expos<B>(d);
   for (Slot k = 0, last = expos_layout<B>.max_nb_of_variables; k <= last; ++k)
     ranger_Expos<B>(d, std::max(extraire_Expos<B>(a, k), extraire_Expos<B>(b, k)), k);
@@ -61,7 +62,7 @@ template <EngineBuild B> ExpoWord* lcm_Expos(const ExpoWord* a, const ExpoWord* 
 }
 
 template <EngineBuild B> Expos<B>* new_heap_Expos() {
-  return static_cast<Expos<B>*>(shim::zone_alloc<B>(expos_layout<B>.sz_Expos));
+  return static_cast<Expos<B>*>(zone_alloc64<B>(expos_layout<B>.sz_Expos));
 }
 
 template <EngineBuild B> void in_place_copy_Expos(Expos<B>** slot) {
@@ -114,22 +115,22 @@ void sort_terms_comp5(Expos<B>** records, typename B::Dom* const* residues, std:
       });
 }
 
-template <EngineBuild B> List_Expos* init_Objet_List_Expos() {
-  List_Expos* c = shim::new_List_Expos<B>();
+template <EngineBuild B> ListExpos* init_Objet_List_Expos() {
+  auto* c = static_cast<ListExpos*>(pool_take<B>(PoolKind::ListExpos));
   c->element = nullptr;
   c->next = c;
   return c;
 }
 
 template <EngineBuild B>
-List_Expos* merge_boolean_List_Expos(List_Expos* c, List_Expos* list, ListBefore before) {
+ListExpos* merge_boolean_List_Expos(ListExpos* c, ListExpos* list, ListBefore before) {
   if (!list)
     return c;
   if (before(c, list)) {
     c->next = list;
     return c;
   }
-  List_Expos* q = list;
+  ListExpos* q = list;
   while (q->next && q->next != q && !before(c, q->next))
     q = q->next;
   if (q->next && q->next != q)
@@ -138,33 +139,33 @@ List_Expos* merge_boolean_List_Expos(List_Expos* c, List_Expos* list, ListBefore
   return list;
 }
 
-List_Expos* append_List_Expos(List_Expos* l1, List_Expos* l2) {
+ListExpos* append_List_Expos(ListExpos* l1, ListExpos* l2) {
   if (!l1)
     return l2;
-  List_Expos* q = l1;
+  ListExpos* q = l1;
   while (q->next && q->next != q)
     q = q->next;
   q->next = l2;
   return l1;
 }
 
-List_Expos* trier_boolean_List_Expos(List_Expos* list, ListBefore before) {
+ListExpos* trier_boolean_List_Expos(ListExpos* list, ListBefore before) {
   // Bottom-up merge sort of runs of doubling length; stable: on a tie the earlier cell stays first.
   if (!list || !list->next)
     return list;
   std::size_t n = 0;
-  for (List_Expos* q = list; q; q = q->next)
+  for (ListExpos* q = list; q; q = q->next)
     ++n;
-  List_Expos head{nullptr, list};
+  ListExpos head{nullptr, list};
   for (std::size_t run = 1; run < n; run *= 2) {
-    List_Expos* tail = &head;
-    List_Expos* rest = head.next;
+    ListExpos* tail = &head;
+    ListExpos* rest = head.next;
     while (rest) {
-      List_Expos* left = rest;
-      List_Expos* q = left;
+      ListExpos* left = rest;
+      ListExpos* q = left;
       for (std::size_t k = 1; k < run && q->next; ++k)
         q = q->next;
-      List_Expos* right = q->next;
+      ListExpos* right = q->next;
       q->next = nullptr;
       q = right;
       for (std::size_t k = 1; k < run && q && q->next; ++k)
@@ -202,8 +203,8 @@ List_Expos* trier_boolean_List_Expos(List_Expos* list, ListBefore before) {
   template std::uint32_t renormalize_input<B>(ExpoWord* const*, std::uint32_t);                    \
   template std::uint32_t renormalize_records<B>(Expos<B>* const*, std::uint32_t);                  \
   template void sort_terms_comp5<B>(Expos<B>**, B::Dom* const*, std::uint32_t, std::uint32_t);     \
-  template List_Expos* init_Objet_List_Expos<B>();                                                 \
-  template List_Expos* merge_boolean_List_Expos<B>(List_Expos*, List_Expos*, ListBefore);
+  template ListExpos* init_Objet_List_Expos<B>();                                                 \
+  template ListExpos* merge_boolean_List_Expos<B>(ListExpos*, ListExpos*, ListBefore);
 QOV_EXPOS_INSTANTIATE(IntBuild)
 QOV_EXPOS_INSTANTIATE(ModpBuild)
 #undef QOV_EXPOS_INSTANTIATE
@@ -212,7 +213,7 @@ QOV_EXPOS_INSTANTIATE(ModpBuild)
 
 using qov::ExpoWord;
 using qov::IntBuild;
-using qov::List_Expos;
+using qov::ListExpos;
 using qov::ModpBuild;
 
 extern "C" {
@@ -259,30 +260,30 @@ qov::Expos<ModpBuild>* Qov_new_heap_Expos() {
   return qov::new_heap_Expos<ModpBuild>();
 }
 
-QOV_EXPORT List_Expos* Qov_int_init_Objet_List_Expos() {
+QOV_EXPORT ListExpos* Qov_int_init_Objet_List_Expos() {
   return qov::init_Objet_List_Expos<IntBuild>();
 }
-QOV_EXPORT List_Expos* Qov_init_Objet_List_Expos() {
+QOV_EXPORT ListExpos* Qov_init_Objet_List_Expos() {
   return qov::init_Objet_List_Expos<ModpBuild>();
 }
-QOV_EXPORT List_Expos* Qov_int_merge_boolean_List_Expos(List_Expos* c, List_Expos* list,
+QOV_EXPORT ListExpos* Qov_int_merge_boolean_List_Expos(ListExpos* c, ListExpos* list,
                                                         qov::ListBefore before) {
   return qov::merge_boolean_List_Expos<IntBuild>(c, list, before);
 }
-QOV_EXPORT List_Expos* Qov_merge_boolean_List_Expos(List_Expos* c, List_Expos* list,
+QOV_EXPORT ListExpos* Qov_merge_boolean_List_Expos(ListExpos* c, ListExpos* list,
                                                     qov::ListBefore before) {
   return qov::merge_boolean_List_Expos<ModpBuild>(c, list, before);
 }
-QOV_EXPORT List_Expos* Qov_int_append_List_Expos(List_Expos* l1, List_Expos* l2) {
+QOV_EXPORT ListExpos* Qov_int_append_List_Expos(ListExpos* l1, ListExpos* l2) {
   return qov::append_List_Expos(l1, l2);
 }
-QOV_EXPORT List_Expos* Qov_append_List_Expos(List_Expos* l1, List_Expos* l2) {
+QOV_EXPORT ListExpos* Qov_append_List_Expos(ListExpos* l1, ListExpos* l2) {
   return qov::append_List_Expos(l1, l2);
 }
-QOV_EXPORT List_Expos* Qov_int_trier_boolean_List_Expos(List_Expos* list, qov::ListBefore before) {
+QOV_EXPORT ListExpos* Qov_int_trier_boolean_List_Expos(ListExpos* list, qov::ListBefore before) {
   return qov::trier_boolean_List_Expos(list, before);
 }
-QOV_EXPORT List_Expos* Qov_trier_boolean_List_Expos(List_Expos* list, qov::ListBefore before) {
+QOV_EXPORT ListExpos* Qov_trier_boolean_List_Expos(ListExpos* list, qov::ListBefore before) {
   return qov::trier_boolean_List_Expos(list, before);
 }
 }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include "engine/core/build.h"
+#include "engine/core/pools.h"
+#include "engine/core/records.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -66,14 +68,6 @@ template <EngineBuild B> [[nodiscard]] inline Expos<B>* expos_of(ExpoWord* words
 template <EngineBuild B> [[nodiscard]] inline const Expos<B>* expos_of(const ExpoWord* words) {
   return reinterpret_cast<const Expos<B>*>(words - 1);
 }
-
-/// Monomial list cell, from the "List_Expos" pool; a list ends with null or with a sentinel
-/// whose next is itself.
-struct List_Expos {
-  ExpoWord* element;
-  List_Expos* next;
-};
-static_assert(sizeof(List_Expos) == 16);
 
 /// Lays out monomials for n variables with the current var_second_block as first block.
 template <EngineBuild B> void set_Expos(std::uint32_t n);
@@ -347,15 +341,16 @@ template <EngineBuild B>
 void sort_terms_comp5(Expos<B>** records, typename B::Dom* const* residues, std::uint32_t nprimes,
                       std::uint32_t m);
 
-// ---- monomial lists --------------------------------------------------------------------------
+// ---- monomial lists (cells of the "List_Expos" pool; a list ends with null or with a sentinel
+// whose next is itself) ----------------------------------------------------------------------
 
-using ListBefore = int (*)(List_Expos*, List_Expos*);
+using ListBefore = int (*)(ListExpos*, ListExpos*);
 
-template <EngineBuild B> List_Expos* init_Objet_List_Expos();
+template <EngineBuild B> ListExpos* init_Objet_List_Expos();
 template <EngineBuild B>
-List_Expos* merge_boolean_List_Expos(List_Expos* c, List_Expos* list, ListBefore before);
-List_Expos* append_List_Expos(List_Expos* l1, List_Expos* l2);
-List_Expos* trier_boolean_List_Expos(List_Expos* list, ListBefore before);
+ListExpos* merge_boolean_List_Expos(ListExpos* c, ListExpos* list, ListBefore before);
+ListExpos* append_List_Expos(ListExpos* l1, ListExpos* l2);
+ListExpos* trier_boolean_List_Expos(ListExpos* list, ListBefore before);
 
 /// True when every residue of the m coefficient vectors v is 1 and no prime of the batch is 2
 /// (true for m < 1).
@@ -381,16 +376,16 @@ qov::Expos<qov::IntBuild>* Qov_int_new_heap_Expos();
 qov::Expos<qov::ModpBuild>* Qov_new_heap_Expos();
 
 // Monomial-list toolkit and find_property: exported, not called inside the engine.
-qov::List_Expos* Qov_int_init_Objet_List_Expos();
-qov::List_Expos* Qov_init_Objet_List_Expos();
-qov::List_Expos* Qov_int_merge_boolean_List_Expos(qov::List_Expos* c, qov::List_Expos* list,
+qov::ListExpos* Qov_int_init_Objet_List_Expos();
+qov::ListExpos* Qov_init_Objet_List_Expos();
+qov::ListExpos* Qov_int_merge_boolean_List_Expos(qov::ListExpos* c, qov::ListExpos* list,
                                                   qov::ListBefore before);
-qov::List_Expos* Qov_merge_boolean_List_Expos(qov::List_Expos* c, qov::List_Expos* list,
+qov::ListExpos* Qov_merge_boolean_List_Expos(qov::ListExpos* c, qov::ListExpos* list,
                                               qov::ListBefore before);
-qov::List_Expos* Qov_int_append_List_Expos(qov::List_Expos* l1, qov::List_Expos* l2);
-qov::List_Expos* Qov_append_List_Expos(qov::List_Expos* l1, qov::List_Expos* l2);
-qov::List_Expos* Qov_int_trier_boolean_List_Expos(qov::List_Expos* list, qov::ListBefore before);
-qov::List_Expos* Qov_trier_boolean_List_Expos(qov::List_Expos* list, qov::ListBefore before);
+qov::ListExpos* Qov_int_append_List_Expos(qov::ListExpos* l1, qov::ListExpos* l2);
+qov::ListExpos* Qov_append_List_Expos(qov::ListExpos* l1, qov::ListExpos* l2);
+qov::ListExpos* Qov_int_trier_boolean_List_Expos(qov::ListExpos* list, qov::ListBefore before);
+qov::ListExpos* Qov_trier_boolean_List_Expos(qov::ListExpos* list, qov::ListBefore before);
 int Qov_int_find_property(std::uint32_t* const* v, int m);
 int Qov_find_property(std::uint16_t* const* v, int m);
 }

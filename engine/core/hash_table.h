@@ -55,6 +55,11 @@ template <EngineBuild B> [[nodiscard]] std::uint32_t hash_Expos(const ExpoWord* 
 /// Stores the hash code (current P) in the head of each of the n headed records.
 template <EngineBuild B> void set_hash_records(Expos<B>* const* records, std::uint32_t n);
 
+/// Forgets the current table (it goes with the zones at a memory reset); the sizes stay.
+template <EngineBuild B> inline void forget_hash_table() {
+  hash_state<B>.ptr_Base_Exposants = nullptr;
+}
+
 /// A new table for the current P in the current zone, buckets not cleared.
 template <EngineBuild B> Table_de_Recherche* dynamic_Table_de_Recherche();
 /// Clears every probed bucket and the number of codes.

@@ -3,7 +3,8 @@
 #include "engine/core/dom.h"
 
 #include "engine/core/default_primes.h"
-#include "engine/core/memory_shim.h"
+#include "engine/core/expos.h"
+#include "engine/core/reset.h"
 #include "olvex/harness.h"
 
 #include <gtest/gtest.h>
@@ -64,8 +65,7 @@ protected:
   void TearDown() override {
     qov::dom_state<IntBuild> = d_;
     qov::dom_state<ModpBuild> = m_;
-    qov::shim::release_all<IntBuild>();
-    qov::shim::release_all<ModpBuild>();
+    qov::reset_all_memory(); // also forgets the prime vectors
   }
   /// Takes n primes at the given offset.
   static void take(int n, std::uint32_t offset) {

@@ -3,7 +3,8 @@
 #include "engine/core/expos.h"
 
 #include "engine/core/log.h"
-#include "engine/core/memory_shim.h"
+#include "engine/core/reset.h"
+#include "engine/core/zones.h"
 #include "engine/core/pending_hooks.h"
 #include "engine/core/poly_monomials.h"
 #include "tests/support/expos_reference.h"
@@ -27,9 +28,16 @@ template <class B> void lay_out(std::uint32_t n, std::uint32_t b1) {
   qov::set_Expos<B>(n);
 }
 
+/// Fresh engine memory with the zones' slot tables made.
+template <class B> void fresh_memory() {
+  qov::reset_all_memory();
+  qov::make_slot_tables<B>();
+}
+
 template <class B> class ExposTest : public testing::Test {
 protected:
-  void TearDown() override { qov::shim::release_all<B>(); }
+  void SetUp() override { fresh_memory<B>(); }
+  void TearDown() override { qov::reset_all_memory(); }
 };
 using Builds = testing::Types<IntBuild, ModpBuild>;
 TYPED_TEST_SUITE(ExposTest, Builds);
@@ -246,12 +254,12 @@ TYPED_TEST(ExposTest, QuotientOfEqualMonomialsIsNoneAndTheRecordGoesBack) {
   const auto a = ref::pack<B>({1, 2, 3, 0});
   const auto b = ref::pack<B>({1, 0, 1, 0});
   EXPECT_EQ(qov::nil_or_sub_Expos<B>(a.data(), a.data()), nullptr);
-#ifndef QOV_POOL_DEBUG
-  ExpoWord* given_back = qov::shim::new_Expos<B>();
-  qov::shim::kill_Expos<B>(given_back);
-  EXPECT_EQ(qov::nil_or_sub_Expos<B>(a.data(), a.data()), nullptr);
-  EXPECT_EQ(qov::shim::new_Expos<B>(), given_back);
-#endif
+  if (!(qov::kPoolDebugCompiled && qov::pool_debug_objects())) {
+    void* given_back = qov::pool_take<B>(qov::PoolKind::Expos);
+    qov::pool_give<B>(qov::PoolKind::Expos, given_back);
+    EXPECT_EQ(qov::nil_or_sub_Expos<B>(a.data(), a.data()), nullptr);
+    EXPECT_EQ(qov::pool_take<B>(qov::PoolKind::Expos), given_back);
+  }
   const ExpoWord* q = qov::nil_or_sub_Expos<B>(a.data(), b.data());
   ASSERT_NE(q, nullptr);
   ref::Slots expected(ref::slot_count<B>(), 0);
@@ -388,46 +396,46 @@ TEST(ExposSort, SlotAddressesAscend) {
     EXPECT_LE(*slots[i], *slots[i + 1]);
 }
 
-int before_by_element(qov::List_Expos* a, qov::List_Expos* b) {
+int before_by_element(qov::ListExpos* a, qov::ListExpos* b) {
   return a->element < b->element;
 }
 
 TYPED_TEST(ExposTest, ListToolkit) {
   using B = TypeParam;
-  using qov::List_Expos;
-  List_Expos c{nullptr, reinterpret_cast<List_Expos*>(0x1234)};
+  using qov::ListExpos;
+  ListExpos c{nullptr, reinterpret_cast<ListExpos*>(0x1234)};
   EXPECT_EQ(qov::merge_boolean_List_Expos<B>(&c, nullptr, before_by_element), &c);
-  EXPECT_EQ(c.next, reinterpret_cast<List_Expos*>(0x1234)); // untouched
+  EXPECT_EQ(c.next, reinterpret_cast<ListExpos*>(0x1234)); // untouched
 
-  List_Expos* sentinel = qov::init_Objet_List_Expos<B>();
+  ListExpos* sentinel = qov::init_Objet_List_Expos<B>();
   EXPECT_EQ(sentinel->next, sentinel);
 
   ExpoWord keys[9]; // keys[0] sorts before every listed cell
-  List_Expos cells[8];
+  ListExpos cells[8];
   const int order[8] = {5, 2, 7, 0, 3, 3, 6, 1};
   for (int i = 0; i < 8; ++i)
     cells[i] = {&keys[1 + order[i]], i + 1 < 8 ? &cells[i + 1] : nullptr};
-  List_Expos* sorted = qov::trier_boolean_List_Expos(&cells[0], before_by_element);
+  ListExpos* sorted = qov::trier_boolean_List_Expos(&cells[0], before_by_element);
   int count = 0;
-  for (List_Expos* q = sorted; q; q = q->next, ++count)
+  for (ListExpos* q = sorted; q; q = q->next, ++count)
     if (q->next) {
       EXPECT_LE(q->element, q->next->element);
     }
   EXPECT_EQ(count, 8);
 
   // Insertion into a sorted list keeps it sorted; at the end the cell's next is left alone.
-  List_Expos mid{&keys[5], nullptr};
+  ListExpos mid{&keys[5], nullptr};
   sorted = qov::merge_boolean_List_Expos<B>(&mid, sorted, before_by_element);
   count = 0;
-  for (List_Expos* q = sorted; q; q = q->next, ++count)
+  for (ListExpos* q = sorted; q; q = q->next, ++count)
     if (q->next) {
       EXPECT_LE(q->element, q->next->element);
     }
   EXPECT_EQ(count, 9);
-  List_Expos first{&keys[0], nullptr};
+  ListExpos first{&keys[0], nullptr};
   EXPECT_EQ(qov::merge_boolean_List_Expos<B>(&first, sorted, before_by_element), &first);
 
-  List_Expos x{nullptr, nullptr}, y{nullptr, nullptr};
+  ListExpos x{nullptr, nullptr}, y{nullptr, nullptr};
   EXPECT_EQ(qov::append_List_Expos(nullptr, &y), &y);
   EXPECT_EQ(qov::append_List_Expos(&x, &y), &x);
   EXPECT_EQ(x.next, &y);
@@ -447,6 +455,7 @@ template <class B> struct TinyPoly {
 
 TEST(ExposPoly, SetHomogeniseHashSortAndMonic) {
   using B = ModpBuild;
+  fresh_memory<B>();
   lay_out<B>(2, 0);
   const std::uint32_t pr[] = {65521};
   Qov_reset_coeffs(1, pr);
@@ -471,7 +480,7 @@ TEST(ExposPoly, SetHomogeniseHashSortAndMonic) {
   qov::set_hash<B>(&f);
   EXPECT_EQ(monos[1]->hash, qov::hash_Expos<B>(monos[1]->words(), 617));
   qov::hash_state<B>.qov_hash_prime = 59999;
-  qov::shim::release_all<B>();
+  qov::reset_all_memory();
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // product, emptying, the full-table and absent-monomial errors, and the choice of the prime.
 #include "engine/core/hash_table.h"
 
-#include "engine/core/memory_shim.h"
+#include "engine/core/reset.h"
+#include "engine/core/zones.h"
 #include "engine/core/pending_hooks.h"
 #include "olvex/harness.h"
 #include "tests/support/expos_reference.h"
@@ -27,13 +28,15 @@ template <class B> class HashTableTest : public testing::Test {
 protected:
   void SetUp() override {
     saved_ = qov::hash_state<B>;
+    qov::reset_all_memory();
+    qov::make_slot_tables<B>();
     qov::hooks::want_quiet<B> = 1;
     qov::expos_layout<B>.var_second_block = 0;
     qov::set_Expos<B>(2);
   }
   void TearDown() override {
     qov::hash_state<B> = saved_;
-    qov::shim::release_all<B>();
+    qov::reset_all_memory();
   }
   /// A table for prime p, cleared.
   Table_de_Recherche* table(std::uint32_t p) {
