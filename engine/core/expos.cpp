@@ -2,6 +2,8 @@
 // monomial-list toolkit, for both builds.
 #include "engine/core/expos.h"
 
+#include "engine/core/poly_monomials.h"
+
 #include "engine/core/zones.h"
 #include "engine/core/pending_hooks.h"
 #include "engine/core/shell_sort.h"
@@ -217,6 +219,12 @@ using qov::ListExpos;
 using qov::ModpBuild;
 
 extern "C" {
+void Qov_int_set_expos(qov::Dpol<IntBuild>* f, std::uint32_t i, const std::uint16_t* e) {
+  qov::set_expos<IntBuild>(f, i, e);
+}
+void Qov_set_expos(qov::Dpol<ModpBuild>* f, std::uint32_t i, const std::uint8_t* e) {
+  qov::set_expos<ModpBuild>(f, i, e);
+}
 void Qov_int_ranger_Expos(ExpoWord* d, std::uint32_t v, std::uint32_t k) {
   qov::ranger_Expos<IntBuild>(d, v, k);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/dom.h"
+#include "engine/core/dpol.h"
 #include "engine/core/expos.h"
 #include "engine/core/hash_table.h"
 
@@ -44,3 +45,10 @@ void set_expos(Poly* f, std::uint32_t i, const Lane* e) {
 }
 
 } // namespace qov
+
+extern "C" {
+/// Term i of the engine polynomial f from one exponent per variable (16-bit; 8-bit in the
+/// prime-field build).
+void Qov_int_set_expos(qov::Dpol<qov::IntBuild>* f, std::uint32_t i, const std::uint16_t* e);
+void Qov_set_expos(qov::Dpol<qov::ModpBuild>* f, std::uint32_t i, const std::uint8_t* e);
+}

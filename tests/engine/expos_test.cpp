@@ -445,39 +445,34 @@ TYPED_TEST(ExposTest, ListToolkit) {
 
 namespace {
 
-/// The members the polynomial-level operations use, as an engine polynomial has them.
-template <class B> struct TinyPoly {
-  std::uint32_t nb;
-  qov::Expos<B>** monomials;
-  typename B::Dom* residues[1];
-  typename B::Dom** coefs() { return residues; }
-};
-
 TEST(ExposPoly, SetHomogeniseHashSortAndMonic) {
   using B = ModpBuild;
   fresh_memory<B>();
   lay_out<B>(2, 0);
   const std::uint32_t pr[] = {65521};
   Qov_reset_coeffs(1, pr);
-  qov::Expos<B>* monos[3];
-  std::uint16_t res[3] = {1, 5, 2};
-  TinyPoly<B> f{3, monos, {res}};
+  qov::Dpol<B>* f = qov::new_dpol<B>(3, 1);
+  qov::Expos<B>** monos = f->monomials;
+  std::uint16_t* res = f->coefs()[0];
+  const std::uint16_t values[3] = {1, 5, 2};
   const std::uint8_t e[3][2] = {{0, 0}, {1, 0}, {0, 2}}; // 1 + 5 x1 + 2 x2^2
-  for (std::uint32_t i = 0; i < 3; ++i)
-    qov::set_expos<B>(&f, i, e[i]);
-  for (auto& m : monos) // finishing: the terms become records
-    m = qov::expos_of<B>(reinterpret_cast<ExpoWord*>(m));
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    Qov_set_expos(f, i, e[i]);
+    res[i] = values[i];
+  }
+  for (std::uint32_t i = 0; i < 3; ++i) // finishing: the terms become records
+    monos[i] = qov::expos_of<B>(reinterpret_cast<ExpoWord*>(monos[i]));
   EXPECT_EQ(qov::extraire_Expos<B>(monos[2]->words(), 1), 2u);
-  EXPECT_EQ(qov::homogenous_Dpol<B>(&f), 2u);
-  qov::force_sort_Dpol<B>(&f);
+  EXPECT_EQ(qov::homogenous_Dpol<B>(f), 2u);
+  qov::force_sort_Dpol<B>(f);
   EXPECT_EQ(qov::extraire_Expos<B>(monos[0]->words(), 1), 2u); // x2^2 leads
   EXPECT_EQ(res[0], 2);
   EXPECT_EQ(res[2], 1); // the constant, now h^2, comes last
-  qov::monic_d<B>(&f);
+  qov::monic_d<B>(f);
   EXPECT_EQ(res[0], 1);
   EXPECT_EQ(res[2], 32761); // 1 / 2
   qov::hash_state<B>.qov_hash_prime = 617;
-  qov::set_hash<B>(&f);
+  qov::set_hash<B>(f);
   EXPECT_EQ(monos[1]->hash, qov::hash_Expos<B>(monos[1]->words(), 617));
   qov::hash_state<B>.qov_hash_prime = 59999;
   qov::reset_all_memory();
