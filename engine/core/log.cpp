@@ -7,15 +7,8 @@
 
 extern "C" {
 int Qov_verb_info = 0;
-
-// Sink 3 (standard error); the host sinks come with the host printers.
-void info_Olvex(const char* text) {
-  if (Qov_verb_info == 3) {
-    std::fputs(text, stderr);
-    std::fflush(stderr);
-  }
 }
-}
+static_assert(sizeof(Qov_verb_info) == 4, "the sink code is a 32-bit integer");
 
 namespace qov {
 namespace {
