@@ -2,7 +2,7 @@
 // and find of the column) and the word-wise divisibility test, for both builds.
 #include "engine/core/expos.h"
 #include "engine/core/hash_table.h"
-#include "engine/core/memory_shim.h"
+#include "tests/support/engine_memory.h"
 #include "engine/core/pending_hooks.h"
 
 #include <benchmark/benchmark.h>
@@ -36,6 +36,7 @@ std::vector<std::vector<qov::ExpoWord>> records(std::size_t count, std::uint32_t
 
 template <class B> void BM_ProductLookup(benchmark::State& state) {
   const auto n = static_cast<std::uint32_t>(state.range(0));
+  qov::test::fresh_engine_memory();
   lay_out<B>(n);
   std::mt19937_64 rng(1);
   qov::hash_state<B>.qov_hash_prime = 75367;
@@ -64,7 +65,7 @@ template <class B> void BM_ProductLookup(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * cof.size() * (mon.size() / 8));
-  qov::shim::release_all<B>();
+  qov::reset_all_memory();
 }
 
 template <class B> void BM_Divisibility(benchmark::State& state) {

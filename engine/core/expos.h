@@ -296,6 +296,10 @@ template <EngineBuild B> [[nodiscard]] inline std::uint32_t RestrictTotalDegree(
 
 // ---- monomials with storage (the "Expos" pool and the zone heap) -----------------------------
 
+/// A record of the "Expos" pool (sz_Expos bytes, contents unset).
+template <EngineBuild B> [[nodiscard]] ExpoWord* new_Expos();
+/// Gives a record (headed or raw) back to the "Expos" pool; null is ignored.
+template <EngineBuild B> void kill_Expos(ExpoWord* record);
 /// A new headed monomial from the pool with every slot 0 (head not set); returns its words.
 template <EngineBuild B> ExpoWord* zero_Expos();
 /// zero_Expos, then slot k += e[k] for k < m (the lane's width of each value is used).

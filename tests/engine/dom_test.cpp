@@ -3,7 +3,8 @@
 #include "engine/core/dom.h"
 
 #include "engine/core/default_primes.h"
-#include "engine/core/memory_shim.h"
+#include "engine/core/expos.h"
+#include "tests/support/engine_memory.h"
 #include "olvex/harness.h"
 
 #include <gtest/gtest.h>
@@ -58,14 +59,14 @@ bool is_prime32(std::uint64_t n) {
 class DomTest : public testing::Test {
 protected:
   void SetUp() override {
+    qov::test::fresh_engine_memory();
     d_ = qov::dom_state<IntBuild>;
     m_ = qov::dom_state<ModpBuild>;
   }
   void TearDown() override {
     qov::dom_state<IntBuild> = d_;
     qov::dom_state<ModpBuild> = m_;
-    qov::shim::release_all<IntBuild>();
-    qov::shim::release_all<ModpBuild>();
+    qov::reset_all_memory();
   }
   /// Takes n primes at the given offset.
   static void take(int n, std::uint32_t offset) {

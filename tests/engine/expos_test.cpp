@@ -2,7 +2,7 @@
 // per-slot reference, homogenisation, the term sort and the list toolkit.
 #include "engine/core/expos.h"
 
-#include "engine/core/memory_shim.h"
+#include "tests/support/engine_memory.h"
 #include "engine/core/pending_hooks.h"
 #include "tests/support/expos_reference.h"
 
@@ -27,7 +27,8 @@ template <class B> void lay_out(std::uint32_t n, std::uint32_t b1) {
 
 template <class B> class ExposTest : public testing::Test {
 protected:
-  void TearDown() override { qov::shim::release_all<B>(); }
+  void SetUp() override { qov::test::fresh_engine_memory(); }
+  void TearDown() override { qov::reset_all_memory(); }
 };
 using Builds = testing::Types<IntBuild, ModpBuild>;
 TYPED_TEST_SUITE(ExposTest, Builds);
@@ -237,10 +238,10 @@ TYPED_TEST(ExposTest, QuotientOfEqualMonomialsIsNoneAndTheRecordGoesBack) {
   const auto b = ref::pack<B>({1, 0, 1, 0});
   EXPECT_EQ(qov::nil_or_sub_Expos<B>(a.data(), a.data()), nullptr);
 #ifndef QOV_POOL_DEBUG
-  ExpoWord* given_back = qov::shim::new_Expos<B>();
-  qov::shim::kill_Expos<B>(given_back);
+  ExpoWord* given_back = qov::new_Expos<B>();
+  qov::kill_Expos<B>(given_back);
   EXPECT_EQ(qov::nil_or_sub_Expos<B>(a.data(), a.data()), nullptr);
-  EXPECT_EQ(qov::shim::new_Expos<B>(), given_back);
+  EXPECT_EQ(qov::new_Expos<B>(), given_back);
 #endif
   const ExpoWord* q = qov::nil_or_sub_Expos<B>(a.data(), b.data());
   ASSERT_NE(q, nullptr);

@@ -2,7 +2,7 @@
 // product, emptying, the full-table and absent-monomial errors, and the choice of the prime.
 #include "engine/core/hash_table.h"
 
-#include "engine/core/memory_shim.h"
+#include "tests/support/engine_memory.h"
 #include "engine/core/pending_hooks.h"
 #include "olvex/harness.h"
 #include "tests/support/expos_reference.h"
@@ -26,6 +26,7 @@ namespace ref = qov::ref;
 template <class B> class HashTableTest : public testing::Test {
 protected:
   void SetUp() override {
+    qov::test::fresh_engine_memory();
     saved_ = qov::hash_state<B>;
     qov::hooks::want_quiet<B> = 1;
     qov::expos_layout<B>.var_second_block = 0;
@@ -33,7 +34,7 @@ protected:
   }
   void TearDown() override {
     qov::hash_state<B> = saved_;
-    qov::shim::release_all<B>();
+    qov::reset_all_memory();
   }
   /// A table for prime p, cleared.
   Table_de_Recherche* table(std::uint32_t p) {
