@@ -1,6 +1,7 @@
 // Full memory reset and the per-module reset list.
 #include "engine/core/reset.h"
 
+#include "engine/core/crit.h"
 #include "engine/core/zones.h"
 
 namespace qov {
@@ -9,6 +10,7 @@ void reset_all_memory() { (void)reset_memory_internal<IntBuild>(0); }
 
 template <EngineBuild B> void reset_module_states() {
   // Each module that keeps set-up flags or tables in engine memory adds its reset here.
+  reset_crit_state<B>();
 }
 
 template void reset_module_states<IntBuild>();
