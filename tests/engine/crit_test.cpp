@@ -414,6 +414,47 @@ TYPED_TEST(CritPropertyTest, ReductorTableOrderMatchesThePlainShellSort) {
   }
 }
 
+TYPED_TEST(CritPropertyTest, CriteriaOnWholeWordsMatchTheSlotBySlotDefinitions) {
+  using B = TypeParam;
+  constexpr std::uint64_t kSeed = 4242;
+  std::mt19937_64 rng(kSeed);
+  SCOPED_TRACE(testing::Message() << "seed " << kSeed);
+  const std::uint32_t limit = qov::ExposTraits<B>::kMaxExponent;
+  for (std::uint32_t n : {1u, 3u, 4u, 8u, 11u}) {
+    this->lay_out(n, 0);
+    ref::CritReference r;
+    r.n = n;
+    // Exponents 0, small, or anywhere up to the limit, so that every lane meets its extremes.
+    auto exponent = [&](std::uint32_t v) -> std::uint32_t {
+      switch (rng() % 4) {
+      case 0: return 0;
+      case 1: return static_cast<std::uint32_t>(rng() % 3);
+      case 2: return limit - static_cast<std::uint32_t>(rng() % 2);
+      default: return static_cast<std::uint32_t>(rng() % (v + 1));
+      }
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+      Slots a(ref::slot_count<B>(), 0), b(ref::slot_count<B>(), 0), m(ref::slot_count<B>(), 0);
+      for (std::uint32_t k = 0; k <= n; ++k) {
+        a[k] = exponent(limit);
+        b[k] = exponent(limit);
+      }
+      const Slots L = ref::lcm(a, b);
+      for (std::uint32_t k = 0; k <= n; ++k) // mostly divisors of L, some not
+        m[k] = rng() % 8 == 0 ? exponent(limit) : exponent(L[k]);
+      Crit<B>* c = qov::make_Crit1<B>(this->poly_of(1, a), this->poly_of(2, b));
+      if (!c) // degree 0 (or above Dlim): both monomials 1
+        continue;
+      const std::vector<ExpoWord> mw = ref::pack<B>(m);
+      ASSERT_EQ(qov::crit2<B>(mw.data(), c->lcm, qov::leading_words(c->p), qov::leading_words(c->q)) != 0,
+                r.chain_removes(m, L, a, b))
+          << "n " << n << " trial " << trial;
+      ASSERT_EQ(qov::Disjoint<B>(c) != 0, r.disjoint(a, b, L)) << "n " << n << " trial " << trial;
+      qov::kill_deep_Crit<B>(c);
+    }
+  }
+}
+
 /// Joins the polynomials in order to the engine's pair list and basis and to the reference,
 /// and checks after every join that both hold the same pairs in the same order and the same
 /// basis.  Every third join the pairs of the smallest degree are taken away, as a degree step
