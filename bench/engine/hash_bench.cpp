@@ -2,7 +2,8 @@
 // and find of the column) and the word-wise divisibility test, for both builds.
 #include "engine/core/expos.h"
 #include "engine/core/hash_table.h"
-#include "tests/support/engine_memory.h"
+#include "engine/core/reset.h"
+#include "engine/core/zones.h"
 #include "engine/core/pending_hooks.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,8 @@
 namespace {
 
 template <class B> void lay_out(std::uint32_t n) {
+  qov::reset_all_memory();
+  qov::make_slot_tables<B>();
   qov::hooks::want_quiet<B> = 1;
   qov::expos_layout<B>.var_second_block = 0;
   qov::set_Expos<B>(n);
@@ -20,14 +23,15 @@ template <class B> void lay_out(std::uint32_t n) {
 
 /// Random monomials of n variables as headed records (hash set for P), exponents up to limit.
 template <class B>
-std::vector<std::vector<qov::ExpoWord>> records(std::size_t count, std::uint32_t n, std::uint32_t limit,
-                                                std::mt19937_64& rng) {
+std::vector<std::vector<qov::ExpoWord>> records(std::size_t count, std::uint32_t n,
+                                                std::uint32_t limit, std::mt19937_64& rng) {
   std::vector<std::vector<qov::ExpoWord>> out;
   for (std::size_t i = 0; i < count; ++i) {
     std::vector<qov::ExpoWord> r(1 + qov::expos_layout<B>.nb_of_blocks_of_variables, 0);
     for (std::uint32_t k = 0; k < n; ++k)
-      qov::ranger_Expos<B>(r.data() + 1, std::uniform_int_distribution<std::uint32_t>(0, limit)(rng), k);
-    qov::ExpoWord* p = r.data();
+      qov::ranger_Expos<B>(r.data() + 1,
+                           std::uniform_int_distribution<std::uint32_t>(0, limit)(rng), k);
+    auto* p = reinterpret_cast<qov::Expos<B>*>(r.data());
     qov::set_hash_records<B>(&p, 1);
     out.push_back(std::move(r));
   }
@@ -36,7 +40,6 @@ std::vector<std::vector<qov::ExpoWord>> records(std::size_t count, std::uint32_t
 
 template <class B> void BM_ProductLookup(benchmark::State& state) {
   const auto n = static_cast<std::uint32_t>(state.range(0));
-  qov::test::fresh_engine_memory();
   lay_out<B>(n);
   std::mt19937_64 rng(1);
   qov::hash_state<B>.qov_hash_prime = 75367;
@@ -45,10 +48,13 @@ template <class B> void BM_ProductLookup(benchmark::State& state) {
   auto cof = records<B>(64, n, 2, rng);
   auto mon = records<B>(512, n, 4, rng);
   std::uint32_t code;
-  qov::ExpoWord* mono;
+  qov::Expos<B>* mono;
+  auto rec = [](std::vector<qov::ExpoWord>& v) {
+    return reinterpret_cast<qov::Expos<B>*>(v.data());
+  };
   for (auto& c : cof) // every product present: the loop below measures hits only
     for (auto& m : mon)
-      (void)qov::get_code<B>(static_cast<std::uint32_t>(c[0]), c.data() + 1, m.data(), t, code, mono);
+      (void)qov::get_code<B>(static_cast<std::uint32_t>(c[0]), c.data() + 1, rec(m), t, code, mono);
   for (std::uint32_t k = 0; k < qov::Max_Code(t); ++k)
     qov::bucket_of_code(t, k).column = k;
   state.counters["load"] = double(qov::Max_Code(t)) / t->prime;
@@ -57,9 +63,10 @@ template <class B> void BM_ProductLookup(benchmark::State& state) {
     for (auto& c : cof)
       for (std::size_t i = 0; i < mon.size(); i += 8) {
         if (state.range(1) == 0)
-          (void)qov::get_code<B>(static_cast<std::uint32_t>(c[0]), c.data() + 1, mon[i].data(), t, code, mono);
+          (void)qov::get_code<B>(static_cast<std::uint32_t>(c[0]), c.data() + 1, rec(mon[i]), t,
+                                 code, mono);
         else
-          code = qov::find_code<B>(static_cast<std::uint32_t>(c[0]), c.data() + 1, mon[i].data(), t);
+          code = qov::find_code<B>(static_cast<std::uint32_t>(c[0]), c.data() + 1, rec(mon[i]), t);
         sum += code;
       }
   }

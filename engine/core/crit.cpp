@@ -13,6 +13,9 @@ template <EngineBuild B> Crit<B>* new_Crit() {
   return static_cast<Crit<B>*>(pool_take<B>(PoolKind::Crit));
 }
 
+/// Gives a raw monomial of a pair back to the "Expos" pool; null is ignored.
+template <EngineBuild B> void kill_Expos(ExpoWord* m) { pool_give<B>(PoolKind::Expos, m); }
+
 /// Lanes of x that are non-zero, flagged by their top bit (lanes keep their top bit free).
 template <EngineBuild B> inline ExpoWord nonzero_lanes(ExpoWord x) {
   constexpr ExpoWord kTop = ExposTraits<B>::kBorrowMask;

@@ -41,7 +41,7 @@ template <EngineBuild B> inline constinit CritState<B> crit_state{};
 
 /// The exponent words of the leading monomial of f.
 template <EngineBuild B> [[nodiscard]] inline const ExpoWord* leading_words(const Dpol<B>* f) {
-  return words_of(f->monomials[0]);
+  return f->monomials[0]->words();
 }
 
 /// The sentinel pair of the engine's init (made once after each memory reset).

@@ -18,7 +18,7 @@ template <EngineBuild B> Dpol<B>* new_dpol(std::uint32_t n, std::uint32_t nprime
   auto end = reinterpret_cast<std::uintptr_t>(residues + nprimes * b);
   if constexpr (!B::kInteger)
     end = (end + 7) & ~std::uintptr_t{7};
-  f->monomials = reinterpret_cast<ExpoWord**>(end);
+  f->monomials = reinterpret_cast<Expos<B>**>(end);
   return f;
 }
 

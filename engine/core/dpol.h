@@ -3,7 +3,6 @@
 // (8-byte aligned in the prime-field build).  Also the polynomial id counter.
 #pragma once
 
-#include "engine/core/expos.h"
 #include "engine/core/records.h"
 #include "engine/core/zones.h"
 
@@ -19,7 +18,7 @@ template <EngineBuild B> struct Dpol {
   std::int32_t row_flag;   ///< set on matrix row heads
   std::int32_t input_flag; ///< 1 on input polynomials once the F4 loop starts
   std::uint32_t nb;        ///< term count n
-  ExpoWord** monomials;    ///< the n headed monomials, leading term first
+  Expos<B>** monomials;    ///< the n monomials, leading term first
 
   /// The N coefficient pointers that follow the head; all null when n = 0.
   [[nodiscard]] Dom** coefs() { return reinterpret_cast<Dom**>(this + 1); }

@@ -2,6 +2,8 @@
 #include "engine/core/reset.h"
 
 #include "engine/core/crit.h"
+#include "engine/core/dom.h"
+#include "engine/core/hash_table.h"
 #include "engine/core/zones.h"
 
 namespace qov {
@@ -12,6 +14,8 @@ void reset_all_memory() {
 
 template <EngineBuild B> void reset_module_states() {
   // Each module that keeps set-up flags or tables in engine memory adds its reset here.
+  forget_dom_tables<B>();
+  forget_hash_table<B>();
   reset_crit_state<B>();
 }
 

@@ -64,10 +64,10 @@ public:
   Dpol<B>* poly_of(std::uint32_t id, const Slots& lm) {
     Dpol<B>* f = qov::new_dpol<B>(1, 1);
     f->id = id;
-    ExpoWord* rec = qov::new_heap_Expos<B>();
-    rec[0] = 0;
+    qov::Expos<B>* rec = qov::new_heap_Expos<B>();
+    rec->hash = 0;
     const std::vector<ExpoWord> w = ref::pack<B>(lm);
-    std::memcpy(qov::words_of(rec), w.data(), w.size() * sizeof(ExpoWord));
+    std::memcpy(rec->words(), w.data(), w.size() * sizeof(ExpoWord));
     f->monomials[0] = rec;
     return f;
   }
@@ -573,9 +573,9 @@ TYPED_TEST(CritTest, FreedPairsAndTheirMonomialsGoBackToThePools) {
   ExpoWord* cof2 = c->cof2;
   EXPECT_EQ(qov::kill_deep_Crit<B>(c), nullptr);
   // Last given back, first taken: cof2 after cof1 after the lcm; the pair itself.
-  EXPECT_EQ(qov::new_Expos<B>(), cof2);
-  (void)qov::new_Expos<B>();
-  EXPECT_EQ(qov::new_Expos<B>(), lcm);
+  EXPECT_EQ(qov::pool_take<B>(qov::PoolKind::Expos), static_cast<void*>(cof2));
+  (void)qov::pool_take<B>(qov::PoolKind::Expos);
+  EXPECT_EQ(qov::pool_take<B>(qov::PoolKind::Expos), static_cast<void*>(lcm));
   EXPECT_EQ(qov::pool_take<B>(qov::PoolKind::Crit), static_cast<void*>(c));
 }
 #endif
