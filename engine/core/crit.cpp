@@ -14,7 +14,9 @@ template <EngineBuild B> Crit<B>* new_Crit() {
 }
 
 /// Gives a raw monomial of a pair back to the "Expos" pool; null is ignored.
-template <EngineBuild B> void kill_Expos(ExpoWord* m) { pool_give<B>(PoolKind::Expos, m); }
+template <EngineBuild B> void kill_Expos(ExpoWord* m) {
+  pool_give<B>(PoolKind::Expos, m);
+}
 
 /// Lanes of x that are non-zero, flagged by their top bit (lanes keep their top bit free).
 template <EngineBuild B> inline ExpoWord nonzero_lanes(ExpoWord x) {
@@ -31,7 +33,8 @@ template <EngineBuild B> inline ExpoWord lane_max(ExpoWord a, ExpoWord b) {
 }
 
 /// True when lcm(a, b) = L.
-template <EngineBuild B> inline bool lcm_is(const ExpoWord* a, const ExpoWord* b, const ExpoWord* L) {
+template <EngineBuild B>
+inline bool lcm_is(const ExpoWord* a, const ExpoWord* b, const ExpoWord* L) {
   ExpoWord acc = 0;
   for (std::uint32_t w = 0, n = expos_words<B>(); w < n; ++w)
     acc |= lane_max<B>(a[w], b[w]) ^ L[w];
@@ -112,7 +115,9 @@ template <EngineBuild B> Crit<B>* make_sentinel_Crit() {
   return s.sentinel;
 }
 
-template <EngineBuild B> void reset_crit_state() { crit_state<B>.sentinel = nullptr; }
+template <EngineBuild B> void reset_crit_state() {
+  crit_state<B>.sentinel = nullptr;
+}
 
 template <EngineBuild B> Crit<B>* make_Crit1(Dpol<B>* p, Dpol<B>* q) {
   const ExpoWord* lp = leading_words(p);
@@ -135,7 +140,8 @@ template <EngineBuild B> Crit<B>* make_Crit1(Dpol<B>* p, Dpol<B>* q) {
   return c;
 }
 
-template <EngineBuild B> Crit<B>* generate_Crit(Dpol<B>* f, Dpol<B>* const* basis, std::uint32_t n) {
+template <EngineBuild B>
+Crit<B>* generate_Crit(Dpol<B>* f, Dpol<B>* const* basis, std::uint32_t n) {
   Crit<B>* list = nullptr;
   for (std::uint32_t i = 0; i < n; ++i) {
     Dpol<B>* g = basis[i];
@@ -203,7 +209,8 @@ template <EngineBuild B> int Disjoint(const Crit<B>* c) {
 }
 
 template <EngineBuild B> Crit<B>* critBackonD1(std::uint32_t d, const ExpoWord* L, Crit<B>* list) {
-  drop_pairs<B>(&list, [d, L](const Crit<B>* c) { return c->degree >= d && is_sub_Expos1<B>(c->lcm, L); });
+  drop_pairs<B>(&list,
+                [d, L](const Crit<B>* c) { return c->degree >= d && is_sub_Expos1<B>(c->lcm, L); });
   return list;
 }
 
@@ -327,9 +334,11 @@ Crit<IntBuild>* Qov_int_make_Crit1(Dpol<IntBuild>* p, Dpol<IntBuild>* q) {
 Crit<ModpBuild>* Qov_make_Crit1(Dpol<ModpBuild>* p, Dpol<ModpBuild>* q) {
   return qov::make_Crit1<ModpBuild>(p, q);
 }
-Crit<IntBuild>* Qov_int_generate_Crit(Dpol<IntBuild>* f, Dpol<IntBuild>* const* basis, std::uint32_t n) {
+Crit<IntBuild>* Qov_int_generate_Crit(Dpol<IntBuild>* f, Dpol<IntBuild>* const* basis,
+                                      std::uint32_t n) {
   return qov::generate_Crit<IntBuild>(f, basis, n);
 }
-Crit<ModpBuild>* Qov_generate_Crit(Dpol<ModpBuild>* f, Dpol<ModpBuild>* const* basis, std::uint32_t n) {
+Crit<ModpBuild>* Qov_generate_Crit(Dpol<ModpBuild>* f, Dpol<ModpBuild>* const* basis,
+                                   std::uint32_t n) {
   return qov::generate_Crit<ModpBuild>(f, basis, n);
 }

@@ -79,8 +79,12 @@ public:
 
   PairRef as_ref(const Crit<B>* c) const {
     const Slots none(ref::slot_count<B>(), 0);
-    return PairRef{c->p->id, c->q->id, c->degree, ref::unpack<B>(c->lcm),
-                   c->cof1 ? ref::unpack<B>(c->cof1) : none, c->cof2 ? ref::unpack<B>(c->cof2) : none};
+    return PairRef{c->p->id,
+                   c->q->id,
+                   c->degree,
+                   ref::unpack<B>(c->lcm),
+                   c->cof1 ? ref::unpack<B>(c->cof1) : none,
+                   c->cof2 ? ref::unpack<B>(c->cof2) : none};
   }
   std::vector<PairRef> as_ref_list(const Crit<B>* list) const {
     std::vector<PairRef> v;
@@ -176,8 +180,8 @@ TYPED_TEST(CritTest, PairOrderAndTheTieOrdersOfSortAndMerge) {
   r.n = 3;
   // Pairs of f = x1 x2 with several partners: degrees 2 and 3, equal lcms, equal keys.
   std::vector<Dpol<B>*> polys;
-  const std::vector<std::vector<std::uint32_t>> lms = {{1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 1},
-                                                       {0, 1, 0}, {1, 1, 0}, {0, 0, 1}};
+  const std::vector<std::vector<std::uint32_t>> lms = {{1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0},
+                                                       {0, 0, 1}, {0, 1, 0}, {1, 1, 0}, {0, 0, 1}};
   for (std::size_t i = 0; i < lms.size(); ++i)
     polys.push_back(this->poly(static_cast<std::uint32_t>(i + 1), lms[i]));
   Dpol<B>* f = this->poly(100, {1, 1, 0});
@@ -188,8 +192,8 @@ TYPED_TEST(CritTest, PairOrderAndTheTieOrdersOfSortAndMerge) {
   EXPECT_EQ(sorted, r.sorted(input));
   // Degree 2 first; its one lcm x1 x2 by first cofactor: none (the monomial 1), x1, x2.  Pairs
   // that compare equal come out in basis order: the reverse of the generated order.
-  EXPECT_EQ(this->ids(list), (Ids{{3, 100}, {7, 100}, {2, 100}, {6, 100}, {1, 100}, {4, 100},
-                                  {5, 100}, {8, 100}}));
+  EXPECT_EQ(this->ids(list),
+            (Ids{{3, 100}, {7, 100}, {2, 100}, {6, 100}, {1, 100}, {4, 100}, {5, 100}, {8, 100}}));
   for (const Crit<B>* c = list; c->next; c = c->next)
     EXPECT_LE(qov::comp_Crit<B>(c, c->next), 0);
 
@@ -205,12 +209,14 @@ TYPED_TEST(CritTest, PairOrderAndTheTieOrdersOfSortAndMerge) {
   Crit<B>* fresh = qov::make_Crit1<B>(this->poly(20, {2, 0, 0}), f);
   Crit<B>* old = equal; // five pairs of the same key as fresh
   Crit<B>* merged = qov::updatD<B>(fresh, old);
-  EXPECT_EQ(this->ids(merged), (Ids{{14, 100}, {13, 100}, {12, 100}, {11, 100}, {10, 100}, {20, 100}}));
+  EXPECT_EQ(this->ids(merged),
+            (Ids{{14, 100}, {13, 100}, {12, 100}, {11, 100}, {10, 100}, {20, 100}}));
   // And a strictly smaller new pair goes in front of them.
   Crit<B>* small = qov::make_Crit1<B>(this->poly(21, {1, 0, 0}), this->poly(22, {0, 1, 0}));
   merged = qov::updatD<B>(small, merged);
   EXPECT_EQ(merged->p->id, 21u);
-  EXPECT_EQ(qov::updatD<B>(static_cast<Crit<B>*>(nullptr), static_cast<Crit<B>*>(nullptr)), nullptr);
+  EXPECT_EQ(qov::updatD<B>(static_cast<Crit<B>*>(nullptr), static_cast<Crit<B>*>(nullptr)),
+            nullptr);
   qov::kill_all_Crit<B>(merged);
   qov::kill_all_Crit<B>(list);
 }
@@ -253,7 +259,8 @@ TYPED_TEST(CritTest, ProductCriterionIgnoresTheHomogenisingSlot) {
   for (const Case& k : {Case{{1, 0, 0}, 0, {0, 1, 0}, 0, 1}, Case{{1, 0, 0}, 2, {0, 1, 0}, 1, 1},
                         Case{{1, 1, 0}, 0, {0, 1, 1}, 0, 0}, Case{{3, 0, 0}, 0, {0, 0, 0}, 3, 1},
                         Case{{2, 0, 5}, 1, {0, 4, 1}, 0, 0}}) {
-    SCOPED_TRACE(testing::Message() << k.a[0] << k.a[1] << k.a[2] << " / " << k.b[0] << k.b[1] << k.b[2]);
+    SCOPED_TRACE(testing::Message()
+                 << k.a[0] << k.a[1] << k.a[2] << " / " << k.b[0] << k.b[1] << k.b[2]);
     Crit<B>* c = qov::make_Crit1<B>(this->poly(1, k.a, k.ha), this->poly(2, k.b, k.hb));
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(qov::Disjoint<B>(c), k.disjoint);
@@ -323,16 +330,17 @@ TYPED_TEST(CritTest, ChainCriterionOnTheOldPairs) {
     std::vector<std::uint32_t> m;
     int removed;
   };
-  for (const Case& k : {Case{{0, 1, 0}, 1}, Case{{1, 1, 0}, 0}, Case{{0, 1, 1}, 0}, Case{{1, 0, 1}, 0},
-                        Case{{0, 0, 2}, 0}, Case{{1, 1, 1}, 0}}) {
+  for (const Case& k : {Case{{0, 1, 0}, 1}, Case{{1, 1, 0}, 0}, Case{{0, 1, 1}, 0},
+                        Case{{1, 0, 1}, 0}, Case{{0, 0, 2}, 0}, Case{{1, 1, 1}, 0}}) {
     SCOPED_TRACE(testing::Message() << k.m[0] << k.m[1] << k.m[2]);
     const std::vector<ExpoWord> m = ref::pack<B>(this->slots(k.m));
-    EXPECT_EQ(qov::crit2<B>(m.data(), old->lcm, qov::leading_words(p), qov::leading_words(q)), k.removed);
+    EXPECT_EQ(qov::crit2<B>(m.data(), old->lcm, qov::leading_words(p), qov::leading_words(q)),
+              k.removed);
   }
   // Over a list: the removed pairs go, the others keep their order.
   Dpol<B>* r = this->poly(3, {1, 0, 1});
-  Crit<B>* list = qov::trier_Crit<B>(this->chain({old, qov::make_Crit1<B>(p, r), qov::make_Crit1<B>(q, r)}),
-                                     qov::comp_Crit<B>);
+  Crit<B>* list = qov::trier_Crit<B>(
+      this->chain({old, qov::make_Crit1<B>(p, r), qov::make_Crit1<B>(q, r)}), qov::comp_Crit<B>);
   const std::vector<ExpoWord> m = ref::pack<B>(this->slots({0, 1, 0}));
   list = qov::crit2onLPC<B>(m.data(), list);
   EXPECT_EQ(this->ids(list), (Ids{{2, 3}, {1, 3}}));
@@ -360,7 +368,8 @@ TYPED_TEST(CritTest, FullBasisAndFullReductorTableAreFatal) {
   std::vector<Dpol<B>*> basis(qov::kBasisCapacity, this->poly(1, {0, 1, 0}));
   Dpol<B>* f = this->poly(2, {1, 0, 0});
   auto r = olvex::call_direct([&] {
-    (void)qov::updatF<B>(qov::leading_words(f), f, basis.data(), qov::kBasisCapacity, qov::kBasisCapacity);
+    (void)qov::updatF<B>(qov::leading_words(f), f, basis.data(), qov::kBasisCapacity,
+                         qov::kBasisCapacity);
   });
   EXPECT_TRUE(r.raised);
   EXPECT_EQ(r.error, "Not enough memory to store the result (base) !\n");
@@ -370,7 +379,8 @@ TYPED_TEST(CritTest, FullBasisAndFullReductorTableAreFatal) {
             qov::kBasisCapacity);
   basis[0] = this->poly(3, {1, 1, 0});
   basis[qov::kBasisCapacity - 1] = basis[1];
-  EXPECT_EQ(qov::updatF<B>(qov::leading_words(f), f, basis.data(), qov::kBasisCapacity, qov::kBasisCapacity),
+  EXPECT_EQ(qov::updatF<B>(qov::leading_words(f), f, basis.data(), qov::kBasisCapacity,
+                           qov::kBasisCapacity),
             qov::kBasisCapacity);
 
   std::vector<Dpol<B>*> table(10, nullptr);
@@ -401,15 +411,18 @@ TYPED_TEST(CritPropertyTest, ReductorTableOrderMatchesThePlainShellSort) {
       for (std::uint32_t k = 0; k < 1 + rng() % 20; ++k) {
         Slots s(ref::slot_count<B>(), 0);
         for (std::uint32_t v = 0; v <= n; ++v) // small values make ties, some reach the limit
-          s[v] = rng() % 4 == 0 ? static_cast<std::uint32_t>(rng() % (limit + 1)) : static_cast<std::uint32_t>(rng() % 2);
+          s[v] = rng() % 4 == 0 ? static_cast<std::uint32_t>(rng() % (limit + 1))
+                                : static_cast<std::uint32_t>(rng() % 2);
         fresh.push_back(this->poly_of(id, s));
         expected.push_back({id++, s});
       }
-      qov::reductors<B>(table.data(), len, fresh.data(), static_cast<std::uint32_t>(fresh.size()), 200);
+      qov::reductors<B>(table.data(), len, fresh.data(), static_cast<std::uint32_t>(fresh.size()),
+                        200);
       ref::sort_reductors(expected);
       ASSERT_EQ(len, expected.size());
       for (std::uint32_t i = 0; i < len; ++i)
-        ASSERT_EQ(table[i]->id, expected[i].id) << "n " << n << " round " << round << " entry " << i;
+        ASSERT_EQ(table[i]->id, expected[i].id)
+            << "n " << n << " round " << round << " entry " << i;
     }
   }
 }
@@ -427,10 +440,14 @@ TYPED_TEST(CritPropertyTest, CriteriaOnWholeWordsMatchTheSlotBySlotDefinitions) 
     // Exponents 0, small, or anywhere up to the limit, so that every lane meets its extremes.
     auto exponent = [&](std::uint32_t v) -> std::uint32_t {
       switch (rng() % 4) {
-      case 0: return 0;
-      case 1: return static_cast<std::uint32_t>(rng() % 3);
-      case 2: return limit - static_cast<std::uint32_t>(rng() % 2);
-      default: return static_cast<std::uint32_t>(rng() % (v + 1));
+      case 0:
+        return 0;
+      case 1:
+        return static_cast<std::uint32_t>(rng() % 3);
+      case 2:
+        return limit - static_cast<std::uint32_t>(rng() % 2);
+      default:
+        return static_cast<std::uint32_t>(rng() % (v + 1));
       }
     };
     for (int trial = 0; trial < 300; ++trial) {
@@ -446,8 +463,9 @@ TYPED_TEST(CritPropertyTest, CriteriaOnWholeWordsMatchTheSlotBySlotDefinitions) 
       if (!c) // degree 0 (or above Dlim): both monomials 1
         continue;
       const std::vector<ExpoWord> mw = ref::pack<B>(m);
-      ASSERT_EQ(qov::crit2<B>(mw.data(), c->lcm, qov::leading_words(c->p), qov::leading_words(c->q)) != 0,
-                r.chain_removes(m, L, a, b))
+      ASSERT_EQ(
+          qov::crit2<B>(mw.data(), c->lcm, qov::leading_words(c->p), qov::leading_words(c->q)) != 0,
+          r.chain_removes(m, L, a, b))
           << "n " << n << " trial " << trial;
       ASSERT_EQ(qov::Disjoint<B>(c) != 0, r.disjoint(a, b, L)) << "n " << n << " trial " << trial;
       qov::kill_deep_Crit<B>(c);
@@ -460,7 +478,8 @@ TYPED_TEST(CritPropertyTest, CriteriaOnWholeWordsMatchTheSlotBySlotDefinitions) 
 /// basis.  Every third join the pairs of the smallest degree are taken away, as a degree step
 /// would take them.
 template <class B>
-void join_and_compare(CritTest<B>& t, ref::CritReference& r, const std::vector<ref::PolyRef>& polys) {
+void join_and_compare(CritTest<B>& t, ref::CritReference& r,
+                      const std::vector<ref::PolyRef>& polys) {
   std::vector<Dpol<B>*> basis(polys.size() + 1, nullptr);
   std::uint32_t n = 0;
   Crit<B>* pairs = nullptr;
@@ -518,10 +537,12 @@ TYPED_TEST(CritPropertyTest, JoinsKeepExactlyTheReferencePairs) {
 
 /// Leading monomials (degree reverse lexicographic, homogenising exponent 0) of a system's
 /// inputs followed by those of its reduced basis, numbered in that order.
-std::vector<ref::PolyRef> system_leading_monomials(const std::string& name, std::size_t slot_count) {
+std::vector<ref::PolyRef> system_leading_monomials(const std::string& name,
+                                                   std::size_t slot_count) {
   std::vector<ref::PolyRef> out;
   std::uint32_t id = 1;
-  for (const std::string& file : {"fixtures/systems/" + name + ".txt", "fixtures/bases/" + name + ".p65521.txt"}) {
+  for (const std::string& file :
+       {"fixtures/systems/" + name + ".txt", "fixtures/bases/" + name + ".p65521.txt"}) {
     const ref::PolyFile pf = ref::read_poly_file(ref::data_path(file));
     const ref::Order order{static_cast<int>(pf.vars.size()), 0};
     for (const ref::IntPoly& f : pf.polys) {
@@ -542,9 +563,11 @@ std::vector<ref::PolyRef> system_leading_monomials(const std::string& name, std:
 
 TYPED_TEST(CritOracleTest, SmallSystemsKeepExactlyTheReferencePairs) {
   using B = TypeParam;
-  for (const char* name : {"katsura-4", "cyclic-5", "eco-6", "duplicate-leading", "twisted-cubic"}) {
+  for (const char* name :
+       {"katsura-4", "cyclic-5", "eco-6", "duplicate-leading", "twisted-cubic"}) {
     SCOPED_TRACE(name);
-    const ref::PolyFile pf = ref::read_poly_file(ref::data_path(std::string("fixtures/systems/") + name + ".txt"));
+    const ref::PolyFile pf =
+        ref::read_poly_file(ref::data_path(std::string("fixtures/systems/") + name + ".txt"));
     this->lay_out(static_cast<std::uint32_t>(pf.vars.size()), 0);
     ref::CritReference r;
     r.n = pf.vars.size();

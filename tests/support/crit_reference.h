@@ -85,7 +85,8 @@ struct CritReference {
   /// Sorted by comp; equal pairs in the reverse of their input order.
   [[nodiscard]] std::vector<PairRef> sorted(std::vector<PairRef> v) const {
     std::reverse(v.begin(), v.end());
-    std::stable_sort(v.begin(), v.end(), [this](const PairRef& a, const PairRef& b) { return comp(a, b) < 0; });
+    std::stable_sort(v.begin(), v.end(),
+                     [this](const PairRef& a, const PairRef& b) { return comp(a, b) < 0; });
     return v;
   }
 
@@ -98,7 +99,8 @@ struct CritReference {
     return f.lm; // unreachable: every pair is of polynomials that joined
   }
 
-  [[nodiscard]] bool chain_removes(const Slots& m, const Slots& L, const Slots& lp, const Slots& lq) const {
+  [[nodiscard]] bool chain_removes(const Slots& m, const Slots& L, const Slots& lp,
+                                   const Slots& lq) const {
     return divides(L, m) && lcm(m, lp) != L && lcm(m, lq) != L;
   }
 
@@ -111,7 +113,9 @@ struct CritReference {
   }
 
   [[nodiscard]] std::vector<PairRef> filter(std::vector<PairRef> v, const PolyRef& f) const {
-    auto is_disjoint = [&](const PairRef& c) { return disjoint(lm_of(c.p, f), lm_of(c.q, f), c.lcm); };
+    auto is_disjoint = [&](const PairRef& c) {
+      return disjoint(lm_of(c.p, f), lm_of(c.q, f), c.lcm);
+    };
     std::size_t i = 0;
     while (i < v.size()) {
       if (i + 1 == v.size()) {
