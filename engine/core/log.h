@@ -8,6 +8,9 @@ extern "C" {
 /// Log sink code shared by both builds: 1 host printing with folding, 2 user information,
 /// 3 standard error, 4 plain host printing, anything else silent.
 extern int Qov_verb_info;
+
+/// Routes one message of either build to the current sink.
+void info_Olvex(const char* text);
 }
 
 namespace qov {

@@ -1,0 +1,17 @@
+// Full memory reset and the per-module reset list.
+#include "engine/core/reset.h"
+
+#include "engine/core/zones.h"
+
+namespace qov {
+
+void reset_all_memory() { (void)reset_memory_internal<IntBuild>(0); }
+
+template <EngineBuild B> void reset_module_states() {
+  // Each module that keeps set-up flags or tables in engine memory adds its reset here.
+}
+
+template void reset_module_states<IntBuild>();
+template void reset_module_states<ModpBuild>();
+
+} // namespace qov
