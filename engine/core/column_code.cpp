@@ -2,7 +2,7 @@
 #include "engine/core/column_code.h"
 
 #include "engine/core/log.h"
-#include "engine/core/work_memory.h"
+#include "engine/core/zones.h"
 
 namespace qov {
 
@@ -45,9 +45,9 @@ template <EngineBuild B>
 std::uint8_t* compress_lzw(std::span<const ColIndex> positions, std::int32_t& items,
                            std::uint32_t& bytes) {
   const std::size_t bound = code_bytes_bound(positions.size());
-  auto* code = static_cast<std::uint8_t*>(work_alloc<B>(bound));
+  auto* code = static_cast<std::uint8_t*>(zone_alloc64<B>(bound));
   bytes = encode_columns<B>(positions, code, items);
-  work_shrink<B>(code, bytes, bound);
+  zone_realloca<B>(code, bytes, bound);
   return code;
 }
 

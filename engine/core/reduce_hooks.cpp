@@ -1,7 +1,7 @@
 // The interrupt poll and the zero-row hook of both builds.
 #include "engine/core/reduce_hooks.h"
 
-#include "engine/host/interrupt_standin.h"
+#include "engine/host/glue.h"
 
 extern "C" {
 int Qov_int_stop_immediately() {

@@ -7,8 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/reduce_hooks.h"
 #include "engine/core/reduction_trace.h"
-#include "engine/core/work_memory.h"
-#include "engine/core/writers_standin.h"
+#include "engine/core/zones.h"
 
 #include <cstring>
 #include <utility>
@@ -239,7 +238,7 @@ template <EngineBuild B> struct PatternMerge {
   /// reduced values are left in origin).
   template <bool kReduce>
   void absorb(Accum<B>* origin, std::int32_t span, std::uint32_t k, const Arith<B>& a) {
-    Dom<B>* vals = count ? work_array<B, Dom<B>>(count) : nullptr;
+    Dom<B>* vals = count ? zone_new_array<B, Dom<B>>(count) : nullptr;
     std::uint32_t j = 0;
     std::uint32_t extras = 0;
     for (std::int32_t t = 0; t < span; ++t) {
@@ -267,8 +266,8 @@ private:
   // values.
   Dom<B>* widen(const Accum<B>* origin, std::int32_t span, std::uint32_t extras) {
     const std::uint32_t n = count + extras;
-    auto* grown = work_array<B, ColIndex>(n);
-    auto* vals = work_array<B, Dom<B>>(n);
+    auto* grown = zone_new_array<B, ColIndex>(n);
+    auto* vals = zone_new_array<B, Dom<B>>(n);
     std::uint32_t j = 0, q = 0;
     for (std::int32_t t = 0; t < span; ++t) {
       const bool old = j < count && pattern[j] == static_cast<ColIndex>(t);
@@ -280,7 +279,7 @@ private:
     }
     for (std::uint32_t d = 0; d < ndone; ++d) {
       const Dom<B>* before = arrays[done[d]];
-      auto* after = work_array<B, Dom<B>>(n);
+      auto* after = zone_new_array<B, Dom<B>>(n);
       std::uint32_t r = 0;
       for (std::uint32_t s = 0; s < n; ++s)
         after[s] = (r < count && pattern[r] == grown[s]) ? before[r++] : Dom<B>{0};
@@ -400,7 +399,8 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
                           std::span<const std::uint32_t> primes, NewRowSink<B> sink) {
   ReduceState<B>& st = g_reduce<B>;
   const ReduceOptions opt = options<B>();
-  const WorkMark mark = work_mark<B>();
+  Mark mark;
+  save_gc_state<B>(mark);
   shell_sort<B>(rows, R, after_descending<B>);
   st.primes = primes.data();
   st.nprimes = static_cast<std::uint32_t>(primes.size());
@@ -410,11 +410,11 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
     if constexpr (B::kInteger)
       rewind_simulation();
   }
-  auto* table = work_array<B, std::int32_t>(even(static_cast<std::size_t>(C) + 1));
-  auto** new_rows = work_array<B, Row<B>*>(even(static_cast<std::size_t>(M)));
-  auto* work = work_array<B, Accum<B>>(static_cast<std::size_t>(C) + 1);
-  auto** array_slots = work_array<B, Dom<B>*>(st.nprimes);
-  auto* done_slots = work_array<B, std::uint32_t>(st.nprimes);
+  auto* table = zone_new_array<B, std::int32_t>(even(static_cast<std::size_t>(C) + 1));
+  auto** new_rows = zone_new_array<B, Row<B>*>(even(static_cast<std::size_t>(M)));
+  auto* work = zone_new_array<B, Accum<B>>(static_cast<std::size_t>(C) + 1);
+  auto** array_slots = zone_new_array<B, Dom<B>*>(st.nprimes);
+  auto* done_slots = zone_new_array<B, std::uint32_t>(st.nprimes);
   if (!st.announced) {
     st.announced = true;
     QOV_PROGRESS(B, "COMPACT_NEW_LINES=%d BACKWARD=%d\n", 1, 1);
@@ -431,7 +431,7 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
   bool cut = false;
   for (std::int32_t i = 0; i < R; ++i) {
     if (stop_requested<B>()) {
-      work_release<B>(mark);
+      restore_gc_state<B>(mark);
       return 0;
     }
     Row<B>& row = *rows[i];
@@ -451,14 +451,14 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
     const SavedHeader saved = save_header<B>(row);
     const Outcome r = reduction<B>(table, row, rows, i, work);
     if (r == Outcome::kInterrupted) {
-      work_release<B>(mark);
+      restore_gc_state<B>(mark);
       return 0;
     }
     if (r == Outcome::kPivot) {
       mark_useless<B>(1, saved.second_key);
       if (!compact_result1<B>(work + row.first_column, rows, i, work, saved, table, C, merge,
                               array_slots, done_slots)) {
-        work_release<B>(mark);
+        restore_gc_state<B>(mark);
         return 0;
       }
       new_rows[made++] = &row;
@@ -481,14 +481,14 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
     for (std::int32_t k = made - 2; k >= 0; --k)
       backward_global<B>(*new_rows[k], new_rows + k + 1, made - 1 - k, C, work, merge,
                          array_slots, done_slots);
-    work_swap_zones<B>();
+    swap_zone<B>();
     for (std::int32_t k = 0; k < made; ++k)
       sink.take(sink.context, *new_rows[k], C);
-    work_swap_zones<B>();
+    swap_zone<B>();
   }
   if (opt.state_percent)
     QOV_PROGRESS(B, "100%%/");
-  work_release<B>(mark);
+  restore_gc_state<B>(mark);
   return made;
 }
 
@@ -544,8 +544,9 @@ void product_modulo_monic(std::uint32_t p, const std::uint32_t* A, const std::ui
   if (n == 0)
     return;
   const std::uint32_t v = prime_reciprocal(p);
-  const WorkMark mark = work_mark<IntBuild>();
-  auto* acc = work_array<IntBuild, u128>(n);
+  Mark mark;
+  save_gc_state<IntBuild>(mark);
+  auto* acc = zone_new_array<IntBuild, u128>(n);
   for (std::uint32_t t = 0; t < n; ++t)
     acc[t] = static_cast<u128>(static_cast<std::uint64_t>(Bv[t]) * D[n - 1]);
   for (std::uint32_t j = n - 1; j-- > 0;) {
@@ -557,7 +558,7 @@ void product_modulo_monic(std::uint32_t p, const std::uint32_t* A, const std::ui
   }
   for (std::uint32_t t = 0; t < n; ++t)
     out[t] = reduce_accumulator(acc[t], p, v);
-  work_release<IntBuild>(mark);
+  restore_gc_state<IntBuild>(mark);
 }
 
 template std::int32_t linear_solve<IntBuild>(Row<IntBuild>**, std::int32_t, std::int32_t,

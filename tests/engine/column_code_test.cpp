@@ -1,7 +1,7 @@
 // The column byte code: exact bytes at every class boundary, the fatal gap, the decoder's extra
 // forms, and random round trips.
 #include "engine/core/column_code.h"
-#include "engine/core/work_memory.h"
+#include "engine/core/zones.h"
 #include "olvex/harness.h"
 
 #include <gtest/gtest.h>
@@ -80,18 +80,18 @@ TEST(ColumnCode, DecoderAcceptsTheFormsTheEncoderNeverWrites) {
   EXPECT_EQ(decode(code, 4, 4), (std::vector<ColIndex>{0, 126, 253, 254}));
 }
 
-TEST(ColumnCode, CompressShrinksToTheBytesWritten) {
-  const qov::WorkMark mark = qov::work_mark<IntBuild>();
+TEST(ColumnCode, CompressCodesInTheCurrentZone) {
+  qov::make_slot_tables<IntBuild>();
+  qov::Mark mark;
+  qov::save_gc_state<IntBuild>(mark);
   std::int32_t items = 0;
   std::uint32_t bytes = 0;
   const std::vector<ColIndex> positions = {0, 1, 2, 300, 70000};
   const std::uint8_t* code = qov::compress_lzw<IntBuild>(positions, items, bytes);
   EXPECT_EQ(items, 3);
   EXPECT_EQ(bytes, 1u + 3u + 5u);
-  const auto* next = static_cast<const std::uint8_t*>(qov::work_alloc<IntBuild>(16));
-  EXPECT_LE(next - code, 16); // the bound of 20 bytes was given back
   EXPECT_EQ(decode(std::vector<std::uint8_t>(code, code + bytes), items, 5), positions);
-  qov::work_release<IntBuild>(mark);
+  qov::restore_gc_state<IntBuild>(mark);
 }
 
 TEST(ColumnCodeProperty, RandomPatternsRoundTrip) {

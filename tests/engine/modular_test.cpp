@@ -3,6 +3,7 @@
 // monic polynomial.
 #include "engine/core/modular.h"
 #include "engine/core/row_reduce.h"
+#include "engine/core/zones.h"
 #include "olvex/harness.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,7 @@ TEST(MonicArray, ScalesByTheLeadingInverse) {
 }
 
 TEST(ProductModuloMonic, MatchesSchoolbookReduction) {
+  qov::make_slot_tables<qov::IntBuild>(); // the accumulators live in the current zone
   std::mt19937_64 gen(11);
   const std::uint32_t p = 4294967291u;
   for (std::uint32_t n : {1u, 2u, 3u, 17u, 64u}) {

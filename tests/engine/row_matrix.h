@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/row_reduce.h"
+#include "engine/core/zones.h"
 #include "tests/support/dense_echelon.h"
 #include "tests/support/word_primes.h"
 
@@ -16,6 +17,27 @@
 #include <vector>
 
 namespace qov_test {
+
+/// The zone slot tables of both builds (other suites reset all engine memory).
+/// A block size of 1 MB keeps the zones' "INCREASE HEAP" notice out of the texts under test.
+inline void ensure_engine_memory() {
+  for (qov::ZoneState* s : {&qov::g_zones<qov::IntBuild>, &qov::g_zones<qov::ModpBuild>})
+    if (s->zone_memory_allocated < (1u << 20))
+      s->zone_memory_allocated = 1u << 20;
+  qov::make_slot_tables<qov::IntBuild>();
+  qov::make_slot_tables<qov::ModpBuild>();
+}
+
+/// The current zone's mark, and whether two marks are the same state.
+template <class B> qov::Mark zone_mark() {
+  qov::Mark m;
+  qov::save_gc_state<B>(m);
+  return m;
+}
+inline bool same_mark(const qov::Mark& a, const qov::Mark& b) {
+  return a.cur_garbages == b.cur_garbages && a.bignum_tas == b.bignum_tas &&
+         a.bot_bignum_tas == b.bot_bignum_tas;
+}
 
 /// A row of a test matrix: ascending absolute columns and, per prime, one residue per column.
 struct RowSpec {

@@ -3,8 +3,7 @@
 // only, the bad-prime errors, the trace written then replayed, interrupts and the options.
 #include "engine/core/reduction_trace.h"
 #include "engine/core/row_reduce.h"
-#include "engine/core/work_memory.h"
-#include "engine/host/interrupt_standin.h"
+#include "engine/host/glue.h"
 #include "olvex/harness.h"
 #include "tests/engine/row_matrix.h"
 
@@ -25,6 +24,7 @@ using qov_test::RowSpec;
 class RowReduce : public testing::Test {
 protected:
   void SetUp() override {
+    qov_test::ensure_engine_memory();
     Qov_int_want_state_percent = Qov_want_state_percent = 0;
     simul_write = 1;
     Qov_int_reset_simulation();
@@ -65,11 +65,11 @@ void check_random(const std::vector<std::uint32_t>& primes, unsigned seed, int r
       RowMatrix<B> m(c.columns, primes);
       qov_test::fill_random(m, gen, c.reducers, c.to_reduce, c.density);
       std::vector<NewRow> got;
-      const qov::WorkMark before = qov::work_mark<B>();
+      const qov::Mark before = qov_test::zone_mark<B>();
       const std::int32_t n = m.run(got);
-      const qov::WorkMark after = qov::work_mark<B>();
+      const qov::Mark after = qov_test::zone_mark<B>();
       EXPECT_EQ(n, static_cast<std::int32_t>(got.size()));
-      EXPECT_EQ(before.top, after.top) << "work memory not given back";
+      EXPECT_TRUE(qov_test::same_mark(before, after)) << "work memory not given back";
       m.expect_matches_reference(got);
       for (const NewRow& r : got)
         EXPECT_EQ(r.to_reduce, 1);
@@ -109,9 +109,9 @@ TEST_F(RowReduce, EmptyAndVanishingMatricesGiveNothing) {
   zero.add_integer_row(false, {1, 3}, {1, 4});
   zero.add_integer_row(true, {1, 3}, {1, 4});
   zero.add_integer_row(true, {1, 3}, {1, 4});
-  const qov::WorkMark before = qov::work_mark<IntBuild>();
+  const qov::Mark before = qov_test::zone_mark<IntBuild>();
   EXPECT_EQ(zero.run(got), 0);
-  EXPECT_EQ(qov::work_mark<IntBuild>().top, before.top);
+  EXPECT_TRUE(qov_test::same_mark(qov_test::zone_mark<IntBuild>(), before));
 }
 
 TEST_F(RowReduce, OfTwoReducersOfOneColumnTheEarlierIsThePivot) {
@@ -169,11 +169,11 @@ TEST_F(RowReduce, AnInterruptReturnsNothingAndGivesMemoryBack) {
   RowMatrix<IntBuild> m(40, qov_test::word_primes(3, true));
   qov_test::fill_random(m, gen, 10, 20, 0.3);
   Qov_int_stop_immediately_semaphore = 1;
-  const qov::WorkMark before = qov::work_mark<IntBuild>();
+  const qov::Mark before = qov_test::zone_mark<IntBuild>();
   std::vector<NewRow> got;
   EXPECT_EQ(m.run(got), 0);
   EXPECT_TRUE(got.empty());
-  EXPECT_EQ(qov::work_mark<IntBuild>().top, before.top);
+  EXPECT_TRUE(qov_test::same_mark(qov_test::zone_mark<IntBuild>(), before));
 }
 
 // Constructed matrices over three word primes p0 < p1 < p2 with residues chosen per prime.

@@ -22,6 +22,7 @@ using qov_test::RowMatrix;
 /// compares everything the child wrote.
 template <class F> void child(F body) {
   Qov_verb_info = 3;
+  qov_test::ensure_engine_memory();
   body();
   std::exit(0);
 }

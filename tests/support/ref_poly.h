@@ -1,0 +1,106 @@
+// Reference polynomials for checking bases: plain, slow and independent of the engine.
+// Terms are kept sorted in decreasing order of a degree-reverse-lexicographic order, optionally
+// split in two blocks (degrevlex on the first block, ties broken by degrevlex on the rest).
+#pragma once
+
+#include <gmpxx.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qov::ref {
+
+using Exps = std::vector<int>;
+
+struct Order {
+  int nvars = 0;
+  int block1 = 0; ///< length of the first block; 0 is plain degrevlex
+  /// True when a is greater than b.
+  [[nodiscard]] bool greater(const Exps& a, const Exps& b) const;
+};
+
+/// Integers modulo a prime p < 2^32.
+struct Zp {
+  using Elem = std::uint64_t;
+  std::uint64_t p;
+  Elem from(const mpz_class& z) const;
+  Elem add(Elem a, Elem b) const { return (a + b) % p; }
+  Elem sub(Elem a, Elem b) const { return (a + p - b) % p; }
+  Elem mul(Elem a, Elem b) const { return a * b % p; }
+  Elem inv(Elem a) const;
+  bool is_zero(Elem a) const { return a == 0; }
+  Elem one() const { return 1; }
+  std::string str(Elem a) const { return std::to_string(a); }
+};
+
+/// The rationals.
+struct Qq {
+  using Elem = mpq_class;
+  Elem from(const mpz_class& z) const { return Elem(z); }
+  Elem add(const Elem& a, const Elem& b) const { return a + b; }
+  Elem sub(const Elem& a, const Elem& b) const { return a - b; }
+  Elem mul(const Elem& a, const Elem& b) const { return a * b; }
+  Elem inv(const Elem& a) const { return 1 / a; }
+  bool is_zero(const Elem& a) const { return sgn(a) == 0; }
+  Elem one() const { return 1; }
+  std::string str(const Elem& a) const { return a.get_str(); }
+};
+
+template <class K> struct Poly {
+  std::vector<std::pair<Exps, typename K::Elem>> terms; ///< decreasing, non-zero coefficients
+  [[nodiscard]] bool is_zero() const { return terms.empty(); }
+};
+
+/// A polynomial with integer coefficients as read from text ("3*x1^2*x2-x3+5", "0").
+struct IntPoly {
+  std::vector<std::pair<Exps, mpz_class>> terms;
+};
+
+/// A system or basis file: variables, polynomials, and the first block of a two-block order.
+struct PolyFile {
+  std::vector<std::string> vars;
+  std::vector<IntPoly> polys;
+  int block1 = 0;
+};
+
+/// Parses one polynomial over the given variables; throws std::runtime_error on bad text.
+IntPoly parse_poly(const std::string& text, const std::vector<std::string>& vars);
+/// Reads a system file ("x1,x2,..." then one polynomial a line) or a basis file ("# vars: ...").
+PolyFile read_poly_file(const std::string& path);
+/// The test data folder (QOV_TEST_DATA, set by CTest) joined with name.
+std::string data_path(const std::string& name);
+
+template <class K> Poly<K> convert(const K& k, const Order& o, const IntPoly& f);
+template <class K> Poly<K> monic(const K& k, const Poly<K>& f);
+template <class K> Poly<K> sub(const K& k, const Order& o, const Poly<K>& f, const Poly<K>& g);
+/// c * x^m * f
+template <class K>
+Poly<K> mul_term(const K& k, const Poly<K>& f, const typename K::Elem& c, const Exps& m);
+/// Full normal form of f modulo g (any list; leading terms reduce first).
+template <class K>
+Poly<K> normal_form(const K& k, const Order& o, Poly<K> f, const std::vector<Poly<K>>& g);
+template <class K> Poly<K> s_poly(const K& k, const Order& o, const Poly<K>& f, const Poly<K>& g);
+/// Every S-polynomial of g reduces to zero modulo g.
+template <class K> bool is_groebner(const K& k, const Order& o, const std::vector<Poly<K>>& g);
+/// Monic, no term of any element divisible by the leading monomial of another.
+template <class K> bool is_reduced(const K& k, const std::vector<Poly<K>>& g);
+/// Every element of f reduces to zero modulo g.
+template <class K>
+bool reduces_to_zero(const K& k, const Order& o, const std::vector<Poly<K>>& f,
+                     const std::vector<Poly<K>>& g);
+
+/// The canonical text of a basis, whatever its order and scaling: each polynomial scaled so that
+/// its largest plain-degrevlex term has coefficient 1 (mod p) or made a primitive integer
+/// polynomial with that term positive (over Q), terms in decreasing plain degrevlex, one
+/// polynomial a line, lines sorted.  Two bases of one ideal and order have the same text.
+template <class K>
+std::string canonical(const K& k, const std::vector<Poly<K>>& g, const std::vector<std::string>& vars);
+/// The same for integer polynomials read from a file (reduced mod p when k is Zp).
+template <class K>
+std::string canonical(const K& k, const std::vector<IntPoly>& g, const std::vector<std::string>& vars);
+
+bool divides(const Exps& a, const Exps& b); ///< a divides b
+
+} // namespace qov::ref
