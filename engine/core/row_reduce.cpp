@@ -4,6 +4,7 @@
 #include "engine/core/row_reduce.h"
 
 #include "engine/core/column_code.h"
+#include "engine/core/dom.h"
 #include "engine/core/log.h"
 #include "engine/core/reduce_hooks.h"
 #include "engine/core/reduction_trace.h"
@@ -573,3 +574,23 @@ template std::uint32_t inverse_mod<IntBuild>(std::uint32_t, std::uint32_t);
 template std::uint32_t inverse_mod<ModpBuild>(std::uint32_t, std::uint32_t);
 
 } // namespace qov
+
+extern "C" {
+void Qov_int_Pprime(int k, const std::uint32_t* A, const std::uint32_t* B, const std::uint32_t* D,
+                    std::uint32_t* out, int n) {
+  if (n > 0)
+    qov::product_modulo_monic(qov::dom_state<qov::IntBuild>.Primes[k], A, B, D, out,
+                              static_cast<std::uint32_t>(n));
+}
+
+void Qov_Pprime(int, const std::uint32_t*, const std::uint32_t*, const std::uint32_t*,
+                std::uint32_t*, int) {}
+
+void Qov_int_monic_d(std::uint32_t* a, std::uint32_t count, int) {
+  qov::monic_d<qov::IntBuild>(a, count, qov::g_reduce<qov::IntBuild>.arith.p);
+}
+
+void Qov_monic_d(std::uint16_t* a, std::uint32_t count, int) {
+  qov::monic_d<qov::ModpBuild>(a, count, qov::g_reduce<qov::ModpBuild>.arith.p);
+}
+}

@@ -29,6 +29,11 @@ void Qov_int_Pprime(int k, const std::uint32_t* A, const std::uint32_t* B, const
 /// The prime-field build has no use for it: does nothing.
 void Qov_Pprime(int k, const std::uint32_t* A, const std::uint32_t* B, const std::uint32_t* D,
                 std::uint32_t* out, int n);
+
+/// Multiplies a[0..count-1] by the inverse of a[0] modulo the row reduction's current prime (the
+/// third argument is ignored).
+void Qov_int_monic_d(std::uint32_t* a, std::uint32_t count, int ignored);
+void Qov_monic_d(std::uint16_t* a, std::uint32_t count, int ignored);
 }
 
 namespace qov {

@@ -1,6 +1,7 @@
 // Modular arithmetic of the row reduction against 128-bit arithmetic: the reciprocal, the
 // two-word remainder, accumulator reduction, inverses, monic arrays and the product modulo a
 // monic polynomial.
+#include "engine/core/dom.h"
 #include "engine/core/modular.h"
 #include "engine/core/row_reduce.h"
 #include "engine/core/zones.h"
@@ -146,6 +147,21 @@ TEST(ProductModuloMonic, MatchesSchoolbookReduction) {
     for (std::uint32_t t = 0; t < n; ++t)
       EXPECT_EQ(out[t], full[t]) << t;
   }
+}
+
+TEST(ProductModuloMonic, OfOneTermIsTheProductModuloTheBatchPrime) {
+  qov::make_slot_tables<qov::IntBuild>();
+  std::uint32_t primes[2] = {4294967279u, 4294967291u};
+  std::uint32_t* saved = qov::dom_state<qov::IntBuild>.Primes;
+  qov::dom_state<qov::IntBuild>.Primes = primes;
+  const std::uint32_t A = 5, B = 4294967290u, D = 3000000000u;
+  std::uint32_t out = 0;
+  Qov_int_Pprime(1, &A, &B, &D, &out, 1);
+  EXPECT_EQ(out, static_cast<std::uint64_t>(B) * D % primes[1]);
+  out = 7;
+  Qov_int_Pprime(0, &A, &B, &D, &out, 0); // nothing for n = 0
+  EXPECT_EQ(out, 7u);
+  qov::dom_state<qov::IntBuild>.Primes = saved;
 }
 
 } // namespace

@@ -99,6 +99,12 @@ public:
         v = 1 + v % 7;
   }
 
+  /// Fresh row records of the matrix, in the order given, for a caller that runs the reduction.
+  std::vector<Row*>& records() {
+    make_records();
+    return order_;
+  }
+
   /// Makes the row records (fresh each time) and runs the reduction.
   std::int32_t run(std::vector<NewRow>& out) {
     make_records();
