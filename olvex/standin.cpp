@@ -167,7 +167,8 @@ CallResult run_call(void (*body)(void*, CallResult&), void* ctx) {
       r.interrupted = true;
     }
   }
-  r.printed = h.printed.substr(printed_from);
+  // (the call may have cleared the capture)
+  r.printed = printed_from <= h.printed.size() ? h.printed.substr(printed_from) : h.printed;
   // GMP must allocate through the host's functions again once a call is over, however it ended.
   if (h.gmp_saved.size() != depth || current_gmp_functions() != functions) {
     std::string what =

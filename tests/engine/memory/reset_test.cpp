@@ -78,6 +78,10 @@ template <class B> [[noreturn]] void big_memory_child() {
   std::fprintf(stderr, "%s|%s|", c.log.c_str(), c.result.error.c_str());
   auto r = olvex::call_direct([] { (void)qov::xmalloc_spec<B>(102100001, 0); });
   std::fprintf(stderr, "%s|", r.error.c_str());
+  // A reset gives the areas back with the rest; the mode stays and opens a new area.
+  qov::reset_all_memory();
+  std::memset(qov::xmalloc_spec<B>(64, 0), 0, 64);
+  bad += t.area_count != 1 || !t.big_memory;
   // With 1000 areas open and none with room.
   t.area_count = qov::kBigAreaMax;
   for (auto& area : t.areas)
