@@ -98,10 +98,9 @@ template <class B> void reduce_matrix(benchmark::State& state, std::vector<std::
     state.PauseTiming();
     m.restore();
     state.ResumeTiming();
-    made = qov::linear_solve<B>(m.order.data(), static_cast<std::int32_t>(m.order.size()),
-                                kColumns, kToReduce, m.primes,
-                                qov::NewRowSink<B>{nullptr, [](void*, const qov::Row<B>&,
-                                                               std::int32_t) {}});
+    made = qov::linear_solve<B>(
+        m.order.data(), static_cast<std::int32_t>(m.order.size()), kColumns, kToReduce, m.primes,
+        qov::NewRowSink<B>{nullptr, [](void*, const qov::Row<B>&, std::int32_t) {}});
     benchmark::DoNotOptimize(made);
   }
   state.counters["new_rows"] = made;
@@ -113,7 +112,9 @@ std::vector<std::uint32_t> top_primes(std::size_t n) {
           qov::Qov_Default_Primes32.end()};
 }
 
-void BM_RowReduce_Modp65521(benchmark::State& s) { reduce_matrix<qov::ModpBuild>(s, {65521}); }
+void BM_RowReduce_Modp65521(benchmark::State& s) {
+  reduce_matrix<qov::ModpBuild>(s, {65521});
+}
 void BM_RowReduce_Batch(benchmark::State& s) {
   reduce_matrix<qov::IntBuild>(s, top_primes(static_cast<std::size_t>(s.range(0))));
 }

@@ -16,7 +16,9 @@ inline constexpr std::int32_t kCodeLzw = 3; ///< code kind of a row stored in th
 inline constexpr std::uint32_t kMaxGap = (std::uint32_t{1} << 24) - 1;
 
 /// Bytes the code of s positions can need at most (five for each gap).
-[[nodiscard]] constexpr std::size_t code_bytes_bound(std::size_t s) { return s > 1 ? 5 * (s - 1) : 0; }
+[[nodiscard]] constexpr std::size_t code_bytes_bound(std::size_t s) {
+  return s > 1 ? 5 * (s - 1) : 0;
+}
 
 /// Codes positions (positions[0] == 0, strictly increasing) into out, which has room for
 /// code_bytes_bound(positions.size()) bytes. Sets items; returns the bytes written. A gap of
@@ -32,7 +34,8 @@ template <EngineBuild B>
 
 /// Calls f(position) for the terms after the first of a code of items items, in order. Runs
 /// call f for each of their columns.
-template <class F> inline void for_each_coded_column(const std::uint8_t* code, std::int32_t items, F&& f) {
+template <class F>
+inline void for_each_coded_column(const std::uint8_t* code, std::int32_t items, F&& f) {
   ColIndex cursor = 0;
   for (std::int32_t it = 0; it < items; ++it) {
     const std::uint8_t b = *code++;

@@ -14,16 +14,14 @@ using u128 = unsigned __int128;
 
 /// Reciprocal of a prime 2^31 < p < 2^32: floor((2^32 - p) * 2^32 / p), below 2^32.
 [[nodiscard]] constexpr std::uint32_t prime_reciprocal(std::uint32_t p) {
-  return static_cast<std::uint32_t>(((std::uint64_t{1} << 32) - p) * (std::uint64_t{1} << 32) /
-                                    p);
+  return static_cast<std::uint32_t>(((std::uint64_t{1} << 32) - p) * (std::uint64_t{1} << 32) / p);
 }
 
 /// (x * 2^32 + y) mod p for x < p, with v = prime_reciprocal(p); no division.
 [[nodiscard]] inline std::uint32_t remainder_two_words(std::uint32_t x, std::uint32_t y,
                                                        std::uint32_t p, std::uint32_t v) {
   // q underestimates the quotient by a few units at most; the corrections below make r exact.
-  const std::uint32_t q =
-      x + static_cast<std::uint32_t>((static_cast<std::uint64_t>(x) * v) >> 32);
+  const std::uint32_t q = x + static_cast<std::uint32_t>((static_cast<std::uint64_t>(x) * v) >> 32);
   std::uint64_t r = ((static_cast<std::uint64_t>(x) << 32) | y) - static_cast<std::uint64_t>(q) * p;
   while (r >= p)
     r -= p;
@@ -44,8 +42,8 @@ using u128 = unsigned __int128;
 [[nodiscard]] inline std::uint32_t mul_mod(std::uint32_t a, std::uint32_t b, std::uint32_t p,
                                            std::uint32_t v) {
   const std::uint64_t t = static_cast<std::uint64_t>(a) * b;
-  return remainder_two_words(static_cast<std::uint32_t>(t >> 32), static_cast<std::uint32_t>(t),
-                             p, v);
+  return remainder_two_words(static_cast<std::uint32_t>(t >> 32), static_cast<std::uint32_t>(t), p,
+                             v);
 }
 
 /// Accumulator and arithmetic of one build's work row.

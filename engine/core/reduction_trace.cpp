@@ -19,10 +19,10 @@ namespace {
 constexpr std::uint32_t kFirstCapacity = 50000; // the default column limit
 
 struct Trace {
-  char* text = nullptr;       // capacity + 1 bytes, NUL-terminated
+  char* text = nullptr; // capacity + 1 bytes, NUL-terminated
   std::uint32_t capacity = 0;
-  std::uint32_t index = 0;    // read or write position
-  std::uint32_t last = 0;     // value read at the first prime, reused by the others
+  std::uint32_t index = 0; // read or write position
+  std::uint32_t last = 0;  // value read at the first prime, reused by the others
 };
 
 constinit Trace g_trace{};
@@ -95,9 +95,13 @@ std::uint32_t next_syz_non_zero(std::uint32_t batch_index) {
   }
 }
 
-void rewind_simulation() { g_trace.index = 0; }
+void rewind_simulation() {
+  g_trace.index = 0;
+}
 
-const char* simulation_text() { return g_trace.text ? g_trace.text : ""; }
+const char* simulation_text() {
+  return g_trace.text ? g_trace.text : "";
+}
 
 } // namespace qov
 

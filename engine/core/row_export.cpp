@@ -78,8 +78,8 @@ template Dpol<ModpBuild>* clone_lzw_ALGO_Dpol<ModpBuild>(const MatrixRowRecord<M
 
 extern "C" {
 std::int32_t Qov_int_LINEAR_solve(qov::MatrixRowRecord<qov::IntBuild>** rows, std::int32_t R,
-                                  std::int32_t C, std::int32_t M,
-                                  qov::Dpol<qov::IntBuild>** out, qov::Table_de_Recherche* table) {
+                                  std::int32_t C, std::int32_t M, qov::Dpol<qov::IntBuild>** out,
+                                  qov::Table_de_Recherche* table) {
   return qov::solve_into_polynomials<qov::IntBuild>(rows, R, C, M, out, table);
 }
 
@@ -89,9 +89,9 @@ std::int32_t Qov_LINEAR_solve(qov::MatrixRowRecord<qov::ModpBuild>** rows, std::
   return qov::solve_into_polynomials<qov::ModpBuild>(rows, R, C, M, out, table);
 }
 
-qov::Dpol<qov::IntBuild>* Qov_int_clone_lzw_ALGO_Dpol(const qov::MatrixRowRecord<qov::IntBuild>* row,
-                                                      qov::Table_de_Recherche* table,
-                                                      std::int32_t i) {
+qov::Dpol<qov::IntBuild>*
+Qov_int_clone_lzw_ALGO_Dpol(const qov::MatrixRowRecord<qov::IntBuild>* row,
+                            qov::Table_de_Recherche* table, std::int32_t i) {
   return qov::clone_lzw_ALGO_Dpol<qov::IntBuild>(
       *row, table, i, static_cast<std::uint32_t>(qov::dom_state<qov::IntBuild>.vectorize));
 }

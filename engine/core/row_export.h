@@ -15,9 +15,8 @@ namespace qov {
 /// i - position t in the matrix's monomial table (i = C - the row's first column). No id is
 /// drawn from the polynomial counter.
 template <EngineBuild B>
-[[nodiscard]] Dpol<B>* clone_lzw_ALGO_Dpol(const MatrixRowRecord<B>& row,
-                                           Table_de_Recherche* table, std::int32_t i,
-                                           std::uint32_t nprimes);
+[[nodiscard]] Dpol<B>* clone_lzw_ALGO_Dpol(const MatrixRowRecord<B>& row, Table_de_Recherche* table,
+                                           std::int32_t i, std::uint32_t nprimes);
 
 } // namespace qov
 
@@ -25,14 +24,14 @@ extern "C" {
 /// Row-reduces the matrix modulo the primes of the current batch and writes the new rows as
 /// polynomials to out (room for M); returns their number, 0 after an interrupt.
 std::int32_t Qov_int_LINEAR_solve(qov::MatrixRowRecord<qov::IntBuild>** rows, std::int32_t R,
-                                  std::int32_t C, std::int32_t M,
-                                  qov::Dpol<qov::IntBuild>** out, qov::Table_de_Recherche* table);
+                                  std::int32_t C, std::int32_t M, qov::Dpol<qov::IntBuild>** out,
+                                  qov::Table_de_Recherche* table);
 std::int32_t Qov_LINEAR_solve(qov::MatrixRowRecord<qov::ModpBuild>** rows, std::int32_t R,
                               std::int32_t C, std::int32_t M, qov::Dpol<qov::ModpBuild>** out,
                               qov::Table_de_Recherche* table);
-qov::Dpol<qov::IntBuild>* Qov_int_clone_lzw_ALGO_Dpol(const qov::MatrixRowRecord<qov::IntBuild>* row,
-                                                      qov::Table_de_Recherche* table,
-                                                      std::int32_t i);
+qov::Dpol<qov::IntBuild>*
+Qov_int_clone_lzw_ALGO_Dpol(const qov::MatrixRowRecord<qov::IntBuild>* row,
+                            qov::Table_de_Recherche* table, std::int32_t i);
 qov::Dpol<qov::ModpBuild>* Qov_clone_lzw_ALGO_Dpol(const qov::MatrixRowRecord<qov::ModpBuild>* row,
                                                    qov::Table_de_Recherche* table, std::int32_t i);
 /// Do nothing in this system.

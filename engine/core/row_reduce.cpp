@@ -59,9 +59,9 @@ template <EngineBuild B> struct ReduceState {
   std::uint32_t batch_index = 0; ///< context_vectorize: selects coefficient array k
   const std::uint32_t* primes = nullptr;
   std::uint32_t nprimes = 0;
-  bool started = false;          ///< the first call has selected prime 0 and rewound the trace
-  bool announced = false;        ///< "COMPACT_NEW_LINES" written
-  bool warned_span = false;      ///< "Bad prime p=%u (Mesg 2)" written
+  bool started = false;     ///< the first call has selected prime 0 and rewound the trace
+  bool announced = false;   ///< "COMPACT_NEW_LINES" written
+  bool warned_span = false; ///< "Bad prime p=%u (Mesg 2)" written
   std::uint32_t progress_rows = 0;
 };
 
@@ -82,9 +82,8 @@ template <EngineBuild B>
 inline void lzw_basic_step_lin_d_2(Accum<B>* acc, std::uint64_t m, const std::uint8_t* code,
                                    const Dom<B>* c, std::int32_t items) {
   const Dom<B>* next = c + 1;
-  for_each_coded_column(code, items, [&](ColIndex col) {
-    acc[col] += static_cast<Accum<B>>(m * *next++);
-  });
+  for_each_coded_column(code, items,
+                        [&](ColIndex col) { acc[col] += static_cast<Accum<B>>(m * *next++); });
 }
 
 /// Clears accumulator 0, reduces 1, 2, ... and stops at the first non-zero one: its offset, or
@@ -140,8 +139,7 @@ template <EngineBuild B> void trace_out(const char* text, std::uint32_t value) {
 /// Reduces rows[i] modulo the current prime by the pivots that precede it. On kPivot the row's
 /// first column and span are its new ones and work + first column holds its reduced residues.
 template <EngineBuild B>
-Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t i,
-                  Accum<B>* work) {
+Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t i, Accum<B>* work) {
   ReduceState<B>& st = g_reduce<B>;
   const Arith<B> a = st.arith;
   const std::uint32_t k = st.batch_index;
@@ -293,8 +291,7 @@ private:
 };
 
 /// Stores the merged pattern and arrays into the row (coded, first column unchanged).
-template <EngineBuild B>
-void store_merged(Row<B>& row, PatternMerge<B>& merge, std::int32_t C) {
+template <EngineBuild B> void store_merged(Row<B>& row, PatternMerge<B>& merge, std::int32_t C) {
   std::int32_t items = 0;
   std::uint32_t bytes = 0;
   row.code = compress_lzw<B>(std::span<const ColIndex>(merge.pattern, merge.count), items, bytes);
@@ -345,9 +342,8 @@ bool compact_result1(Accum<B>* origin, Row<B>** rows, std::int32_t i, Accum<B>* 
 /// Back substitution of one new row over the c new rows after it (first columns ascending and
 /// larger than its own), modulo every prime.
 template <EngineBuild B>
-void backward_global(Row<B>& row, Row<B>** later, std::int32_t c, std::int32_t C,
-                     Accum<B>* work, PatternMerge<B>& merge, Dom<B>** array_slots,
-                     std::uint32_t* done_slots) {
+void backward_global(Row<B>& row, Row<B>** later, std::int32_t c, std::int32_t C, Accum<B>* work,
+                     PatternMerge<B>& merge, Dom<B>** array_slots, std::uint32_t* done_slots) {
   ReduceState<B>& st = g_reduce<B>;
   merge.start(array_slots, done_slots);
   for (std::uint32_t k = st.nprimes; k-- > 0;) {
@@ -391,7 +387,9 @@ template <EngineBuild B, class F> void shell_sort(Row<B>** v, std::int32_t n, F 
         std::swap(v[j], v[j + g]);
 }
 
-constexpr std::size_t even(std::size_t n) { return (n + 1) & ~std::size_t{1}; }
+constexpr std::size_t even(std::size_t n) {
+  return (n + 1) & ~std::size_t{1};
+}
 
 } // namespace
 
@@ -445,8 +443,9 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
     }
     if (opt.state_percent) {
       if (++st.progress_rows % 64 == 0)
-        QOV_PROGRESS(B, "%.1f%%/", static_cast<double>(100.0f * static_cast<float>(handled) /
-                                                   static_cast<float>(M)));
+        QOV_PROGRESS(
+            B, "%.1f%%/",
+            static_cast<double>(100.0f * static_cast<float>(handled) / static_cast<float>(M)));
     }
     ++handled;
     const SavedHeader saved = save_header<B>(row);
@@ -480,8 +479,8 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
   if (made > 0) {
     shell_sort<B>(new_rows, made, after_ascending<B>);
     for (std::int32_t k = made - 2; k >= 0; --k)
-      backward_global<B>(*new_rows[k], new_rows + k + 1, made - 1 - k, C, work, merge,
-                         array_slots, done_slots);
+      backward_global<B>(*new_rows[k], new_rows + k + 1, made - 1 - k, C, work, merge, array_slots,
+                         done_slots);
     swap_zone<B>();
     for (std::int32_t k = 0; k < made; ++k)
       sink.take(sink.context, *new_rows[k], C);

@@ -14,7 +14,7 @@
 
 extern "C" {
 // Options of the row reduction (both builds; the driver and the F4 loop set them).
-extern int Qov_int_want_state_percent; ///< 1: progress "%.1f%%/" every 64 rows, "100%%/"
+extern int Qov_int_want_state_percent;  ///< 1: progress "%.1f%%/" every 64 rows, "100%%/"
 extern int Qov_int_want_no_renorm_cste; ///< 1: a new single-term row is not made monic
 extern int Qov_int_want_aggressive;     ///< 1: a run of zero rows can cut the matrix short
 extern int Qov_int_want_aggressive2;    ///< the length of that run

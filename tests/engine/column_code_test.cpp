@@ -99,8 +99,8 @@ TEST(ColumnCodeProperty, RandomPatternsRoundTrip) {
   std::printf("seed %u\n", seed);
   std::mt19937 gen(seed);
   // Gaps drawn around every class boundary, runs of every length.
-  const std::vector<ColIndex> edges = {1, 2, 124, 125, 126, 127, 65278, 65279, 65280, 65281,
-                                       (1u << 24) - 2, (1u << 24) - 1};
+  const std::vector<ColIndex> edges = {
+      1, 2, 124, 125, 126, 127, 65278, 65279, 65280, 65281, (1u << 24) - 2, (1u << 24) - 1};
   for (int trial = 0; trial < 400; ++trial) {
     std::vector<ColIndex> positions = {0};
     const int terms = 1 + static_cast<int>(gen() % 300);

@@ -19,8 +19,8 @@ using qov::u128;
 
 // Primes above 2^31 at the ends of the range the engine uses, and extreme moduli for which the
 // arithmetic is exact as well (it needs only 2^31 < p < 2^32).
-const std::vector<std::uint32_t> kModuli = {4294967291u, 4294075199u, 2147483659u,
-                                            2147483649u, 4294967295u};
+const std::vector<std::uint32_t> kModuli = {4294967291u, 4294075199u, 2147483659u, 2147483649u,
+                                            4294967295u};
 
 TEST(PrimeReciprocal, MatchesItsDefinition) {
   EXPECT_EQ(qov::prime_reciprocal(4294967291u), 5u);
@@ -42,13 +42,14 @@ TEST(ReciprocalRemainderProperty, AgreesWith128BitArithmetic) {
     const std::vector<std::uint32_t> ys = {0, 1, p - 1, p, 0xFFFFFFFFu};
     for (std::uint32_t x : xs)
       for (std::uint32_t y : ys)
-        ASSERT_EQ(qov::remainder_two_words(x, y, p, v),
-                  ((std::uint64_t{x} << 32) | y) % p) << x << " " << y;
+        ASSERT_EQ(qov::remainder_two_words(x, y, p, v), ((std::uint64_t{x} << 32) | y) % p)
+            << x << " " << y;
     for (int i = 0; i < 200000; ++i) {
       const auto x = static_cast<std::uint32_t>(gen() % p);
       const auto y = static_cast<std::uint32_t>(gen());
       ASSERT_EQ(qov::remainder_two_words(x, y, p, v), ((std::uint64_t{x} << 32) | y) % p);
-      const auto a = static_cast<std::uint32_t>(gen() % p), b = static_cast<std::uint32_t>(gen() % p);
+      const auto a = static_cast<std::uint32_t>(gen() % p),
+                 b = static_cast<std::uint32_t>(gen() % p);
       ASSERT_EQ(qov::mul_mod(a, b, p, v), static_cast<std::uint64_t>(a) * b % p);
     }
   }
@@ -64,8 +65,8 @@ TEST(ReciprocalRemainderProperty, ReducesAccumulatorsOf96Bits) {
     // Carry words from 0 to far more than any row reduction reaches.
     const std::vector<std::uint64_t> highs = {0, 1, 2, 1000, 0x7FFFFFFFu};
     for (std::uint64_t hi : highs) {
-      for (std::uint64_t lo : {std::uint64_t{0}, ~std::uint64_t{0}, std::uint64_t{p},
-                               std::uint64_t{p} * p}) {
+      for (std::uint64_t lo :
+           {std::uint64_t{0}, ~std::uint64_t{0}, std::uint64_t{p}, std::uint64_t{p} * p}) {
         const u128 a = (u128{hi} << 64) | lo;
         ASSERT_EQ(qov::reduce_accumulator(a, p, v), static_cast<std::uint32_t>(a % p));
       }

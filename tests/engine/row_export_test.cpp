@@ -63,8 +63,10 @@ TEST(RowExport, NewRowsBecomePolynomialsWithTheirRowsIdsAndMonomials) {
   const std::uint16_t half = static_cast<std::uint16_t>((prime + 1) / 2);
   const std::vector<Want> want = {
       {100002, {1, 5}, {1, 1}},
-      {100001, {3, 4, 6}, {1, static_cast<std::uint16_t>(prime - 3 * half % prime),
-                           static_cast<std::uint16_t>(5u * half % prime)}},
+      {100001,
+       {3, 4, 6},
+       {1, static_cast<std::uint16_t>(prime - 3 * half % prime),
+        static_cast<std::uint16_t>(5u * half % prime)}},
   };
   for (std::size_t j = 0; j < want.size(); ++j) {
     SCOPED_TRACE(j);

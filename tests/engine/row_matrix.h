@@ -241,8 +241,8 @@ private:
 /// A random sparse integer matrix in the shape of an F4 step: reducers with distinct, monic
 /// leading columns and rows to reduce with leading coefficient 1.
 template <class B>
-void fill_random(RowMatrix<B>& m, std::mt19937& gen, std::int32_t reducers,
-                 std::int32_t to_reduce, double density) {
+void fill_random(RowMatrix<B>& m, std::mt19937& gen, std::int32_t reducers, std::int32_t to_reduce,
+                 double density) {
   const std::int32_t C = m.columns();
   std::vector<std::int32_t> cols(static_cast<std::size_t>(C));
   for (std::int32_t c = 0; c < C; ++c)

@@ -93,8 +93,7 @@ TEST_F(RowReduce, RandomSparseMatricesModuloBatchesOfWordPrimes) {
   };
   for (const Batch b : {Batch{1, true}, Batch{3, true}, Batch{8, false}, Batch{8, true}}) {
     SCOPED_TRACE(testing::Message() << b.n << (b.top ? " largest" : " smallest"));
-    check_random<IntBuild>(qov_test::word_primes(b.n, b.top), 2000 + static_cast<unsigned>(b.n),
-                           2);
+    check_random<IntBuild>(qov_test::word_primes(b.n, b.top), 2000 + static_cast<unsigned>(b.n), 2);
   }
 }
 
@@ -131,7 +130,7 @@ TEST_F(RowReduce, BackSubstitutionClearsTheLeadingColumnsOfLaterRows) {
   // where A has a coefficient.
   RowMatrix<ModpBuild> m(4, {65521});
   m.add_integer_row(false, {1, 2}, {1, 1});
-  m.add_integer_row(true, {2, 3, 4}, {1, 1, 2});      // A
+  m.add_integer_row(true, {2, 3, 4}, {1, 1, 2});       // A
   m.add_integer_row(true, {1, 2, 3, 4}, {1, 1, 1, 5}); // B: minus the reducer, (0, 0, 1, 5)
   std::vector<NewRow> got;
   ASSERT_EQ(m.run(got), 2);
@@ -154,7 +153,7 @@ TEST_F(RowReduce, AConstantIsMadeMonicUnlessAskedNotTo) {
 TEST_F(RowReduce, AnAggressiveCutStopsAtTheFirstZeroRow) {
   RowMatrix<ModpBuild> m(3, {65521});
   m.add_integer_row(false, {3}, {1});
-  m.add_integer_row(true, {3}, {1});    // vanishes (handled first: largest first column)
+  m.add_integer_row(true, {3}, {1}); // vanishes (handled first: largest first column)
   m.add_integer_row(true, {1, 2}, {1, 1});
   Qov_want_aggressive = 1;
   Qov_want_aggressive2 = 0;
@@ -244,8 +243,8 @@ TEST_F(ZeroResidues, APositionZeroModuloEveryPrimeIsDropped) {
     (void)m.run(got);
     m.expect_matches_reference(got);
     ASSERT_FALSE(got.empty());
-    const std::vector<std::int32_t> want = back ? std::vector<std::int32_t>{2}
-                                                : std::vector<std::int32_t>{1, 4};
+    const std::vector<std::int32_t> want =
+        back ? std::vector<std::int32_t>{2} : std::vector<std::int32_t>{1, 4};
     EXPECT_EQ(got[0].columns, want);
   }
 }
@@ -259,11 +258,14 @@ TEST_F(ZeroResidues, ALeadingDisagreementIsABadPrime) {
   // Reducer (col 1: 1, col 2: 1, col 3: 1); the row loses column 1 to it and keeps
   // (c2 - 1, c3 - 1).
   const std::vector<Case> cases = {
-      {"leading column moves modulo p1", {{1, 3, 2}, {1, 1, 2}, {1, 3, 2}},
+      {"leading column moves modulo p1",
+       {{1, 3, 2}, {1, 1, 2}, {1, 3, 2}},
        "Cas complique line 1 for p[1]=" + std::to_string(primes[1]) + "\n"},
-      {"leading column moves modulo the last prime", {{1, 3, 2}, {1, 3, 2}, {1, 1, 2}},
+      {"leading column moves modulo the last prime",
+       {{1, 3, 2}, {1, 3, 2}, {1, 1, 2}},
        "Cas complique line 1 for p[2]=" + std::to_string(primes[2]) + "\n"},
-      {"row vanishes modulo p1", {{1, 3, 2}, {1, 1, 1}, {1, 3, 2}},
+      {"row vanishes modulo p1",
+       {{1, 3, 2}, {1, 1, 1}, {1, 3, 2}},
        "Bad prime number bp=" + std::to_string(primes[1]) + "\n"},
   };
   for (const Case& c : cases) {

@@ -83,8 +83,9 @@ TEST(RowReduceTextsDeathTest, ACutMatrixMarksItsSkippedRows) {
     if (mi.run(got) != 0 || mp.run(got) != 0)
       std::exit(2);
   };
-  EXPECT_EXIT(child(run), testing::ExitedWithCode(0),
-              testing::StrEq("COMPACT_NEW_LINES=1 BACKWARD=1\n**COMPACT_NEW_LINES=1 BACKWARD=1\n/1/"));
+  EXPECT_EXIT(
+      child(run), testing::ExitedWithCode(0),
+      testing::StrEq("COMPACT_NEW_LINES=1 BACKWARD=1\n**COMPACT_NEW_LINES=1 BACKWARD=1\n/1/"));
 }
 
 } // namespace
