@@ -2,7 +2,8 @@
 // product, emptying, the full-table and absent-monomial errors, and the choice of the prime.
 #include "engine/core/hash_table.h"
 
-#include "engine/core/memory_shim.h"
+#include "engine/core/reset.h"
+#include "engine/core/zones.h"
 #include "engine/core/pending_hooks.h"
 #include "olvex/harness.h"
 #include "tests/support/expos_reference.h"
@@ -27,13 +28,15 @@ template <class B> class HashTableTest : public testing::Test {
 protected:
   void SetUp() override {
     saved_ = qov::hash_state<B>;
+    qov::reset_all_memory();
+    qov::make_slot_tables<B>();
     qov::hooks::want_quiet<B> = 1;
     qov::expos_layout<B>.var_second_block = 0;
     qov::set_Expos<B>(2);
   }
   void TearDown() override {
     qov::hash_state<B> = saved_;
-    qov::shim::release_all<B>();
+    qov::reset_all_memory();
   }
   /// A table for prime p, cleared.
   Table_de_Recherche* table(std::uint32_t p) {
@@ -43,11 +46,11 @@ protected:
     return t;
   }
   /// A headed record of the slots, hashed modulo the current P; kept alive by the fixture.
-  ExpoWord* headed(const ref::Slots& s) {
+  qov::Expos<B>* headed(const ref::Slots& s) {
     auto w = ref::pack<B>(s);
     w.insert(w.begin(), 0);
     records_.push_back(w);
-    ExpoWord* rec = records_.back().data();
+    auto* rec = reinterpret_cast<qov::Expos<B>*>(records_.back().data());
     qov::set_hash_records<B>(&rec, 1);
     return rec;
   }
@@ -106,19 +109,20 @@ TYPED_TEST(HashTablePropertyTest, ProductLookupAgreesWithInterningTheFormedProdu
     const ref::Slots cs = this->random_slots(rng, 4), ms = this->random_slots(rng, 4);
     const auto c = ref::pack<B>(cs);
     const std::uint32_t hc = qov::hash_Expos<B>(c.data(), p);
-    ExpoWord* m = this->headed(ms);
+    qov::Expos<B>* m = this->headed(ms);
     std::uint32_t code1 = 0, code2 = 0;
-    ExpoWord *mono1 = nullptr, *mono2 = nullptr;
+    qov::Expos<B>*mono1 = nullptr, *mono2 = nullptr;
     const bool fresh1 = qov::get_code<B>(hc, c.data(), m, by_factors, code1, mono1);
-    ExpoWord* formed = this->headed(ref::plus(cs, ms));
+    qov::Expos<B>* formed = this->headed(ref::plus(cs, ms));
     const bool fresh2 = qov::get_code<B>(0, nullptr, formed, by_product, code2, mono2);
-    const auto [it, inserted] = seen.emplace(ref::plus(cs, ms), static_cast<std::uint32_t>(seen.size()));
+    const auto [it, inserted] =
+        seen.emplace(ref::plus(cs, ms), static_cast<std::uint32_t>(seen.size()));
     ASSERT_EQ(fresh1, inserted);
     ASSERT_EQ(fresh2, inserted);
     ASSERT_EQ(code1, it->second);
     ASSERT_EQ(code2, it->second);
-    ASSERT_EQ(ref::unpack<B>(qov::words_of(mono1)), it->first);
-    ASSERT_EQ(mono1[0], formed[0]); // a new product's head is its hash code
+    ASSERT_EQ(ref::unpack<B>(mono1->words()), it->first);
+    ASSERT_EQ(mono1->hash, formed->hash); // a new product's head is its hash code
     if (fresh2) {
       ASSERT_EQ(mono2, formed); // a single monomial is stored without a copy
     }
@@ -131,10 +135,11 @@ TYPED_TEST(HashTablePropertyTest, ProductLookupAgreesWithInterningTheFormedProdu
   for (int k = 0; k < 2000; ++k) {
     const ref::Slots cs = this->random_slots(again, 4), ms = this->random_slots(again, 4);
     const auto c = ref::pack<B>(cs);
-    ExpoWord* m = this->headed(ms);
-    const std::uint32_t col = qov::find_code<B>(qov::hash_Expos<B>(c.data(), p), c.data(), m, by_factors);
+    qov::Expos<B>* m = this->headed(ms);
+    const std::uint32_t col =
+        qov::find_code<B>(qov::hash_Expos<B>(c.data(), p), c.data(), m, by_factors);
     ASSERT_EQ(col, 3 * seen.at(ref::plus(cs, ms)) + 1);
-    ExpoWord* formed = this->headed(ref::plus(cs, ms));
+    qov::Expos<B>* formed = this->headed(ref::plus(cs, ms));
     ASSERT_EQ(qov::find_code<B>(0, nullptr, formed, by_factors), col);
   }
 }
@@ -158,19 +163,19 @@ TYPED_TEST(HashTableTest, CollisionFlagMakesFindCompare) {
       by_hash.emplace(h, s);
     }
   }
-  ExpoWord* a = this->headed(first);
-  ExpoWord* b = this->headed(second);
-  const std::uint32_t start = static_cast<std::uint32_t>(a[0]);
+  qov::Expos<B>* a = this->headed(first);
+  qov::Expos<B>* b = this->headed(second);
+  const std::uint32_t start = static_cast<std::uint32_t>(a->hash);
   std::uint32_t code;
-  ExpoWord* mono;
+  qov::Expos<B>* mono;
   ASSERT_TRUE(qov::get_code<B>(0, nullptr, a, t, code, mono));
   EXPECT_EQ(t->buckets()[start].collision, 0u);
   ASSERT_TRUE(qov::get_code<B>(0, nullptr, b, t, code, mono));
   EXPECT_EQ(code, 1u);
   EXPECT_EQ(t->buckets()[start].collision, 1u);
   const std::uint32_t below = start == 0 ? p - 1 : start - 1;
-  EXPECT_EQ(t->buckets()[below].monomial, qov::words_of(b));
-  EXPECT_EQ(qov::bucket_of_code(t, 1).monomial, qov::words_of(b));
+  EXPECT_EQ(t->buckets()[below].monomial, b->words());
+  EXPECT_EQ(qov::bucket_of_code(t, 1).monomial, b->words());
   qov::bucket_of_code(t, 0).column = 10;
   qov::bucket_of_code(t, 1).column = 11;
   EXPECT_EQ(qov::find_code<B>(0, nullptr, a, t), 10u);
@@ -186,7 +191,7 @@ TYPED_TEST(HashTableTest, AProductWhoseCodesAddUpToThePrimeStartsAtBucketZero) {
   Table_de_Recherche* t = this->table(p);
   ref::Slots ms(ref::slot_count<B>(), 0);
   ms[1] = 1;
-  ExpoWord* m = this->headed(ms);
+  qov::Expos<B>* m = this->headed(ms);
   // A cofactor with hash p - code(m), found by search.
   ref::Slots cs(ref::slot_count<B>(), 0);
   bool found = false;
@@ -194,15 +199,16 @@ TYPED_TEST(HashTableTest, AProductWhoseCodesAddUpToThePrimeStartsAtBucketZero) {
     cs[0] = i % 50;
     cs[1] = i / 50 % 50;
     cs[2] = i / 2500;
-    found = ref::hash<B>(cs, p) + m[0] == p;
+    found = ref::hash<B>(cs, p) + m->hash == p;
   }
   ASSERT_TRUE(found);
   const auto c = ref::pack<B>(cs);
   std::uint32_t code;
-  ExpoWord* mono;
-  ASSERT_TRUE(qov::get_code<B>(p - static_cast<std::uint32_t>(m[0]), c.data(), m, t, code, mono));
-  EXPECT_EQ(t->buckets()[0].monomial, qov::words_of(mono));
-  EXPECT_EQ(mono[0], 0u);
+  qov::Expos<B>* mono;
+  ASSERT_TRUE(
+      qov::get_code<B>(p - static_cast<std::uint32_t>(m->hash), c.data(), m, t, code, mono));
+  EXPECT_EQ(t->buckets()[0].monomial, mono->words());
+  EXPECT_EQ(mono->hash, 0u);
   EXPECT_EQ(t->buckets()[0].codes_bucket, 0u);
 }
 
@@ -211,12 +217,12 @@ TYPED_TEST(HashTableTest, EmptyingClearsOnlyWhatWasUsedAndCodesRestart) {
   const std::uint32_t p = 617;
   Table_de_Recherche* t = this->table(p);
   std::mt19937_64 rng(5);
-  std::vector<ExpoWord*> monos;
+  std::vector<qov::Expos<B>*> monos;
   for (int k = 0; k < 300; ++k)
     monos.push_back(this->headed(this->random_slots(rng, 30)));
   std::uint32_t code;
-  ExpoWord* mono;
-  for (ExpoWord* m : monos)
+  qov::Expos<B>* mono;
+  for (qov::Expos<B>* m : monos)
     (void)qov::get_code<B>(0, nullptr, m, t, code, mono);
   const std::uint32_t used = qov::Max_Code(t);
   EXPECT_GT(used, 200u);
@@ -227,7 +233,7 @@ TYPED_TEST(HashTableTest, EmptyingClearsOnlyWhatWasUsedAndCodesRestart) {
     ASSERT_EQ(t->buckets()[k].collision, 0u) << k;
   }
   std::uint32_t expected = 0;
-  for (ExpoWord* m : monos) {
+  for (qov::Expos<B>* m : monos) {
     if (qov::get_code<B>(0, nullptr, m, t, code, mono)) {
       EXPECT_EQ(code, expected++);
     }
@@ -239,7 +245,7 @@ TYPED_TEST(HashTableTest, AFullTableAndAbsentMonomialsAreFatal) {
   using B = TypeParam;
   const std::uint32_t p = 617;
   Table_de_Recherche* t = this->table(p);
-  std::vector<ExpoWord*> monos;
+  std::vector<qov::Expos<B>*> monos;
   for (std::uint32_t i = 0; monos.size() < p + 1; ++i) {
     ref::Slots s(ref::slot_count<B>(), 0);
     s[0] = i % 100;
@@ -247,17 +253,17 @@ TYPED_TEST(HashTableTest, AFullTableAndAbsentMonomialsAreFatal) {
     monos.push_back(this->headed(s));
   }
   std::shuffle(monos.begin(), monos.end(), std::mt19937_64(3)); // mixes the start buckets
-  ExpoWord* extra = monos.back();
+  qov::Expos<B>* extra = monos.back();
   monos.pop_back();
   std::uint32_t code;
-  ExpoWord* mono;
+  qov::Expos<B>* mono;
 
   // Before the table fills: an absent monomial whose start bucket saw a collision.
   for (std::uint32_t k = 0; k < 300; ++k)
     (void)qov::get_code<B>(0, nullptr, monos[k], t, code, mono);
   bool probed = false;
   for (std::uint32_t k = 300; k < p && !probed; ++k) {
-    if (t->buckets()[monos[k][0]].collision) {
+    if (t->buckets()[monos[k]->hash].collision) {
       probed = true;
       auto r = olvex::call_direct([&] { (void)qov::find_code<B>(0, nullptr, monos[k], t); });
       EXPECT_TRUE(r.raised);
@@ -294,13 +300,13 @@ TYPED_TEST(HashTableTest, AbsentProductIsFatalInFind) {
   Table_de_Recherche* t = this->table(617);
   ref::Slots s(ref::slot_count<B>(), 0);
   s[0] = 1;
-  ExpoWord* m = this->headed(s);
+  qov::Expos<B>* m = this->headed(s);
   std::uint32_t code;
-  ExpoWord* mono;
+  qov::Expos<B>* mono;
   (void)qov::get_code<B>(0, nullptr, m, t, code, mono);
   const auto c = ref::pack<B>(s);
   // x1 * x1 starts elsewhere; make that bucket look collided so find has to probe.
-  const std::uint32_t h = static_cast<std::uint32_t>(m[0]);
+  const std::uint32_t h = static_cast<std::uint32_t>(m->hash);
   const std::uint32_t start = (h + h) % 617;
   t->buckets()[start].collision = 1;
   const auto r = olvex::call_direct([&] { (void)qov::find_code<B>(h, c.data(), m, t); });
@@ -314,10 +320,18 @@ TEST(HashPrime, SelectionFromTheColumnLimit) {
     std::uint32_t m;
     std::uint32_t p;
   };
-  const Case cases[] = {{50000, 75367},       {40000, 75367},        {32768, 37691},
-                        {512, 617},           {1024, 1231},          {618, 1231},
-                        {617, 617},           {2147483648u, 2469606199u}, {4294967295u, 2469606199u},
-                        {2147483647u, 2469606199u}, {154350409, 154350409}, {154350410, 308700781}};
+  const Case cases[] = {{50000, 75367},
+                        {40000, 75367},
+                        {32768, 37691},
+                        {512, 617},
+                        {1024, 1231},
+                        {618, 1231},
+                        {617, 617},
+                        {2147483648u, 2469606199u},
+                        {4294967295u, 2469606199u},
+                        {2147483647u, 2469606199u},
+                        {154350409, 154350409},
+                        {154350410, 308700781}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.m);
     EXPECT_EQ(qov::select_hash_prime<IntBuild>(c.m), c.p);
