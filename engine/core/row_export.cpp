@@ -31,7 +31,7 @@ Dpol<B>* clone_lzw_ALGO_Dpol(const MatrixRowRecord<B>& row, Table_de_Recherche* 
   auto monomial = [&](ColIndex position) {
     const auto z = static_cast<std::uint32_t>(i - static_cast<std::int32_t>(position));
     ExpoWord* words = buckets[buckets[z].codes_bucket].monomial;
-    return reinterpret_cast<Expos<B>*>(record_of(words));
+    return expos_of<B>(words);
   };
   std::uint32_t t = 0;
   f->monomials[t++] = monomial(0);

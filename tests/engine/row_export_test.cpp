@@ -27,8 +27,8 @@ struct FakeTable {
     for (std::uint32_t z = 0; z < columns; ++z) {
       const std::uint32_t home = (z * 7 + 3) % columns; // a permutation when gcd(7, C) = 1
       b[z].codes_bucket = home;
-      b[home].monomial = qov::words_of(records[z].data());
-      records[z][1] = z; // the exponent word names the monomial
+      b[home].monomial = records[z].data() + 1; // the words after the hash word
+      records[z][1] = z;                        // the exponent word names the monomial
     }
   }
   std::vector<std::uint64_t> storage;
