@@ -1,6 +1,7 @@
 // The runtime's start-up: the one place of the object system with dynamic initialisers, run at
 // load in the order written here. Later globals with constructors (the global printers, then the
 // message channel's protocol set-up) are added below, in that order, and nowhere else.
+#include "runtime/bus.h"
 #include "runtime/log.h"
 #include "runtime/printer.h"
 
@@ -19,3 +20,4 @@ Lisp_Print Lisp;
 Basic_Print Pretty;
 
 // 3. Message channel protocol tables (C__initProtocol).
+[[maybe_unused]] static const int protocol_ready = C__initProtocol();
