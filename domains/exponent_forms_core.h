@@ -85,55 +85,50 @@ template <class T> struct Forms {
     return h % kHashModulus;
   }
 
+  /// The listed names from `first` on, separated by ",".
+  static void comma_list(std::uint32_t first, Writer write) {
+    bool lead = true;
+    for_listed(first, [&](const char* s) {
+      write(lead ? "%s" : ",%s", s);
+      lead = false;
+    });
+  }
+
   static void header(Writer write) {
     write("#vars [");
-    bool first = true;
-    for_listed(T::header_start(), [&](const char* s) {
-      write(first ? "%s" : ",%s", s);
-      first = false;
-    });
+    comma_list(T::header_start(), write);
     write("]\n\n");
   }
 
-  static void display_list() {
-    bool first = true;
-    for_listed(T::list_start(), [&](const char* s) {
-      Output(first ? "%s" : ",%s", s);
-      first = false;
-    });
-  }
+  static void display_list() { comma_list(T::list_start(), Output); }
 
   static void assign_list() {
     for_listed(T::list_start(), [](const char* s) { Output("%s:=Var(%s);\n", s, s); });
   }
 
-  static Tex_Print tex(Tex_Print p, const ExpWord* m) {
+  /// The factors' names separated by sep, each exponent other than 1 between pre and post.
+  template <class P>
+  static P named_factors(P p, const ExpWord* m, const char* sep, const char* pre,
+                         const char* post) {
     NameBuffer buf;
     bool first = true;
     for_factors(m, [&](std::uint32_t i, Exponent e) {
       if (!first)
-        p = p << "\\,";
+        p = p << sep;
       first = false;
       p = p << name(i, buf);
       if (e != 1)
-        p = p << "^"
-              << "{" << e << "}";
+        p = p << pre << e << post;
     });
     return p;
   }
 
+  static Tex_Print tex(Tex_Print p, const ExpWord* m) {
+    return named_factors(p, m, "\\,", "^{", "}");
+  }
+
   static Fortran_Print fortran(Fortran_Print p, const ExpWord* m) {
-    NameBuffer buf;
-    bool first = true;
-    for_factors(m, [&](std::uint32_t i, Exponent e) {
-      if (!first)
-        p = p << '*';
-      first = false;
-      p = p << name(i, buf);
-      if (e != 1)
-        p = p << "^" << e;
-    });
-    return p;
+    return named_factors(p, m, "*", "^", "");
   }
 
   static Kelpo_Print kelpo(Kelpo_Print p, const ExpWord* m) {

@@ -10,6 +10,7 @@
 #include "runtime/log.h"
 #include "tests/domains/exponent_test_util.h"
 #include "tests/support/memory_stream.h"
+#include "tests/support/wire_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,15 @@
 
 namespace {
 
+using qov::test::Bytes;
+using qov::test::cat;
 using qov::test::Factor;
+using qov::test::half;
 using qov::test::log_of;
 using qov::test::MemoryStream;
 using qov::test::MonoWords;
+using qov::test::word;
 using qov::wz::ExpWord;
-using Bytes = std::vector<unsigned char>;
 
 /// The operations of one type, so that one table of cases covers the three.
 struct Type {
@@ -236,23 +240,9 @@ template <class F> void read_back(const Bytes& bytes, F f) {
   std::fclose(file);
 }
 
-Bytes word(std::uint32_t v) {
-  return {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
-          static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
-}
-Bytes half(std::uint32_t v) {
-  return {static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
-}
 Bytes text(const char* s) {
   return Bytes(s, s + std::strlen(s));
 }
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts)
-    all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
-
 TEST_F(ExponentForms, GeneratedNamesAreLettersUpToNineVariables) {
   struct Case {
     std::uint32_t n;
