@@ -166,7 +166,7 @@ const Type* const kTypes[] = {&kDexp, &kLexp, &kDrl};
 
 /// Every test starts with generated names, no options and the elimination flags at their load
 /// values, and puts back the domains it changed.
-class ExponentForms : public ::testing::Test {
+class ExponentFormsGolden : public ::testing::Test {
 protected:
   void SetUp() override {
     init_BigDexp();
@@ -243,7 +243,7 @@ template <class F> void read_back(const Bytes& bytes, F f) {
 Bytes text(const char* s) {
   return Bytes(s, s + std::strlen(s));
 }
-TEST_F(ExponentForms, GeneratedNamesAreLettersUpToNineVariables) {
+TEST_F(ExponentFormsGolden, GeneratedNamesAreLettersUpToNineVariables) {
   struct Case {
     std::uint32_t n;
     const char* list;
@@ -263,7 +263,7 @@ TEST_F(ExponentForms, GeneratedNamesAreLettersUpToNineVariables) {
     }
 }
 
-TEST_F(ExponentForms, NamesComeFromTheSharedTableThenTheTypesSlots) {
+TEST_F(ExponentFormsGolden, NamesComeFromTheSharedTableThenTheTypesSlots) {
   static char x[] = "x", y[] = "yy", z[] = "z", u[] = "u";
   static char* shared[2000] = {u, nullptr, z};
   for (const Type* t : kTypes) {
@@ -286,7 +286,7 @@ TEST_F(ExponentForms, NamesComeFromTheSharedTableThenTheTypesSlots) {
   }
 }
 
-TEST_F(ExponentForms, PlaceholdersAreLeftOutOfEveryListButPrintedInMonomials) {
+TEST_F(ExponentFormsGolden, PlaceholdersAreLeftOutOfEveryListButPrintedInMonomials) {
   static char a[] = "a", q[] = "?", at[] = "@", b[] = "b";
   for (const Type* t : kTypes) {
     SCOPED_TRACE(t->name);
@@ -304,7 +304,7 @@ TEST_F(ExponentForms, PlaceholdersAreLeftOutOfEveryListButPrintedInMonomials) {
   }
 }
 
-TEST_F(ExponentForms, MonomialFormsOfEachPrinter) {
+TEST_F(ExponentFormsGolden, MonomialFormsOfEachPrinter) {
   struct Case {
     const char* what;
     std::initializer_list<Factor> factors;
@@ -346,7 +346,7 @@ TEST_F(ExponentForms, MonomialFormsOfEachPrinter) {
     }
 }
 
-TEST_F(ExponentForms, PrettyFormRaisesExponentsAndPrintsOneForTheUnit) {
+TEST_F(ExponentFormsGolden, PrettyFormRaisesExponentsAndPrintsOneForTheUnit) {
   struct Case {
     std::initializer_list<Factor> factors;
     const char *top, *base;
@@ -367,7 +367,7 @@ TEST_F(ExponentForms, PrettyFormRaisesExponentsAndPrintsOneForTheUnit) {
     }
 }
 
-TEST_F(ExponentForms, GeneratedNamesOfTenVariablesInMonomials) {
+TEST_F(ExponentFormsGolden, GeneratedNamesOfTenVariablesInMonomials) {
   for (const Type* t : kTypes) {
     SCOPED_TRACE(t->name);
     t->set(10, 3);
@@ -378,7 +378,7 @@ TEST_F(ExponentForms, GeneratedNamesOfTenVariablesInMonomials) {
   }
 }
 
-TEST_F(ExponentForms, DomainNames) {
+TEST_F(ExponentFormsGolden, DomainNames) {
   struct Case {
     const Type* type;
     std::uint32_t n, b1, extra;
@@ -405,7 +405,7 @@ TEST_F(ExponentForms, DomainNames) {
 // Under want_elim the lists of BigLexp start at want_block (unsigned: -1 lists nothing) and
 // those of DRLDRL at the second block; intersection with quotient display brings the first
 // block back into the header only.
-TEST_F(ExponentForms, EliminationListsOfTheLexicographicAndTwoBlockTypes) {
+TEST_F(ExponentFormsGolden, EliminationListsOfTheLexicographicAndTwoBlockTypes) {
   struct Case {
     const char* what;
     const Type* type;
@@ -445,7 +445,7 @@ TEST_F(ExponentForms, EliminationListsOfTheLexicographicAndTwoBlockTypes) {
   }
 }
 
-TEST_F(ExponentForms, DomainHashWrapsIn32BitsBeforeTheModulus) {
+TEST_F(ExponentFormsGolden, DomainHashWrapsIn32BitsBeforeTheModulus) {
   static char a[] = "abc";
   for (const Type* t : kTypes) {
     SCOPED_TRACE(t->name);
@@ -458,7 +458,7 @@ TEST_F(ExponentForms, DomainHashWrapsIn32BitsBeforeTheModulus) {
   }
 }
 
-TEST_F(ExponentForms, KelpoHeader) {
+TEST_F(ExponentFormsGolden, KelpoHeader) {
   struct Case {
     const Type* type;
     std::uint32_t n;
@@ -480,7 +480,7 @@ TEST_F(ExponentForms, KelpoHeader) {
   }
 }
 
-TEST_F(ExponentForms, ChannelBytesOfTheDomainAndOfMonomials) {
+TEST_F(ExponentFormsGolden, ChannelBytesOfTheDomainAndOfMonomials) {
   struct Case {
     const Type* type;
     std::uint32_t n, b1;
@@ -503,12 +503,21 @@ TEST_F(ExponentForms, ChannelBytesOfTheDomainAndOfMonomials) {
     EXPECT_EQ(channel_bytes([&](BUS& b) { c.type->out(b, m.data()); }),
               cat({half(1), half(0), half(3)}));
   }
+  // Both blocks of the two-block type go out x0 first, each exponent widened to 16 bits.
+  set_nb_var_DRLDRL(6, 2, 0);
+  const MonoWords both = kDrl.mono({{1, 2}, {2, 1}, {5, 100}});
+  EXPECT_EQ(channel_bytes([&](BUS& b) { out_DRLDRL(b, both.data()); }),
+            cat({half(0), half(2), half(1), half(0), half(0), half(100)}));
+  EXPECT_EQ(channel_bytes([&](BUS& b) { out_protocol_DRLDRL(b, both.data(), 1); }),
+            cat({word(12), half(0), half(2), half(1), half(0), half(0)}));
+  EXPECT_EQ(printed<Fortran_Print>([&](Fortran_Print p) { fortran_DRLDRL(p, both.data()); }),
+            "b^2*c*f^100");
   // Without variables the flag has nothing to leave out.
   set_nb_var_BigDexp(0, 0, 0);
   EXPECT_EQ(channel_bytes([](BUS& b) { out_protocol_BigDexp(b, nullptr, 1); }), word(12));
 }
 
-TEST_F(ExponentForms, ChannelListOfVariables) {
+TEST_F(ExponentFormsGolden, ChannelListOfVariables) {
   static char x[] = "x", y[] = "yy";
   for (const Type* t : kTypes) {
     SCOPED_TRACE(t->name);
@@ -523,7 +532,7 @@ TEST_F(ExponentForms, ChannelListOfVariables) {
   }
 }
 
-TEST_F(ExponentForms, MonomialsRoundTripThroughTheChannelAndRawMemory) {
+TEST_F(ExponentFormsGolden, MonomialsRoundTripThroughTheChannelAndRawMemory) {
   std::mt19937 gen(20);
   std::printf("seed 20\n");
   for (const Type* t : kTypes)
@@ -563,7 +572,7 @@ TEST_F(ExponentForms, MonomialsRoundTripThroughTheChannelAndRawMemory) {
     }
 }
 
-TEST_F(ExponentForms, RawMemoryLayout) {
+TEST_F(ExponentFormsGolden, RawMemoryLayout) {
   set_nb_var_BigDexp(3, 0, 0);
   set_nb_var_DRLDRL(3, 1, 0);
   EXPECT_EQ(size_memory_buf_BigDexp(), 6u);
@@ -578,7 +587,7 @@ TEST_F(ExponentForms, RawMemoryLayout) {
   EXPECT_EQ(narrow, (std::array<std::uint8_t, 3>{5, 0, 7}));
 }
 
-TEST_F(ExponentForms, AnIndexWithoutANameSlotGetsAGeneratedName) {
+TEST_F(ExponentFormsGolden, AnIndexWithoutANameSlotGetsAGeneratedName) {
   static char* shared[2000] = {};
   shared[1999] = const_cast<char*>("last");
   global_List_variables = shared;
@@ -588,7 +597,7 @@ TEST_F(ExponentForms, AnIndexWithoutANameSlotGetsAGeneratedName) {
   EXPECT_STREQ(qov::wz::forms::variable_name(Liste_variables_BigDexp, 2100, 5, buf), "?");
 }
 
-using ExponentFormsDeathTest = ExponentForms;
+using ExponentFormsDeathTest = ExponentFormsGolden;
 
 TEST_F(ExponentFormsDeathTest, RawMemoryValuesBeyondTheLimitAreRefused) {
   set_nb_var_DRLDRL(3, 1, 0);
