@@ -1,9 +1,17 @@
-// The full memory reset of both builds lives here: it gives back the zones, pools and tables the
-// engine's memory subsystem owns.  Nothing is allocated there yet, so there is nothing to give.
+// Full memory reset and the per-module reset list.
 #include "engine/core/reset.h"
+
+#include "engine/core/zones.h"
 
 namespace qov {
 
-void reset_all_memory() {}
+void reset_all_memory() { (void)reset_memory_internal<IntBuild>(0); }
+
+template <EngineBuild B> void reset_module_states() {
+  // Each module that keeps set-up flags or tables in engine memory adds its reset here.
+}
+
+template void reset_module_states<IntBuild>();
+template void reset_module_states<ModpBuild>();
 
 } // namespace qov

@@ -1,0 +1,88 @@
+// Object pools of one build: free lists of fixed-size records ("Expos" monomials, "Crit" pairs,
+// "List_Expos" cells) threaded through the first 8 bytes of the free objects and refilled from
+// one allocation in zone Z3.  A pool never gives memory back: its objects go with Z3.
+#pragma once
+
+#include "engine/core/zones.h"
+
+#include <cstdint>
+
+namespace qov {
+
+enum class PoolKind : std::uint8_t { Expos = 0, Crit = 1, ListExpos = 2 };
+
+struct Pool {
+  void* free = nullptr;           ///< first free object
+  std::uint32_t object_size = 0;  ///< bytes per object, at least 8
+  std::uint32_t refill = 0;       ///< objects carved per refill
+  const char* name = "";
+};
+
+/// Monomial list cell of the "List_Expos" pool.
+struct ListExpos {
+  void* element;
+  ListExpos* next;
+};
+static_assert(sizeof(ListExpos) == 16);
+
+template <EngineBuild B> inline constinit Pool g_pools[3] = {
+    {nullptr, 16, 10000, "Expos"}, {nullptr, 16, 10000, "Crit"},
+    {nullptr, sizeof(ListExpos), 100000, "List_Expos"}};
+
+/// Carves n objects of size bytes from one allocation in Z3, linked in address order (the last
+/// to null), and returns the first.
+template <EngineBuild B> [[nodiscard]] void* pool_generate(std::uint32_t n, std::uint32_t size,
+                                                           const char* name);
+
+/// Sets the record size of a pool (the monomial and pair modules, before taking objects); the
+/// free list is emptied, since its objects have the old size.
+template <EngineBuild B> void set_pool_object_size(PoolKind kind, std::uint32_t size);
+
+template <EngineBuild B> [[nodiscard]] void* pool_take_slow(PoolKind kind);
+template <EngineBuild B> void pool_give_debug(PoolKind kind, void* object);
+
+/// First free object of the pool (refilling it first when empty); contents are left as they were.
+template <EngineBuild B> [[nodiscard]] inline void* pool_take(PoolKind kind) {
+  Pool& p = g_pools<B>[static_cast<int>(kind)];
+  if (p.free) {
+    void* object = p.free;
+    p.free = *static_cast<void**>(object);
+    return object;
+  }
+  return pool_take_slow<B>(kind);
+}
+
+/// Pushes object on the free list of its pool; null is ignored.
+template <EngineBuild B> inline void pool_give(PoolKind kind, void* object) {
+  if (!object)
+    return;
+  if (kPoolDebugCompiled && pool_debug_objects()) {
+    pool_give_debug<B>(kind, object);
+    return;
+  }
+  Pool& p = g_pools<B>[static_cast<int>(kind)];
+  *static_cast<void**>(object) = p.free;
+  p.free = object;
+}
+
+/// Gives cell c back and returns the cell that followed it; null gives null.
+template <EngineBuild B> inline ListExpos* kill_list_expos(ListExpos* c) {
+  if (!c)
+    return nullptr;
+  ListExpos* next = c->next;
+  pool_give<B>(PoolKind::ListExpos, c);
+  return next;
+}
+
+/// Forgets the free list of one pool (its objects stay where they are).
+template <EngineBuild B> inline void pool_forget(PoolKind kind) {
+  g_pools<B>[static_cast<int>(kind)].free = nullptr;
+}
+
+/// Forgets all three free lists.
+template <EngineBuild B> inline void pools_forget_all() {
+  for (Pool& p : g_pools<B>)
+    p.free = nullptr;
+}
+
+} // namespace qov
