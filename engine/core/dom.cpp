@@ -5,7 +5,7 @@
 #include "engine/core/default_primes.h"
 #include "engine/core/expos.h"
 #include "engine/core/log.h"
-#include "engine/core/memory_shim.h"
+#include "engine/core/zones.h"
 #include "engine/core/pending_hooks.h"
 #include "include/qov_export.h"
 
@@ -14,17 +14,6 @@
 
 namespace qov {
 namespace {
-
-/// Runs f with zone Z3 in position Z1, swapping back even when f raises.
-template <EngineBuild B, class F> void in_zone3(F&& f) {
-  struct Swap {
-    Swap() { shim::swap_zone3<B>(); }
-    ~Swap() { shim::swap_zone3<B>(); }
-    Swap(const Swap&) = delete;
-    Swap& operator=(const Swap&) = delete;
-  } swap;
-  f();
-}
 
 [[nodiscard]] bool is_small_prime(std::uint32_t p) {
   if (p < 2)
@@ -56,8 +45,8 @@ template <EngineBuild B> void init_Dom(int force) {
     fatal<B>("Offset is not valid [2] ! %u %u %u %d\n", kDefaultPrimeCount, static_cast<unsigned>(n),
              d.offset_primes, static_cast<int>(std::clamp<std::int64_t>(start, INT32_MIN, INT32_MAX)));
   const std::size_t bytes = sizeof(std::uint32_t) * static_cast<std::size_t>(std::max(n, 1));
-  d.Primes = static_cast<std::uint32_t*>(shim::table_alloc<B>(bytes));
-  d.Primes_ori = static_cast<std::uint32_t*>(shim::table_alloc<B>(bytes));
+  d.Primes = static_cast<std::uint32_t*>(xmalloc_spec<B>(bytes, 0));
+  d.Primes_ori = static_cast<std::uint32_t*>(xmalloc_spec<B>(bytes, 0));
   for (std::int32_t i = 0; i < n; ++i) {
     const std::uint32_t p = Qov_Default_Primes32[static_cast<std::size_t>(start + i)];
     if (p <= 0x7FFFFFFFu)
@@ -102,7 +91,7 @@ void reset_coeffs_modp(std::uint32_t n, const std::uint32_t* pr) {
     fatal<ModpBuild>("reset_coeffs: no prime given\n");
   if (pr[0] >= 65536 || !is_small_prime(pr[0]))
     fatal<ModpBuild>("reset_coeffs: the modulus %u is not a prime between 2 and 65535\n", pr[0]);
-  d.Primes = static_cast<std::uint32_t*>(shim::table_alloc<ModpBuild>(sizeof(std::uint32_t)));
+  d.Primes = static_cast<std::uint32_t*>(xmalloc_spec<ModpBuild>(sizeof(std::uint32_t), 0));
   d.Primes[0] = pr[0];
   d.dom_ready = true;
 }

@@ -2,7 +2,8 @@
 // monomial-list toolkit, for both builds.
 #include "engine/core/expos.h"
 
-#include "engine/core/memory_shim.h"
+#include "engine/core/pools.h"
+#include "engine/core/zones.h"
 #include "engine/core/pending_hooks.h"
 #include "engine/core/shell_sort.h"
 #include "include/qov_export.h"
@@ -23,12 +24,13 @@ template <EngineBuild B> void set_Expos(std::uint32_t n) {
   l.nb_of_blocks_of_variables = slots / kLanes;
   l.max_nb_of_variables = slots - 1;
   l.sz_Expos = 8 * l.nb_of_blocks_of_variables + 8;
+  set_pool_object_size<B>(PoolKind::Expos, l.sz_Expos);
   if (!hooks::want_quiet<B>)
     hooks::output<B>("Blocks %u %u\n", l.var_second_block, n - l.var_second_block);
 }
 
 template <EngineBuild B> ExpoWord* zero_Expos() {
-  return set_null_Expos<B>(words_of(shim::new_Expos<B>()));
+  return set_null_Expos<B>(words_of(static_cast<ExpoWord*>(pool_take<B>(PoolKind::Expos))));
 }
 
 template <EngineBuild B> ExpoWord* assign_expos(const std::int32_t* e, std::uint32_t m) {
@@ -39,21 +41,21 @@ template <EngineBuild B> ExpoWord* assign_expos(const std::int32_t* e, std::uint
 }
 
 template <EngineBuild B> ExpoWord* nil_or_sub_Expos(const ExpoWord* a, const ExpoWord* b) {
-  ExpoWord* d = shim::new_Expos<B>(); // raw: the words start at the record
+  ExpoWord* d = static_cast<ExpoWord*>(pool_take<B>(PoolKind::Expos)); // raw: the words start at the record
   ExpoWord acc = 0;
   for (std::uint32_t w = 0, n = expos_words<B>(); w < n; ++w) {
     d[w] = a[w] - b[w];
     acc |= d[w];
   }
   if (acc == 0) {
-    shim::kill_Expos<B>(d);
+    pool_give<B>(PoolKind::Expos, d);
     return nullptr;
   }
   return d;
 }
 
 template <EngineBuild B> ExpoWord* lcm_Expos(const ExpoWord* a, const ExpoWord* b) {
-  ExpoWord* d = shim::new_Expos<B>();
+  ExpoWord* d = static_cast<ExpoWord*>(pool_take<B>(PoolKind::Expos));
   set_null_Expos<B>(d);
   for (Slot k = 0, last = expos_layout<B>.max_nb_of_variables; k <= last; ++k)
     ranger_Expos<B>(d, std::max(extraire_Expos<B>(a, k), extraire_Expos<B>(b, k)), k);
@@ -61,7 +63,7 @@ template <EngineBuild B> ExpoWord* lcm_Expos(const ExpoWord* a, const ExpoWord* 
 }
 
 template <EngineBuild B> ExpoWord* new_heap_Expos() {
-  return static_cast<ExpoWord*>(shim::zone_alloc<B>(expos_layout<B>.sz_Expos));
+  return static_cast<ExpoWord*>(zone_alloc64<B>(expos_layout<B>.sz_Expos));
 }
 
 template <EngineBuild B> void in_place_copy_Expos(ExpoWord** slot) {
@@ -115,7 +117,7 @@ void sort_terms_comp5(ExpoWord** records, typename B::Dom* const* residues, std:
 }
 
 template <EngineBuild B> List_Expos* init_Objet_List_Expos() {
-  List_Expos* c = shim::new_List_Expos<B>();
+  List_Expos* c = static_cast<List_Expos*>(pool_take<B>(PoolKind::ListExpos));
   c->element = nullptr;
   c->next = c;
   return c;

@@ -2,7 +2,8 @@
 #include "engine/core/hash_table.h"
 
 #include "engine/core/log.h"
-#include "engine/core/memory_shim.h"
+#include "engine/core/pools.h"
+#include "engine/core/zones.h"
 
 #include <array>
 #include <utility>
@@ -87,7 +88,7 @@ template <EngineBuild B> void set_hash_records(ExpoWord* const* records, std::ui
 template <EngineBuild B> Table_de_Recherche* dynamic_Table_de_Recherche() {
   const std::uint32_t p = hash_state<B>.qov_hash_prime;
   const std::size_t bytes = sizeof(Table_de_Recherche) + (std::size_t{p} + 1) * sizeof(Bucket);
-  auto* t = static_cast<Table_de_Recherche*>(shim::zone_alloc<B>(bytes));
+  auto* t = static_cast<Table_de_Recherche*>(zone_alloc64<B>(bytes));
   t->number = 0;
   t->prime = p;
   return t;
@@ -138,7 +139,7 @@ bool get_code(std::uint32_t h, const ExpoWord* c, ExpoWord* m, Table_de_Recherch
   const std::uint32_t fresh = t->number++;
   ExpoWord* words;
   if (c) {
-    ExpoWord* rec = shim::new_Expos<B>();
+    ExpoWord* rec = static_cast<ExpoWord*>(pool_take<B>(PoolKind::Expos));
     rec[0] = start; // the product's hash code
     words = words_of(rec);
     add_Expos<B>(words, c, mw);

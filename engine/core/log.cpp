@@ -7,14 +7,6 @@
 
 extern "C" {
 int Qov_verb_info = 0;
-
-// Sink 3 (standard error); the host sinks come with the host printers.
-void info_Olvex(const char* text) {
-  if (Qov_verb_info == 3) {
-    std::fputs(text, stderr);
-    std::fflush(stderr);
-  }
-}
 }
 
 namespace qov {

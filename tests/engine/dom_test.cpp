@@ -3,7 +3,9 @@
 #include "engine/core/dom.h"
 
 #include "engine/core/default_primes.h"
-#include "engine/core/memory_shim.h"
+#include "engine/core/expos.h"
+#include "engine/core/reset.h"
+#include "engine/core/zones.h"
 #include "olvex/harness.h"
 
 #include <gtest/gtest.h>
@@ -60,12 +62,13 @@ protected:
   void SetUp() override {
     d_ = qov::dom_state<IntBuild>;
     m_ = qov::dom_state<ModpBuild>;
+    qov::make_slot_tables<IntBuild>();
+    qov::make_slot_tables<ModpBuild>();
   }
   void TearDown() override {
     qov::dom_state<IntBuild> = d_;
     qov::dom_state<ModpBuild> = m_;
-    qov::shim::release_all<IntBuild>();
-    qov::shim::release_all<ModpBuild>();
+    qov::reset_all_memory();
   }
   /// Takes n primes at the given offset.
   static void take(int n, std::uint32_t offset) {

@@ -2,7 +2,9 @@
 // per-slot reference, homogenisation, the term sort and the list toolkit.
 #include "engine/core/expos.h"
 
-#include "engine/core/memory_shim.h"
+#include "engine/core/pools.h"
+#include "engine/core/reset.h"
+#include "engine/core/zones.h"
 #include "engine/core/pending_hooks.h"
 #include "tests/support/expos_reference.h"
 
@@ -27,7 +29,8 @@ template <class B> void lay_out(std::uint32_t n, std::uint32_t b1) {
 
 template <class B> class ExposTest : public testing::Test {
 protected:
-  void TearDown() override { qov::shim::release_all<B>(); }
+  void SetUp() override { qov::make_slot_tables<B>(); }
+  void TearDown() override { qov::reset_all_memory(); }
 };
 using Builds = testing::Types<IntBuild, ModpBuild>;
 TYPED_TEST_SUITE(ExposTest, Builds);
@@ -237,10 +240,10 @@ TYPED_TEST(ExposTest, QuotientOfEqualMonomialsIsNoneAndTheRecordGoesBack) {
   const auto b = ref::pack<B>({1, 0, 1, 0});
   EXPECT_EQ(qov::nil_or_sub_Expos<B>(a.data(), a.data()), nullptr);
 #ifndef QOV_POOL_DEBUG
-  ExpoWord* given_back = qov::shim::new_Expos<B>();
-  qov::shim::kill_Expos<B>(given_back);
+  auto* given_back = static_cast<ExpoWord*>(qov::pool_take<B>(qov::PoolKind::Expos));
+  qov::pool_give<B>(qov::PoolKind::Expos, given_back);
   EXPECT_EQ(qov::nil_or_sub_Expos<B>(a.data(), a.data()), nullptr);
-  EXPECT_EQ(qov::shim::new_Expos<B>(), given_back);
+  EXPECT_EQ(qov::pool_take<B>(qov::PoolKind::Expos), given_back);
 #endif
   const ExpoWord* q = qov::nil_or_sub_Expos<B>(a.data(), b.data());
   ASSERT_NE(q, nullptr);
