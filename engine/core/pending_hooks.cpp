@@ -1,6 +1,8 @@
 // Default bodies of the pending hooks; their owners replace them.
 #include "engine/core/pending_hooks.h"
 
+#include "engine/core/log.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -9,7 +11,7 @@ namespace qov::hooks {
 template <EngineBuild B> void output(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vfprintf(stdout, format, args);
+  vlog<B>(LogFlush::none, format, args);
   va_end(args);
 }
 

@@ -1,7 +1,9 @@
 // Full memory reset and the per-module reset list.
 #include "engine/core/reset.h"
 
+#include "engine/core/interface.h"
 #include "engine/core/zones.h"
+#include "engine/host/staging.h"
 
 namespace qov {
 
@@ -9,6 +11,8 @@ void reset_all_memory() { (void)reset_memory_internal<IntBuild>(0); }
 
 template <EngineBuild B> void reset_module_states() {
   // Each module that keeps set-up flags or tables in engine memory adds its reset here.
+  staging_forget<B>();
+  forget_interface_setup<B>();
 }
 
 template void reset_module_states<IntBuild>();

@@ -2,6 +2,7 @@
 // per-slot reference, homogenisation, the term sort and the list toolkit.
 #include "engine/core/expos.h"
 
+#include "engine/core/log.h"
 #include "engine/core/pools.h"
 #include "engine/core/reset.h"
 #include "engine/core/zones.h"
@@ -79,15 +80,19 @@ TEST(ExposLayout, WordsSlotsAndRecordSizes) {
 }
 
 TEST(ExposLayout, AnnouncesTheBlocksUnlessQuiet) {
+  // The announcement goes through the engine's writers: sink 3 is standard error.
+  const int sink = Qov_verb_info;
+  Qov_verb_info = 3;
   qov::hooks::want_quiet<IntBuild> = 0;
   qov::expos_layout<IntBuild>.var_second_block = 2;
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   qov::set_Expos<IntBuild>(5);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Blocks 2 3\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Blocks 2 3\n");
   qov::hooks::want_quiet<IntBuild> = 1;
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   qov::set_Expos<IntBuild>(5);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  Qov_verb_info = sink;
 }
 
 TYPED_TEST(ExposTest, SlotAccessReachesTheTopLaneOfEveryWord) {
