@@ -513,7 +513,10 @@ TEST_F(IntegerExport, GmpExportersReferToTheCoefficients) {
   Words e(6);
   mpz_ptr* refs = Qov_int_export_poly_INT_gmp(2, 3, e.data(), f);
   ASSERT_NE(refs, nullptr);
-  EXPECT_EQ(mpz_get_str(nullptr, 10, refs[1]), std::string("18446744073709551616"));
+  mpz_t two64;
+  mpz_init_set_str(two64, "18446744073709551616", 10);
+  EXPECT_EQ(mpz_cmp(refs[1], two64), 0);
+  mpz_clear(two64);
   EXPECT_EQ(mpz_cmp_si(refs[2], -3), 0);
   EXPECT_EQ(e, (Words{1, 0, 0, 1, 0, 0}));
   Words one(2);
