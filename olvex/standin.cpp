@@ -47,6 +47,7 @@ struct Host {
   // scripts
   bool version_set = false;
   std::string version;
+  OlvexNode* version_node = nullptr; // answered again while the text is unchanged
   bool interrupt_pending = false;
   long checks_until_interrupt = -1;
   long prints_until_sigint = -1;
@@ -166,7 +167,8 @@ CallResult run_call(void (*body)(void*, CallResult&), void* ctx) {
       r.interrupted = true;
     }
   }
-  r.printed = h.printed.substr(printed_from);
+  // (the call may have cleared the capture)
+  r.printed = printed_from <= h.printed.size() ? h.printed.substr(printed_from) : h.printed;
   // GMP must allocate through the host's functions again once a call is over, however it ended.
   if (h.gmp_saved.size() != depth || current_gmp_functions() != functions) {
     std::string what =
@@ -297,8 +299,14 @@ int OlvexGetInterruptValue(OlvexKernel) {
 }
 
 OlvexValue OlvexKernelOptions(OlvexKernel, const char* option, OlvexValue) {
-  if (option && std::string_view(option) == "version")
-    return olvex::string(olvex::version_text());
+  if (option && std::string_view(option) == "version") {
+    // The engine asks at every poll while the text is unreadable: answer one node, not one each.
+    auto& h = host();
+    std::string text = olvex::version_text();
+    if (!h.version_node || h.version_node->text != text)
+      h.version_node = olvex::string(text);
+    return h.version_node;
+  }
   olvex::raise("the stand-in host knows only the kernel option \"version\"", {});
   return olvex::null();
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when they are missing (as root, through apt-get).
 set -euo pipefail
-packages=(g++ cmake ninja-build libgmp-dev libgtest-dev libgmock-dev libbenchmark-dev binutils)
+packages=(g++ cmake ninja-build libgmp-dev libgtest-dev libgmock-dev libbenchmark-dev binutils gzip)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

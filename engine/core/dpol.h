@@ -13,12 +13,12 @@ namespace qov {
 template <EngineBuild B> struct Dpol {
   using Dom = typename B::Dom;
 
-  std::uint32_t id;         ///< from the polynomial counter; grows with creation order
-  std::int32_t new_flag;    ///< row to reduce / polynomial to add to the basis
-  std::int32_t row_flag;    ///< set on matrix row heads
-  std::int32_t input_flag;  ///< 1 on input polynomials once the F4 loop starts
-  std::uint32_t nb;         ///< term count n
-  Expos<B>** monomials;     ///< the n monomials, leading term first
+  std::uint32_t id;        ///< from the polynomial counter; grows with creation order
+  std::int32_t new_flag;   ///< row to reduce / polynomial to add to the basis
+  std::int32_t row_flag;   ///< set on matrix row heads
+  std::int32_t input_flag; ///< 1 on input polynomials once the F4 loop starts
+  std::uint32_t nb;        ///< term count n
+  Expos<B>** monomials;    ///< the n monomials, leading term first
 
   /// The N coefficient pointers that follow the head; all null when n = 0.
   [[nodiscard]] Dom** coefs() { return reinterpret_cast<Dom**>(this + 1); }
@@ -49,9 +49,11 @@ template <EngineBuild B> inline constinit std::uint32_t g_poly_counter = 0;
 template <EngineBuild B> inline std::uint32_t get_new_symb(std::uint32_t a) {
   return g_poly_counter<B> += a;
 }
-template <EngineBuild B> inline void set_new_symb(std::uint32_t v) { g_poly_counter<B> = v; }
-template <EngineBuild B> [[nodiscard]] inline std::int32_t delta_index_poly(const Dpol<B>* f,
-                                                                            const Dpol<B>* g) {
+template <EngineBuild B> inline void set_new_symb(std::uint32_t v) {
+  g_poly_counter<B> = v;
+}
+template <EngineBuild B>
+[[nodiscard]] inline std::int32_t delta_index_poly(const Dpol<B>* f, const Dpol<B>* g) {
   return static_cast<std::int32_t>(f->id - g->id);
 }
 

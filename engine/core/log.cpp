@@ -8,6 +8,7 @@
 extern "C" {
 int Qov_verb_info = 0;
 }
+static_assert(sizeof(Qov_verb_info) == 4, "the sink code is a 32-bit integer");
 
 namespace qov {
 namespace {

@@ -40,7 +40,7 @@ void system_free(void* p) {
 void* pool_buf_malloc(std::uint64_t size, std::uint64_t& remember) {
   remember = 0;
   if (size > kPoolDirectAbove) {
-    void* p = system_malloc(size);
+    void* p = zq_malloc(size);
     if (p)
       remember = size;
     return p;
@@ -54,7 +54,7 @@ void* pool_buf_malloc(std::uint64_t size, std::uint64_t& remember) {
     s.next = static_cast<std::uint64_t>(s.limit - s.next) > step ? s.next + step : s.limit;
     return piece;
   }
-  auto* buffer = static_cast<std::byte*>(system_malloc(kPoolBufferSize));
+  auto* buffer = static_cast<std::byte*>(zq_malloc(kPoolBufferSize));
   if (!buffer)
     return nullptr;
   std::uint64_t step = (size + kPoolCarveAlign - 1) & ~std::uint64_t{kPoolCarveAlign - 1};
@@ -89,14 +89,20 @@ void pool_drop_current_buffer() {
   g_pooled.limit = nullptr;
 }
 
-std::uint32_t pool_remembered_count() { return g_pooled.count; }
-const PoolSystemCounters& pool_system_counters() { return g_pooled.counters; }
+std::uint32_t pool_remembered_count() {
+  return g_pooled.count;
+}
+const PoolSystemCounters& pool_system_counters() {
+  return g_pooled.counters;
+}
 
 } // namespace qov
 
 extern "C" {
 
-void* Qov_malloc(std::uint32_t size) { return qov::pool_malloc(size); }
+void* Qov_malloc(std::uint32_t size) {
+  return qov::pool_malloc(size);
+}
 
 void* Qov_buf_malloc(std::uint32_t size, std::uint32_t* remember) {
   std::uint64_t r = 0;
@@ -105,19 +111,31 @@ void* Qov_buf_malloc(std::uint32_t size, std::uint32_t* remember) {
   return p;
 }
 
-void Qov_malloc_reset(void) { qov::pool_malloc_reset(); }
+void Qov_malloc_reset(void) {
+  qov::pool_malloc_reset();
+}
 
-void* zq_malloc(std::size_t size) { return qov::system_malloc(size); }
+void* zq_malloc(std::size_t size) {
+  return qov::system_malloc(size);
+}
 
-void zq_free(void* p, std::size_t) { qov::system_free(p); }
+void zq_free(void* p, std::size_t) {
+  qov::system_free(p);
+}
 
 void zq_reset_malloc(void) {}
 
-void* zmalloc(std::size_t size) { return std::malloc(size); }
+void* zmalloc(std::size_t size) {
+  return std::malloc(size);
+}
 
-void* Wz_new_operator(std::size_t size) { return qov::pool_malloc(size); }
+void* Wz_new_operator(std::size_t size) {
+  return qov::pool_malloc(size);
+}
 
-void* Wz_new_tab_operator(std::size_t size) { return qov::pool_malloc(size); }
+void* Wz_new_tab_operator(std::size_t size) {
+  return qov::pool_malloc(size);
+}
 
 void Wz_delete_operator(void) {
   static const char text[] = "NYA Wz_delete_operator\n";

@@ -8,10 +8,10 @@
 
 namespace qov {
 
-inline constexpr std::uint32_t kPoolBufferSize = 1000000;   ///< bytes of one carving buffer
-inline constexpr std::uint32_t kPoolDirectAbove = 999999;   ///< larger requests bypass buffers
-inline constexpr std::uint32_t kPoolRememberMax = 1000;     ///< blocks a reset can give back
-inline constexpr std::uint32_t kPoolCarveAlign = 16;        ///< carved pieces start 16-aligned
+inline constexpr std::uint32_t kPoolBufferSize = 1000000; ///< bytes of one carving buffer
+inline constexpr std::uint32_t kPoolDirectAbove = 999999; ///< larger requests bypass buffers
+inline constexpr std::uint32_t kPoolRememberMax = 1000;   ///< blocks a reset can give back
+inline constexpr std::uint32_t kPoolCarveAlign = 16;      ///< carved pieces start 16-aligned
 
 /// Counters of the system calls behind the pooled allocator (tests check that a reset gives back
 /// everything that was remembered).

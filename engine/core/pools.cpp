@@ -15,7 +15,8 @@ template <EngineBuild B> void* pool_generate(std::uint32_t n, std::uint32_t size
   std::uint64_t bytes = std::uint64_t{n} * size + 8;
   auto* first = static_cast<std::byte*>(in_zone3<B>([&] { return zone_alloc64<B>(bytes); }));
   for (std::uint32_t k = 0; k + 1 < n; ++k)
-    *reinterpret_cast<void**>(first + std::uint64_t{k} * size) = first + std::uint64_t{k + 1} * size;
+    *reinterpret_cast<void**>(first + std::uint64_t{k} * size) =
+        first + std::uint64_t{k + 1} * size;
   if (n > 0)
     *reinterpret_cast<void**>(first + std::uint64_t{n - 1} * size) = nullptr;
   return n > 0 ? first : nullptr;
@@ -48,8 +49,8 @@ template <EngineBuild B> void pool_give_debug(PoolKind kind, void* object) {
 }
 
 #define QOV_POOLS_INSTANTIATE(B)                                                                   \
-  template void* pool_generate<B>(std::uint32_t, std::uint32_t, const char*);                     \
-  template void set_pool_object_size<B>(PoolKind, std::uint32_t);                                 \
+  template void* pool_generate<B>(std::uint32_t, std::uint32_t, const char*);                      \
+  template void set_pool_object_size<B>(PoolKind, std::uint32_t);                                  \
   template void* pool_take_slow<B>(PoolKind);                                                      \
   template void pool_give_debug<B>(PoolKind, void*);
 

@@ -12,9 +12,9 @@ namespace qov {
 enum class PoolKind : std::uint8_t { Expos = 0, Crit = 1, ListExpos = 2 };
 
 struct Pool {
-  void* free = nullptr;           ///< first free object
-  std::uint32_t object_size = 0;  ///< bytes per object, at least 8
-  std::uint32_t refill = 0;       ///< objects carved per refill
+  void* free = nullptr;          ///< first free object
+  std::uint32_t object_size = 0; ///< bytes per object, at least 8
+  std::uint32_t refill = 0;      ///< objects carved per refill
   const char* name = "";
 };
 
@@ -25,14 +25,15 @@ struct ListExpos {
 };
 static_assert(sizeof(ListExpos) == 16);
 
-template <EngineBuild B> inline constinit Pool g_pools[3] = {
-    {nullptr, 16, 10000, "Expos"}, {nullptr, 16, 10000, "Crit"},
-    {nullptr, sizeof(ListExpos), 100000, "List_Expos"}};
+template <EngineBuild B>
+inline constinit Pool g_pools[3] = {{nullptr, 16, 10000, "Expos"},
+                                    {nullptr, 16, 10000, "Crit"},
+                                    {nullptr, sizeof(ListExpos), 100000, "List_Expos"}};
 
 /// Carves n objects of size bytes from one allocation in Z3, linked in address order (the last
 /// to null), and returns the first.
-template <EngineBuild B> [[nodiscard]] void* pool_generate(std::uint32_t n, std::uint32_t size,
-                                                           const char* name);
+template <EngineBuild B>
+[[nodiscard]] void* pool_generate(std::uint32_t n, std::uint32_t size, const char* name);
 
 /// Sets the record size of a pool (the monomial and pair modules, before taking objects); the
 /// free list is emptied, since its objects have the old size.

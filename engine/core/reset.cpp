@@ -7,7 +7,9 @@
 
 namespace qov {
 
-void reset_all_memory() { (void)reset_memory_internal<IntBuild>(0); }
+void reset_all_memory() {
+  (void)reset_memory_internal<IntBuild>(0);
+}
 
 template <EngineBuild B> void reset_module_states() {
   // Each module that keeps set-up flags or tables in engine memory adds its reset here.

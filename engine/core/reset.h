@@ -1,14 +1,14 @@
-// The full internal memory reset of both builds, and the fixed list of per-module resets that
-// every build's memory reset runs (modules that keep set-up state in zone memory add theirs in
-// reset.cpp).
+// Giving back all engine memory of both builds (the interrupt path of hosts of version 13 and
+// later, the init entries, unload), and the fixed list of per-module resets that every build's
+// memory reset runs (modules that keep set-up state in engine memory add theirs in reset.cpp).
 #pragma once
 
 #include "engine/core/build.h"
 
 namespace qov {
 
-/// Gives back all engine memory and forgets the state of both builds (the integer build's reset
-/// with flag 0).
+/// Gives back every zone, pool and table of both builds (the integer build's memory reset with
+/// flag 0); engine state must be rebuilt by an init.
 void reset_all_memory();
 
 /// Clears the set-up state that other modules of build B keep in engine memory.

@@ -151,8 +151,8 @@ template <EngineBuild B> std::byte* debug_alloc(Zone& z, std::uint64_t size) {
 /// Cuts a zone back to count objects: the objects above go to the released list, where they stay
 /// readable until the zone's next cut (survivors are copied out of them after a cut).
 template <EngineBuild B> void debug_cut(Zone& z, std::int32_t count) {
-  std::uint32_t keep = std::min<std::uint32_t>(static_cast<std::uint32_t>(std::max(count, 0)),
-                                               z.live.count);
+  std::uint32_t keep =
+      std::min<std::uint32_t>(static_cast<std::uint32_t>(std::max(count, 0)), z.live.count);
   for (std::uint32_t k = 0; k < z.released.count; ++k)
     std::free(z.released.items[k]);
   z.released.count = 0;
@@ -170,18 +170,23 @@ template <EngineBuild B> void debug_free_build() {
 
 // ---- helpers ----
 
-template <EngineBuild B> void zone_log(const char* format, ...)
-    __attribute__((format(printf, 1, 2)));
+template <EngineBuild B>
+void zone_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 template <EngineBuild B> void zone_log(const char* format, ...) {
-  char text[256];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  vlog<B>(LogFlush::none, format, args);
   va_end(args);
-  info_Olvex(text);
 }
 
-int clamp_int(std::uint64_t v) { return v > INT_MAX ? INT_MAX : static_cast<int>(v); }
+// Blocks come from different allocations: compare addresses, not pointers.
+bool lies_above(const std::byte* block, const std::byte* end) {
+  return reinterpret_cast<std::uintptr_t>(block) >= reinterpret_cast<std::uintptr_t>(end);
+}
+
+int clamp_int(std::uint64_t v) {
+  return v > INT_MAX ? INT_MAX : static_cast<int>(v);
+}
 
 template <EngineBuild B> [[noreturn]] void too_large(std::uint64_t size) {
   fatal<B>("Not enough memory in alloc (%d,%d)!\n", clamp_int(size),
@@ -218,7 +223,7 @@ template <EngineBuild B> bool take_last_free_block(Zone& from, std::uint64_t siz
     return false;
   std::int32_t last = from.max_garbages - 1;
   std::byte* block = from.all_garbages[last];
-  if (from.zone_memory_size[last] < size || block < z.bot_bignum_tas)
+  if (from.zone_memory_size[last] < size || !lies_above(block, z.bot_bignum_tas))
     return false;
   std::uint32_t block_size = from.zone_memory_size[last];
   --from.max_garbages;
@@ -228,7 +233,9 @@ template <EngineBuild B> bool take_last_free_block(Zone& from, std::uint64_t siz
 
 } // namespace
 
-bool pool_debug_objects() { return g_debug_objects; }
+bool pool_debug_objects() {
+  return g_debug_objects;
+}
 
 void set_pool_debug_objects(bool on) {
   reset_all_memory();
@@ -263,7 +270,7 @@ template <EngineBuild B> std::byte* zone_alloc_slow(std::uint64_t size) {
     }
     // The zone's own next free block, when it lies above the current one.
     if (z.cur_garbages < z.max_garbages && z.zone_memory_size[z.cur_garbages] >= size &&
-        z.all_garbages[z.cur_garbages] >= z.bot_bignum_tas) {
+        lies_above(z.all_garbages[z.cur_garbages], z.bot_bignum_tas)) {
       std::byte* block = z.all_garbages[z.cur_garbages];
       z.bignum_tas = block;
       z.bot_bignum_tas = block + z.zone_memory_size[z.cur_garbages];
@@ -312,7 +319,8 @@ template <EngineBuild B> std::byte* give_block_memory() {
     RegisterEntry& e = r.entry[k];
     bool other = B::kInteger ? e.noted_modp : e.noted_int;
     // Only a block above everything this build took keeps its zones in address order.
-    if (e.size == size && other && reinterpret_cast<std::uintptr_t>(e.block) >= s.highest_block_end) {
+    if (e.size == size && other &&
+        reinterpret_cast<std::uintptr_t>(e.block) >= s.highest_block_end) {
       std::byte* block = e.block;
       std::copy(r.entry + k + 1, r.entry + r.count, r.entry + k);
       --r.count;
@@ -329,7 +337,8 @@ template <EngineBuild B> std::byte* give_block_memory() {
   return block; // page aligned
 }
 
-template <EngineBuild B> void zone_realloca(void* p, std::uint64_t new_size, std::uint64_t old_size) {
+template <EngineBuild B>
+void zone_realloca(void* p, std::uint64_t new_size, std::uint64_t old_size) {
   if (new_size > old_size)
     fatal<B>("Aie dans realloc ou erreur impossible !\n");
   std::uint64_t rounded = (new_size + 7) & ~std::uint64_t{7};
@@ -344,7 +353,9 @@ template <EngineBuild B> void zone_realloca(void* p, std::uint64_t new_size, std
 
 // ---- marks and swaps ----
 
-template <EngineBuild B> void save_gc_state(Mark& m) { save_zone_state<B>(g_zones<B>.zone[0], m); }
+template <EngineBuild B> void save_gc_state(Mark& m) {
+  save_zone_state<B>(g_zones<B>.zone[0], m);
+}
 
 template <EngineBuild B> void restore_gc_state(const Mark& m) {
   restore_zone<B>(g_zones<B>.zone[0], m);
@@ -371,15 +382,21 @@ template <EngineBuild B> void restore_state_z2(const Mark& m) {
   restore_zone<B>(g_zones<B>.zone[1], m);
 }
 
-template <EngineBuild B> void save_state_z3(Mark& m) { save_zone_state<B>(g_zones<B>.zone[2], m); }
+template <EngineBuild B> void save_state_z3(Mark& m) {
+  save_zone_state<B>(g_zones<B>.zone[2], m);
+}
 
 template <EngineBuild B> void restore_state_z3(const Mark& m) {
   restore_zone<B>(g_zones<B>.zone[2], m);
 }
 
-template <EngineBuild B> void swap_zone() { std::swap(g_zones<B>.zone[0], g_zones<B>.zone[1]); }
+template <EngineBuild B> void swap_zone() {
+  std::swap(g_zones<B>.zone[0], g_zones<B>.zone[1]);
+}
 
-template <EngineBuild B> void swap_zone3() { std::swap(g_zones<B>.zone[0], g_zones<B>.zone[2]); }
+template <EngineBuild B> void swap_zone3() {
+  std::swap(g_zones<B>.zone[0], g_zones<B>.zone[2]);
+}
 
 // ---- tables outside the zones ----
 
@@ -450,7 +467,8 @@ template <EngineBuild B> void make_slot_tables() {
   for (Zone& z : s.zone) {
     if (!z.all_garbages) {
       z.all_garbages = static_cast<std::byte**>(xmalloc_spec<B>(n * sizeof(std::byte*), 1));
-      z.zone_memory_size = static_cast<std::uint32_t*>(xmalloc_spec<B>(n * sizeof(std::uint32_t), 2));
+      z.zone_memory_size =
+          static_cast<std::uint32_t*>(xmalloc_spec<B>(n * sizeof(std::uint32_t), 2));
     }
     z.limit_garbages = static_cast<std::uint32_t>(n);
   }
@@ -470,7 +488,8 @@ template <EngineBuild B> void apply_memory_factor(std::int32_t m) {
   for (Zone& z : s.zone) {
     if (z.all_garbages) {
       auto* slots = static_cast<std::byte**>(xmalloc_spec<B>(entries * sizeof(std::byte*), 3));
-      auto* sizes = static_cast<std::uint32_t*>(xmalloc_spec<B>(entries * sizeof(std::uint32_t), 3));
+      auto* sizes =
+          static_cast<std::uint32_t*>(xmalloc_spec<B>(entries * sizeof(std::uint32_t), 3));
       std::copy(z.all_garbages, z.all_garbages + old, slots);
       std::copy(z.zone_memory_size, z.zone_memory_size + old, sizes);
       z.all_garbages = slots;
@@ -481,10 +500,16 @@ template <EngineBuild B> void apply_memory_factor(std::int32_t m) {
   s.dynamic_max_garbages = static_cast<std::int32_t>(entries);
 }
 
-void block_register_restart() { g_register.low = 0; }
-std::uint32_t block_register_count() { return g_register.count; }
+void block_register_restart() {
+  g_register.low = 0;
+}
+std::uint32_t block_register_count() {
+  return g_register.count;
+}
 
-void set_zone_range_size(std::uint64_t bytes) { g_range.limit = bytes; }
+void set_zone_range_size(std::uint64_t bytes) {
+  g_range.limit = bytes;
+}
 
 // ---- resets ----
 

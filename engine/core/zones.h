@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace qov {
 
@@ -34,16 +35,16 @@ struct DebugObjects {
 
 /// State of one zone heap; swapped as a whole between positions.
 struct Zone {
-  std::int32_t cur_id_garbage = 0;        ///< zone number 1, 2 or 3
-  std::byte** all_garbages = nullptr;     ///< slot table: blocks in use, then free blocks
+  std::int32_t cur_id_garbage = 0;           ///< zone number 1, 2 or 3
+  std::byte** all_garbages = nullptr;        ///< slot table: blocks in use, then free blocks
   std::uint32_t* zone_memory_size = nullptr; ///< byte size of the block in each slot
-  std::int32_t cur_garbages = 0;          ///< in-use count
-  std::int32_t max_garbages = 0;          ///< owned count
-  std::uint32_t limit_garbages = 0;       ///< capacity of the slot table
-  std::byte* bignum_tas = nullptr;        ///< top: next free byte of the current block
-  std::byte* bot_bignum_tas = nullptr;    ///< end of the current block
-  DebugObjects live;                      ///< pool-debug: objects allocated, in order
-  DebugObjects released;                  ///< pool-debug: objects cut away, freed one cut later
+  std::int32_t cur_garbages = 0;             ///< in-use count
+  std::int32_t max_garbages = 0;             ///< owned count
+  std::uint32_t limit_garbages = 0;          ///< capacity of the slot table
+  std::byte* bignum_tas = nullptr;           ///< top: next free byte of the current block
+  std::byte* bot_bignum_tas = nullptr;       ///< end of the current block
+  DebugObjects live;                         ///< pool-debug: objects allocated, in order
+  DebugObjects released;                     ///< pool-debug: objects cut away, freed one cut later
 };
 
 /// Saved state of one zone.  In pool-debug mode cur_garbages holds the object count.
@@ -73,7 +74,7 @@ struct TableAllocator {
 
 /// All zone state of one build.
 struct ZoneState {
-  Zone zone[3];                        ///< positions Z1, Z2, Z3
+  Zone zone[3];                            ///< positions Z1, Z2, Z3
   std::uint32_t zone_memory_allocated = 0; ///< fresh block size; only grows; survives resets
   std::int32_t dynamic_max_garbages = kDefaultMaxGarbages; ///< survives resets
   bool slot_tables_made = false;
@@ -106,10 +107,12 @@ void set_pool_debug_objects(bool on);
 /// size bytes at the top of the current zone (Z1), unaligned.  Never fails: a zone that cannot
 /// grow raises the fatal error.
 template <EngineBuild B> [[nodiscard]] inline std::byte* zone_alloc_internal(std::uint64_t size) {
-  Zone& z = g_zones<B>.zone[0];
+  ZoneState& s = g_zones<B>;
+  Zone& z = s.zone[0];
   if (!kPoolDebugCompiled || !pool_debug_objects()) {
-    if (size < g_zones<B>.zone_memory_allocated &&
-        static_cast<std::uint64_t>(z.bot_bignum_tas - z.bignum_tas) > size) {
+    const std::uint64_t room = static_cast<std::uint64_t>(z.bot_bignum_tas - z.bignum_tas);
+    const bool below_block_size = size < s.zone_memory_allocated;
+    if (below_block_size && room > size) { // strict: the block end is never handed out
       std::byte* p = z.bignum_tas;
       z.bignum_tas = p + size;
       return p;
@@ -120,6 +123,8 @@ template <EngineBuild B> [[nodiscard]] inline std::byte* zone_alloc_internal(std
 
 /// size bytes in the current zone, 16-byte aligned.
 template <EngineBuild B> [[nodiscard]] inline void* zone_alloc64(std::uint64_t size) {
+  if (kPoolDebugCompiled && pool_debug_objects())
+    return zone_alloc_slow<B>(size); // exactly size bytes, 16-aligned by the system
   std::uint64_t request = size < kMaxZoneRequest ? size + 16 + ((size & 7) ? 4 : 0) : size;
   std::byte* p = zone_alloc_internal<B>(request);
   auto a = reinterpret_cast<std::uintptr_t>(p);
@@ -132,7 +137,8 @@ template <EngineBuild B, class T> [[nodiscard]] T* zone_new_array(std::uint64_t 
 }
 
 /// Shrinks the latest allocation p of old_size bytes to new_size rounded up to 8 bytes.
-template <EngineBuild B> void zone_realloca(void* p, std::uint64_t new_size, std::uint64_t old_size);
+template <EngineBuild B>
+void zone_realloca(void* p, std::uint64_t new_size, std::uint64_t old_size);
 
 /// Makes block (of size bytes) the current block of Z1.
 template <EngineBuild B> void update_all_garbages(std::byte* block, std::uint64_t size);
@@ -142,36 +148,36 @@ template <EngineBuild B> [[nodiscard]] std::byte* give_block_memory();
 
 // ---- marks and swaps (positions, not zone numbers) ----
 
-template <EngineBuild B> void save_gc_state(Mark& m);    ///< mark of Z1
+template <EngineBuild B> void save_gc_state(Mark& m); ///< mark of Z1
 template <EngineBuild B> void restore_gc_state(const Mark& m);
 /// restore_gc_state, then zero from the restored top to the restored block end.
 template <EngineBuild B> void restore_destroy_state(const Mark& m);
-template <EngineBuild B> void save_state2(Mark& m1, Mark& m2);  ///< Z1 and Z2
+template <EngineBuild B> void save_state2(Mark& m1, Mark& m2); ///< Z1 and Z2
 template <EngineBuild B> void restore_state2(const Mark& m1, const Mark& m2);
 template <EngineBuild B> void restore_state_z2(const Mark& m);
 template <EngineBuild B> void save_state_z3(Mark& m);
 template <EngineBuild B> void restore_state_z3(const Mark& m);
-template <EngineBuild B> void swap_zone();   ///< Z1 <-> Z2
-template <EngineBuild B> void swap_zone3();  ///< Z1 <-> Z3
+template <EngineBuild B> void swap_zone();  ///< Z1 <-> Z2
+template <EngineBuild B> void swap_zone3(); ///< Z1 <-> Z3
 
-/// Runs f with zone Z3 in position Z1 (swapping back afterwards, also on a raise).
-template <EngineBuild B, class F> decltype(auto) in_zone3(F&& f) {
+/// Runs f between two calls of swap (which exchanges two zone positions), also on a raise.
+template <void (*swap)(), class F> decltype(auto) between_swaps(F&& f) {
   struct Back {
-    ~Back() { swap_zone3<B>(); }
+    ~Back() { swap(); }
   };
-  swap_zone3<B>();
+  swap();
   Back back;
   return f();
 }
 
-/// Same for Z2.
+/// Runs f with zone Z3 in position Z1.
+template <EngineBuild B, class F> decltype(auto) in_zone3(F&& f) {
+  return between_swaps<&swap_zone3<B>>(std::forward<F>(f));
+}
+
+/// Runs f with zone Z2 in position Z1.
 template <EngineBuild B, class F> decltype(auto) in_zone2(F&& f) {
-  struct Back {
-    ~Back() { swap_zone<B>(); }
-  };
-  swap_zone<B>();
-  Back back;
-  return f();
+  return between_swaps<&swap_zone<B>>(std::forward<F>(f));
 }
 
 // ---- tables outside the zones ----

@@ -9,6 +9,7 @@
 #include "engine/host/glue.h"
 #include "engine/host/gmp_alloc.h"
 #include "olvex/harness.h"
+#include "tests/support/build_names.h"
 
 #include <gtest/gtest.h>
 
@@ -44,20 +45,7 @@ GmpFunctions gmp_functions() {
   return f;
 }
 
-// The fixed names of each build.
-template <class B> struct Glue;
-template <> struct Glue<qov::IntBuild> {
-  static constexpr auto check = Qov_int_checkInterrupt;
-  static constexpr auto raise = Qov_int_error_Olvex;
-  static constexpr auto enter = Qov_int_enter;
-  static constexpr auto exit = Qov_int_exit;
-};
-template <> struct Glue<qov::ModpBuild> {
-  static constexpr auto check = Qov_checkInterrupt;
-  static constexpr auto raise = Qov_error_Olvex;
-  static constexpr auto enter = Qov_enter;
-  static constexpr auto exit = Qov_exit;
-};
+template <class B> using Glue = qov::test::BuildNames<B>;
 
 template <class B> class HostGlue : public ::testing::Test {
 protected:
@@ -70,8 +58,7 @@ protected:
   }
   double version_ = 0;
 };
-using Builds = ::testing::Types<qov::IntBuild, qov::ModpBuild>;
-TYPED_TEST_SUITE(HostGlue, Builds);
+TYPED_TEST_SUITE(HostGlue, qov::test::Builds);
 
 TYPED_TEST(HostGlue, EachBuildReadsTheVersionOnceAndKeepsIt) {
   EXPECT_EQ(qov::OlvexVersion<TypeParam>(), this->version_);
@@ -107,7 +94,7 @@ TYPED_TEST(HostGlue, PollAsksTheHostOnEvery4096thCallFromVersion11) {
     long made = 0;
     auto r = olvex::call_direct([&] {
       for (; made < c.calls; ++made)
-        G::check();
+        G::check_interrupt();
     });
     EXPECT_EQ(r.interrupted || r.raised, c.interrupted);
     EXPECT_EQ(olvex::interrupt_checks(), c.checks);
@@ -124,7 +111,7 @@ TYPED_TEST(HostGlue, PollLeavesEngineModeOnlyWhileTheHostDecides) {
   auto r = olvex::call_direct([&] {
     G::enter();
     for (int i = 0; i < 4096; ++i)
-      G::check();
+      G::check_interrupt();
     EXPECT_EQ(qov::in_engine_mode<TypeParam>(), TypeParam::kInteger);
     EXPECT_EQ(gmp_functions().alloc == &qov::engine_gmp_alloc, TypeParam::kInteger);
     G::exit();
@@ -133,14 +120,14 @@ TYPED_TEST(HostGlue, PollLeavesEngineModeOnlyWhileTheHostDecides) {
 
   // Outside engine mode the poll does not enter it.
   for (int i = 0; i < 4096; ++i)
-    G::check();
+    G::check_interrupt();
   EXPECT_FALSE(qov::in_engine_mode<TypeParam>());
 
   olvex::set_interrupt_after_checks(0);
   r = olvex::call_direct([] {
     G::enter();
     for (int i = 0; i < 4096; ++i)
-      G::check();
+      G::check_interrupt();
     G::exit(); // reached only when the host did not end the call
   });
   EXPECT_EQ(r.returned(), this->version_ < 11);
@@ -179,7 +166,7 @@ TYPED_TEST(HostGlue, RaisingLeavesEngineModeFirst) {
   using G = Glue<TypeParam>;
   auto r = olvex::call_direct([] {
     G::enter();
-    G::raise("Not enough memory [qov]");
+    G::error_olvex("Not enough memory [qov]");
   });
   EXPECT_TRUE(r.raised);
   EXPECT_EQ(r.error, "Not enough memory [qov]");

@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/host/glue.h"
 #include "olvex/harness.h"
+#include "tests/support/build_names.h"
 
 #include <gtest/gtest.h>
 
@@ -109,33 +110,11 @@ TEST(EngineLogSinks, OtherCodesPrintNothing) {
   }
 }
 
-// The writers of each build, by their fixed names.
-template <class B> struct Writers;
-template <> struct Writers<qov::IntBuild> {
-  static constexpr auto output = Qov_int_Output;
-  static constexpr auto stderr_ = Qov_int_Stderr;
-  static constexpr auto infos = Qov_int_Infos;
-  static constexpr auto output_string = Qov_int_Output_string;
-  static constexpr auto flush = Qov_int_Flush;
-  static constexpr auto fatal = Qov_int_Fatal;
-  static constexpr auto enter = Qov_int_enter;
-};
-template <> struct Writers<qov::ModpBuild> {
-  static constexpr auto output = Qov_Output;
-  static constexpr auto stderr_ = Qov_Stderr;
-  static constexpr auto infos = Qov_Infos;
-  static constexpr auto output_string = Qov_Output_string;
-  static constexpr auto flush = Qov_Flush;
-  static constexpr auto fatal = Qov_Fatal;
-  static constexpr auto enter = Qov_enter;
-};
-
 template <class B> class EngineWriters : public ::testing::Test {};
-using Builds = ::testing::Types<qov::IntBuild, qov::ModpBuild>;
-TYPED_TEST_SUITE(EngineWriters, Builds);
+TYPED_TEST_SUITE(EngineWriters, qov::test::Builds);
 
 TYPED_TEST(EngineWriters, FormatAndRouteThroughTheSink) {
-  using W = Writers<TypeParam>;
+  using W = qov::test::BuildNames<TypeParam>;
   olvex::clear_output();
   auto r = olvex::call_direct([] {
     Qov_verb_info = 4;
@@ -157,7 +136,7 @@ long file_size(std::FILE* f) {
 }
 
 TYPED_TEST(EngineWriters, InfosFlushesTheOutputStreamUnlessPipe2) {
-  using W = Writers<TypeParam>;
+  using W = qov::test::BuildNames<TypeParam>;
   auto& streams = qov::g_log_streams<TypeParam>;
   const qov::LogStreams saved = streams;
   std::FILE* out = std::tmpfile();
@@ -188,7 +167,7 @@ TYPED_TEST(EngineWriters, InfosFlushesTheOutputStreamUnlessPipe2) {
 }
 
 TYPED_TEST(EngineWriters, MessagesAreCutAt65535Characters) {
-  using W = Writers<TypeParam>;
+  using W = qov::test::BuildNames<TypeParam>;
   const std::string long_text(70000, 'q');
   auto r = olvex::call_direct([&] {
     Qov_verb_info = 4;
@@ -199,7 +178,7 @@ TYPED_TEST(EngineWriters, MessagesAreCutAt65535Characters) {
 }
 
 TYPED_TEST(EngineWriters, FatalRaisesTheFormattedMessageAndLeavesEngineMode) {
-  using W = Writers<TypeParam>;
+  using W = qov::test::BuildNames<TypeParam>;
   auto r = olvex::call_direct([] {
     W::enter();
     W::fatal("bad prime %u\n", 7u);

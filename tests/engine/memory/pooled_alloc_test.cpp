@@ -97,6 +97,10 @@ TYPED_TEST(TableAllocator, CountsKilobytesAndCalls) {
   EXPECT_EQ(t.total_allocated - kb, 3076u);
   auto r = olvex::call_direct([] { (void)qov::xmalloc_spec<B>(std::uint64_t{1} << 32, 0); });
   EXPECT_EQ(r.error, "Not enough memory in alloc (2147483647,0)!\n");
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizer ends the process on an impossible malloc
+  r = olvex::call_direct([] { (void)qov::malloc_checked<B>(std::uint64_t{1} << 50); });
+  EXPECT_EQ(r.error, "Cannot allocate memory !");
+#endif
 }
 
 TEST(PooledAllocDeathTest, DeleteOperatorEndsTheProcessWithStatus4) {

@@ -2,6 +2,7 @@
 #include "tests/engine/memory/memory_fixture.h"
 
 #include "engine/core/dpol.h"
+#include "engine/core/memory_names.h"
 #include "engine/core/pools.h"
 #include "engine/core/seg_table.h"
 
@@ -166,6 +167,39 @@ TYPED_TEST(Records, DpolLayoutAndIds) {
   EXPECT_EQ(qov::delta_index_poly<B>(g, empty), 5);
   EXPECT_EQ(qov::delta_index_poly<B>(empty, g), -5);
   EXPECT_EQ(qov::get_new_symb<B>(10), 57u);
+}
+
+} // namespace
+
+namespace {
+
+class FixedNames : public memtest::ZoneTest<qov::IntBuild> {};
+
+TEST_F(FixedNames, ReachTheirOwnBuildsState) {
+  qov::make_slot_tables<qov::ModpBuild>();
+  Qov_int_swap_zone();
+  EXPECT_EQ(qov::g_zones<qov::IntBuild>.zone[0].cur_id_garbage, 2);
+  EXPECT_EQ(qov::g_zones<qov::ModpBuild>.zone[0].cur_id_garbage, 1);
+  Qov_swap_zone3();
+  EXPECT_EQ(qov::g_zones<qov::ModpBuild>.zone[0].cur_id_garbage, 3);
+  Qov_swap_zone3();
+  Qov_int_swap_zone();
+  EXPECT_EQ(Qov_int_kill_Expos(nullptr), 0);
+  EXPECT_EQ(Qov_kill_List_Expos(nullptr), nullptr);
+  void* e = Qov_new_Expos();
+  EXPECT_EQ(Qov_kill_Expos(e), 0);
+  EXPECT_EQ(Qov_new_Expos(), e);
+  EXPECT_EQ(qov::g_pools<qov::IntBuild>[0].free, nullptr);
+  EXPECT_EQ(Qov_int_GetTick(), 0);
+  EXPECT_EQ(Qov_int_reset_memory_internal(0), 3000);
+  EXPECT_EQ(Qov_free_memory(), 1);
+}
+
+TEST(MemoryHelpers, WidthCheckAndNonZeroCount) {
+  static_assert(qov::neq(4, 32, 64) == 0 && qov::neq(8, 32, 64) == 0 && qov::neq(2, 32, 64) == 1);
+  const std::uint32_t values[] = {0, 3, 0, 7, 1};
+  EXPECT_EQ(qov::length_proba(values, 5), 3u);
+  EXPECT_EQ(qov::length_proba(values, 0), 0u);
 }
 
 } // namespace

@@ -29,6 +29,9 @@ TYPED_TEST_SUITE(ResetCycles, memtest::Builds);
 // One cycle touches about 100 MB in the three zones and the tables, then resets.
 TYPED_TEST(ResetCycles, ResidentSetReturnsToItsLevel) {
   using B = TypeParam;
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's quarantine keeps freed system blocks resident";
+#endif
   constexpr std::int64_t kMB = 1 << 20;
   qov::reset_all_memory();
   const std::int64_t base = resident_bytes();
@@ -75,6 +78,10 @@ template <class B> [[noreturn]] void big_memory_child() {
   std::fprintf(stderr, "%s|%s|", c.log.c_str(), c.result.error.c_str());
   auto r = olvex::call_direct([] { (void)qov::xmalloc_spec<B>(102100001, 0); });
   std::fprintf(stderr, "%s|", r.error.c_str());
+  // A reset gives the areas back with the rest; the mode stays and opens a new area.
+  qov::reset_all_memory();
+  std::memset(qov::xmalloc_spec<B>(64, 0), 0, 64);
+  bad += t.area_count != 1 || !t.big_memory;
   // With 1000 areas open and none with room.
   t.area_count = qov::kBigAreaMax;
   for (auto& area : t.areas)
@@ -109,6 +116,7 @@ TYPED_TEST(PoolDebug, ObjectsAreSeparateAndMarksStillWork) {
   ASSERT_TRUE(qov::pool_debug_objects());
   auto* a = static_cast<std::byte*>(qov::zone_alloc64<B>(24));
   EXPECT_EQ(a[0], std::byte{0xA5}); // fresh objects carry a pattern, not zeros
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a) % 16, 0u);
   qov::Mark m;
   qov::save_gc_state<B>(m);
   auto* b = static_cast<std::byte*>(qov::zone_alloc64<B>(24));

@@ -222,9 +222,8 @@ TYPED_TEST(Zones, FatalErrorsOfGrowthAndSize) {
   }
   // More than 4 GiB: 128 primes and 10^7 terms, or one prime and 5*10^8 terms.
   this->z1().cur_garbages = 3;
-  r = olvex::call_direct([] {
-    (void)qov::new_dpol<B>(B::kInteger ? 10000000 : 500000000, B::kInteger ? 128 : 1);
-  });
+  r = olvex::call_direct(
+      [] { (void)qov::new_dpol<B>(B::kInteger ? 10000000 : 500000000, B::kInteger ? 128 : 1); });
   EXPECT_EQ(r.error, "Not enough memory in alloc (2147483647,3)!\n");
 }
 
@@ -306,6 +305,38 @@ TYPED_TEST(Zones, FreshBlocksAreNotedInTheSharedRegisterUpToThirtyTwo) {
   if (B::kInteger) {
     EXPECT_EQ(qov::block_register_count(), 0u);
   }
+}
+
+} // namespace
+
+namespace {
+
+// A build that needs a fresh block first takes one of exactly that size noted by the other
+// build, but only when it lies above every block it took itself.
+TEST(BlockRegister, HandsBlocksOfTheOtherBuildAboveItsOwn) {
+  using Int = qov::IntBuild;
+  using Modp = qov::ModpBuild;
+  memtest::fresh_memory(false);
+  qov::make_slot_tables<Int>();
+  qov::make_slot_tables<Modp>();
+  for (int k = 0; k < 3; ++k)
+    (void)qov::zone_alloc_internal<Int>(1000); // three int blocks of 1064 bytes
+  std::byte* int_blocks[3];
+  for (int k = 0; k < 3; ++k)
+    int_blocks[k] = qov::g_zones<Int>.zone[0].all_garbages[k];
+  EXPECT_EQ(qov::block_register_count(), 3u);
+  (void)qov::zone_alloc_internal<Modp>(1000); // same block size: the first int block
+  EXPECT_EQ(qov::g_zones<Modp>.zone[0].all_garbages[0], int_blocks[0]);
+  EXPECT_EQ(qov::block_register_count(), 2u);
+  // A modp block of another size is fresh (above everything); afterwards the remaining int
+  // blocks lie below it and are no longer offered.
+  (void)qov::zone_alloc_internal<Modp>(2000);
+  std::byte* fresh = qov::g_zones<Modp>.zone[0].all_garbages[1];
+  EXPECT_GT(fresh, int_blocks[2]);
+  qov::g_zones<Modp>.zone_memory_allocated = 1064;
+  (void)qov::zone_alloc_internal<Modp>(1000);
+  EXPECT_GT(qov::g_zones<Modp>.zone[0].all_garbages[2], fresh);
+  memtest::fresh_memory(qov::kPoolDebugCompiled);
 }
 
 } // namespace

@@ -1,0 +1,215 @@
+// The message channel BUS: a byte stream (TCP connection, message file or gzip pipe) carrying
+// 32-bit big-endian words, with typed items that carry their own tag word. Output is buffered
+// in `out` and sent by flush; input is read 4096 bytes at a time into `in`. What arrives is
+// outside input: every reader is bounded, and end of input is a defined end, never a loop.
+#pragma once
+
+#include "runtime/messages.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+/// Wire position of host byte k of a 16-bit, 32-bit and 64-bit value, built once at load by
+/// C__initProtocol (runtime/startup.cpp); every writer and reader goes through them.
+extern int Wz_m_UI16_0, Wz_m_UI16_1;
+extern int Wz_m_UI32_0, Wz_m_UI32_1, Wz_m_UI32_2, Wz_m_UI32_3;
+extern int Wz_m_UI64[8];
+/// Size of a long recorded by C__initProtocol.
+extern int Wz_size_of_long;
+
+/// Builds the byte-order tables from stored test patterns and registers C__killAll with atexit;
+/// later calls do nothing. Answers 1 so that the start-up file can run it as an initialiser.
+int C__initProtocol();
+/// Exit hook registered by C__initProtocol; does nothing.
+void C__killAll();
+
+namespace qov::rt {
+
+inline constexpr std::size_t kBusBufferSize = 4096;
+/// Longest string item a reader accepts: whole text inputs travel as one string.
+inline constexpr std::size_t kMaxStringItem = std::size_t{256} << 20;
+
+} // namespace qov::rt
+
+/// The message channel. Kinds: BUS(fd) on any open descriptor, the message files RBUS and WBUS,
+/// the gzip pipes RCBUS and WCBUS, and the TCP client BUS(port, host). No virtual functions:
+/// each kind has its own kill, which must be called on the kind that was constructed.
+/// A channel that is not valid drops its output, and reading it is fatal.
+class BUS {
+public:
+  /// A channel on an open descriptor, which it does not own until kill.
+  explicit BUS(int descriptor);
+  /// TCP client: connects to host:port over IPv4 and sends the hello [35][process id].
+  /// An unknown host prints "%s: unknown host\n" and ends the process with status 2; a socket
+  /// or connection failure is fatal.
+  BUS(int port, const char* host);
+  BUS(const BUS&) = delete;
+  BUS& operator=(const BUS&) = delete;
+
+  // Fields of the channel, in their fixed order.
+  int listen_fd;            ///< the descriptor given at construction
+  int fd;                   ///< the descriptor read and written
+  const char* partner_name; ///< "serveur" for a TCP client, else ""
+  const char* host;         ///< the host of a TCP client, else ""
+  unsigned char out[qov::rt::kBusBufferSize + 1];
+  unsigned char in[qov::rt::kBusBufferSize + 1];
+  int x_out = 0;        ///< bytes pending in out
+  int x_in = 0;         ///< next byte to read in in
+  int max_in = 0;       ///< bytes held in in
+  int stream_count = 0; ///< always 0: no stream chunk is ever opened
+  int partner_link = 0; ///< set only by a server kind (not built): kill would end the partner
+  int valid = 1;        ///< connected; otherwise output is dropped and reads are fatal
+  int port = -1;
+  int pid = -1;
+  const char* remote_host = nullptr;
+  int last_message = 0;
+  int can_write = 1;
+
+  /// Writes the pending output (dropped when not valid or not writable). A write error, a
+  /// closed peer included, is fatal "Error I/O (write)\n".
+  void flush();
+  /// Flushes and closes the descriptor; the channel is then not valid.
+  void kill();
+
+  // Raw writers: n bytes from src, flushing first whenever `out` is too full for the next unit.
+  /// n bytes as they are (flush at 4095 pending bytes).
+  void ecrirec(const void* src, std::size_t n);
+  /// n / 2 host-order 16-bit values, each big-endian (flush at 4094).
+  void ecrires(const void* src, std::size_t n);
+  /// n / 4 host-order 32-bit values, each big-endian (flush at 4092).
+  void ecrirei(const void* src, std::size_t n);
+
+  // Typed items and message words.
+  BUS& operator<<(Messages m); ///< one bare word
+  BUS& operator<<(int v);      ///< [16][v]
+  BUS& operator<<(float v);    ///< [24][bits of v]
+  /// A string item [56][len][len bytes], len = strlen(s) when 0; no terminator, no padding.
+  void out_Atome(const char* s, std::size_t len);
+  /// An index array [42][n][n 16-bit values].
+  void sendIndice(int n, const uint16_t* values);
+
+  // Readers; all block until their bytes are there.
+  /// One word. End of input before its first byte reads as MSG_WZ_QUIT and ends the channel;
+  /// anywhere else, and any read after that end, is fatal "Unexpected end of message stream\n".
+  BUS& operator>>(Messages& m);
+  BUS& operator>>(int& v);   ///< an integer item; a tag other than 16 is fatal
+  BUS& operator>>(float& v); ///< a float item; a tag other than 24 is fatal
+  /// n bytes of 32-bit big-endian values into host order (n a multiple of 4).
+  void lirei(void* dst, std::size_t n);
+  /// n bytes of 16-bit big-endian values into host order (n a multiple of 2).
+  void lires(void* dst, std::size_t n);
+  /// n bytes as they are.
+  void lirec(void* dst, std::size_t n);
+  /// The body of a string item whose length word has been read: a new[] array of len + 1
+  /// bytes (the caller owns it), NUL-terminated. A length above kMaxStringItem is fatal; the
+  /// array grows as bytes arrive, so a length the peer does not honour costs only what it sent.
+  [[nodiscard]] char* parse_Atome(std::size_t len);
+  /// A whole string item: the tag 56 (else fatal), the length, the body as parse_Atome.
+  [[nodiscard]] char* read_Atome();
+
+  // Streams on the descriptor (marked close-on-exec first); closing the stream closes it.
+  [[nodiscard]] FILE* wsocket_file(); ///< for writing (the dispatcher's text export)
+  [[nodiscard]] FILE* socket_file();  ///< for reading
+  /// A writing stream that becomes lisp_file.
+  void use_for_Lisp();
+
+  /// True when the input buffer holds unread bytes, else whether the descriptor (or one of the
+  /// given streams) has input now.
+  [[nodiscard]] bool want_to_speak();
+  [[nodiscard]] bool want_to_speak(FILE* a);
+  [[nodiscard]] bool want_to_speak(FILE* a, FILE* b);
+
+  /// True once a message-word read met the end of input.
+  [[nodiscard]] bool ended() const { return ended_; }
+
+  // The message dispatchers of the two builds, defined by the server.
+  int Wz_int_parse(Messages& out_message, Messages m);
+  int Wz_parse(Messages& out_message, Messages m);
+
+protected:
+  /// A channel that is not valid yet; the kinds open their file or pipe and fill it in.
+  struct NotOpen {};
+  explicit BUS(NotOpen);
+  /// Where the bytes go for the pipe kinds (stdio stream of the gzip helper), else null.
+  FILE* pipe_ = nullptr;
+  /// Bytes this channel has written since construction (the WBUS cut at kill).
+  std::size_t bytes_written_ = 0;
+
+private:
+  enum class Sink : uint8_t { Unknown, Socket, Other };
+
+  /// Copies n bytes from the input; false only when may_end is set and the input ended before
+  /// the first byte.
+  bool internal_read(unsigned char* dst, std::size_t n, bool may_end);
+  /// Refills `in`; answers the byte count, 0 at end of input.
+  std::size_t wait();
+  void write_all(const unsigned char* data, std::size_t n);
+  /// Reads n / W values of W wire bytes into host order.
+  template <std::size_t W>
+  void get_values(void* dst, std::size_t n, const std::array<int, W>& order);
+  [[nodiscard]] uint32_t read_word();
+  void expect_tag(Messages tag, const char* item);
+
+  std::string host_copy_;
+  Sink sink_ = Sink::Unknown;
+  bool ended_ = false;
+};
+
+/// Message file opened read-only (can_write 0). A file that cannot be opened is reported and the
+/// channel stays not valid.
+class RBUS : public BUS {
+public:
+  explicit RBUS(const char* name);
+  void kill();
+};
+
+/// Message file for writing: created with mode 0600 when absent (an existing file keeps its
+/// mode), not truncated at open; kill cuts it to the bytes this channel wrote.
+class WBUS : public BUS {
+public:
+  explicit WBUS(const char* name);
+  void kill();
+};
+
+/// Reads a gzip-compressed message file through `gzip -cd`. A missing file is reported and the
+/// channel stays not valid; a gzip that cannot start is fatal.
+class RCBUS : public BUS {
+public:
+  explicit RCBUS(const char* name);
+  /// Closes the pipe and waits for gzip; a gzip that failed (not gzip data, say) is reported.
+  void kill();
+
+private:
+  std::string file_;
+};
+
+/// Writes a message file through `gzip -c` into name + ".gz" (created or truncated, mode 0600
+/// when new). kill flushes and waits for gzip, so the file is complete when it returns.
+class WCBUS : public BUS {
+public:
+  explicit WCBUS(const char* name);
+  void kill();
+
+private:
+  std::string file_;
+};
+
+/// An integer of the Kv protocol: [100028][v].
+void out_SI(BUS& bus, int v);
+/// Reads an integer of the Kv protocol; a first word other than 100028 is fatal.
+void in_SI(BUS& bus, int& v);
+/// Asks the Kv server to change its verbosity: answers 1 with the new level, or 0 and a warning.
+int change_verbosity(BUS& bus, int& level);
+/// Reads a float item (a partner's time) and adds it to the partners' total.
+void add_serveur(BUS& bus);
+
+/// Whether the descriptors have input now (end of input counts: a read will not block).
+[[nodiscard]] bool a_lire(int fd1);
+[[nodiscard]] bool a_lire(int fd1, int fd2);
+[[nodiscard]] bool a_lire(int fd1, int fd2, int fd3);
+[[nodiscard]] bool a_lire(int fd1, int fd2, int fd3, int fd4);
+/// Whether fd has input within timeout_ms milliseconds (negative: wait as long as it takes).
+[[nodiscard]] bool a_lire_timeout(int fd, int timeout_ms);

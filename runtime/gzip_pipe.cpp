@@ -1,0 +1,178 @@
+// gzip children started from an argument vector: the file is opened here and handed to gzip as
+// its standard input or output, so no file name reaches gzip's argument parsing or a shell. The
+// stream answered is a stdio cookie stream whose close reaps the child.
+#include "runtime/files.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace qov::rt {
+namespace {
+
+struct GzipChild {
+  int fd;    // our end of the pipe
+  pid_t pid; // the gzip process
+};
+
+ssize_t read_child(void* cookie, char* buffer, size_t size) {
+  auto* child = static_cast<GzipChild*>(cookie);
+  for (;;) {
+    const ssize_t got = ::read(child->fd, buffer, size);
+    if (got >= 0 || errno != EINTR)
+      return got;
+  }
+}
+
+// Writes with SIGPIPE held back: a gzip that died must give a write error, not end this process.
+ssize_t write_child(void* cookie, const char* buffer, size_t size) {
+  auto* child = static_cast<GzipChild*>(cookie);
+  sigset_t pipe_only, previous;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+  sigprocmask(SIG_BLOCK, &pipe_only, &previous);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t put = ::write(child->fd, buffer + done, size - done);
+    if (put < 0) {
+      if (errno == EINTR)
+        continue;
+      break;
+    }
+    done += static_cast<size_t>(put);
+  }
+  const int saved = errno;
+  if (!was_pending) {
+    const timespec zero{};
+    while (sigtimedwait(&pipe_only, nullptr, &zero) == -1 && errno == EINTR) {
+    }
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  errno = saved;
+  return done == 0 && size > 0 ? -1 : static_cast<ssize_t>(done);
+}
+
+// Waits for the child; ECHILD counts as done since a host may ignore SIGCHLD.
+int reap(pid_t pid) {
+  int status = 0;
+  for (;;) {
+    if (waitpid(pid, &status, 0) >= 0)
+      return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
+    if (errno == ECHILD)
+      return 0;
+    if (errno != EINTR)
+      return -1;
+  }
+}
+
+int close_child(void* cookie) {
+  auto* child = static_cast<GzipChild*>(cookie);
+  int result = ::close(child->fd);
+  if (reap(child->pid) != 0)
+    result = -1;
+  delete child;
+  return result;
+}
+
+// Starts gzip with args, its standard input on in_fd and its output on out_fd, nothing else open.
+int spawn_gzip(char* const args[], int in_fd, int out_fd, pid_t* pid) {
+  posix_spawn_file_actions_t actions;
+  if (int e = posix_spawn_file_actions_init(&actions); e != 0)
+    return e;
+  int e = posix_spawn_file_actions_adddup2(&actions, in_fd, STDIN_FILENO);
+  if (e == 0)
+    e = posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
+  if (e == 0)
+    e = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  if (e == 0)
+    e = posix_spawnp(pid, "gzip", &actions, nullptr, args, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return e;
+}
+
+// Moves a descriptor above the standard ones, so the child's dup2 onto 0 and 1 cannot clobber it
+// (a process may run with a standard descriptor closed).
+int above_standard(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO)
+    return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int e = errno;
+  ::close(fd);
+  errno = e;
+  return moved;
+}
+
+// file_fd is gzip's input when reading, its output when writing; the pipe carries the other side.
+FILE* start_gzip(int file_fd, bool reading) {
+  file_fd = above_standard(file_fd);
+  if (file_fd < 0)
+    return nullptr;
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    const int e = errno;
+    ::close(file_fd);
+    errno = e;
+    return nullptr;
+  }
+  ends[0] = above_standard(ends[0]);
+  ends[1] = above_standard(ends[1]);
+  if (ends[0] < 0 || ends[1] < 0) {
+    const int e = errno;
+    for (int end : ends)
+      if (end >= 0)
+        ::close(end);
+    ::close(file_fd);
+    errno = e;
+    return nullptr;
+  }
+  const int ours = reading ? ends[0] : ends[1];
+  const int theirs = reading ? ends[1] : ends[0];
+  char arg0[] = "gzip";
+  char decompress[] = "-cd";
+  char compress[] = "-c";
+  char* args[] = {arg0, reading ? decompress : compress, nullptr};
+  pid_t pid = 0;
+  const int e =
+      reading ? spawn_gzip(args, file_fd, theirs, &pid) : spawn_gzip(args, theirs, file_fd, &pid);
+  ::close(theirs);
+  ::close(file_fd);
+  if (e != 0) {
+    ::close(ours);
+    errno = e;
+    return nullptr;
+  }
+  auto* child = new GzipChild{ours, pid};
+  const cookie_io_functions_t io{reading ? read_child : nullptr, reading ? nullptr : write_child,
+                                 nullptr, close_child};
+  FILE* stream = fopencookie(child, reading ? "r" : "w", io);
+  if (stream == nullptr) {
+    const int saved = errno;
+    close_child(child);
+    errno = saved;
+  }
+  return stream;
+}
+
+} // namespace
+
+FILE* gzip_read_stream(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  return fd < 0 ? nullptr : start_gzip(fd, true);
+}
+
+FILE* gzip_write_stream(const char* path) {
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  return fd < 0 ? nullptr : start_gzip(fd, false);
+}
+
+} // namespace qov::rt

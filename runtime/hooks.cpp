@@ -1,0 +1,9 @@
+// The four front-end hooks of the runtime, empty in this system.
+#include "runtime/hooks.h"
+
+int Wz_int_how_much_BigNum_I() {
+  return 0;
+}
+void Wz_int_how_much_GC() {}
+void Wz_int_close_all_bus() {}
+void Wz_int_switch_buffer(FILE*, Boolean, Boolean) {}

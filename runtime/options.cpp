@@ -1,0 +1,67 @@
+// Values at load of the shared option flags and administration globals (all constant-initialised;
+// the stream globals that start as standard streams are set in startup.cpp).
+#include "runtime/options.h"
+
+constinit FILE* wz_stderr = nullptr;
+constinit FILE* axiom_output = nullptr;
+constinit FILE* tolva_output = nullptr;
+constinit int human_user = 1;
+constinit int interactive = 1;
+constinit const char* host_name = "?";
+constinit const char* default_job = "input";
+constinit const char* job_name = "wz.input";
+constinit long double epsilon = 1e-20L;
+constinit int Wz_int_read_from_string = 0;
+constinit char** global_List_variables = nullptr;
+
+constinit int want_quiet = 0;
+constinit int want_pipe = 0;
+constinit int want_pipe2 = 0;
+constinit int want_Olvex_output = 0;
+constinit int want_raw_binary_output = 0;
+constinit int want_offset_primes = 0;
+constinit int want_Olvex_syntax = 0;
+constinit int want_time = 0;
+constinit int want_storage = 1;
+constinit int want_log = 0;
+constinit int want_Olvex_show = 0;
+constinit int want_elim = 0;
+constinit int want_block = -1;
+constinit int want_intersect = 0;
+constinit int want_quotient_display = 0;
+constinit int want_qhomogene = 0;
+constinit int want_rational_output = 0;
+constinit int want_raw_output = 0;
+constinit int want_homog = 0;
+
+constinit int want_interupt = 0;
+constinit int want_sugar_strag = 1;
+constinit int want_dGroebner = -1;
+constinit int want_dGroebner_min = -1;
+constinit int want_cste = 0;
+constinit int want_use_hist = 0;
+constinit int want_save_hist = 0;
+constinit int want_compute_nb_sol = 1;
+constinit int want_fake = 0;
+constinit int want_mingbasis_only = 0;
+constinit int want_reduct = 1;
+constinit int want_differentiate_output = 0;
+constinit int want_quotient_strict = 0;
+constinit int want_nf_lazy = 0;
+constinit int want_set_vectorize = -1;
+constinit int want_squarefreeform = 0;
+constinit int want_float_output = 0;
+constinit int want_fortran = 1;
+constinit int want_factor_decomp_step1 = 0;
+constinit int want_split_one = 0;
+constinit int want_radical = 0;
+constinit int want_rr = 0;
+constinit char* want_cut = nullptr;
+constinit int global_index_cut = 1;
+constinit char* want_graph = nullptr;
+constinit char* graph_cmd = nullptr;
+constinit int want_avoid_first_gbasis = 0;
+constinit int want_avoid_first_split = 0;
+constinit int want_decomp_immediate_save = 0;
+constinit char* want_prepare_generic = nullptr;
+constinit int want_hilbert = 1;

@@ -1,0 +1,98 @@
+// Option flags, administration globals and the parser's input source shared by both builds of
+// the Wz system. One set for the whole process: the option parser, the message dispatcher and
+// the library initialisers write them; the runtime, domains, families and algorithms read them.
+#pragma once
+
+#include <cstdio>
+
+/// Flag type of the Wz system's interfaces (0 false, anything else true).
+using Boolean = int;
+
+/// Input source of the text parser: a stdio stream (kind 0) or a cursor into a NUL-terminated
+/// string (kind 1); any other kind reads as end of input. The coefficient readers advance
+/// `cursor` past what they read.
+struct String_or_File {
+  static constexpr int kStream = 0;
+  static constexpr int kString = 1;
+
+  FILE* file = nullptr;         ///< kind 0: the stream read with fgetc/fscanf
+  const char* cursor = nullptr; ///< kind 1: next byte to read
+  const char* start = nullptr;  ///< kind 1: start of the string
+  int kind = kStream;
+  unsigned line = 1;
+
+  [[nodiscard]] static String_or_File from_file(FILE* f) {
+    return {f, nullptr, nullptr, kStream, 1};
+  }
+  [[nodiscard]] static String_or_File from_string(const char* s) {
+    return {nullptr, s, s, kString, 1};
+  }
+};
+
+// Streams and administration (values at load in the comments).
+extern FILE* wz_stderr;             // null; target of Stderr
+extern FILE* axiom_output;          // null; plain-text printers' stream
+extern FILE* tolva_output;          // null; extra output file, closed by the fatal path
+extern int human_user;              // 1; non-zero: ouvrir prompts for another name after a failure
+extern int interactive;             // 1; copied into memo_interactive at load
+extern const char* host_name;       // "?"; set by init_admin
+extern const char* default_job;     // "input"
+extern const char* job_name;        // "wz.input"; init_admin copies default_job into it
+extern long double epsilon;         // 1e-20; set by init_admin from WZEPSILON, read nowhere
+extern int Wz_int_read_from_string; // 0; parser flag read and cleared by read_job
+/// Table of variable names the exponent types print from (null until a variable is declared).
+extern char** global_List_variables;
+
+// Option flags (int, 0 at load unless stated).
+extern int want_quiet;
+extern int want_pipe;
+extern int want_pipe2;
+extern int want_Olvex_output;
+extern int want_raw_binary_output;
+extern int want_offset_primes;
+extern int want_Olvex_syntax;
+extern int want_time;
+extern int want_storage; // 1
+extern int want_log;
+extern int want_Olvex_show;
+extern int want_elim;
+extern int want_block; // -1
+extern int want_intersect;
+extern int want_quotient_display;
+extern int want_qhomogene;
+extern int want_rational_output;
+extern int want_raw_output;
+extern int want_homog;
+
+// Shared flags read by the families and the algorithms.
+extern int want_interupt;      // set by the interrupt signal, cleared after each basis
+extern int want_sugar_strag;   // 1
+extern int want_dGroebner;     // -1
+extern int want_dGroebner_min; // -1
+extern int want_cste;
+extern int want_use_hist;
+extern int want_save_hist;
+extern int want_compute_nb_sol; // 1
+extern int want_fake;
+extern int want_mingbasis_only;
+extern int want_reduct; // 1
+extern int want_differentiate_output;
+extern int want_quotient_strict;
+extern int want_nf_lazy;
+extern int want_set_vectorize; // -1
+extern int want_squarefreeform;
+extern int want_float_output;
+extern int want_fortran; // 1
+extern int want_factor_decomp_step1;
+extern int want_split_one;
+extern int want_radical;
+extern int want_rr;
+extern char* want_cut;       // cut-file name pattern, null when no cut files are wanted
+extern int global_index_cut; // 1
+extern char* want_graph;     // graph file name, null when no graph is wanted
+extern char* graph_cmd;      // label prefix of the graph lines
+extern int want_avoid_first_gbasis;
+extern int want_avoid_first_split;
+extern int want_decomp_immediate_save;
+extern char* want_prepare_generic; // text written by the preparation actions, or null
+extern int want_hilbert;           // 1
