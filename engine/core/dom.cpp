@@ -42,15 +42,17 @@ template <EngineBuild B> void init_Dom(int force) {
   // In 64 bits, so that neither a large offset nor a negative count wraps into the table.
   const std::int64_t start = std::int64_t{kDefaultPrimeCount} - n - std::int64_t{d.offset_primes};
   if (n < 0 || start < 0)
-    fatal<B>("Offset is not valid [2] ! %u %u %u %d\n", kDefaultPrimeCount, static_cast<unsigned>(n),
-             d.offset_primes, static_cast<int>(std::clamp<std::int64_t>(start, INT32_MIN, INT32_MAX)));
+    fatal<B>("Offset is not valid [2] ! %u %u %u %d\n", kDefaultPrimeCount,
+             static_cast<unsigned>(n), d.offset_primes,
+             static_cast<int>(std::clamp<std::int64_t>(start, INT32_MIN, INT32_MAX)));
   const std::size_t bytes = sizeof(std::uint32_t) * static_cast<std::size_t>(std::max(n, 1));
   d.Primes = static_cast<std::uint32_t*>(xmalloc_spec<B>(bytes, 0));
   d.Primes_ori = static_cast<std::uint32_t*>(xmalloc_spec<B>(bytes, 0));
   for (std::int32_t i = 0; i < n; ++i) {
     const std::uint32_t p = Qov_Default_Primes32[static_cast<std::size_t>(start + i)];
     if (p <= 0x7FFFFFFFu)
-      fatal<B>("Valid prime p[%d]=%lu should >= 2^%u (in reset_Dom)\n", i, static_cast<unsigned long>(p), 31u);
+      fatal<B>("Valid prime p[%d]=%lu should >= 2^%u (in reset_Dom)\n", i,
+               static_cast<unsigned long>(p), 31u);
     d.Primes[i] = p;
     d.Primes_ori[i] = p;
   }
@@ -71,7 +73,7 @@ template <EngineBuild B> void internal_reset_coeffs(int n) {
 
 template <EngineBuild B> std::uint32_t choose_offset_primes(std::int64_t off) {
   static_assert(B::kInteger);
-  constexpr std::int64_t kHalf = kDefaultPrimeCount / 2;  // 20000
+  constexpr std::int64_t kHalf = kDefaultPrimeCount / 2;    // 20000
   constexpr std::int64_t kRandom = kDefaultPrimeCount / 32; // 1250
   std::int64_t offset;
   if (off < 0)
@@ -164,7 +166,16 @@ template <EngineBuild B> void vect_inv(typename B::Dom* v) {
     v[i] = static_cast<typename B::Dom>(inv_Dom<B>(v[i], dom_state<B>.Primes[i]));
 }
 
-std::uint32_t max_offset_primes() { return kDefaultPrimeCount; }
+template <EngineBuild B> void forget_dom_tables() {
+  DomState<B>& d = dom_state<B>;
+  d.Primes = nullptr;
+  d.Primes_ori = nullptr;
+  d.dom_ready = false;
+}
+
+std::uint32_t max_offset_primes() {
+  return kDefaultPrimeCount;
+}
 
 template <EngineBuild B> bool find_property(typename B::Dom* const* v, int m) {
   if (m < 1)
@@ -189,7 +200,8 @@ template std::uint32_t choose_offset_primes<IntBuild>(std::int64_t);
   template void vect_set_one<B>(B::Dom*);                                                          \
   template void vect_set<B>(B::Dom*, const B::Dom*);                                               \
   template void vect_inv<B>(B::Dom*);                                                              \
-  template bool find_property<B>(B::Dom* const*, int);
+  template bool find_property<B>(B::Dom* const*, int);                                             \
+  template void forget_dom_tables<B>();
 QOV_DOM_INSTANTIATE(IntBuild)
 QOV_DOM_INSTANTIATE(ModpBuild)
 #undef QOV_DOM_INSTANTIATE
@@ -204,25 +216,51 @@ QOV_EXPORT void Qov_int_reset_coeffs(std::uint32_t n) {
   qov::hooks::record_reset_coeffs<IntBuild>(n, nullptr);
   qov::internal_reset_coeffs<IntBuild>(static_cast<int>(n));
 }
-QOV_EXPORT void Qov_reset_coeffs(std::uint32_t n, const std::uint32_t* pr) { qov::reset_coeffs_modp(n, pr); }
+QOV_EXPORT void Qov_reset_coeffs(std::uint32_t n, const std::uint32_t* pr) {
+  qov::reset_coeffs_modp(n, pr);
+}
 
-int Qov_int_numberOfPrimes() { return qov::dom_state<IntBuild>.maxi_vectorize; }
-std::uint32_t* Qov_int_listOfPrimes() { return qov::dom_state<IntBuild>.Primes; }
-int Qov_numberOfPrimes() { return 1; }
-std::uint32_t* Qov_listOfPrimes() { return qov::dom_state<ModpBuild>.Primes; }
+int Qov_int_numberOfPrimes() {
+  return qov::dom_state<IntBuild>.maxi_vectorize;
+}
+std::uint32_t* Qov_int_listOfPrimes() {
+  return qov::dom_state<IntBuild>.Primes;
+}
+int Qov_numberOfPrimes() {
+  return 1;
+}
+std::uint32_t* Qov_listOfPrimes() {
+  return qov::dom_state<ModpBuild>.Primes;
+}
 
-QOV_EXPORT void Qov_int_vect_set_one(std::uint32_t* v) { qov::vect_set_one<IntBuild>(v); }
-QOV_EXPORT void Qov_int_vect_set(std::uint32_t* d, const std::uint32_t* s) { qov::vect_set<IntBuild>(d, s); }
-QOV_EXPORT void Qov_int_vect_inv(std::uint32_t* v) { qov::vect_inv<IntBuild>(v); }
-QOV_EXPORT void Qov_vect_set_one(std::uint16_t* v) { qov::vect_set_one<ModpBuild>(v); }
-QOV_EXPORT void Qov_vect_set(std::uint16_t* d, const std::uint16_t* s) { qov::vect_set<ModpBuild>(d, s); }
-QOV_EXPORT void Qov_vect_inv(std::uint16_t* v) { qov::vect_inv<ModpBuild>(v); }
+QOV_EXPORT void Qov_int_vect_set_one(std::uint32_t* v) {
+  qov::vect_set_one<IntBuild>(v);
+}
+QOV_EXPORT void Qov_int_vect_set(std::uint32_t* d, const std::uint32_t* s) {
+  qov::vect_set<IntBuild>(d, s);
+}
+QOV_EXPORT void Qov_int_vect_inv(std::uint32_t* v) {
+  qov::vect_inv<IntBuild>(v);
+}
+QOV_EXPORT void Qov_vect_set_one(std::uint16_t* v) {
+  qov::vect_set_one<ModpBuild>(v);
+}
+QOV_EXPORT void Qov_vect_set(std::uint16_t* d, const std::uint16_t* s) {
+  qov::vect_set<ModpBuild>(d, s);
+}
+QOV_EXPORT void Qov_vect_inv(std::uint16_t* v) {
+  qov::vect_inv<ModpBuild>(v);
+}
 
 QOV_EXPORT int String_Float_to_Dom_length(const char*, std::uint32_t*) {
   qov::fatal<IntBuild>("Pas fait String_Float_to_Dom_length\n");
 }
 QOV_EXPORT void remap_vector() {}
 
-QOV_EXPORT int Qov_int_find_property(std::uint32_t* const* v, int m) { return qov::find_property<IntBuild>(v, m); }
-QOV_EXPORT int Qov_find_property(std::uint16_t* const* v, int m) { return qov::find_property<ModpBuild>(v, m); }
+QOV_EXPORT int Qov_int_find_property(std::uint32_t* const* v, int m) {
+  return qov::find_property<IntBuild>(v, m);
+}
+QOV_EXPORT int Qov_find_property(std::uint16_t* const* v, int m) {
+  return qov::find_property<ModpBuild>(v, m);
+}
 }

@@ -15,10 +15,10 @@ template <EngineBuild B> struct DomState {
   std::int32_t vectorize = B::kInteger ? 5 : 1;      ///< primes of the current pass
   std::int32_t maxi_vectorize = B::kInteger ? 5 : 1; ///< largest count for the current set-up
   std::uint32_t* Primes = nullptr;                   ///< the pass's primes, ascending
-  std::uint32_t* Primes_ori = nullptr;               ///< a second copy (read by the RR-form lifting)
-  std::uint32_t offset_primes = 0;                   ///< window offset from the table's top
-  bool dom_ready = false;                            ///< init_Dom has run
-  alignas(8) char random_state[128] = {};            ///< private state of the C library's random
+  std::uint32_t* Primes_ori = nullptr;    ///< a second copy (read by the RR-form lifting)
+  std::uint32_t offset_primes = 0;        ///< window offset from the table's top
+  bool dom_ready = false;                 ///< init_Dom has run
+  alignas(8) char random_state[128] = {}; ///< private state of the C library's random
 };
 
 template <EngineBuild B> inline constinit DomState<B> dom_state{};
@@ -49,6 +49,10 @@ template <EngineBuild B> void monic_arrays(typename B::Dom* const* residues, std
 template <EngineBuild B> void vect_set_one(typename B::Dom* v);
 template <EngineBuild B> void vect_set(typename B::Dom* d, const typename B::Dom* s);
 template <EngineBuild B> void vect_inv(typename B::Dom* v);
+
+/// Forgets the prime vectors (they go with the engine's tables at a memory reset); the next
+/// init_Dom chooses again.
+template <EngineBuild B> void forget_dom_tables();
 
 /// Length of the default prime table, 40000.
 [[nodiscard]] std::uint32_t max_offset_primes();

@@ -2,7 +2,8 @@
 // monomial-list toolkit, for both builds.
 #include "engine/core/expos.h"
 
-#include "engine/core/pools.h"
+#include "engine/core/poly_monomials.h"
+
 #include "engine/core/zones.h"
 #include "engine/core/pending_hooks.h"
 #include "engine/core/shell_sort.h"
@@ -30,7 +31,7 @@ template <EngineBuild B> void set_Expos(std::uint32_t n) {
 }
 
 template <EngineBuild B> ExpoWord* zero_Expos() {
-  return set_null_Expos<B>(words_of(static_cast<ExpoWord*>(pool_take<B>(PoolKind::Expos))));
+  return set_null_Expos<B>(static_cast<Expos<B>*>(pool_take<B>(PoolKind::Expos))->words());
 }
 
 template <EngineBuild B> ExpoWord* assign_expos(const std::int32_t* e, std::uint32_t m) {
@@ -41,7 +42,7 @@ template <EngineBuild B> ExpoWord* assign_expos(const std::int32_t* e, std::uint
 }
 
 template <EngineBuild B> ExpoWord* nil_or_sub_Expos(const ExpoWord* a, const ExpoWord* b) {
-  ExpoWord* d = static_cast<ExpoWord*>(pool_take<B>(PoolKind::Expos)); // raw: the words start at the record
+  auto* d = static_cast<ExpoWord*>(pool_take<B>(PoolKind::Expos)); // raw: words from the start
   ExpoWord acc = 0;
   for (std::uint32_t w = 0, n = expos_words<B>(); w < n; ++w) {
     d[w] = a[w] - b[w];
@@ -55,24 +56,24 @@ template <EngineBuild B> ExpoWord* nil_or_sub_Expos(const ExpoWord* a, const Exp
 }
 
 template <EngineBuild B> ExpoWord* lcm_Expos(const ExpoWord* a, const ExpoWord* b) {
-  ExpoWord* d = static_cast<ExpoWord*>(pool_take<B>(PoolKind::Expos));
+  auto* d = static_cast<ExpoWord*>(pool_take<B>(PoolKind::Expos));
   set_null_Expos<B>(d);
   for (Slot k = 0, last = expos_layout<B>.max_nb_of_variables; k <= last; ++k)
     ranger_Expos<B>(d, std::max(extraire_Expos<B>(a, k), extraire_Expos<B>(b, k)), k);
   return d;
 }
 
-template <EngineBuild B> ExpoWord* new_heap_Expos() {
-  return static_cast<ExpoWord*>(zone_alloc64<B>(expos_layout<B>.sz_Expos));
+template <EngineBuild B> Expos<B>* new_heap_Expos() {
+  return static_cast<Expos<B>*>(zone_alloc64<B>(expos_layout<B>.sz_Expos));
 }
 
-template <EngineBuild B> void in_place_copy_Expos(ExpoWord** slot) {
-  ExpoWord* copy = new_heap_Expos<B>();
+template <EngineBuild B> void in_place_copy_Expos(Expos<B>** slot) {
+  Expos<B>* copy = new_heap_Expos<B>();
   std::memcpy(copy, *slot, expos_layout<B>.sz_Expos);
   *slot = copy;
 }
 
-template <EngineBuild B> void sort_Expos_Adresses(ExpoWord*** slots, std::uint32_t m) {
+template <EngineBuild B> void sort_Expos_Adresses(Expos<B>*** slots, std::uint32_t m) {
   shell_sort(
       m, [&](std::uint32_t i, std::uint32_t j) { return *slots[i] >= *slots[j]; },
       [&](std::uint32_t i, std::uint32_t j) { std::swap(slots[i], slots[j]); });
@@ -90,24 +91,24 @@ template <EngineBuild B> std::uint32_t renormalize_input(ExpoWord* const* terms,
 }
 
 template <EngineBuild B>
-std::uint32_t renormalize_records(ExpoWord* const* records, std::uint32_t m) {
+std::uint32_t renormalize_records(Expos<B>* const* records, std::uint32_t m) {
   std::uint32_t top = 0;
   for (std::uint32_t i = 0; i < m; ++i)
-    top = std::max(top, TotalDegree<B>(words_of(records[i])));
+    top = std::max(top, TotalDegree<B>(records[i]->words()));
   const Slot h = expos_layout<B>.nb_of_affine_variables;
   for (std::uint32_t i = 0; i < m; ++i)
-    if (const std::uint32_t t = TotalDegree<B>(words_of(records[i])); t < top)
-      ranger_add_Expos<B>(words_of(records[i]), top - t, h);
+    if (const std::uint32_t t = TotalDegree<B>(records[i]->words()); t < top)
+      ranger_add_Expos<B>(records[i]->words(), top - t, h);
   return top;
 }
 
 template <EngineBuild B>
-void sort_terms_comp5(ExpoWord** records, typename B::Dom* const* residues, std::uint32_t nprimes,
+void sort_terms_comp5(Expos<B>** records, typename B::Dom* const* residues, std::uint32_t nprimes,
                       std::uint32_t m) {
   shell_sort(
       m,
       [&](std::uint32_t earlier, std::uint32_t later) {
-        return comp5_Expos<B>(words_of(records[later]), words_of(records[earlier])) > 0;
+        return comp5_Expos<B>(records[later]->words(), records[earlier]->words()) > 0;
       },
       [&](std::uint32_t i, std::uint32_t j) {
         std::swap(records[i], records[j]);
@@ -116,22 +117,22 @@ void sort_terms_comp5(ExpoWord** records, typename B::Dom* const* residues, std:
       });
 }
 
-template <EngineBuild B> List_Expos* init_Objet_List_Expos() {
-  List_Expos* c = static_cast<List_Expos*>(pool_take<B>(PoolKind::ListExpos));
+template <EngineBuild B> ListExpos* init_Objet_List_Expos() {
+  auto* c = static_cast<ListExpos*>(pool_take<B>(PoolKind::ListExpos));
   c->element = nullptr;
   c->next = c;
   return c;
 }
 
 template <EngineBuild B>
-List_Expos* merge_boolean_List_Expos(List_Expos* c, List_Expos* list, ListBefore before) {
+ListExpos* merge_boolean_List_Expos(ListExpos* c, ListExpos* list, ListBefore before) {
   if (!list)
     return c;
   if (before(c, list)) {
     c->next = list;
     return c;
   }
-  List_Expos* q = list;
+  ListExpos* q = list;
   while (q->next && q->next != q && !before(c, q->next))
     q = q->next;
   if (q->next && q->next != q)
@@ -140,33 +141,33 @@ List_Expos* merge_boolean_List_Expos(List_Expos* c, List_Expos* list, ListBefore
   return list;
 }
 
-List_Expos* append_List_Expos(List_Expos* l1, List_Expos* l2) {
+ListExpos* append_List_Expos(ListExpos* l1, ListExpos* l2) {
   if (!l1)
     return l2;
-  List_Expos* q = l1;
+  ListExpos* q = l1;
   while (q->next && q->next != q)
     q = q->next;
   q->next = l2;
   return l1;
 }
 
-List_Expos* trier_boolean_List_Expos(List_Expos* list, ListBefore before) {
+ListExpos* trier_boolean_List_Expos(ListExpos* list, ListBefore before) {
   // Bottom-up merge sort of runs of doubling length; stable: on a tie the earlier cell stays first.
   if (!list || !list->next)
     return list;
   std::size_t n = 0;
-  for (List_Expos* q = list; q; q = q->next)
+  for (ListExpos* q = list; q; q = q->next)
     ++n;
-  List_Expos head{nullptr, list};
+  ListExpos head{nullptr, list};
   for (std::size_t run = 1; run < n; run *= 2) {
-    List_Expos* tail = &head;
-    List_Expos* rest = head.next;
+    ListExpos* tail = &head;
+    ListExpos* rest = head.next;
     while (rest) {
-      List_Expos* left = rest;
-      List_Expos* q = left;
+      ListExpos* left = rest;
+      ListExpos* q = left;
       for (std::size_t k = 1; k < run && q->next; ++k)
         q = q->next;
-      List_Expos* right = q->next;
+      ListExpos* right = q->next;
       q->next = nullptr;
       q = right;
       for (std::size_t k = 1; k < run && q && q->next; ++k)
@@ -198,14 +199,14 @@ List_Expos* trier_boolean_List_Expos(List_Expos* list, ListBefore before) {
   template ExpoWord* assign_expos<B>(const std::int32_t*, std::uint32_t);                          \
   template ExpoWord* nil_or_sub_Expos<B>(const ExpoWord*, const ExpoWord*);                        \
   template ExpoWord* lcm_Expos<B>(const ExpoWord*, const ExpoWord*);                               \
-  template ExpoWord* new_heap_Expos<B>();                                                          \
-  template void in_place_copy_Expos<B>(ExpoWord**);                                                \
-  template void sort_Expos_Adresses<B>(ExpoWord***, std::uint32_t);                                \
+  template Expos<B>* new_heap_Expos<B>();                                                          \
+  template void in_place_copy_Expos<B>(Expos<B>**);                                                \
+  template void sort_Expos_Adresses<B>(Expos<B>***, std::uint32_t);                                \
   template std::uint32_t renormalize_input<B>(ExpoWord* const*, std::uint32_t);                    \
-  template std::uint32_t renormalize_records<B>(ExpoWord* const*, std::uint32_t);                  \
-  template void sort_terms_comp5<B>(ExpoWord**, B::Dom* const*, std::uint32_t, std::uint32_t);     \
-  template List_Expos* init_Objet_List_Expos<B>();                                                 \
-  template List_Expos* merge_boolean_List_Expos<B>(List_Expos*, List_Expos*, ListBefore);
+  template std::uint32_t renormalize_records<B>(Expos<B>* const*, std::uint32_t);                  \
+  template void sort_terms_comp5<B>(Expos<B>**, B::Dom* const*, std::uint32_t, std::uint32_t);     \
+  template ListExpos* init_Objet_List_Expos<B>();                                                 \
+  template ListExpos* merge_boolean_List_Expos<B>(ListExpos*, ListExpos*, ListBefore);
 QOV_EXPOS_INSTANTIATE(IntBuild)
 QOV_EXPOS_INSTANTIATE(ModpBuild)
 #undef QOV_EXPOS_INSTANTIATE
@@ -214,31 +215,83 @@ QOV_EXPOS_INSTANTIATE(ModpBuild)
 
 using qov::ExpoWord;
 using qov::IntBuild;
-using qov::List_Expos;
+using qov::ListExpos;
 using qov::ModpBuild;
 
 extern "C" {
-void Qov_int_ranger_Expos(ExpoWord* d, std::uint32_t v, std::uint32_t k) { qov::ranger_Expos<IntBuild>(d, v, k); }
-void Qov_ranger_Expos(ExpoWord* d, std::uint32_t v, std::uint32_t k) { qov::ranger_Expos<ModpBuild>(d, v, k); }
-void Qov_int_ranger_add_Expos(ExpoWord* d, std::uint32_t v, std::uint32_t k) { qov::ranger_add_Expos<IntBuild>(d, v, k); }
-void Qov_ranger_add_Expos(ExpoWord* d, std::uint32_t v, std::uint32_t k) { qov::ranger_add_Expos<ModpBuild>(d, v, k); }
-ExpoWord* Qov_int_assign_expos(const std::int32_t* e, std::uint32_t m) { return qov::assign_expos<IntBuild>(e, m); }
-ExpoWord* Qov_assign_expos(const std::int32_t* e, std::uint32_t m) { return qov::assign_expos<ModpBuild>(e, m); }
-int Qov_int_eq_Expos3(const ExpoWord* a, const ExpoWord* b, const ExpoWord* c) { return qov::eq_Expos3<IntBuild>(a, b, c); }
-int Qov_eq_Expos3(const ExpoWord* a, const ExpoWord* b, const ExpoWord* c) { return qov::eq_Expos3<ModpBuild>(a, b, c); }
-int Qov_int_is_sub_in_place_Expos(const ExpoWord* a, const ExpoWord* b, ExpoWord* d) { return qov::is_sub_in_place_Expos<IntBuild>(a, b, d); }
-int Qov_is_sub_in_place_Expos(const ExpoWord* a, const ExpoWord* b, ExpoWord* d) { return qov::is_sub_in_place_Expos<ModpBuild>(a, b, d); }
-ExpoWord* Qov_int_lcm_Expos(const ExpoWord* a, const ExpoWord* b) { return qov::lcm_Expos<IntBuild>(a, b); }
-ExpoWord* Qov_lcm_Expos(const ExpoWord* a, const ExpoWord* b) { return qov::lcm_Expos<ModpBuild>(a, b); }
-ExpoWord* Qov_int_new_heap_Expos() { return qov::new_heap_Expos<IntBuild>(); }
-ExpoWord* Qov_new_heap_Expos() { return qov::new_heap_Expos<ModpBuild>(); }
+void Qov_int_set_expos(qov::Dpol<IntBuild>* f, std::uint32_t i, const std::uint16_t* e) {
+  qov::set_expos<IntBuild>(f, i, e);
+}
+void Qov_set_expos(qov::Dpol<ModpBuild>* f, std::uint32_t i, const std::uint8_t* e) {
+  qov::set_expos<ModpBuild>(f, i, e);
+}
+void Qov_int_ranger_Expos(ExpoWord* d, std::uint32_t v, std::uint32_t k) {
+  qov::ranger_Expos<IntBuild>(d, v, k);
+}
+void Qov_ranger_Expos(ExpoWord* d, std::uint32_t v, std::uint32_t k) {
+  qov::ranger_Expos<ModpBuild>(d, v, k);
+}
+void Qov_int_ranger_add_Expos(ExpoWord* d, std::uint32_t v, std::uint32_t k) {
+  qov::ranger_add_Expos<IntBuild>(d, v, k);
+}
+void Qov_ranger_add_Expos(ExpoWord* d, std::uint32_t v, std::uint32_t k) {
+  qov::ranger_add_Expos<ModpBuild>(d, v, k);
+}
+ExpoWord* Qov_int_assign_expos(const std::int32_t* e, std::uint32_t m) {
+  return qov::assign_expos<IntBuild>(e, m);
+}
+ExpoWord* Qov_assign_expos(const std::int32_t* e, std::uint32_t m) {
+  return qov::assign_expos<ModpBuild>(e, m);
+}
+int Qov_int_eq_Expos3(const ExpoWord* a, const ExpoWord* b, const ExpoWord* c) {
+  return qov::eq_Expos3<IntBuild>(a, b, c);
+}
+int Qov_eq_Expos3(const ExpoWord* a, const ExpoWord* b, const ExpoWord* c) {
+  return qov::eq_Expos3<ModpBuild>(a, b, c);
+}
+int Qov_int_is_sub_in_place_Expos(const ExpoWord* a, const ExpoWord* b, ExpoWord* d) {
+  return qov::is_sub_in_place_Expos<IntBuild>(a, b, d);
+}
+int Qov_is_sub_in_place_Expos(const ExpoWord* a, const ExpoWord* b, ExpoWord* d) {
+  return qov::is_sub_in_place_Expos<ModpBuild>(a, b, d);
+}
+ExpoWord* Qov_int_lcm_Expos(const ExpoWord* a, const ExpoWord* b) {
+  return qov::lcm_Expos<IntBuild>(a, b);
+}
+ExpoWord* Qov_lcm_Expos(const ExpoWord* a, const ExpoWord* b) {
+  return qov::lcm_Expos<ModpBuild>(a, b);
+}
+qov::Expos<IntBuild>* Qov_int_new_heap_Expos() {
+  return qov::new_heap_Expos<IntBuild>();
+}
+qov::Expos<ModpBuild>* Qov_new_heap_Expos() {
+  return qov::new_heap_Expos<ModpBuild>();
+}
 
-QOV_EXPORT List_Expos* Qov_int_init_Objet_List_Expos() { return qov::init_Objet_List_Expos<IntBuild>(); }
-QOV_EXPORT List_Expos* Qov_init_Objet_List_Expos() { return qov::init_Objet_List_Expos<ModpBuild>(); }
-QOV_EXPORT List_Expos* Qov_int_merge_boolean_List_Expos(List_Expos* c, List_Expos* list, qov::ListBefore before) { return qov::merge_boolean_List_Expos<IntBuild>(c, list, before); }
-QOV_EXPORT List_Expos* Qov_merge_boolean_List_Expos(List_Expos* c, List_Expos* list, qov::ListBefore before) { return qov::merge_boolean_List_Expos<ModpBuild>(c, list, before); }
-QOV_EXPORT List_Expos* Qov_int_append_List_Expos(List_Expos* l1, List_Expos* l2) { return qov::append_List_Expos(l1, l2); }
-QOV_EXPORT List_Expos* Qov_append_List_Expos(List_Expos* l1, List_Expos* l2) { return qov::append_List_Expos(l1, l2); }
-QOV_EXPORT List_Expos* Qov_int_trier_boolean_List_Expos(List_Expos* list, qov::ListBefore before) { return qov::trier_boolean_List_Expos(list, before); }
-QOV_EXPORT List_Expos* Qov_trier_boolean_List_Expos(List_Expos* list, qov::ListBefore before) { return qov::trier_boolean_List_Expos(list, before); }
+QOV_EXPORT ListExpos* Qov_int_init_Objet_List_Expos() {
+  return qov::init_Objet_List_Expos<IntBuild>();
+}
+QOV_EXPORT ListExpos* Qov_init_Objet_List_Expos() {
+  return qov::init_Objet_List_Expos<ModpBuild>();
+}
+QOV_EXPORT ListExpos* Qov_int_merge_boolean_List_Expos(ListExpos* c, ListExpos* list,
+                                                        qov::ListBefore before) {
+  return qov::merge_boolean_List_Expos<IntBuild>(c, list, before);
+}
+QOV_EXPORT ListExpos* Qov_merge_boolean_List_Expos(ListExpos* c, ListExpos* list,
+                                                    qov::ListBefore before) {
+  return qov::merge_boolean_List_Expos<ModpBuild>(c, list, before);
+}
+QOV_EXPORT ListExpos* Qov_int_append_List_Expos(ListExpos* l1, ListExpos* l2) {
+  return qov::append_List_Expos(l1, l2);
+}
+QOV_EXPORT ListExpos* Qov_append_List_Expos(ListExpos* l1, ListExpos* l2) {
+  return qov::append_List_Expos(l1, l2);
+}
+QOV_EXPORT ListExpos* Qov_int_trier_boolean_List_Expos(ListExpos* list, qov::ListBefore before) {
+  return qov::trier_boolean_List_Expos(list, before);
+}
+QOV_EXPORT ListExpos* Qov_trier_boolean_List_Expos(ListExpos* list, qov::ListBefore before) {
+  return qov::trier_boolean_List_Expos(list, before);
+}
 }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include "engine/core/build.h"
+#include "engine/core/pools.h"
+#include "engine/core/records.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,28 +50,35 @@ struct ExposLayout {
 
 template <EngineBuild B> inline constinit ExposLayout expos_layout{};
 
-/// A headed monomial record: the hash code word, then the exponent words.
-inline ExpoWord* words_of(ExpoWord* record) { return record + 1; }
-inline const ExpoWord* words_of(const ExpoWord* record) { return record + 1; }
-inline ExpoWord* record_of(ExpoWord* words) { return words - 1; }
-
-/// Monomial list cell, from the "List_Expos" pool; a list ends with null or with a sentinel
-/// whose next is itself.
-struct List_Expos {
-  ExpoWord* element;
-  List_Expos* next;
+/// A headed monomial record: the hash code word (Part of the hash table's contract: below its
+/// prime), then nb_of_blocks_of_variables exponent words.  Records are sz_Expos bytes.
+template <EngineBuild B> struct Expos {
+  ExpoWord hash;
+  [[nodiscard]] ExpoWord* words() { return reinterpret_cast<ExpoWord*>(this) + 1; }
+  [[nodiscard]] const ExpoWord* words() const {
+    return reinterpret_cast<const ExpoWord*>(this) + 1;
+  }
 };
-static_assert(sizeof(List_Expos) == 16);
+static_assert(sizeof(Expos<IntBuild>) == 8);
+
+/// The record whose exponent words start at words.
+template <EngineBuild B> [[nodiscard]] inline Expos<B>* expos_of(ExpoWord* words) {
+  return reinterpret_cast<Expos<B>*>(words - 1);
+}
+template <EngineBuild B> [[nodiscard]] inline const Expos<B>* expos_of(const ExpoWord* words) {
+  return reinterpret_cast<const Expos<B>*>(words - 1);
+}
 
 /// Lays out monomials for n variables with the current var_second_block as first block.
 template <EngineBuild B> void set_Expos(std::uint32_t n);
 
 // ---- single slots ----------------------------------------------------------------------------
 
-template <EngineBuild B> [[nodiscard]] inline std::uint32_t extraire_Expos(const ExpoWord* d, Slot k) {
+template <EngineBuild B>
+[[nodiscard]] inline std::uint32_t extraire_Expos(const ExpoWord* d, Slot k) {
   using T = ExposTraits<B>;
-  return static_cast<std::uint32_t>((d[k / T::kLanesPerWord] >> (k % T::kLanesPerWord * T::kLaneBits)) &
-                                    T::kLaneMask);
+  return static_cast<std::uint32_t>(
+      (d[k / T::kLanesPerWord] >> (k % T::kLanesPerWord * T::kLaneBits)) & T::kLaneMask);
 }
 
 /// Slot k of d := v, truncated to the lane.
@@ -128,7 +137,8 @@ template <EngineBuild B> inline void add_Expos(ExpoWord* d, const ExpoWord* a, c
 
 /// True when b divides a.  Needs every lane of b within the exponent limit; a lane of b above
 /// the same lane of a makes the lowest such lane of a - b negative, which its top bit shows.
-template <EngineBuild B> [[nodiscard]] inline bool is_sub_Expos1(const ExpoWord* a, const ExpoWord* b) {
+template <EngineBuild B>
+[[nodiscard]] inline bool is_sub_Expos1(const ExpoWord* a, const ExpoWord* b) {
   ExpoWord acc = 0;
   for (std::uint32_t w = 0, n = expos_words<B>(); w < n; ++w)
     acc |= a[w] - b[w];
@@ -158,7 +168,8 @@ template <EngineBuild B> [[nodiscard]] inline std::uint32_t lane_sum(ExpoWord x)
 }
 
 /// Mask of the lanes of word w that lie in slots [lo, hi).
-template <EngineBuild B> [[nodiscard]] inline ExpoWord slot_range_mask(std::uint32_t w, Slot lo, Slot hi) {
+template <EngineBuild B>
+[[nodiscard]] inline ExpoWord slot_range_mask(std::uint32_t w, Slot lo, Slot hi) {
   using T = ExposTraits<B>;
   const Slot first = w * T::kLanesPerWord;
   ExpoWord mask = ~ExpoWord{0};
@@ -209,34 +220,36 @@ template <EngineBuild B> [[nodiscard]] inline std::uint32_t TotalDegree(const Ex
   return s;
 }
 
+/// Degree, then reverse lexicographic order, on the first block slots 0..b1-1 (0 when b1 = 0).
+template <EngineBuild B>
+[[nodiscard]] inline int first_block_order(const ExpoWord* a, const ExpoWord* b, Slot b1) {
+  if (b1 == 0)
+    return 0;
+  const std::uint32_t da = slot_sum<B>(a, 0, b1), db = slot_sum<B>(b, 0, b1);
+  if (da != db)
+    return da > db ? 1 : -1;
+  return revlex_slots<B>(a, b, 0, b1);
+}
+
 /// The engine's monomial order: 1 when a is greater, -1 when b is, 0 when equal.  First-block
 /// degree, then reverse lexicographic on the first block, then reverse lexicographic from the
 /// homogenising slot down through the second block.
 template <EngineBuild B> [[nodiscard]] inline int comp_Expos(const ExpoWord* a, const ExpoWord* b) {
   const ExposLayout& l = expos_layout<B>;
   const Slot b1 = l.var_second_block;
-  if (b1 > 0) {
-    const std::uint32_t da = slot_sum<B>(a, 0, b1), db = slot_sum<B>(b, 0, b1);
-    if (da != db)
-      return da > db ? 1 : -1;
-    if (const int r = revlex_slots<B>(a, b, 0, b1))
-      return r;
-  }
+  if (const int r = first_block_order<B>(a, b, b1))
+    return r;
   return revlex_slots<B>(a, b, b1, l.nb_of_variables);
 }
 
 /// As comp_Expos with the degree of slots b1..n (homogenising slot included) compared before the
 /// second block's reverse lexicographic step: an order on affine monomials.
-template <EngineBuild B> [[nodiscard]] inline int comp5_Expos(const ExpoWord* a, const ExpoWord* b) {
+template <EngineBuild B>
+[[nodiscard]] inline int comp5_Expos(const ExpoWord* a, const ExpoWord* b) {
   const ExposLayout& l = expos_layout<B>;
   const Slot b1 = l.var_second_block;
-  if (b1 > 0) {
-    const std::uint32_t da = slot_sum<B>(a, 0, b1), db = slot_sum<B>(b, 0, b1);
-    if (da != db)
-      return da > db ? 1 : -1;
-    if (const int r = revlex_slots<B>(a, b, 0, b1))
-      return r;
-  }
+  if (const int r = first_block_order<B>(a, b, b1))
+    return r;
   const std::uint32_t ea = slot_sum<B>(a, b1, l.nb_of_variables);
   const std::uint32_t eb = slot_sum<B>(b, b1, l.nb_of_variables);
   if (ea != eb)
@@ -247,16 +260,17 @@ template <EngineBuild B> [[nodiscard]] inline int comp5_Expos(const ExpoWord* a,
 // ---- block helpers ---------------------------------------------------------------------------
 
 /// d := 0, then slots 0..b1-1 of d := those of the headed monomial h.
-template <EngineBuild B> inline void copy_block1_Expos(ExpoWord* d, const ExpoWord* h) {
-  const ExpoWord* a = words_of(h);
+template <EngineBuild B> inline void copy_block1_Expos(ExpoWord* d, const Expos<B>* h) {
+  const ExpoWord* a = h->words();
   const Slot b1 = expos_layout<B>.var_second_block;
   for (std::uint32_t w = 0, n = expos_words<B>(); w < n; ++w)
     d[w] = a[w] & slot_range_mask<B>(w, 0, b1);
 }
 
 /// True when the headed monomial h and the words a agree on slots 0..b1-1.
-template <EngineBuild B> [[nodiscard]] inline bool equal_block1_Expos(const ExpoWord* h, const ExpoWord* a) {
-  const ExpoWord* x = words_of(h);
+template <EngineBuild B>
+[[nodiscard]] inline bool equal_block1_Expos(const Expos<B>* h, const ExpoWord* a) {
+  const ExpoWord* x = h->words();
   const Slot b1 = expos_layout<B>.var_second_block;
   ExpoWord acc = 0;
   for (std::uint32_t w = 0, n = expos_words<B>(); w < n; ++w)
@@ -266,10 +280,11 @@ template <EngineBuild B> [[nodiscard]] inline bool equal_block1_Expos(const Expo
 
 /// True when p is null, k is 0 or slots 0..k-1 are all 0; p is a headed record when headed.
 template <EngineBuild B>
-[[nodiscard]] inline bool is_eliminated_Expos(const ExpoWord* p, int headed, Slot k) {
+[[nodiscard]] inline bool is_eliminated_Expos(const void* p, int headed, Slot k) {
   if (!p || k == 0)
     return true;
-  const ExpoWord* a = headed ? words_of(p) : p;
+  const ExpoWord* a =
+      headed ? static_cast<const Expos<B>*>(p)->words() : static_cast<const ExpoWord*>(p);
   ExpoWord acc = 0;
   for (std::uint32_t w = 0, n = expos_words<B>(); w < n; ++w)
     acc |= a[w] & slot_range_mask<B>(w, 0, k);
@@ -277,10 +292,10 @@ template <EngineBuild B>
 }
 
 /// True when h is null, k is 0 or at most one of slots 0..k-1 of the headed h is non-zero.
-template <EngineBuild B> [[nodiscard]] inline bool is_a_power_Expos(const ExpoWord* h, Slot k) {
+template <EngineBuild B> [[nodiscard]] inline bool is_a_power_Expos(const Expos<B>* h, Slot k) {
   if (!h)
     return true;
-  const ExpoWord* a = words_of(h);
+  const ExpoWord* a = h->words();
   unsigned nonzero = 0;
   for (Slot s = 0; s < k; ++s)
     nonzero += extraire_Expos<B>(a, s) != 0;
@@ -305,11 +320,11 @@ template <EngineBuild B> ExpoWord* nil_or_sub_Expos(const ExpoWord* a, const Exp
 /// A new raw monomial from the pool holding the larger value of a and b in every slot.
 template <EngineBuild B> ExpoWord* lcm_Expos(const ExpoWord* a, const ExpoWord* b);
 /// A headed record of sz_Expos bytes in the current zone, contents unset.
-template <EngineBuild B> ExpoWord* new_heap_Expos();
+template <EngineBuild B> Expos<B>* new_heap_Expos();
 /// Copies the headed monomial *slot points to into a new heap record and stores its address.
-template <EngineBuild B> void in_place_copy_Expos(ExpoWord** slot);
+template <EngineBuild B> void in_place_copy_Expos(Expos<B>** slot);
 /// Sorts m pointers to monomial slots by the address each slot holds, ascending.
-template <EngineBuild B> void sort_Expos_Adresses(ExpoWord*** slots, std::uint32_t m);
+template <EngineBuild B> void sort_Expos_Adresses(Expos<B>*** slots, std::uint32_t m);
 
 // ---- polynomial-level operations -------------------------------------------------------------
 
@@ -317,22 +332,25 @@ template <EngineBuild B> void sort_Expos_Adresses(ExpoWord*** slots, std::uint32
 /// largest total degree D (0 for m = 0), which every term then has.
 template <EngineBuild B> std::uint32_t renormalize_input(ExpoWord* const* terms, std::uint32_t m);
 /// The same on m headed records.
-template <EngineBuild B> std::uint32_t renormalize_records(ExpoWord* const* records, std::uint32_t m);
+template <EngineBuild B>
+std::uint32_t renormalize_records(Expos<B>* const* records, std::uint32_t m);
 
 /// Shell sort of m terms (headed records) into decreasing comp5_Expos order, carrying the
 /// residues of each of the nprimes arrays along; equal monomials stay, in some order.
 template <EngineBuild B>
-void sort_terms_comp5(ExpoWord** records, typename B::Dom* const* residues, std::uint32_t nprimes,
+void sort_terms_comp5(Expos<B>** records, typename B::Dom* const* residues, std::uint32_t nprimes,
                       std::uint32_t m);
 
-// ---- monomial lists --------------------------------------------------------------------------
+// ---- monomial lists (cells of the "List_Expos" pool; a list ends with null or with a sentinel
+// whose next is itself) ----------------------------------------------------------------------
 
-using ListBefore = int (*)(List_Expos*, List_Expos*);
+using ListBefore = int (*)(ListExpos*, ListExpos*);
 
-template <EngineBuild B> List_Expos* init_Objet_List_Expos();
-template <EngineBuild B> List_Expos* merge_boolean_List_Expos(List_Expos* c, List_Expos* list, ListBefore before);
-List_Expos* append_List_Expos(List_Expos* l1, List_Expos* l2);
-List_Expos* trier_boolean_List_Expos(List_Expos* list, ListBefore before);
+template <EngineBuild B> ListExpos* init_Objet_List_Expos();
+template <EngineBuild B>
+ListExpos* merge_boolean_List_Expos(ListExpos* c, ListExpos* list, ListBefore before);
+ListExpos* append_List_Expos(ListExpos* l1, ListExpos* l2);
+ListExpos* trier_boolean_List_Expos(ListExpos* list, ListBefore before);
 
 /// True when every residue of the m coefficient vectors v is 1 and no prime of the batch is 2
 /// (true for m < 1).
@@ -354,20 +372,20 @@ int Qov_int_is_sub_in_place_Expos(const qov::ExpoWord* a, const qov::ExpoWord* b
 int Qov_is_sub_in_place_Expos(const qov::ExpoWord* a, const qov::ExpoWord* b, qov::ExpoWord* d);
 qov::ExpoWord* Qov_int_lcm_Expos(const qov::ExpoWord* a, const qov::ExpoWord* b);
 qov::ExpoWord* Qov_lcm_Expos(const qov::ExpoWord* a, const qov::ExpoWord* b);
-qov::ExpoWord* Qov_int_new_heap_Expos();
-qov::ExpoWord* Qov_new_heap_Expos();
+qov::Expos<qov::IntBuild>* Qov_int_new_heap_Expos();
+qov::Expos<qov::ModpBuild>* Qov_new_heap_Expos();
 
 // Monomial-list toolkit and find_property: exported, not called inside the engine.
-qov::List_Expos* Qov_int_init_Objet_List_Expos();
-qov::List_Expos* Qov_init_Objet_List_Expos();
-qov::List_Expos* Qov_int_merge_boolean_List_Expos(qov::List_Expos* c, qov::List_Expos* list,
+qov::ListExpos* Qov_int_init_Objet_List_Expos();
+qov::ListExpos* Qov_init_Objet_List_Expos();
+qov::ListExpos* Qov_int_merge_boolean_List_Expos(qov::ListExpos* c, qov::ListExpos* list,
                                                   qov::ListBefore before);
-qov::List_Expos* Qov_merge_boolean_List_Expos(qov::List_Expos* c, qov::List_Expos* list,
+qov::ListExpos* Qov_merge_boolean_List_Expos(qov::ListExpos* c, qov::ListExpos* list,
                                               qov::ListBefore before);
-qov::List_Expos* Qov_int_append_List_Expos(qov::List_Expos* l1, qov::List_Expos* l2);
-qov::List_Expos* Qov_append_List_Expos(qov::List_Expos* l1, qov::List_Expos* l2);
-qov::List_Expos* Qov_int_trier_boolean_List_Expos(qov::List_Expos* list, qov::ListBefore before);
-qov::List_Expos* Qov_trier_boolean_List_Expos(qov::List_Expos* list, qov::ListBefore before);
+qov::ListExpos* Qov_int_append_List_Expos(qov::ListExpos* l1, qov::ListExpos* l2);
+qov::ListExpos* Qov_append_List_Expos(qov::ListExpos* l1, qov::ListExpos* l2);
+qov::ListExpos* Qov_int_trier_boolean_List_Expos(qov::ListExpos* list, qov::ListBefore before);
+qov::ListExpos* Qov_trier_boolean_List_Expos(qov::ListExpos* list, qov::ListBefore before);
 int Qov_int_find_property(std::uint32_t* const* v, int m);
 int Qov_find_property(std::uint16_t* const* v, int m);
 }

@@ -2,7 +2,6 @@
 #include "engine/core/hash_table.h"
 
 #include "engine/core/log.h"
-#include "engine/core/pools.h"
 #include "engine/core/zones.h"
 
 #include <array>
@@ -13,14 +12,30 @@ namespace {
 
 /// (2^k, p_k) for k = 31 down to 9: p_k is a prime a little above 1.15 * 2^k.
 constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 24> tab = {{
-    {2147483648u, 2469606199u}, {1073741824u, 1234803133u}, {536870912u, 617401571u},
-    {268435456u, 308700781u},   {134217728u, 154350409u},   {67108864u, 77175227u},
-    {33554432u, 38587607u},     {16777216u, 19293809u},     {8388608u, 9646907u},
-    {4194304u, 4823459u},       {2097152u, 2411729u},       {1048576u, 1205891u},
-    {524288u, 602947u},         {262144u, 301471u},         {131072u, 150743u},
-    {65536u, 75367u},           {32768u, 37691u},           {16384u, 18859u},
-    {8192u, 9431u},             {4096u, 4919u},             {2048u, 2459u},
-    {1024u, 1231u},             {512u, 617u},               {0u, 0u},
+    {2147483648u, 2469606199u},
+    {1073741824u, 1234803133u},
+    {536870912u, 617401571u},
+    {268435456u, 308700781u},
+    {134217728u, 154350409u},
+    {67108864u, 77175227u},
+    {33554432u, 38587607u},
+    {16777216u, 19293809u},
+    {8388608u, 9646907u},
+    {4194304u, 4823459u},
+    {2097152u, 2411729u},
+    {1048576u, 1205891u},
+    {524288u, 602947u},
+    {262144u, 301471u},
+    {131072u, 150743u},
+    {65536u, 75367u},
+    {32768u, 37691u},
+    {16384u, 18859u},
+    {8192u, 9431u},
+    {4096u, 4919u},
+    {2048u, 2459u},
+    {1024u, 1231u},
+    {512u, 617u},
+    {0u, 0u},
 }};
 
 /// Next bucket of a downward probe; false when it would wrap a second time.
@@ -36,11 +51,12 @@ constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 24> tab = {{
   return true;
 }
 
-[[nodiscard]] inline std::uint32_t start_bucket(std::uint32_t h, const ExpoWord* c, const ExpoWord* m,
+/// The stored code of m, or for a product h + code(m) brought below p (both codes are below p).
+[[nodiscard]] inline std::uint32_t start_bucket(std::uint32_t h, const ExpoWord* c, ExpoWord code_m,
                                                 std::uint32_t p) {
   if (!c)
-    return static_cast<std::uint32_t>(m[0]);
-  const std::uint64_t s = std::uint64_t{h} + m[0];
+    return static_cast<std::uint32_t>(code_m);
+  const std::uint64_t s = std::uint64_t{h} + code_m;
   return static_cast<std::uint32_t>(s >= p ? s - p : s);
 }
 
@@ -79,10 +95,10 @@ template <EngineBuild B> std::uint32_t hash_Expos(const ExpoWord* a, std::uint32
   return static_cast<std::uint32_t>(h);
 }
 
-template <EngineBuild B> void set_hash_records(ExpoWord* const* records, std::uint32_t n) {
+template <EngineBuild B> void set_hash_records(Expos<B>* const* records, std::uint32_t n) {
   const std::uint32_t p = hash_state<B>.qov_hash_prime;
   for (std::uint32_t i = 0; i < n; ++i)
-    records[i][0] = hash_Expos<B>(words_of(records[i]), p);
+    records[i]->hash = hash_Expos<B>(records[i]->words(), p);
 }
 
 template <EngineBuild B> Table_de_Recherche* dynamic_Table_de_Recherche() {
@@ -114,19 +130,19 @@ template <EngineBuild B> void empty_table(Table_de_Recherche* t) {
 }
 
 template <EngineBuild B>
-bool get_code(std::uint32_t h, const ExpoWord* c, ExpoWord* m, Table_de_Recherche* t,
-              std::uint32_t& code, ExpoWord*& mono) {
+bool get_code(std::uint32_t h, const ExpoWord* c, Expos<B>* m, Table_de_Recherche* t,
+              std::uint32_t& code, Expos<B>*& mono) {
   const std::uint32_t p = t->prime;
   Bucket* bk = t->buckets();
-  const ExpoWord* mw = words_of(m);
-  const std::uint32_t start = start_bucket(h, c, m, p);
+  const ExpoWord* mw = m->words();
+  const std::uint32_t start = start_bucket(h, c, m->hash, p);
   std::uint32_t k = start;
   bool wrapped = false;
   while (bk[k].monomial) {
     Bucket& b = bk[k];
     if (c ? eq_Expos3<B>(b.monomial, c, mw) : eq_Expos<B>(b.monomial, mw)) {
       code = b.code;
-      mono = record_of(b.monomial);
+      mono = expos_of<B>(b.monomial);
       return false;
     }
     b.collision = 1;
@@ -139,30 +155,30 @@ bool get_code(std::uint32_t h, const ExpoWord* c, ExpoWord* m, Table_de_Recherch
   const std::uint32_t fresh = t->number++;
   ExpoWord* words;
   if (c) {
-    ExpoWord* rec = static_cast<ExpoWord*>(pool_take<B>(PoolKind::Expos));
-    rec[0] = start; // the product's hash code
-    words = words_of(rec);
+    auto* rec = static_cast<Expos<B>*>(pool_take<B>(PoolKind::Expos));
+    rec->hash = start; // the product's hash code
+    words = rec->words();
     add_Expos<B>(words, c, mw);
   } else {
-    words = words_of(m);
+    words = m->words();
   }
   bk[k].monomial = words;
   bk[k].code = fresh;
   bk[fresh].codes_bucket = k;
   code = fresh;
-  mono = record_of(words);
+  mono = expos_of<B>(words);
   return true;
 }
 
 template <EngineBuild B>
-std::uint32_t find_code(std::uint32_t h, const ExpoWord* c, const ExpoWord* m,
+std::uint32_t find_code(std::uint32_t h, const ExpoWord* c, const Expos<B>* m,
                         const Table_de_Recherche* t) {
   const std::uint32_t p = t->prime;
   const Bucket* bk = t->buckets();
-  std::uint32_t k = start_bucket(h, c, m, p);
+  std::uint32_t k = start_bucket(h, c, m->hash, p);
   if (bk[k].collision == 0) // nothing else ever passed here: the monomial sits in this bucket
     return bk[k].column;
-  const ExpoWord* mw = words_of(m);
+  const ExpoWord* mw = m->words();
   bool wrapped = false;
   for (;;) {
     const Bucket& b = bk[k];
@@ -186,13 +202,13 @@ std::uint32_t find_code(std::uint32_t h, const ExpoWord* c, const ExpoWord* m,
   template void set_hash_prime<B>();                                                               \
   template void set_max_index<B>(std::int64_t);                                                    \
   template std::uint32_t hash_Expos<B>(const ExpoWord*, std::uint32_t);                            \
-  template void set_hash_records<B>(ExpoWord* const*, std::uint32_t);                              \
+  template void set_hash_records<B>(Expos<B>* const*, std::uint32_t);                              \
   template Table_de_Recherche* dynamic_Table_de_Recherche<B>();                                    \
   template void init_Table<B>(Table_de_Recherche*);                                                \
   template void empty_table<B>(Table_de_Recherche*);                                               \
-  template bool get_code<B>(std::uint32_t, const ExpoWord*, ExpoWord*, Table_de_Recherche*,        \
-                            std::uint32_t&, ExpoWord*&);                                           \
-  template std::uint32_t find_code<B>(std::uint32_t, const ExpoWord*, const ExpoWord*,             \
+  template bool get_code<B>(std::uint32_t, const ExpoWord*, Expos<B>*, Table_de_Recherche*,        \
+                            std::uint32_t&, Expos<B>*&);                                           \
+  template std::uint32_t find_code<B>(std::uint32_t, const ExpoWord*, const Expos<B>*,             \
                                       const Table_de_Recherche*);
 QOV_HASH_INSTANTIATE(IntBuild)
 QOV_HASH_INSTANTIATE(ModpBuild)
@@ -205,23 +221,29 @@ using qov::IntBuild;
 using qov::ModpBuild;
 using qov::Table_de_Recherche;
 
+using qov::Expos;
+
 extern "C" {
-int Qov_int_get_code(std::uint32_t h, const ExpoWord* c, ExpoWord* m, Table_de_Recherche* t,
-                     std::uint32_t* code, ExpoWord** mono) {
+int Qov_int_get_code(std::uint32_t h, const ExpoWord* c, Expos<IntBuild>* m, Table_de_Recherche* t,
+                     std::uint32_t* code, Expos<IntBuild>** mono) {
   return qov::get_code<IntBuild>(h, c, m, t, *code, *mono);
 }
-int Qov_get_code(std::uint32_t h, const ExpoWord* c, ExpoWord* m, Table_de_Recherche* t,
-                 std::uint32_t* code, ExpoWord** mono) {
+int Qov_get_code(std::uint32_t h, const ExpoWord* c, Expos<ModpBuild>* m, Table_de_Recherche* t,
+                 std::uint32_t* code, Expos<ModpBuild>** mono) {
   return qov::get_code<ModpBuild>(h, c, m, t, *code, *mono);
 }
-std::uint32_t Qov_int_find_code(std::uint32_t h, const ExpoWord* c, const ExpoWord* m,
+std::uint32_t Qov_int_find_code(std::uint32_t h, const ExpoWord* c, const Expos<IntBuild>* m,
                                 const Table_de_Recherche* t) {
   return qov::find_code<IntBuild>(h, c, m, t);
 }
-std::uint32_t Qov_find_code(std::uint32_t h, const ExpoWord* c, const ExpoWord* m,
+std::uint32_t Qov_find_code(std::uint32_t h, const ExpoWord* c, const Expos<ModpBuild>* m,
                             const Table_de_Recherche* t) {
   return qov::find_code<ModpBuild>(h, c, m, t);
 }
-std::uint32_t Qov_int_max_index() { return qov::hash_state<IntBuild>.qov_max_index; }
-std::uint32_t Qov_max_index() { return qov::hash_state<ModpBuild>.qov_max_index; }
+std::uint32_t Qov_int_max_index() {
+  return qov::hash_state<IntBuild>.qov_max_index;
+}
+std::uint32_t Qov_max_index() {
+  return qov::hash_state<ModpBuild>.qov_max_index;
+}
 }

@@ -33,7 +33,7 @@ static_assert(sizeof(Table_de_Recherche) % alignof(Bucket) == 0);
 
 /// Sizes and the current table of build B; the sizes survive memory resets.
 template <EngineBuild B> struct HashState {
-  std::uint32_t qov_max_index = 50000; ///< the column limit of a matrix
+  std::uint32_t qov_max_index = 50000;  ///< the column limit of a matrix
   std::uint32_t qov_hash_prime = 59999; ///< P
   Table_de_Recherche* ptr_Base_Exposants = nullptr;
 };
@@ -53,7 +53,12 @@ template <EngineBuild B> void set_max_index(std::int64_t index);
 /// Hash code of the exponent words a modulo p.
 template <EngineBuild B> [[nodiscard]] std::uint32_t hash_Expos(const ExpoWord* a, std::uint32_t p);
 /// Stores the hash code (current P) in the head of each of the n headed records.
-template <EngineBuild B> void set_hash_records(ExpoWord* const* records, std::uint32_t n);
+template <EngineBuild B> void set_hash_records(Expos<B>* const* records, std::uint32_t n);
+
+/// Forgets the current table (it goes with the zones at a memory reset); the sizes stay.
+template <EngineBuild B> inline void forget_hash_table() {
+  hash_state<B>.ptr_Base_Exposants = nullptr;
+}
 
 /// A new table for the current P in the current zone, buckets not cleared.
 template <EngineBuild B> Table_de_Recherche* dynamic_Table_de_Recherche();
@@ -62,19 +67,21 @@ template <EngineBuild B> void init_Table(Table_de_Recherche* t);
 /// Clears only the buckets of codes handed out since the last emptying; codes restart at 0.
 template <EngineBuild B> void empty_table(Table_de_Recherche* t);
 
-[[nodiscard]] inline std::uint32_t Max_Code(const Table_de_Recherche* t) { return t->number; }
+[[nodiscard]] inline std::uint32_t Max_Code(const Table_de_Recherche* t) {
+  return t->number;
+}
 
 /// Find-or-insert.  c null: the headed record m itself (its stored hash is used, m is stored
 /// without a copy).  c not null: the product of the raw cofactor c, whose hash is h, and m (a
 /// new pool record only when the product is new).  Sets code and mono (the headed record);
 /// returns true when the monomial was new.
 template <EngineBuild B>
-bool get_code(std::uint32_t h, const ExpoWord* c, ExpoWord* m, Table_de_Recherche* t,
-              std::uint32_t& code, ExpoWord*& mono);
+bool get_code(std::uint32_t h, const ExpoWord* c, Expos<B>* m, Table_de_Recherche* t,
+              std::uint32_t& code, Expos<B>*& mono);
 
 /// Find only, same arguments; returns the column stored for the monomial, which must be there.
 template <EngineBuild B>
-[[nodiscard]] std::uint32_t find_code(std::uint32_t h, const ExpoWord* c, const ExpoWord* m,
+[[nodiscard]] std::uint32_t find_code(std::uint32_t h, const ExpoWord* c, const Expos<B>* m,
                                       const Table_de_Recherche* t);
 
 /// The bucket holding the monomial of code k.
@@ -85,14 +92,17 @@ inline Bucket& bucket_of_code(Table_de_Recherche* t, std::uint32_t k) {
 } // namespace qov
 
 extern "C" {
-int Qov_int_get_code(std::uint32_t h, const qov::ExpoWord* c, qov::ExpoWord* m,
-                     qov::Table_de_Recherche* t, std::uint32_t* code, qov::ExpoWord** mono);
-int Qov_get_code(std::uint32_t h, const qov::ExpoWord* c, qov::ExpoWord* m,
-                 qov::Table_de_Recherche* t, std::uint32_t* code, qov::ExpoWord** mono);
-std::uint32_t Qov_int_find_code(std::uint32_t h, const qov::ExpoWord* c, const qov::ExpoWord* m,
+int Qov_int_get_code(std::uint32_t h, const qov::ExpoWord* c, qov::Expos<qov::IntBuild>* m,
+                     qov::Table_de_Recherche* t, std::uint32_t* code,
+                     qov::Expos<qov::IntBuild>** mono);
+int Qov_get_code(std::uint32_t h, const qov::ExpoWord* c, qov::Expos<qov::ModpBuild>* m,
+                 qov::Table_de_Recherche* t, std::uint32_t* code,
+                 qov::Expos<qov::ModpBuild>** mono);
+std::uint32_t Qov_int_find_code(std::uint32_t h, const qov::ExpoWord* c,
+                                const qov::Expos<qov::IntBuild>* m,
                                 const qov::Table_de_Recherche* t);
-std::uint32_t Qov_find_code(std::uint32_t h, const qov::ExpoWord* c, const qov::ExpoWord* m,
-                            const qov::Table_de_Recherche* t);
+std::uint32_t Qov_find_code(std::uint32_t h, const qov::ExpoWord* c,
+                            const qov::Expos<qov::ModpBuild>* m, const qov::Table_de_Recherche* t);
 std::uint32_t Qov_int_max_index();
 std::uint32_t Qov_max_index();
 }

@@ -262,10 +262,6 @@ template <EngineBuild B> void set_log(std::FILE* stream) { g_log_streams<B>.outp
 
 template <EngineBuild B> void forget_interface_setup() {
   g_interface<B>.names_cleared = false;
-  hash_state<B>.ptr_Base_Exposants = nullptr;
-  dom_state<B>.Primes = nullptr;
-  dom_state<B>.Primes_ori = nullptr;
-  dom_state<B>.dom_ready = false;
   if constexpr (B::kInteger)
     forget_slide_scratch();
 }

@@ -4,7 +4,6 @@
 #include "engine/core/log.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 namespace qov::hooks {
 

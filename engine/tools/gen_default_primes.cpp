@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   constexpr std::uint64_t kTop = std::uint64_t{1} << 32;
-  constexpr std::uint64_t kWindow = 1u << 21; // holds well over 40,000 primes near 2^32
+  constexpr std::uint64_t kWindow = 1u << 21;        // holds well over 40,000 primes near 2^32
   constexpr std::uint64_t kLow = kTop - kWindow + 1; // odd
   constexpr std::uint32_t kCount = 40000;
 

@@ -5,7 +5,6 @@
 #include "engine/core/default_primes.h"
 #include "engine/core/expos.h"
 #include "engine/core/reset.h"
-#include "engine/core/zones.h"
 #include "olvex/harness.h"
 
 #include <gtest/gtest.h>
@@ -62,13 +61,11 @@ protected:
   void SetUp() override {
     d_ = qov::dom_state<IntBuild>;
     m_ = qov::dom_state<ModpBuild>;
-    qov::make_slot_tables<IntBuild>();
-    qov::make_slot_tables<ModpBuild>();
   }
   void TearDown() override {
     qov::dom_state<IntBuild> = d_;
     qov::dom_state<ModpBuild> = m_;
-    qov::reset_all_memory();
+    qov::reset_all_memory(); // also forgets the prime vectors
   }
   /// Takes n primes at the given offset.
   static void take(int n, std::uint32_t offset) {
@@ -163,8 +160,14 @@ TEST_F(DomTest, StartOffsetFromTheOption) {
     std::int64_t off;
     std::uint32_t offset;
   };
-  const Case cases[] = {{0, 0}, {1, 8}, {3, 24}, {2500, 0}, {2501, 8}, {2499, 19992},
-                        {std::int64_t{1} << 40, static_cast<std::uint32_t>((std::int64_t{1} << 43) % 20000)}};
+  const Case cases[] = {
+      {0, 0},
+      {1, 8},
+      {3, 24},
+      {2500, 0},
+      {2501, 8},
+      {2499, 19992},
+      {std::int64_t{1} << 40, static_cast<std::uint32_t>((std::int64_t{1} << 43) % 20000)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.off);
     EXPECT_EQ(qov::choose_offset_primes<IntBuild>(c.off), c.offset);

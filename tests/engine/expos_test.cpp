@@ -3,10 +3,10 @@
 #include "engine/core/expos.h"
 
 #include "engine/core/log.h"
-#include "engine/core/pools.h"
 #include "engine/core/reset.h"
 #include "engine/core/zones.h"
 #include "engine/core/pending_hooks.h"
+#include "engine/core/poly_monomials.h"
 #include "tests/support/expos_reference.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@
 
 namespace {
 
-using qov::ExpoWord;
 using qov::ExposTraits;
+using qov::ExpoWord;
 using qov::IntBuild;
 using qov::ModpBuild;
 namespace ref = qov::ref;
@@ -28,9 +28,15 @@ template <class B> void lay_out(std::uint32_t n, std::uint32_t b1) {
   qov::set_Expos<B>(n);
 }
 
+/// Fresh engine memory with the zones' slot tables made.
+template <class B> void fresh_memory() {
+  qov::reset_all_memory();
+  qov::make_slot_tables<B>();
+}
+
 template <class B> class ExposTest : public testing::Test {
 protected:
-  void SetUp() override { qov::make_slot_tables<B>(); }
+  void SetUp() override { fresh_memory<B>(); }
   void TearDown() override { qov::reset_all_memory(); }
 };
 using Builds = testing::Types<IntBuild, ModpBuild>;
@@ -60,12 +66,13 @@ struct LayoutCase {
 
 TEST(ExposLayout, WordsSlotsAndRecordSizes) {
   const LayoutCase cases[] = {
-      {true, 2, 1, 3, 16},  {true, 3, 1, 3, 16},  {true, 4, 2, 7, 24},  {true, 7, 2, 7, 24},
+      {true, 2, 1, 3, 16},  {true, 3, 1, 3, 16},  {true, 4, 2, 7, 24},   {true, 7, 2, 7, 24},
       {true, 8, 3, 11, 32}, {false, 7, 1, 7, 16}, {false, 8, 2, 15, 24}, {false, 1, 1, 7, 16},
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.integer ? "int" : "modp") << " n=" << c.n);
-    const qov::ExposLayout& l = c.integer ? qov::expos_layout<IntBuild> : qov::expos_layout<ModpBuild>;
+    const qov::ExposLayout& l =
+        c.integer ? qov::expos_layout<IntBuild> : qov::expos_layout<ModpBuild>;
     if (c.integer)
       lay_out<IntBuild>(c.n, 1);
     else
@@ -80,9 +87,8 @@ TEST(ExposLayout, WordsSlotsAndRecordSizes) {
 }
 
 TEST(ExposLayout, AnnouncesTheBlocksUnlessQuiet) {
-  // The announcement goes through the engine's writers: sink 3 is standard error.
   const int sink = Qov_verb_info;
-  Qov_verb_info = 3;
+  Qov_verb_info = 3; // standard error
   qov::hooks::want_quiet<IntBuild> = 0;
   qov::expos_layout<IntBuild>.var_second_block = 2;
   testing::internal::CaptureStderr();
@@ -146,7 +152,8 @@ TYPED_TEST(ExposPropertyTest, Comp5IsTheBlockOrderAndCompAgreesOnEqualDegrees) {
   const std::uint32_t lanes = ExposTraits<B>::kLanesPerWord;
   // n = lanes - 1 puts the homogenising slot in the top lane of word 0.
   const std::pair<std::uint32_t, std::uint32_t> layouts[] = {
-      {2, 0}, {2, 1}, {lanes - 1, 0}, {lanes - 1, 2}, {lanes, lanes - 1}, {2 * lanes - 1, lanes}, {11, 11}};
+      {2, 0},  {2, 1}, {lanes - 1, 0}, {lanes - 1, 2}, {lanes, lanes - 1}, {2 * lanes - 1, lanes},
+      {11, 11}};
   for (auto [n, b1] : layouts) {
     SCOPED_TRACE(testing::Message() << "n=" << n << " b1=" << b1);
     lay_out<B>(n, b1);
@@ -161,7 +168,8 @@ TYPED_TEST(ExposPropertyTest, Comp5IsTheBlockOrderAndCompAgreesOnEqualDegrees) {
       const std::uint32_t da = ref::sum(a, 0, n + 1), db = ref::sum(b, 0, n + 1);
       (da < db ? a : b)[n] += da < db ? db - da : da - db;
       const auto ha = ref::pack<B>(a), hb = ref::pack<B>(b);
-      ASSERT_EQ(qov::comp_Expos<B>(ha.data(), hb.data()), qov::comp5_Expos<B>(ha.data(), hb.data()));
+      ASSERT_EQ(qov::comp_Expos<B>(ha.data(), hb.data()),
+                qov::comp5_Expos<B>(ha.data(), hb.data()));
       ASSERT_EQ(qov::comp_Expos<B>(ha.data(), hb.data()), ref::block_order(a, b, b1, n));
     }
   }
@@ -185,7 +193,9 @@ TYPED_TEST(ExposPropertyTest, WordOperationsAgreeWithPerSlotLoops) {
       for (std::uint32_t k = 0; k < vars; ++k)
         b[k] = a[k] ? std::uniform_int_distribution<std::uint32_t>(0, a[k])(rng) : 0;
       if (trial % 2) {
-        std::uint32_t k = trial % 4 == 1 ? std::min(vars - 1, (pick(rng) / lanes) * lanes + lanes - 1) : pick(rng);
+        std::uint32_t k = trial % 4 == 1
+                              ? std::min(vars - 1, (pick(rng) / lanes) * lanes + lanes - 1)
+                              : pick(rng);
         if (a[k] == limit)
           a[k] = limit - 1;
         b[k] = std::uniform_int_distribution<std::uint32_t>(a[k] + 1, limit)(rng);
@@ -244,12 +254,12 @@ TYPED_TEST(ExposTest, QuotientOfEqualMonomialsIsNoneAndTheRecordGoesBack) {
   const auto a = ref::pack<B>({1, 2, 3, 0});
   const auto b = ref::pack<B>({1, 0, 1, 0});
   EXPECT_EQ(qov::nil_or_sub_Expos<B>(a.data(), a.data()), nullptr);
-#ifndef QOV_POOL_DEBUG
-  auto* given_back = static_cast<ExpoWord*>(qov::pool_take<B>(qov::PoolKind::Expos));
-  qov::pool_give<B>(qov::PoolKind::Expos, given_back);
-  EXPECT_EQ(qov::nil_or_sub_Expos<B>(a.data(), a.data()), nullptr);
-  EXPECT_EQ(qov::pool_take<B>(qov::PoolKind::Expos), given_back);
-#endif
+  if (!(qov::kPoolDebugCompiled && qov::pool_debug_objects())) {
+    void* given_back = qov::pool_take<B>(qov::PoolKind::Expos);
+    qov::pool_give<B>(qov::PoolKind::Expos, given_back);
+    EXPECT_EQ(qov::nil_or_sub_Expos<B>(a.data(), a.data()), nullptr);
+    EXPECT_EQ(qov::pool_take<B>(qov::PoolKind::Expos), given_back);
+  }
   const ExpoWord* q = qov::nil_or_sub_Expos<B>(a.data(), b.data());
   ASSERT_NE(q, nullptr);
   ref::Slots expected(ref::slot_count<B>(), 0);
@@ -269,24 +279,25 @@ TYPED_TEST(ExposTest, MonomialsWithStorage) {
   EXPECT_TRUE(qov::is_null_Expos<B>(qov::zero_Expos<B>()));
 
   // A heap copy keeps head and words and replaces the slot's address.
-  ExpoWord* rec = qov::record_of(m);
-  rec[0] = 77;
-  ExpoWord* slot = rec;
+  qov::Expos<B>* rec = qov::expos_of<B>(m);
+  rec->hash = 77;
+  qov::Expos<B>* slot = rec;
   qov::in_place_copy_Expos<B>(&slot);
   EXPECT_NE(slot, rec);
-  EXPECT_EQ(slot[0], 77u);
-  EXPECT_TRUE(qov::eq_Expos<B>(qov::words_of(slot), m));
+  EXPECT_EQ(slot->hash, 77u);
+  EXPECT_TRUE(qov::eq_Expos<B>(slot->words(), m));
 }
 
 TYPED_TEST(ExposTest, BlockHelpers) {
   using B = TypeParam;
   lay_out<B>(4, 2);
-  std::vector<ExpoWord> rec(1 + qov::expos_layout<B>.nb_of_blocks_of_variables);
+  std::vector<ExpoWord> store(1 + qov::expos_layout<B>.nb_of_blocks_of_variables);
+  auto* rec = reinterpret_cast<qov::Expos<B>*>(store.data());
   const auto w = ref::pack<B>(ref::Slots(ref::slot_count<B>(), 0));
-  std::copy(w.begin(), w.end(), rec.begin() + 1);
-  EXPECT_TRUE(qov::is_eliminated_Expos<B>(rec.data(), 1, 0));
+  std::copy(w.begin(), w.end(), rec->words());
+  EXPECT_TRUE(qov::is_eliminated_Expos<B>(rec, 1, 0));
   EXPECT_TRUE(qov::is_eliminated_Expos<B>(nullptr, 1, 3));
-  EXPECT_TRUE(qov::is_a_power_Expos<B>(rec.data(), 4)); // the constant monomial
+  EXPECT_TRUE(qov::is_a_power_Expos<B>(rec, 4)); // the constant monomial
   EXPECT_TRUE(qov::is_a_power_Expos<B>(nullptr, 4));
 
   ref::Slots s(ref::slot_count<B>(), 0);
@@ -294,22 +305,22 @@ TYPED_TEST(ExposTest, BlockHelpers) {
   s[3] = 4;
   s[4] = 1;
   auto ws = ref::pack<B>(s);
-  std::copy(ws.begin(), ws.end(), rec.begin() + 1);
-  EXPECT_FALSE(qov::is_eliminated_Expos<B>(rec.data(), 1, 2));
+  std::copy(ws.begin(), ws.end(), rec->words());
+  EXPECT_FALSE(qov::is_eliminated_Expos<B>(rec, 1, 2));
   EXPECT_TRUE(qov::is_eliminated_Expos<B>(ws.data(), 0, 1));
-  EXPECT_TRUE(qov::is_a_power_Expos<B>(rec.data(), 3));
-  EXPECT_FALSE(qov::is_a_power_Expos<B>(rec.data(), 4));
+  EXPECT_TRUE(qov::is_a_power_Expos<B>(rec, 3));
+  EXPECT_FALSE(qov::is_a_power_Expos<B>(rec, 4));
   EXPECT_EQ(qov::RestrictTotalDegree<B>(ws.data()), 2u);
   EXPECT_EQ(qov::RestrictTotalDegree<B>(nullptr), 0u);
 
   std::vector<ExpoWord> d(ws.size(), ~ExpoWord{0});
-  qov::copy_block1_Expos<B>(d.data(), rec.data());
+  qov::copy_block1_Expos<B>(d.data(), rec);
   ref::Slots expected(ref::slot_count<B>(), 0);
   expected[1] = 2;
   EXPECT_EQ(ref::unpack<B>(d.data()), expected);
-  EXPECT_TRUE(qov::equal_block1_Expos<B>(rec.data(), d.data()));
+  EXPECT_TRUE(qov::equal_block1_Expos<B>(rec, d.data()));
   d[0] ^= ExpoWord{1}; // slot 0 differs
-  EXPECT_FALSE(qov::equal_block1_Expos<B>(rec.data(), d.data()));
+  EXPECT_FALSE(qov::equal_block1_Expos<B>(rec, d.data()));
   qov::expos_layout<B>.var_second_block = 0;
   EXPECT_EQ(qov::RestrictTotalDegree<B>(ws.data()), 0u);
 }
@@ -331,9 +342,15 @@ TYPED_TEST(ExposTest, HomogenisationRaisesEveryTermToTheLargestDegree) {
 
   std::vector<ExpoWord> r0(2, 0), r1(2, 0);
   qov::ranger_Expos<B>(r0.data() + 1, 3, 0);
-  ExpoWord* recs[] = {r0.data(), r1.data()};
+  qov::Expos<B>* recs[] = {reinterpret_cast<qov::Expos<B>*>(r0.data()),
+                           reinterpret_cast<qov::Expos<B>*>(r1.data())};
   EXPECT_EQ(qov::renormalize_records<B>(recs, 2), 3u);
   EXPECT_EQ(qov::extraire_Expos<B>(r1.data() + 1, h), 3u);
+}
+
+template <class B>
+qov::Expos<B>* terms_at(std::vector<std::vector<ExpoWord>>& recs, std::size_t i) {
+  return reinterpret_cast<qov::Expos<B>*>(recs[i].data());
 }
 
 TYPED_TEST(ExposTest, TermSortIsDecreasingAndKeepsEqualMonomials) {
@@ -348,29 +365,30 @@ TYPED_TEST(ExposTest, TermSortIsDecreasingAndKeepsEqualMonomials) {
     w.insert(w.begin(), 0);
     recs.push_back(w);
   }
-  std::vector<ExpoWord*> terms;
+  std::vector<qov::Expos<B>*> terms;
   for (auto& r : recs)
-    terms.push_back(r.data());
+    terms.push_back(reinterpret_cast<qov::Expos<B>*>(r.data()));
   std::vector<Dom> res0 = {10, 11, 12, 13, 14}, res1 = {20, 21, 22, 23, 24};
   Dom* residues[] = {res0.data(), res1.data()};
   qov::sort_terms_comp5<B>(terms.data(), residues, 2, 5);
-  EXPECT_EQ(terms[0], recs[4].data());
+  EXPECT_EQ(terms[0], terms_at<B>(recs, 4));
   EXPECT_EQ(res0[0], 14);
   EXPECT_EQ(res1[0], 24);
-  EXPECT_EQ(terms[3], recs[1].data());
-  EXPECT_EQ(terms[4], recs[0].data());
+  EXPECT_EQ(terms[3], terms_at<B>(recs, 1));
+  EXPECT_EQ(terms[4], terms_at<B>(recs, 0));
   EXPECT_EQ(res1[4], 20);
   // The two x1 terms stay as two terms, each with its own residues.
-  EXPECT_TRUE((terms[1] == recs[2].data() && res0[1] == 12 && res0[2] == 13) ||
-              (terms[1] == recs[3].data() && res0[1] == 13 && res0[2] == 12));
+  EXPECT_TRUE((terms[1] == terms_at<B>(recs, 2) && res0[1] == 12 && res0[2] == 13) ||
+              (terms[1] == terms_at<B>(recs, 3) && res0[1] == 13 && res0[2] == 12));
   for (std::size_t i = 0; i + 1 < terms.size(); ++i)
-    EXPECT_GE(qov::comp5_Expos<B>(qov::words_of(terms[i]), qov::words_of(terms[i + 1])), 0);
+    EXPECT_GE(qov::comp5_Expos<B>(terms[i]->words(), terms[i + 1]->words()), 0);
 }
 
 TEST(ExposSort, SlotAddressesAscend) {
-  ExpoWord cells[6] = {};
-  ExpoWord* holders[6] = {&cells[4], &cells[1], &cells[5], &cells[0], &cells[1], &cells[3]};
-  ExpoWord** slots[6];
+  qov::Expos<IntBuild> cells[6] = {};
+  qov::Expos<IntBuild>* holders[6] = {&cells[4], &cells[1], &cells[5],
+                                      &cells[0], &cells[1], &cells[3]};
+  qov::Expos<IntBuild>** slots[6];
   for (int i = 0; i < 6; ++i)
     slots[i] = &holders[i];
   qov::sort_Expos_Adresses<IntBuild>(slots, 6);
@@ -378,47 +396,86 @@ TEST(ExposSort, SlotAddressesAscend) {
     EXPECT_LE(*slots[i], *slots[i + 1]);
 }
 
-int before_by_element(qov::List_Expos* a, qov::List_Expos* b) { return a->element < b->element; }
+int before_by_element(qov::ListExpos* a, qov::ListExpos* b) {
+  return a->element < b->element;
+}
 
 TYPED_TEST(ExposTest, ListToolkit) {
   using B = TypeParam;
-  using qov::List_Expos;
-  List_Expos c{nullptr, reinterpret_cast<List_Expos*>(0x1234)};
+  using qov::ListExpos;
+  ListExpos c{nullptr, reinterpret_cast<ListExpos*>(0x1234)};
   EXPECT_EQ(qov::merge_boolean_List_Expos<B>(&c, nullptr, before_by_element), &c);
-  EXPECT_EQ(c.next, reinterpret_cast<List_Expos*>(0x1234)); // untouched
+  EXPECT_EQ(c.next, reinterpret_cast<ListExpos*>(0x1234)); // untouched
 
-  List_Expos* sentinel = qov::init_Objet_List_Expos<B>();
+  ListExpos* sentinel = qov::init_Objet_List_Expos<B>();
   EXPECT_EQ(sentinel->next, sentinel);
 
   ExpoWord keys[9]; // keys[0] sorts before every listed cell
-  List_Expos cells[8];
+  ListExpos cells[8];
   const int order[8] = {5, 2, 7, 0, 3, 3, 6, 1};
   for (int i = 0; i < 8; ++i)
     cells[i] = {&keys[1 + order[i]], i + 1 < 8 ? &cells[i + 1] : nullptr};
-  List_Expos* sorted = qov::trier_boolean_List_Expos(&cells[0], before_by_element);
+  ListExpos* sorted = qov::trier_boolean_List_Expos(&cells[0], before_by_element);
   int count = 0;
-  for (List_Expos* q = sorted; q; q = q->next, ++count)
+  for (ListExpos* q = sorted; q; q = q->next, ++count)
     if (q->next) {
       EXPECT_LE(q->element, q->next->element);
     }
   EXPECT_EQ(count, 8);
 
   // Insertion into a sorted list keeps it sorted; at the end the cell's next is left alone.
-  List_Expos mid{&keys[5], nullptr};
+  ListExpos mid{&keys[5], nullptr};
   sorted = qov::merge_boolean_List_Expos<B>(&mid, sorted, before_by_element);
   count = 0;
-  for (List_Expos* q = sorted; q; q = q->next, ++count)
+  for (ListExpos* q = sorted; q; q = q->next, ++count)
     if (q->next) {
       EXPECT_LE(q->element, q->next->element);
     }
   EXPECT_EQ(count, 9);
-  List_Expos first{&keys[0], nullptr};
+  ListExpos first{&keys[0], nullptr};
   EXPECT_EQ(qov::merge_boolean_List_Expos<B>(&first, sorted, before_by_element), &first);
 
-  List_Expos x{nullptr, nullptr}, y{nullptr, nullptr};
+  ListExpos x{nullptr, nullptr}, y{nullptr, nullptr};
   EXPECT_EQ(qov::append_List_Expos(nullptr, &y), &y);
   EXPECT_EQ(qov::append_List_Expos(&x, &y), &x);
   EXPECT_EQ(x.next, &y);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ExposPoly, SetHomogeniseHashSortAndMonic) {
+  using B = ModpBuild;
+  fresh_memory<B>();
+  lay_out<B>(2, 0);
+  const std::uint32_t pr[] = {65521};
+  Qov_reset_coeffs(1, pr);
+  qov::Dpol<B>* f = qov::new_dpol<B>(3, 1);
+  qov::Expos<B>** monos = f->monomials;
+  std::uint16_t* res = f->coefs()[0];
+  const std::uint16_t values[3] = {1, 5, 2};
+  const std::uint8_t e[3][2] = {{0, 0}, {1, 0}, {0, 2}}; // 1 + 5 x1 + 2 x2^2
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    Qov_set_expos(f, i, e[i]);
+    res[i] = values[i];
+  }
+  for (std::uint32_t i = 0; i < 3; ++i) // finishing: the terms become records
+    monos[i] = qov::expos_of<B>(reinterpret_cast<ExpoWord*>(monos[i]));
+  EXPECT_EQ(qov::extraire_Expos<B>(monos[2]->words(), 1), 2u);
+  EXPECT_EQ(qov::homogenous_Dpol<B>(f), 2u);
+  qov::force_sort_Dpol<B>(f);
+  EXPECT_EQ(qov::extraire_Expos<B>(monos[0]->words(), 1), 2u); // x2^2 leads
+  EXPECT_EQ(res[0], 2);
+  EXPECT_EQ(res[2], 1); // the constant, now h^2, comes last
+  qov::monic_d<B>(f);
+  EXPECT_EQ(res[0], 1);
+  EXPECT_EQ(res[2], 32761); // 1 / 2
+  qov::hash_state<B>.qov_hash_prime = 617;
+  qov::set_hash<B>(f);
+  EXPECT_EQ(monos[1]->hash, qov::hash_Expos<B>(monos[1]->words(), 617));
+  qov::hash_state<B>.qov_hash_prime = 59999;
+  qov::reset_all_memory();
 }
 
 } // namespace

@@ -13,7 +13,9 @@ namespace qov::ref {
 using Slots = std::vector<std::uint32_t>;
 
 /// Slot count of the current layout (every lane, padding included).
-template <EngineBuild B> std::uint32_t slot_count() { return expos_layout<B>.max_nb_of_variables + 1; }
+template <EngineBuild B> std::uint32_t slot_count() {
+  return expos_layout<B>.max_nb_of_variables + 1;
+}
 
 /// Packs slot values into exponent words, slot k at bit (k % L) * lane width of word k / L.
 template <EngineBuild B> std::vector<ExpoWord> pack(const Slots& s) {
