@@ -405,6 +405,10 @@ TYPED_TEST(Interface, StagingHandsOverAndTakesResults) {
   EXPECT_EQ(qov::staging_take<TypeParam>(local), 2u);
   EXPECT_EQ(qov::g_staging<TypeParam>.global_nb, 0);
   EXPECT_EQ(Api<TypeParam>::nb_terms(static_cast<Dpol>(local[1])), 0u);
+  void* mixed[] = {local[1], local[0], local[1]};
+  EXPECT_EQ(qov::drop_zero_polys<TypeParam>(mixed, 3), 1u);
+  EXPECT_EQ(mixed[0], local[0]);
+  EXPECT_EQ(qov::drop_zero_polys<TypeParam>(local + 1, 1), 0u); // only zero: nothing left
   qov::staging_store<TypeParam>(local, 1);
   EXPECT_EQ(qov::staging_view<TypeParam>().size(), 1u);
   for (std::uint32_t k = 1; k < qov::kMaxiBase; ++k)
