@@ -63,7 +63,7 @@ template <EngineBuild B> std::uint32_t drop_zero_polys(void** polys, std::uint32
   template bool staging_push<B>(void*);                                                            \
   template std::span<void* const> staging_view<B>();                                               \
   template std::uint32_t staging_take<B>(void**);                                                  \
-  template void staging_store<B>(void* const*, std::uint32_t);                                    \
+  template void staging_store<B>(void* const*, std::uint32_t);                                     \
   template std::uint32_t drop_zero_polys<B>(void**, std::uint32_t);
 QOV_STAGING_INSTANTIATE(IntBuild)
 QOV_STAGING_INSTANTIATE(ModpBuild)
