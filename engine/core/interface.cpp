@@ -3,6 +3,7 @@
 // Outside input is checked here: term indices, variable counts, exponent bounds, sizes.
 #include "engine/core/interface.h"
 
+#include "engine/core/crit.h"
 #include "engine/core/dom.h"
 #include "engine/core/hash_table.h"
 #include "engine/core/log.h"
@@ -233,6 +234,7 @@ int init(std::uint32_t quiet, std::uint32_t pipe2, std::uint32_t chinese_only, s
     std::fill(std::begin(st.Liste_variables), std::end(st.Liste_variables), nullptr);
     st.names_cleared = true;
   }
+  (void)make_sentinel_Crit<B>(); // ends the pair lists
   g_log_streams<B>.output = log;
   return 0;
 }
