@@ -4,7 +4,9 @@
 #include "engine/core/crit.h"
 #include "engine/core/dom.h"
 #include "engine/core/hash_table.h"
+#include "engine/core/interface.h"
 #include "engine/core/zones.h"
+#include "engine/host/staging.h"
 
 namespace qov {
 
@@ -17,6 +19,8 @@ template <EngineBuild B> void reset_module_states() {
   forget_dom_tables<B>();
   forget_hash_table<B>();
   reset_crit_state<B>();
+  staging_forget<B>();
+  forget_interface_setup<B>();
 }
 
 template void reset_module_states<IntBuild>();
