@@ -1,6 +1,8 @@
 // Full memory reset and the per-module reset list.
 #include "engine/core/reset.h"
 
+#include "engine/core/dom.h"
+#include "engine/core/hash_table.h"
 #include "engine/core/zones.h"
 
 namespace qov {
@@ -11,6 +13,8 @@ void reset_all_memory() {
 
 template <EngineBuild B> void reset_module_states() {
   // Each module that keeps set-up flags or tables in engine memory adds its reset here.
+  forget_dom_tables<B>();
+  forget_hash_table<B>();
 }
 
 template void reset_module_states<IntBuild>();

@@ -1,0 +1,249 @@
+// Monomial hash table of both builds.
+#include "engine/core/hash_table.h"
+
+#include "engine/core/log.h"
+#include "engine/core/zones.h"
+
+#include <array>
+#include <utility>
+
+namespace qov {
+namespace {
+
+/// (2^k, p_k) for k = 31 down to 9: p_k is a prime a little above 1.15 * 2^k.
+constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 24> tab = {{
+    {2147483648u, 2469606199u},
+    {1073741824u, 1234803133u},
+    {536870912u, 617401571u},
+    {268435456u, 308700781u},
+    {134217728u, 154350409u},
+    {67108864u, 77175227u},
+    {33554432u, 38587607u},
+    {16777216u, 19293809u},
+    {8388608u, 9646907u},
+    {4194304u, 4823459u},
+    {2097152u, 2411729u},
+    {1048576u, 1205891u},
+    {524288u, 602947u},
+    {262144u, 301471u},
+    {131072u, 150743u},
+    {65536u, 75367u},
+    {32768u, 37691u},
+    {16384u, 18859u},
+    {8192u, 9431u},
+    {4096u, 4919u},
+    {2048u, 2459u},
+    {1024u, 1231u},
+    {512u, 617u},
+    {0u, 0u},
+}};
+
+/// Next bucket of a downward probe; false when it would wrap a second time.
+[[nodiscard]] inline bool next_bucket(std::uint32_t& k, bool& wrapped, std::uint32_t p) {
+  if (k > 0) {
+    --k;
+    return true;
+  }
+  if (wrapped)
+    return false;
+  wrapped = true;
+  k = p - 1;
+  return true;
+}
+
+/// The stored code of m, or for a product h + code(m) brought below p (both codes are below p).
+[[nodiscard]] inline std::uint32_t start_bucket(std::uint32_t h, const ExpoWord* c, ExpoWord code_m,
+                                                std::uint32_t p) {
+  if (!c)
+    return static_cast<std::uint32_t>(code_m);
+  const std::uint64_t s = std::uint64_t{h} + code_m;
+  return static_cast<std::uint32_t>(s >= p ? s - p : s);
+}
+
+} // namespace
+
+template <EngineBuild B> std::uint32_t select_hash_prime(std::uint32_t m) {
+  if (m >= tab[0].first)
+    return tab[0].second;
+  for (std::size_t k = 1; tab[k].first != 0; ++k)
+    if (tab[k].first <= m)
+      return tab[k].second < m ? tab[k - 1].second : tab[k].second;
+  fatal<B>("Cannot find corresponding prime for MAX_INDEX=%u\n", m);
+}
+
+template <EngineBuild B> void set_hash_prime() {
+  hash_state<B>.qov_hash_prime = select_hash_prime<B>(hash_state<B>.qov_max_index);
+}
+
+template <EngineBuild B> void set_max_index(std::int64_t index) {
+  if (index == 0)
+    return;
+  if (index < 0 || index > kMaxIndexOption)
+    fatal<B>("The matrix size _index=%lld is out of range: it must lie between 512 and %u\n",
+             static_cast<long long>(index), kMaxIndexOption);
+  const auto m = static_cast<std::uint32_t>(index);
+  const std::uint32_t p = select_hash_prime<B>(m); // fatal below 512, sizes unchanged
+  hash_state<B>.qov_max_index = m;
+  hash_state<B>.qov_hash_prime = p;
+}
+
+template <EngineBuild B> std::uint32_t hash_Expos(const ExpoWord* a, std::uint32_t p) {
+  constexpr unsigned kBits = ExposTraits<B>::kLaneBits;
+  std::uint64_t h = extraire_Expos<B>(a, 0) % p;
+  for (Slot k = 1, last = expos_layout<B>.max_nb_of_variables; k <= last; ++k)
+    h = ((h << kBits) + extraire_Expos<B>(a, k)) % p;
+  return static_cast<std::uint32_t>(h);
+}
+
+template <EngineBuild B> void set_hash_records(Expos<B>* const* records, std::uint32_t n) {
+  const std::uint32_t p = hash_state<B>.qov_hash_prime;
+  for (std::uint32_t i = 0; i < n; ++i)
+    records[i]->hash = hash_Expos<B>(records[i]->words(), p);
+}
+
+template <EngineBuild B> Table_de_Recherche* dynamic_Table_de_Recherche() {
+  const std::uint32_t p = hash_state<B>.qov_hash_prime;
+  const std::size_t bytes = sizeof(Table_de_Recherche) + (std::size_t{p} + 1) * sizeof(Bucket);
+  auto* t = static_cast<Table_de_Recherche*>(zone_alloc64<B>(bytes));
+  t->number = 0;
+  t->prime = p;
+  return t;
+}
+
+template <EngineBuild B> void init_Table(Table_de_Recherche* t) {
+  Bucket* bk = t->buckets();
+  for (std::uint32_t k = 0; k < t->prime; ++k) {
+    bk[k].monomial = nullptr;
+    bk[k].collision = 0;
+  }
+  t->number = 0;
+}
+
+template <EngineBuild B> void empty_table(Table_de_Recherche* t) {
+  Bucket* bk = t->buckets();
+  for (std::uint32_t k = t->number; k-- > 0;) {
+    Bucket& b = bk[bk[k].codes_bucket];
+    b.monomial = nullptr;
+    b.collision = 0;
+  }
+  t->number = 0;
+}
+
+template <EngineBuild B>
+bool get_code(std::uint32_t h, const ExpoWord* c, Expos<B>* m, Table_de_Recherche* t,
+              std::uint32_t& code, Expos<B>*& mono) {
+  const std::uint32_t p = t->prime;
+  Bucket* bk = t->buckets();
+  const ExpoWord* mw = m->words();
+  const std::uint32_t start = start_bucket(h, c, m->hash, p);
+  std::uint32_t k = start;
+  bool wrapped = false;
+  while (bk[k].monomial) {
+    Bucket& b = bk[k];
+    if (c ? eq_Expos3<B>(b.monomial, c, mw) : eq_Expos<B>(b.monomial, mw)) {
+      code = b.code;
+      mono = expos_of<B>(b.monomial);
+      return false;
+    }
+    b.collision = 1;
+    if (!next_bucket(k, wrapped, p)) {
+      if (c)
+        fatal<B>("Sorry the size of the matrix is too big ![1]\n");
+      fatal<B>("Sorry the size of the matrix is too big ![3]\n");
+    }
+  }
+  const std::uint32_t fresh = t->number++;
+  ExpoWord* words;
+  if (c) {
+    auto* rec = static_cast<Expos<B>*>(pool_take<B>(PoolKind::Expos));
+    rec->hash = start; // the product's hash code
+    words = rec->words();
+    add_Expos<B>(words, c, mw);
+  } else {
+    words = m->words();
+  }
+  bk[k].monomial = words;
+  bk[k].code = fresh;
+  bk[fresh].codes_bucket = k;
+  code = fresh;
+  mono = expos_of<B>(words);
+  return true;
+}
+
+template <EngineBuild B>
+std::uint32_t find_code(std::uint32_t h, const ExpoWord* c, const Expos<B>* m,
+                        const Table_de_Recherche* t) {
+  const std::uint32_t p = t->prime;
+  const Bucket* bk = t->buckets();
+  std::uint32_t k = start_bucket(h, c, m->hash, p);
+  if (bk[k].collision == 0) // nothing else ever passed here: the monomial sits in this bucket
+    return bk[k].column;
+  const ExpoWord* mw = m->words();
+  bool wrapped = false;
+  for (;;) {
+    const Bucket& b = bk[k];
+    if (!b.monomial) {
+      if (c)
+        fatal<B>("Erreur impossible dans find_code !\n");
+      fatal<B>("Erreur impossible dans find_code1\n");
+    }
+    if (c ? eq_Expos3<B>(b.monomial, c, mw) : eq_Expos<B>(b.monomial, mw))
+      return b.column;
+    if (!next_bucket(k, wrapped, p)) {
+      if (c)
+        fatal<B>("Boucle infinie, erreur impossible dans find_code !\n");
+      fatal<B>("Boucle infinie, impossible dans find_code1 !\n");
+    }
+  }
+}
+
+#define QOV_HASH_INSTANTIATE(B)                                                                    \
+  template std::uint32_t select_hash_prime<B>(std::uint32_t);                                      \
+  template void set_hash_prime<B>();                                                               \
+  template void set_max_index<B>(std::int64_t);                                                    \
+  template std::uint32_t hash_Expos<B>(const ExpoWord*, std::uint32_t);                            \
+  template void set_hash_records<B>(Expos<B>* const*, std::uint32_t);                              \
+  template Table_de_Recherche* dynamic_Table_de_Recherche<B>();                                    \
+  template void init_Table<B>(Table_de_Recherche*);                                                \
+  template void empty_table<B>(Table_de_Recherche*);                                               \
+  template bool get_code<B>(std::uint32_t, const ExpoWord*, Expos<B>*, Table_de_Recherche*,        \
+                            std::uint32_t&, Expos<B>*&);                                           \
+  template std::uint32_t find_code<B>(std::uint32_t, const ExpoWord*, const Expos<B>*,             \
+                                      const Table_de_Recherche*);
+QOV_HASH_INSTANTIATE(IntBuild)
+QOV_HASH_INSTANTIATE(ModpBuild)
+#undef QOV_HASH_INSTANTIATE
+
+} // namespace qov
+
+using qov::ExpoWord;
+using qov::IntBuild;
+using qov::ModpBuild;
+using qov::Table_de_Recherche;
+
+using qov::Expos;
+
+extern "C" {
+int Qov_int_get_code(std::uint32_t h, const ExpoWord* c, Expos<IntBuild>* m, Table_de_Recherche* t,
+                     std::uint32_t* code, Expos<IntBuild>** mono) {
+  return qov::get_code<IntBuild>(h, c, m, t, *code, *mono);
+}
+int Qov_get_code(std::uint32_t h, const ExpoWord* c, Expos<ModpBuild>* m, Table_de_Recherche* t,
+                 std::uint32_t* code, Expos<ModpBuild>** mono) {
+  return qov::get_code<ModpBuild>(h, c, m, t, *code, *mono);
+}
+std::uint32_t Qov_int_find_code(std::uint32_t h, const ExpoWord* c, const Expos<IntBuild>* m,
+                                const Table_de_Recherche* t) {
+  return qov::find_code<IntBuild>(h, c, m, t);
+}
+std::uint32_t Qov_find_code(std::uint32_t h, const ExpoWord* c, const Expos<ModpBuild>* m,
+                            const Table_de_Recherche* t) {
+  return qov::find_code<ModpBuild>(h, c, m, t);
+}
+std::uint32_t Qov_int_max_index() {
+  return qov::hash_state<IntBuild>.qov_max_index;
+}
+std::uint32_t Qov_max_index() {
+  return qov::hash_state<ModpBuild>.qov_max_index;
+}
+}

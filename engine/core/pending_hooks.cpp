@@ -1,0 +1,29 @@
+// Default bodies of the pending hooks; their owners replace them.
+#include "engine/core/pending_hooks.h"
+
+#include "engine/core/log.h"
+
+#include <cstdarg>
+
+namespace qov::hooks {
+
+template <EngineBuild B> void output(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vlog<B>(LogFlush::none, format, args);
+  va_end(args);
+}
+
+template <EngineBuild B> void record_reset_coeffs(std::uint32_t, const std::uint32_t*) {}
+
+template void output<IntBuild>(const char*, ...);
+template void output<ModpBuild>(const char*, ...);
+template void record_reset_coeffs<IntBuild>(std::uint32_t, const std::uint32_t*);
+template void record_reset_coeffs<ModpBuild>(std::uint32_t, const std::uint32_t*);
+
+} // namespace qov::hooks
+
+extern "C" {
+void Qov_int_init_INT() {}
+void Qov_int_re_init_Chineese_INT() {}
+}

@@ -1,0 +1,28 @@
+// Hooks into layers that later work fills in: the engine's output writer and quiet flag, the
+// replay recorder's line for reset_coeffs, and the calls into the big-integer lifting layer.
+// Each is a named no-op (or a plain default) until its owner replaces it.
+#pragma once
+
+#include "engine/core/build.h"
+
+#include <cstdint>
+
+namespace qov::hooks {
+
+/// The quiet flag of the public interface (Qov_int_want_quiet / Qov_want_quiet).
+template <EngineBuild B> inline constinit int want_quiet = 0;
+
+/// Writes a formatted message to the engine's output (Qov_int_Output / Qov_Output).
+template <EngineBuild B> void output(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/// Recording line of reset_coeffs (integer build: the count; prime field: the prime too).
+template <EngineBuild B> void record_reset_coeffs(std::uint32_t n, const std::uint32_t* primes);
+
+} // namespace qov::hooks
+
+extern "C" {
+/// Lifting layer: set-up for the prime count of a new pass (no-op until the layer lands).
+void Qov_int_init_INT();
+/// Lifting layer: rebuilds the Chinese-remaindering constants (no-op until the layer lands).
+void Qov_int_re_init_Chineese_INT();
+}
