@@ -51,10 +51,10 @@ template <EngineBuild B> [[nodiscard]] std::uint32_t first_prime() {
 
 /// Writes nvars exponents of the headed record rec; slots past the variables read as 0.
 template <EngineBuild B>
-void copy_exponents(const ExpoWord* rec, std::uint32_t nvars, std::int32_t* out) {
+void copy_exponents(const Expos<B>* rec, std::uint32_t nvars, std::int32_t* out) {
   const std::uint32_t n = nb_variables<B>();
   for (std::uint32_t k = 0; k < nvars; ++k)
-    out[k] = k < n ? static_cast<std::int32_t>(extraire_Expos<B>(words_of(rec), k)) : 0;
+    out[k] = k < n ? static_cast<std::int32_t>(extraire_Expos<B>(rec->words(), k)) : 0;
 }
 
 // ---- term sorts: coefficient handling per record kind ----
@@ -113,13 +113,13 @@ inline IntTerms coefficient_terms(DpolInt* f) { return IntTerms{f}; }
 template <EngineBuild B, class P> void finish_poly_here(P* f, TermSort how) {
   if (!f)
     fatal<B>("Qov interface error: no polynomial given\n");
-  ExpoWord** terms = terms_of(f);
+  Expos<B>** terms = f->monomials;
   const std::uint32_t n = f->nb;
   auto coefs = coefficient_terms(f);
   for (std::uint32_t i = 0; i < n; ++i) {
     if (!terms[i])
       fatal<B>("Qov interface error: term %u of %u has no monomial\n", i, n);
-    terms[i] = record_of(terms[i]);
+    terms[i] = expos_of<B>(building_words<B>(terms[i]));
   }
   // Sorting the affine monomials gives the order of their homogenised forms (a smaller affine
   // degree is a larger homogenising exponent), so homogenising after the merge changes nothing
@@ -128,7 +128,7 @@ template <EngineBuild B, class P> void finish_poly_here(P* f, TermSort how) {
     shell_sort(
         n,
         [&](std::uint32_t earlier, std::uint32_t later) {
-          return comp5_Expos<B>(words_of(terms[later]), words_of(terms[earlier])) > 0;
+          return comp5_Expos<B>(terms[later]->words(), terms[earlier]->words()) > 0;
         },
         [&](std::uint32_t i, std::uint32_t j) {
           std::swap(terms[i], terms[j]);
@@ -138,7 +138,7 @@ template <EngineBuild B, class P> void finish_poly_here(P* f, TermSort how) {
   std::uint32_t m = 0;
   for (std::uint32_t i = 0; i < n;) {
     std::uint32_t j = i + 1;
-    for (; j < n && eq_Expos<B>(words_of(terms[j]), words_of(terms[i])); ++j)
+    for (; j < n && eq_Expos<B>(terms[j]->words(), terms[i]->words()); ++j)
       coefs.add(i, j);
     if (!coefs.is_zero(i)) {
       terms[m] = terms[i];
@@ -151,22 +151,22 @@ template <EngineBuild B, class P> void finish_poly_here(P* f, TermSort how) {
 
   std::uint32_t top = 0;
   for (std::uint32_t i = 0; i < m; ++i)
-    top = std::max(top, TotalDegree<B>(words_of(terms[i])));
+    top = std::max(top, TotalDegree<B>(terms[i]->words()));
   constexpr std::uint32_t kMax = ExposTraits<B>::kMaxExponent;
   if (top > kMax)
     fatal<B>("Qov interface error: total degree %u of a polynomial above %u\n", top, kMax);
   const Slot h = nb_variables<B>();
   const std::uint32_t words = expos_words<B>();
   for (std::uint32_t i = 0; i < m; ++i) {
-    const std::uint32_t t = TotalDegree<B>(words_of(terms[i]));
+    const std::uint32_t t = TotalDegree<B>(terms[i]->words());
     if (t == top)
       continue;
     if (how == TermSort::sort_with_copies) {
       ExpoWord* copy = zero_Expos<B>();
-      std::memcpy(copy, words_of(terms[i]), words * sizeof(ExpoWord));
-      terms[i] = record_of(copy);
+      std::memcpy(copy, terms[i]->words(), words * sizeof(ExpoWord));
+      terms[i] = expos_of<B>(copy);
     }
-    ranger_add_Expos<B>(words_of(terms[i]), top - t, h);
+    ranger_add_Expos<B>(terms[i]->words(), top - t, h);
   }
   set_hash_records<B>(terms, m);
 }
@@ -280,9 +280,8 @@ template <EngineBuild B> InputPoly<B>* creat_poly(std::uint32_t n) {
     else
       return new_dpol<B>(n, 1);
   });
-  ExpoWord** terms = terms_of(f);
   for (std::uint32_t i = 0; i < n; ++i)
-    terms[i] = nullptr;
+    f->monomials[i] = nullptr;
   if constexpr (B::kInteger) {
     for (std::uint32_t i = 0; i < n; ++i)
       mpz_init(&f->coefs()[i]); // allocates nothing: zero shares GMP's dummy limb
@@ -308,10 +307,10 @@ void set_expos2(InputPoly<B>* f, std::uint32_t i, const std::int32_t* exponents,
     if (exponents[k] > kMax)
       fatal<B>("Qov interface error: power products should be < %d", kMax);
   }
-  ExpoWord* words = set_null_Expos<B>(words_of(new_heap_Expos<B>()));
+  ExpoWord* words = set_null_Expos<B>(new_heap_Expos<B>()->words());
   for (std::uint32_t k = 0; k < nvars; ++k)
     ranger_add_Expos<B>(words, static_cast<std::uint32_t>(exponents[k]), k);
-  terms_of(f)[i] = words;
+  f->monomials[i] = as_building_term<B>(words);
 }
 
 void set_coeff_raw(DpolInt* f, std::uint32_t i, const std::int32_t* words, std::uint32_t count) {
@@ -382,12 +381,12 @@ typename B::Dom* get_coeff(Dpol<B>* f, std::uint32_t col, typename B::Dom* out) 
   return out;
 }
 
-template <EngineBuild B> void set_expos_d(Dpol<B>* f, std::uint32_t i, ExpoWord* record) {
+template <EngineBuild B> void set_expos_d(Dpol<B>* f, std::uint32_t i, Expos<B>* record) {
   check_term<B>(f, i);
   if (!record)
     fatal<B>("Qov interface error: no monomial given\n");
   // Until the sort, a term holds its exponent words, as set_expos2 leaves it.
-  terms_of(f)[i] = words_of(record);
+  f->monomials[i] = as_building_term<B>(record->words());
 }
 
 template <EngineBuild B, class P> void finish_poly(P* f, TermSort how) {
@@ -411,7 +410,7 @@ template <EngineBuild B> void full_sort_poly2(InputPoly<B>* f) {
 template <EngineBuild B, class P> void get_expos(P* f, std::uint32_t i, void* out) {
   check_term<B>(f, i);
   using Lane = std::conditional_t<B::kInteger, std::uint16_t, std::uint8_t>;
-  const ExpoWord* w = words_of(terms_of(f)[i]);
+  const ExpoWord* w = f->monomials[i]->words();
   auto* o = static_cast<Lane*>(out);
   for (std::uint32_t k = 0, n = nb_variables<B>(); k < n; ++k)
     o[k] = static_cast<Lane>(extraire_Expos<B>(w, k));
@@ -422,7 +421,7 @@ int export_poly(std::uint32_t nvars, std::uint32_t nterms, std::int32_t* exponen
                 std::int32_t* coefficients, Dpol<B>* f) {
   if (!f || nterms != f->nb)
     return -1;
-  ExpoWord** terms = terms_of(f);
+  Expos<B>** terms = f->monomials;
   for (std::uint32_t j = 0; j < nterms; ++j) {
     copy_exponents<B>(terms[j], nvars, exponents + std::uint64_t{j} * nvars);
     coefficients[j] = static_cast<std::int32_t>(f->coefs()[0][j]);
@@ -454,7 +453,7 @@ int export_poly_INT(std::uint32_t nvars, std::uint32_t nterms, std::int32_t* exp
   if (!zone_holds(zone_start, zone_end, std::uint64_t{nterms} * width))
     return -2;
   *width_out = width;
-  ExpoWord** terms = terms_of(f);
+  Expos<B>** terms = f->monomials;
   for (std::uint32_t j = 0; j < nterms; ++j) {
     copy_exponents<B>(terms[j], nvars, exponents + std::uint64_t{j} * nvars);
     export_int(zone_start + std::uint64_t{j} * width, f->coefs()[j], width);
@@ -472,7 +471,7 @@ int export_poly_mon_INT(std::uint32_t index, std::uint32_t nvars, std::uint32_t 
   if (!zone_holds(zone_start, zone_end, width))
     return -2;
   *width_out = width;
-  copy_exponents<B>(terms_of(f)[index], nvars, exponents);
+  copy_exponents<B>(f->monomials[index], nvars, exponents);
   export_int(zone_start, f->coefs()[index], width);
   return 1;
 }
@@ -482,7 +481,7 @@ mpz_ptr* export_poly_INT_gmp(std::uint32_t nvars, std::uint32_t nterms, std::int
   using B = IntBuild;
   if (!f || nterms != f->nb)
     return nullptr;
-  ExpoWord** terms = terms_of(f);
+  Expos<B>** terms = f->monomials;
   auto* refs = zone_new_array<B, mpz_ptr>(std::max<std::uint64_t>(nterms, 1));
   for (std::uint32_t j = 0; j < nterms; ++j) {
     copy_exponents<B>(terms[j], nvars, exponents + std::uint64_t{j} * nvars);
@@ -496,7 +495,7 @@ mpz_ptr export_monom_INT(std::uint32_t j, std::uint32_t nvars, std::int32_t* exp
   using B = IntBuild;
   if (!f || j >= f->nb)
     return nullptr;
-  copy_exponents<B>(terms_of(f)[j], nvars, exponents);
+  copy_exponents<B>(f->monomials[j], nvars, exponents);
   return &f->coefs()[j];
 }
 
@@ -559,7 +558,7 @@ int string_to_dom_length(const char* text, std::uint32_t* residues) {
   template void set_coeff_I32<B>(Dpol<B>*, std::uint32_t, std::int32_t);                          \
   template void set_coeff<B>(Dpol<B>*, std::uint32_t, const B::Dom*);                             \
   template B::Dom* get_coeff<B>(Dpol<B>*, std::uint32_t, B::Dom*);                                \
-  template void set_expos_d<B>(Dpol<B>*, std::uint32_t, ExpoWord*);                               \
+  template void set_expos_d<B>(Dpol<B>*, std::uint32_t, Expos<B>*);                               \
   template void finish_poly<B, InputPoly<B>>(InputPoly<B>*, TermSort);                            \
   template void full_sort_poly2<B>(InputPoly<B>*);                                                 \
   template void get_expos<B, InputPoly<B>>(InputPoly<B>*, std::uint32_t, void*);                  \

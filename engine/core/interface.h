@@ -47,10 +47,13 @@ template <EngineBuild B> using InputPoly = std::conditional_t<B::kInteger, DpolI
 template <class P> [[nodiscard]] inline std::uint32_t term_count(const P* f) {
   return f ? f->nb : 0;
 }
-/// The monomial array of a Dpol or Dpol_INT: exponent words while being built, headed records
-/// once sorted.
-template <class P> [[nodiscard]] inline ExpoWord** terms_of(P* f) {
-  return reinterpret_cast<ExpoWord**>(f->monomials);
+/// While a polynomial is being built its monomial array holds each term's exponent words (cast
+/// to the record type); the sorts turn them into the records.
+template <EngineBuild B> [[nodiscard]] inline ExpoWord* building_words(Expos<B>* term) {
+  return reinterpret_cast<ExpoWord*>(term);
+}
+template <EngineBuild B> [[nodiscard]] inline Expos<B>* as_building_term(ExpoWord* words) {
+  return reinterpret_cast<Expos<B>*>(words);
 }
 
 // ---- set-up ----
@@ -79,7 +82,7 @@ template <EngineBuild B>
 void set_coeff(Dpol<B>* f, std::uint32_t col, const typename B::Dom* residues);
 template <EngineBuild B>
 typename B::Dom* get_coeff(Dpol<B>* f, std::uint32_t col, typename B::Dom* out);
-template <EngineBuild B> void set_expos_d(Dpol<B>* f, std::uint32_t i, ExpoWord* record);
+template <EngineBuild B> void set_expos_d(Dpol<B>* f, std::uint32_t i, Expos<B>* record);
 
 /// How a sort treats the terms (full_sort_poly2, sort_poly, full_sort_poly).
 enum class TermSort : std::uint8_t {

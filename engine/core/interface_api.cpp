@@ -15,7 +15,7 @@ namespace {
 DpolInt* as_int(Dpol p) { return reinterpret_cast<DpolInt*>(p); }
 template <class B> qov::Dpol<B>* as_dpol(Dpol p) { return reinterpret_cast<qov::Dpol<B>*>(p); }
 Dpol as_c(void* p) { return static_cast<Dpol>(p); }
-qov::ExpoWord* as_record(Expos e) { return reinterpret_cast<qov::ExpoWord*>(e); }
+template <class B> qov::Expos<B>* as_record(Expos e) { return reinterpret_cast<qov::Expos<B>*>(e); }
 
 } // namespace
 
@@ -55,7 +55,7 @@ UI32* Qov_int_get_coeff(Dpol poly, UI32 col, UI32* out) {
   return qov::get_coeff<IntBuild>(as_dpol<IntBuild>(poly), col, out);
 }
 void Qov_int_set_expos_d(Dpol poly, UI32 i, Expos monomial) {
-  qov::set_expos_d<IntBuild>(as_dpol<IntBuild>(poly), i, as_record(monomial));
+  qov::set_expos_d<IntBuild>(as_dpol<IntBuild>(poly), i, as_record<IntBuild>(monomial));
 }
 void Qov_int_full_sort_poly2(Dpol poly) { qov::full_sort_poly2<IntBuild>(as_int(poly)); }
 void Qov_int_sort_poly(Dpol poly) { qov::finish_poly<IntBuild>(as_int(poly), qov::TermSort::keep_order); }
@@ -126,7 +126,7 @@ uint16_t* Qov_get_coeff(Dpol poly, UI32 col, uint16_t* out) {
   return qov::get_coeff<ModpBuild>(as_dpol<ModpBuild>(poly), col, out);
 }
 void Qov_set_expos_d(Dpol poly, UI32 i, Expos monomial) {
-  qov::set_expos_d<ModpBuild>(as_dpol<ModpBuild>(poly), i, as_record(monomial));
+  qov::set_expos_d<ModpBuild>(as_dpol<ModpBuild>(poly), i, as_record<ModpBuild>(monomial));
 }
 void Qov_full_sort_poly2(Dpol poly) { qov::full_sort_poly2<ModpBuild>(as_dpol<ModpBuild>(poly)); }
 void Qov_sort_poly(Dpol poly) {

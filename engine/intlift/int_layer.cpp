@@ -53,7 +53,7 @@ DpolInt* new_dpol_int(std::uint32_t n) {
   f->input_flag = 0;
   f->nb = n;
   f->lifted = 0;
-  f->monomials = reinterpret_cast<ExpoWord**>(f->coefs() + b);
+  f->monomials = reinterpret_cast<Expos<B>**>(f->coefs() + b);
   return f;
 }
 

@@ -30,7 +30,7 @@ struct DpolInt {
   std::int32_t input_flag;
   std::uint32_t nb;        ///< term count n
   std::int32_t lifted;     ///< 1: final integers; 0: Chinese-remaindered values awaiting passes
-  ExpoWord** monomials;    ///< the n monomials (headed records once sorted), leading term first
+  Expos<IntBuild>** monomials; ///< the n monomials (exponent words until sorted), leading first
 
   [[nodiscard]] INT* coefs() { return reinterpret_cast<INT*>(this + 1); }
   [[nodiscard]] const INT* coefs() const { return reinterpret_cast<const INT*>(this + 1); }

@@ -183,7 +183,7 @@ TYPED_TEST(Interface, StagedPolynomialIsHomogenisedSortedAndExportedBack) {
   const std::uint32_t h[] = {0, 1, 2};
   for (std::uint32_t i = 0; i < 3; ++i)
     EXPECT_EQ(qov::extraire_Expos<TypeParam>(
-                  qov::words_of(qov::terms_of(reinterpret_cast<qov::DpolInt*>(f))[i]), 2),
+                  reinterpret_cast<qov::Dpol<TypeParam>*>(f)->monomials[i]->words(), 2),
               h[i])
         << i;
   EXPECT_EQ(A::lane(f, 0, 0), 2u);
@@ -218,7 +218,7 @@ TYPED_TEST(Interface, EqualMonomialsAreMergedAndZeroSumsDropped) {
   // A cancelled leading term leaves a polynomial homogeneous in its own degree: x2 gets no h.
   Dpol g = this->stage({{{3, 0}, 4}, {{0, 1}, 1}, {{3, 0}, -4}});
   EXPECT_EQ(qov::extraire_Expos<B>(
-                qov::words_of(qov::terms_of(reinterpret_cast<qov::DpolInt*>(g))[0]), 2),
+                reinterpret_cast<qov::Dpol<B>*>(g)->monomials[0]->words(), 2),
             0u);
 }
 
