@@ -6,6 +6,7 @@
 #include "engine/core/interface.h"
 #include "engine/core/zones.h"
 #include "engine/host/staging.h"
+#include "engine/intlift/lift.h"
 
 namespace qov {
 
@@ -19,6 +20,8 @@ template <EngineBuild B> void reset_module_states() {
   forget_hash_table<B>();
   staging_forget<B>();
   forget_interface_setup<B>();
+  if constexpr (B::kInteger)
+    forget_lift_setup();
 }
 
 template void reset_module_states<IntBuild>();
