@@ -484,6 +484,59 @@ int lift_array(const std::uint32_t* const* vectors, INT* out, std::uint32_t n) {
   return 1;
 }
 
+void lift_output(std::FILE* f, const std::uint32_t* residues) {
+  set_log<B>(f);
+  const EngineMode<B> mode;
+  const ZoneMark mark;
+  LiftRecord r;
+  if (!lift_one(residues, &r)) {
+    Qov_int_Output_string("NYA");
+  } else if (mpz_cmp_ui(&r.den, 1) == 0) {
+    see_int(r.num);
+  } else {
+    Qov_int_Output_string("(");
+    see_int(r.num);
+    Qov_int_Output_string("/");
+    see_int(r.den);
+    Qov_int_Output_string(")");
+  }
+  mark.cut();
+}
+
+int lift_output_sgn(std::FILE* f, const std::uint32_t* residues, bool first, bool with_one) {
+  set_log<B>(f);
+  const EngineMode<B> mode;
+  const ZoneMark mark;
+  const int other = with_one ? 0 : 1; // the answer for anything but 1 and -1
+  LiftRecord r;
+  int answer = other;
+  if (!lift_one(residues, &r)) {
+    Qov_int_Output_string(first ? "NYA" : "+NYA");
+  } else if (mpz_cmp_ui(&r.den, 1) == 0) {
+    if (mpz_cmp_ui(&r.num, 1) == 0) {
+      Qov_int_Output_string(first ? (with_one ? "1" : "") : (with_one ? "+1" : "+"));
+      answer = 0;
+    } else if (mpz_cmp_si(&r.num, -1) == 0) {
+      Qov_int_Output_string(with_one ? "-1" : "-");
+      answer = 0;
+    } else {
+      if (!first && mpz_sgn(&r.num) > 0)
+        Qov_int_Output_string("+");
+      see_int(r.num);
+    }
+  } else {
+    if (!first)
+      Qov_int_Output_string("+");
+    Qov_int_Output_string("(");
+    see_int(r.num);
+    Qov_int_Output_string("/");
+    see_int(r.den);
+    Qov_int_Output_string(")");
+  }
+  mark.cut();
+  return answer;
+}
+
 void glisser_expos_dpols(IntDpol* const* polys, std::uint32_t count) {
   const std::uint32_t sz = expos_layout<B>.sz_Expos;
   std::uint64_t total = 0;
@@ -624,6 +677,12 @@ int Qov_int_lift_row_INT(const IntDpol* poly, std::uint32_t col, LiftRecord* rec
 int Qov_int_recursive_lift_row_INT(const IntDpol* poly, std::uint32_t col, LiftRecord* rec,
                                    int flag) {
   return qov::lift_row(poly, col, rec, flag);
+}
+void Qov_int_lift_output(std::FILE* f, const std::uint32_t* residues) {
+  qov::lift_output(f, residues);
+}
+int Qov_int_lift_output_sgn(std::FILE* f, const std::uint32_t* residues, int first, int with_one) {
+  return qov::lift_output_sgn(f, residues, first != 0, with_one != 0);
 }
 int Qov_int_lift_array(const std::uint32_t* const* vectors, INT* out, std::uint32_t n) {
   return qov::lift_array(vectors, out, n);

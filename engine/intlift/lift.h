@@ -107,6 +107,11 @@ int primpart_upgrade(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s,
 int lift_one(const std::uint32_t* residues, LiftRecord* rec);
 /// flag 1: vident then lift_one; any other flag answers 1 at once.
 int lift_row(const IntDpol* poly, std::uint32_t col, LiftRecord* rec, int flag);
+/// The lifted value through output stream f: "NYA", the integer or "(num/den)".
+void lift_output(std::FILE* f, const std::uint32_t* residues);
+/// The signed form of a term's coefficient ("+" unless first, 1 and -1 written only with
+/// with_one); answers 0 after 1 or -1, else 1 without with_one and 0 with it.
+int lift_output_sgn(std::FILE* f, const std::uint32_t* residues, bool first, bool with_one);
 /// Lifts the n residue vectors in order into integers over their common denominator: 0 at the
 /// first one that does not lift, else 1.
 int lift_array(const std::uint32_t* const* vectors, INT* out, std::uint32_t n);
