@@ -192,6 +192,8 @@ void display_univ(const std::uint32_t* coefficients, std::uint32_t degree, std::
                   std::uint32_t count, const char* name, const Expos<IntBuild>* monomial) {
   const PrintScope scope;
   auto* vector = zone_new_array<B, std::uint32_t>(std::max<std::uint32_t>(count, 1));
+  Mark term_mark; // above the vector, which every term reuses
+  save_gc_state<B>(term_mark);
   bool first = true;
   for (std::uint32_t i = degree + 1; i-- > 0;) {
     if (coefficients[i] == 0)
@@ -235,7 +237,7 @@ void display_univ(const std::uint32_t* coefficients, std::uint32_t degree, std::
       print_out<B>("*");
       see_Expos<B>(monomial);
     }
-    scope.cut();
+    restore_gc_state<B>(term_mark);
   }
 }
 
@@ -246,6 +248,5 @@ void Qov_int_display_tab_Dom(const std::uint32_t* residues, std::uint32_t count)
   qov::display_tab_dom(residues, count);
 }
 void Qov_int_see_Dpol(const qov::IntDpol* poly) { qov::see_dpol(poly); }
-QOV_EXPORT void see_Dpol_INT(Dpol_INT poly);
-void see_Dpol_INT(Dpol_INT poly) { qov::see_dpol_int(reinterpret_cast<const qov::DpolInt*>(poly)); }
+QOV_EXPORT void see_Dpol_INT(Dpol_INT poly) { qov::see_dpol_int(reinterpret_cast<const qov::DpolInt*>(poly)); }
 }

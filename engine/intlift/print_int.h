@@ -30,6 +30,9 @@ void display_univ(const std::uint32_t* coefficients, std::uint32_t degree, std::
 } // namespace qov
 
 extern "C" {
+struct sQov_Dpol; // Dpol_INT of the public header
+/// The big-integer printer of the replay programs' display blocks (exported).
+void see_Dpol_INT(sQov_Dpol* poly);
 void Qov_int_display_tab_Dom(const std::uint32_t* residues, std::uint32_t count);
 void Qov_int_see_Dpol(const qov::IntDpol* poly);
 }
