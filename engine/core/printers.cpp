@@ -120,27 +120,11 @@ template <EngineBuild B> void see_Dpol(const Dpol<B>* f) {
   }
 }
 
-template <EngineBuild B> void rechercher_pointer(const void* address) {
-  const ZoneState& s = g_zones<B>;
-  const auto a = reinterpret_cast<std::uintptr_t>(address);
-  for (const Zone& z : s.zone) {
-    for (std::int32_t k = 0; z.all_garbages && k < z.max_garbages; ++k) {
-      const auto start = reinterpret_cast<std::uintptr_t>(z.all_garbages[k]);
-      if (start <= a && a < start + z.zone_memory_size[k])
-        QOV_STDERR(B, "find pointer in zone Z%d at slot %d ", z.cur_id_garbage, k + 1);
-    }
-  }
-  QOV_STDERR(B, " [Z%d Z%d", s.zone[0].cur_id_garbage, s.zone[1].cur_id_garbage);
-  QOV_STDERR(B, " Z%d", s.zone[2].cur_id_garbage);
-  QOV_STDERR(B, "]\n");
-}
-
 #define QOV_PRINTERS_INSTANTIATE(B)                                                                \
   template void see_Expos2<B>(const ExpoWord*);                                                    \
   template void see_Expos<B>(const Expos<B>*);                                                     \
   template bool see_Dom<B>(std::uint32_t);                                                         \
-  template void see_Dpol<B>(const Dpol<B>*);                                                       \
-  template void rechercher_pointer<B>(const void*);
+  template void see_Dpol<B>(const Dpol<B>*);
 QOV_PRINTERS_INSTANTIATE(IntBuild)
 QOV_PRINTERS_INSTANTIATE(ModpBuild)
 #undef QOV_PRINTERS_INSTANTIATE
@@ -154,23 +138,11 @@ extern "C" {
 void Qov_see_Dpol(qov::Dpol<ModpBuild>* f) {
   qov::see_Dpol<ModpBuild>(f);
 }
-void Qov_see_Expos_Table(std::uint32_t i, qov::Table_de_Recherche* table) {
-  qov::see_entry<ModpBuild>(i, table);
-}
 void Qov_see_local_Expos(std::uint32_t i, qov::Table_de_Recherche* table, std::uint32_t base) {
   qov::see_entry<ModpBuild>(base + i, table);
-}
-void Qov_int_see_Expos_Table(std::uint32_t i, qov::Table_de_Recherche* table) {
-  qov::see_entry<IntBuild>(i, table);
 }
 void Qov_int_see_local_Expos(std::uint32_t i, qov::Table_de_Recherche* table,
                              std::uint32_t base) {
   qov::see_entry<IntBuild>(base + i, table);
-}
-void Qov_rechercher_pointer(const void* address) {
-  qov::rechercher_pointer<ModpBuild>(address);
-}
-void Qov_int_rechercher_pointer(const void* address) {
-  qov::rechercher_pointer<IntBuild>(address);
 }
 }

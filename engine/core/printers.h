@@ -30,19 +30,13 @@ template <EngineBuild B> bool see_Dom(std::uint32_t residue);
 /// A polynomial: "f<id> = " and its terms (prime field: residues, optionally signed; integer
 /// build: the raw residue vectors of the pass).
 template <EngineBuild B> void see_Dpol(const Dpol<B>* f);
-/// Where the address lies in the zones' blocks, on the progress channel.
-template <EngineBuild B> void rechercher_pointer(const void* address);
 
 } // namespace qov
 
 extern "C" {
 /// The prime-field polynomial printer (the replay programs' display block calls it).
 QOV_EXPORT void Qov_see_Dpol(qov::Dpol<qov::ModpBuild>* f);
-/// The monomial of code i of the table; the local form prints code base + i.
-void Qov_see_Expos_Table(std::uint32_t i, qov::Table_de_Recherche* table);
+/// The monomial of code base + i of the table (Qov_see_Expos_Table is with the trace printers).
 void Qov_see_local_Expos(std::uint32_t i, qov::Table_de_Recherche* table, std::uint32_t base);
-void Qov_int_see_Expos_Table(std::uint32_t i, qov::Table_de_Recherche* table);
 void Qov_int_see_local_Expos(std::uint32_t i, qov::Table_de_Recherche* table, std::uint32_t base);
-void Qov_rechercher_pointer(const void* address);
-void Qov_int_rechercher_pointer(const void* address);
 }
