@@ -87,6 +87,7 @@ public:
     return r;
   }
   [[nodiscard]] int count() const { return count_; }
+  [[nodiscard]] const std::vector<Dpol_INT>& staged() const { return staged_; }
   [[nodiscard]] double seconds() const { return seconds_; }
 
   /// The results of the last compute, terms in the engine's order.
