@@ -7,6 +7,7 @@
 
 #include "engine/core/dom.h"
 #include "engine/core/log.h"
+#include "engine/host/glue.h"
 #include "engine/intlift/int_driver.h"
 #include "olvex/harness.h"
 
@@ -394,6 +395,26 @@ TEST_F(GroebnerIntUnlucky, ThreeDiscardedPassesInARowEndTheCall) {
   g_corruption = {};
   const Outcome again = compute(sys, call);
   EXPECT_TRUE(again.call.returned()) << again.call.error;
+}
+
+void interrupt_at_pass_1(std::uint32_t pass, qov::Dpol<qov::IntBuild>**, std::uint32_t) {
+  if (pass == 1)
+    Qov_int_stop_immediately_semaphore = 1;
+}
+
+TEST(GroebnerIntInterrupt, InterruptInALaterPassAnswersZero) {
+  const PolyFile sys = read_fixture("systems/bigcoef-quadrics-4.txt");
+  qov::g_pass_inputs_hook = interrupt_at_pass_1;
+  IntCall call;
+  call.step = 8;
+  const Outcome r = compute(sys, call);
+  qov::g_pass_inputs_hook = nullptr;
+  Qov_int_stop_immediately_semaphore = 0;
+  ASSERT_TRUE(r.call.returned()) << r.call.error;
+  // Pass 0 lifted part of the basis; the interrupted call gives none of it back.
+  EXPECT_EQ(r.count, 0);
+  EXPECT_NE(r.call.printed.find("/S:1 -> 16/ {done}\n"), std::string::npos) << r.call.printed;
+  EXPECT_EQ(r.call.printed.find("/S:2"), std::string::npos);
 }
 
 } // namespace
