@@ -14,6 +14,7 @@
 #include "engine/core/pending_hooks.h"
 #include "engine/core/pools.h"
 #include "engine/core/printers.h"
+#include "engine/core/record_hooks.h"
 #include "engine/core/reduction_trace.h"
 #include "engine/core/row_reduce.h"
 #include "engine/core/symbolic.h"
@@ -227,7 +228,8 @@ void IntDriver::lift_later() {
         continue;
       Mark mark;
       save_gc_state<B>(mark);
-      r->lifted = primpart_upgrade(nullptr, r->coefs(), per_prime_[i], r->nb, macc_, k.b, k.c1, k.c2);
+      r->lifted =
+          primpart_upgrade(nullptr, r->coefs(), per_prime_[i], r->nb, macc_, k.b, k.c1, k.c2);
       restore_gc_state<B>(mark);
       glisser_int_array(r->coefs(), r->nb);
     }
@@ -415,6 +417,8 @@ std::uint32_t int_groebner(DpolInt** inputs, std::uint32_t n, DpolInt** results,
                            std::int32_t strong, std::int32_t pass_block, double* time,
                            std::int32_t step, std::int32_t final_restriction,
                            const sQOV_Comp_Desc* options) {
+  if (record::on<B>())
+    record::groebner<B>(n, strong, pass_block, final_restriction, options);
   check_call(inputs, n, results, step, options);
   if (time)
     *time = 0;

@@ -2,17 +2,26 @@
 // levels, time-stamped names (a day below 10 holds a blank), safe creation in /tmp/ (an
 // existing name, a planted link, every suffix taken), escaped names, the line limit and the
 // streams of ouvrir.  Every test here writes into /tmp/ and runs serially (tests/CMakeLists.txt).
+#include <gmp.h> // before call_qov.h: its GMP entry points
+
 #include "call_qov.h"
 
 #include "engine/core/interface.h"
+#include "engine/core/printers.h"
+#include "engine/intlift/print_int.h"
 #include "engine/core/recorder.h"
 #include "olvex/harness.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +30,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -56,6 +67,28 @@ template <> struct Session<IntBuild> {
     Qov_int_full_sort_poly2(f);
     return f;
   }
+  /// The same polynomial times factor, its coefficients set through GMP (a big decimal line).
+  static Dpol stage_scaled(const Poly& p, const char* factor) {
+    Dpol f = Qov_int_creat_poly(static_cast<UI32>(p.size()));
+    mpz_t c;
+    mpz_init(c);
+    for (UI32 i = 0; i < p.size(); ++i) {
+      Qov_int_set_expos2(f, i, p[i].exponents.data(), static_cast<UI32>(p[i].exponents.size()));
+      mpz_set_str(c, factor, 10);
+      mpz_mul_si(c, c, p[i].coefficient);
+      Qov_int_set_coeff_gmp(f, i, c);
+    }
+    mpz_clear(c);
+    Qov_int_full_sort_poly2(f);
+    return f;
+  }
+  static int groebner(std::vector<Dpol>& in, std::vector<Dpol>& out) {
+    sQOV_Comp_Desc options{QOV_COMPUTE_GBASIS, 0, 0, 0, 0, 0, 0};
+    double t = 0;
+    return Qov_int_groebner(in.data(), static_cast<UI32>(in.size()), out.data(), 1, 0, &t, 0, 8,
+                            0, &options);
+  }
+  static void see(Dpol f) { see_Dpol_INT(f); }
   static void debug(I32 level) { Qov_int_debug(level); }
   static void record(const char* text) { Qov_int_record("%s", text); }
   static void flush() { Qov_int_record("flush"); }
@@ -79,6 +112,14 @@ template <> struct Session<ModpBuild> {
     Qov_full_sort_poly2(f);
     return f;
   }
+  static Dpol stage_scaled(const Poly& p, const char*) { return stage(p); }
+  static int groebner(std::vector<Dpol>& in, std::vector<Dpol>& out) {
+    sQOV_Comp_Desc options{QOV_COMPUTE_GBASIS, 0, 0, 0, 0, 0, 0};
+    double t = 0;
+    return Qov_groebner(in.data(), static_cast<UI32>(in.size()), out.data(), 1, 0, &t, 0, 0, 0,
+                        &options);
+  }
+  static void see(Dpol f) { Qov_see_Dpol(reinterpret_cast<qov::Dpol<ModpBuild>*>(f)); }
   static void debug(I32 level) { Qov_debug(level); }
   static void record(const char* text) { Qov_record("%s", text); }
   static void flush() { Qov_record("flush"); }
@@ -127,14 +168,16 @@ protected:
       ::unlink(f.c_str());
   }
   void remove_later(const std::string& path) { made_.push_back(path); }
-  /// The two-input session x1 + 2, x2 with recording on, then the program closed.
+  /// The two-input session x1 + 2, x2 with recording on and computed, then the program closed.
   void record_two_inputs() {
     char x1[] = "x1", x2[] = "x2";
     char* names[] = {x1, x2};
     auto r = olvex::call_direct([&] {
       Session<B>::open(1, names, 0, 2);
-      Session<B>::stage({{{1, 0}, 1}, {{0, 0}, 2}});
-      Session<B>::stage({{{0, 1}, 1}});
+      std::vector<Dpol> staged = {Session<B>::stage({{{1, 0}, 1}, {{0, 0}, 2}}),
+                                  Session<B>::stage({{{0, 1}, 1}})};
+      std::vector<Dpol> results(100000, nullptr);
+      EXPECT_EQ(Session<B>::groebner(staged, results), 2);
       Session<B>::debug(0);
     });
     ASSERT_TRUE(r.returned()) << r.error;
@@ -329,6 +372,136 @@ TEST(RecorderStreams, OuvrirPlainGzipAndFailures) {
   auto bad = olvex::call_direct([&] { (void)Qov_int_ouvrir(missing.c_str(), "w"); });
   EXPECT_TRUE(bad.raised);
   EXPECT_EQ(bad.error, "Can't open " + missing + "\n");
+  fs::remove_all(dir);
+}
+
+// ---- replay programs compiled as C and run ----
+
+/// Runs argv (no shell) with standard output and error into out_path; answers the exit status
+/// (-1 when it did not exit normally).
+int run(const std::vector<std::string>& args, const std::string& out_path) {
+  std::vector<char*> argv;
+  for (const std::string& a : args)
+    argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_adddup2(&actions, 2, 1);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0)
+    return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// The display blocks ("[\n" ... "]\n") of a replay's standard error, in order.
+std::vector<std::string> display_blocks(const std::string& text) {
+  std::vector<std::string> blocks;
+  for (std::size_t at = text.find("[\n"); at != std::string::npos; at = text.find("[\n", at)) {
+    const std::size_t end = text.find("]\n", at);
+    if (end == std::string::npos)
+      break;
+    blocks.push_back(text.substr(at, end + 2 - at));
+    at = end + 2;
+  }
+  return blocks;
+}
+
+/// The display without the prime-field printer's "f<id> = " heads (ids count on per compute).
+std::string without_ids(const std::string& display) {
+  std::string out;
+  for (std::size_t i = 0; i < display.size();) {
+    std::size_t j = i;
+    if (display[i] == 'f' && (i == 0 || display[i - 1] == '\n' || display[i - 1] == ',')) {
+      for (j = i + 1; j < display.size() && std::isdigit(static_cast<unsigned char>(display[j]));)
+        ++j;
+      if (j > i + 1 && display.compare(j, 3, " = ") == 0) {
+        i = j + 3;
+        continue;
+      }
+    }
+    out += display[i++];
+  }
+  return out;
+}
+
+/// x1^2 + 2*x2*x3 - 5, x1*x2 - 7*x3 + 1, x2^2 - 4*x1 + 11 (the last one scaled in the integer
+/// build, so its coefficients are big decimal lines): eight points, a basis of more than three.
+const std::vector<Poly> kSystem = {
+    {{{2, 0, 0}, 1}, {{0, 1, 1}, 2}, {{0, 0, 0}, -5}},
+    {{{1, 1, 0}, 1}, {{0, 0, 1}, -7}, {{0, 0, 0}, 1}},
+    {{{0, 2, 0}, 1}, {{1, 0, 0}, -4}, {{0, 0, 0}, 11}},
+};
+
+template <class B> using ReplayProgram = RecorderFixture<B>;
+TYPED_TEST_SUITE(ReplayProgram, Builds, BuildNames);
+
+TYPED_TEST(ReplayProgram, ComputeTwiceCompiledAsCAndRun) {
+  using B = TypeParam;
+  using S = Session<B>;
+  // In process: the session recorded, each compute's display as the program shows it.
+  char x1[] = "x1", x2[] = "x2", x3[] = "x3";
+  char* names[] = {x1, x2, x3};
+  std::vector<std::string> shown;
+  auto r = olvex::call_direct([&] {
+    S::reset_memory();
+    S::open(1, names, 0, 3);
+    std::vector<Dpol> staged = {S::stage(kSystem[0]), S::stage(kSystem[1]),
+                                S::stage_scaled(kSystem[2], "100000000000000000003")};
+    for (int round = 0; round < 2; ++round) {
+      std::vector<Dpol> results(100000, nullptr);
+      const int nb = S::groebner(staged, results);
+      const int sink = Qov_set_verb_info(3);
+      ::testing::internal::CaptureStderr();
+      std::fprintf(stderr, "[\n");
+      for (int i = 0; i < nb; i++) {
+        S::see(results[i]);
+        if (i < nb - 1)
+          std::fprintf(stderr, ",");
+      }
+      std::fprintf(stderr, "]\n");
+      shown.push_back(::testing::internal::GetCapturedStderr());
+      (void)Qov_set_verb_info(sink);
+      staged.assign(results.begin(), results.begin() + nb);
+    }
+    S::debug(0);
+  });
+  ASSERT_TRUE(r.returned()) << r.error;
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_GT(std::count(shown[0].begin(), shown[0].end(), ','), 2) << "more results than inputs";
+  EXPECT_EQ(without_ids(shown[1]), without_ids(shown[0])) << "a basis is its own basis";
+  const std::string program = qov::record::last_program_name<B>();
+  ASSERT_EQ(program, this->stamped_);
+  const std::string text = read_file(program);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\0'), 0);
+  if constexpr (B::kInteger) {
+    EXPECT_NE(text.find("QOV(set_coeff_gmp_str)(prev,0,\"100000000000000000003\");"),
+              std::string::npos);
+  }
+
+  // The program, compiled as C with warnings as errors against the module, shows the same.
+  const fs::path dir = fs::temp_directory_path() / ("qov_replay_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string exe = (dir / "replay").string(), log = (dir / "log").string();
+  const fs::path module = QOV_REPLAY_MODULE;
+  std::vector<std::string> cc = {QOV_REPLAY_CC, "-std=c11", "-Wall", "-Wextra", "-Wpedantic",
+                                 "-Werror"};
+  std::istringstream flags(QOV_REPLAY_FLAGS);
+  for (std::string f; flags >> f;)
+    cc.push_back(f);
+  for (const std::string& a :
+       {std::string("-I") + QOV_REPLAY_INCLUDE, std::string("-x"), std::string("c"), program,
+        std::string("-x"), std::string("none"), module.string(),
+        "-Wl,-rpath," + module.parent_path().string(), std::string("-o"), exe})
+    cc.push_back(a);
+  ASSERT_EQ(run(cc, log), 0) << read_file(log);
+  ASSERT_EQ(run({exe, "1", "8", "0"}, log), 0) << read_file(log);
+  EXPECT_EQ(display_blocks(read_file(log)), shown) << read_file(log);
   fs::remove_all(dir);
 }
 
