@@ -8,8 +8,8 @@
 
 #include "engine/core/interface.h"
 #include "engine/core/printers.h"
-#include "engine/intlift/print_int.h"
 #include "engine/core/recorder.h"
+#include "engine/intlift/print_int.h"
 #include "olvex/harness.h"
 
 #include <gtest/gtest.h>
@@ -85,14 +85,18 @@ template <> struct Session<IntBuild> {
   static int groebner(std::vector<Dpol>& in, std::vector<Dpol>& out) {
     sQOV_Comp_Desc options{QOV_COMPUTE_GBASIS, 0, 0, 0, 0, 0, 0};
     double t = 0;
-    return Qov_int_groebner(in.data(), static_cast<UI32>(in.size()), out.data(), 1, 0, &t, 0, 8,
-                            0, &options);
+    return Qov_int_groebner(in.data(), static_cast<UI32>(in.size()), out.data(), 1, 0, &t, 0, 8, 0,
+                            &options);
   }
   static void see(Dpol f) { see_Dpol_INT(f); }
   static void debug(I32 level) { Qov_int_debug(level); }
   static void record(const char* text) { Qov_int_record("%s", text); }
   static void flush() { Qov_int_record("flush"); }
   static void reset_memory() { Qov_int_reset_memory(); }
+  static void hilbert(I32 c) {
+    double t = 0;
+    (void)Qov_int_hilbert(nullptr, 0, nullptr, 1, 0, &t, 0, 0, c);
+  }
 };
 template <> struct Session<ModpBuild> {
   static constexpr const char* kGolden = "two_inputs_modp.golden";
@@ -124,6 +128,10 @@ template <> struct Session<ModpBuild> {
   static void record(const char* text) { Qov_record("%s", text); }
   static void flush() { Qov_record("flush"); }
   static void reset_memory() { Qov_reset_memory(); }
+  static void hilbert(I32 c) {
+    double t = 0;
+    (void)Qov_hilbert(nullptr, 0, nullptr, 1, 0, &t, 0, 0, c);
+  }
 };
 
 std::string read_file(const std::string& path) {
@@ -282,6 +290,28 @@ TYPED_TEST(RecorderTest, NamesAreEscapedCStrings) {
   EXPECT_NE(read_file(this->stamped_)
                 .find("    char* vars[2]={\"x1\",\"a\\\"b\\\\c\\?\\?=\\012\\001z\"};\n"
                       "    QOV(reset_expos)(1,1,vars);\n"),
+            std::string::npos);
+}
+
+TYPED_TEST(RecorderTest, ResetAndHilbertLines) {
+  using B = TypeParam;
+  char x1[] = "x1";
+  char* names[] = {x1};
+  (void)olvex::call_direct([&] {
+    Session<B>::open(1, names, 0, 1);
+    Session<B>::reset_memory(); // the host init's reset while recording is on
+    Session<B>::open(1, names, 0, 1);
+    Session<B>::hilbert(7);
+  });
+  Session<B>::debug(0);
+  const std::string text = read_file(this->stamped_);
+  EXPECT_NE(text.find("  QOV(reset_memory)();\n  global_nb=0;\n  QOV(init_urgent)("),
+            std::string::npos);
+  EXPECT_NE(text.find("  {\n    int nb;\n    nb=QOV(hilbert)(base,0,resultat,1,0,&t0,bk0,pas0,7);\n"
+                      "    if (want_display)\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("    {int i; for(i=0;i<nb;i++) base[i]=resultat[i];}\n    global_nb=nb;\n"
+                      "  }\n  exit(0);\n}\n"),
             std::string::npos);
 }
 
@@ -489,8 +519,8 @@ TYPED_TEST(ReplayProgram, ComputeTwiceCompiledAsCAndRun) {
   fs::create_directories(dir);
   const std::string exe = (dir / "replay").string(), log = (dir / "log").string();
   const fs::path module = QOV_REPLAY_MODULE;
-  std::vector<std::string> cc = {QOV_REPLAY_CC, "-std=c11", "-Wall", "-Wextra", "-Wpedantic",
-                                 "-Werror"};
+  std::vector<std::string> cc = {QOV_REPLAY_CC, "-std=c11",   "-Wall",
+                                 "-Wextra",     "-Wpedantic", "-Werror"};
   std::istringstream flags(QOV_REPLAY_FLAGS);
   for (std::string f; flags >> f;)
     cc.push_back(f);
