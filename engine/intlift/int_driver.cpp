@@ -191,6 +191,8 @@ Disagreement IntDriver::compare_with_first(std::uint32_t got) const {
 
 void IntDriver::lift_first(std::uint32_t got) {
   bool all = true;
+  // GMP allocates in the current zone (Z3 here) for the sliding copies too.
+  const EngineMode<B> mode;
   in_zone3<B>([&] {
     glisser_expos_dpols(per_prime_, got);
     for (std::uint32_t i = 0; i < got; ++i) {
@@ -209,16 +211,15 @@ void IntDriver::lift_first(std::uint32_t got) {
       results_[i] = r;
       all = all && r->lifted;
     }
-    if (!all) {
-      const EngineMode<B> mode;
+    if (!all)
       mpz_mul(&macc_, &macc_, &g_lift.product);
-    }
   });
   count_ = got;
   first_done_ = true;
 }
 
 void IntDriver::lift_later() {
+  const EngineMode<B> mode;
   in_zone3<B>([&] {
     const UpgradeConstants k = begin_later_pass(&macc_, g_lift.product);
     for (std::uint32_t i = 0; i < count_; ++i) {
