@@ -198,6 +198,9 @@ std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double
   const int verbose = verbose_degree();
   const double start = cpu_seconds();
   const LoopSwitches sw = loop_switches<B>();
+  // A fatal error may have ended the previous run between setting and clearing these.
+  g_step<B>.use_strong_order = 0;
+  sw.ignore_simulin = 0;
   auto finish = [&](std::uint32_t count) {
     if (time)
       *time = cpu_seconds() - start;

@@ -11,6 +11,7 @@
 #include "engine/core/dpol.h"
 #include "engine/core/expos.h"
 #include "engine/core/hash_table.h"
+#include "qov_export.h"
 
 #include <cstdint>
 
@@ -23,9 +24,9 @@ extern int Qov_want_ignore_cste;
 
 /// The column code of count increasing positions into buffer (length bytes): answers through
 /// items and written the code items and bytes.  Exported for outside callers.
-void Qov_int_compactify(std::uint8_t* buffer, std::uint32_t length, const std::uint32_t* positions,
+QOV_EXPORT void Qov_int_compactify(std::uint8_t* buffer, std::uint32_t length, const std::uint32_t* positions,
                         std::uint32_t count, std::int32_t* items, std::uint32_t* written);
-void Qov_compactify(std::uint8_t* buffer, std::uint32_t length, const std::uint32_t* positions,
+QOV_EXPORT void Qov_compactify(std::uint8_t* buffer, std::uint32_t length, const std::uint32_t* positions,
                     std::uint32_t count, std::int32_t* items, std::uint32_t* written);
 }
 

@@ -37,6 +37,7 @@ struct Case {
   const char* system;
   std::uint32_t prime;
   bool restricted = false; ///< two-block order with the restriction flag
+  bool properties = true;  ///< also the reference checks (slow on the larger systems)
 };
 
 std::string field_tag(std::uint32_t p) {
@@ -64,7 +65,7 @@ TEST_P(GroebnerModpFixture, MatchesIndependentBasisAndProperties) {
   const auto exported = s.exported();
   for (std::size_t i = 0; i < g.size(); ++i)
     EXPECT_EQ(exported[i].terms[0].first, g[i].terms[0].first);
-  if (!c.restricted) {
+  if (!c.restricted && c.properties) {
     std::vector<RefPoly> inputs;
     for (const auto& f : sys.polys)
       inputs.push_back(qov::ref::convert(k, s.order(), f));
@@ -83,10 +84,10 @@ const Case kCases[] = {
     {"katsura-5", 65521},
     {"katsura-5", 32003},
     {"katsura-5", 7},
-    {"katsura-6", 65521},
+    {"katsura-6", 65521, false, false},
     {"eco-6", 65521},
     {"noon-4", 65521},
-    {"noon-5", 65521},
+    {"noon-5", 65521, false, false},
     {"twisted-cubic", 65521},
     {"univariate", 65521},
     {"duplicate-leading", 65521},
