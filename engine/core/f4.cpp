@@ -98,7 +98,8 @@ template <EngineBuild B> void homogenise_input(Dpol<B>* f) {
 }
 
 /// The leading monomial of f with its extra slot 0 divides m.
-template <EngineBuild B> [[nodiscard]] bool divides_ignoring_extra(const Dpol<B>* f, const ExpoWord* m) {
+template <EngineBuild B>
+[[nodiscard]] bool divides_ignoring_extra(const Dpol<B>* f, const ExpoWord* m) {
   const ExpoWord* a = leading_words(f);
   const Slot h = extra_slot<B>();
   constexpr unsigned kLanes = ExposTraits<B>::kLanesPerWord;
@@ -167,7 +168,8 @@ template <EngineBuild B> std::uint32_t full_reduction(Dpol<B>** basis, std::uint
     fatal<B>("Sorry max number of columns is set to %u in qov linear algebra package (1) !%s",
              max_index, "\n");
   // The basis as reductors, then the rows and the new polynomials written over them.
-  const std::uint64_t size = count + static_cast<std::uint64_t>(std::max<std::int64_t>(room, count));
+  const std::uint64_t size =
+      count + static_cast<std::uint64_t>(std::max<std::int64_t>(room, count));
   auto** array = zone_new_array<B, Dpol<B>*>(size);
   StepTables<B>& tables = g_step_tables<B>;
   for (std::uint32_t i = 0; i < count; ++i) {

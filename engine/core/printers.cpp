@@ -163,8 +163,7 @@ void Qov_see_local_Expos(std::uint32_t i, qov::Table_de_Recherche* table, std::u
 void Qov_int_see_Expos_Table(std::uint32_t i, qov::Table_de_Recherche* table) {
   qov::see_entry<IntBuild>(i, table);
 }
-void Qov_int_see_local_Expos(std::uint32_t i, qov::Table_de_Recherche* table,
-                             std::uint32_t base) {
+void Qov_int_see_local_Expos(std::uint32_t i, qov::Table_de_Recherche* table, std::uint32_t base) {
   qov::see_entry<IntBuild>(base + i, table);
 }
 void Qov_rechercher_pointer(const void* address) {

@@ -93,13 +93,11 @@ template <EngineBuild B> void number_columns(Table_de_Recherche* table, bool str
   for (std::uint32_t k = 0; k < m; ++k)
     entries[k] = {bk[bk[k].codes_bucket].monomial, bk[k].codes_bucket};
   if (strong)
-    std::sort(entries, entries + m, [](const Entry& a, const Entry& b) {
-      return comp5_Expos<B>(a.words, b.words) < 0;
-    });
+    std::sort(entries, entries + m,
+              [](const Entry& a, const Entry& b) { return comp5_Expos<B>(a.words, b.words) < 0; });
   else
-    std::sort(entries, entries + m, [](const Entry& a, const Entry& b) {
-      return comp_Expos<B>(a.words, b.words) < 0;
-    });
+    std::sort(entries, entries + m,
+              [](const Entry& a, const Entry& b) { return comp_Expos<B>(a.words, b.words) < 0; });
   for (std::uint32_t z = 0; z < m; ++z) {
     bk[z].codes_bucket = entries[z].bucket;
     bk[entries[z].bucket].column = z;
@@ -413,7 +411,7 @@ void compactify(std::uint8_t* buffer, std::uint32_t length, const std::uint32_t*
                                                std::uint32_t, std::int64_t);                       \
   template void renorm_poly<B>(Dpol<B>*);                                                          \
   template void verifier_coherence<B>(const std::uint32_t*, std::uint32_t);                        \
-  template void compactify<B>(std::uint8_t*, std::uint32_t, const std::uint32_t*, std::uint32_t,  \
+  template void compactify<B>(std::uint8_t*, std::uint32_t, const std::uint32_t*, std::uint32_t,   \
                               std::int32_t&, std::uint32_t&);
 QOV_SYMBOLIC_INSTANTIATE(IntBuild)
 QOV_SYMBOLIC_INSTANTIATE(ModpBuild)

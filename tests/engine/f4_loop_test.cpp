@@ -59,7 +59,8 @@ std::string canonical_fixture(const ModpSession& s, const std::string& name) {
 
 TEST(GroebnerModpLoop, IdealContainingOneGivesOneAndTheDimensionMessage) {
   ModpSession s(kPrime, 3, 0);
-  s.stage_all(qov::ref::read_poly_file(qov::ref::data_path("fixtures/systems/unit-ideal.txt")).polys);
+  s.stage_all(
+      qov::ref::read_poly_file(qov::ref::data_path("fixtures/systems/unit-ideal.txt")).polys);
   int count = 0;
   const std::string text = engine_text([&] { count = s.compute(); });
   ASSERT_EQ(count, 1);
@@ -119,12 +120,11 @@ TEST(GroebnerModpLoop, ComputingOnTheResultsGivesTheSameBasis) {
     std::uint32_t block1;
     std::int32_t second_index; ///< a new column limit (and hash prime) for the second run
   };
-  for (const Case c : {Case{"katsura-4", 0, 0}, Case{"cyclic-5-block1", 1, 0},
-                       Case{"twisted-cubic", 0, 20000}}) {
+  for (const Case c :
+       {Case{"katsura-4", 0, 0}, Case{"cyclic-5-block1", 1, 0}, Case{"twisted-cubic", 0, 20000}}) {
     SCOPED_TRACE(c.system);
-    const auto sys =
-        qov::ref::read_poly_file(qov::ref::data_path(std::string("fixtures/systems/") + c.system +
-                                                     ".txt"));
+    const auto sys = qov::ref::read_poly_file(
+        qov::ref::data_path(std::string("fixtures/systems/") + c.system + ".txt"));
     ModpSession s(kPrime, static_cast<std::uint32_t>(sys.vars.size()), c.block1);
     s.stage_all(sys.polys);
     const int first = s.compute();
@@ -181,7 +181,8 @@ TEST(GroebnerModpLoop, SmallColumnLimitsAreFatal) {
   // 512: the monomial table (617 buckets) fills; 2000: the room of a matrix is exceeded.
   for (const Case c :
        {Case{512, "Sorry the size of the matrix is too big ![1]\n"},
-        Case{2000, "Sorry max number of columns is set to 1511 in qov linear algebra package (4) !\n"}}) {
+        Case{2000,
+             "Sorry max number of columns is set to 1511 in qov linear algebra package (4) !\n"}}) {
     SCOPED_TRACE(c.index);
     ModpSession s(kPrime, 9, 0);
     s.stage_all(qov_test::katsura(8));
