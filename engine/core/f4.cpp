@@ -48,14 +48,6 @@ template <EngineBuild B> LoopSwitches loop_switches() {
             Qov_want_ignore_simulin};
 }
 
-#define QOV_WRITE(B, writer, ...)                                                                  \
-  do {                                                                                             \
-    if constexpr (B::kInteger)                                                                     \
-      Qov_int_##writer(__VA_ARGS__);                                                               \
-    else                                                                                           \
-      Qov_##writer(__VA_ARGS__);                                                                   \
-  } while (0)
-
 /// The integer value of VERBOSE (0 when unset or not a number; clamped to the int range).
 int verbose_degree() {
   const char* text = std::getenv("VERBOSE");
