@@ -156,12 +156,12 @@ template <EngineBuild B> std::uint32_t full_reduction(Dpol<B>** basis, std::uint
   }
   const std::uint32_t max_index = hash_state<B>.qov_max_index;
   const std::int64_t room = std::int64_t{max_index} - 2 * std::int64_t{count};
-  if (2 * std::uint64_t{count} > max_index)
-    fatal<B>("Sorry max number of columns is set to %u in qov linear algebra package (1) !%s",
-             max_index, "\n");
-  // The basis as reductors, then the rows and the new polynomials written over them.
-  const std::uint64_t size =
-      count + static_cast<std::uint64_t>(std::max<std::int64_t>(room, count));
+  // The rows go after the basis in a scratch array of count + room entries.  Too little room is
+  // the error the preprocessing would raise at the first row past the room.
+  if (std::int64_t{count} > room)
+    fatal<B>("Sorry max number of columns is set to %u in qov linear algebra package (2) !%s",
+             room > 0 ? static_cast<std::uint32_t>(room) : 0u, "\n");
+  const auto size = static_cast<std::uint64_t>(count + room);
   auto** array = zone_new_array<B, Dpol<B>*>(size);
   StepTables<B>& tables = g_step_tables<B>;
   for (std::uint32_t i = 0; i < count; ++i) {
