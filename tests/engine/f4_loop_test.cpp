@@ -11,6 +11,7 @@
 #include "engine/core/printers.h"
 #include "engine/core/seg_table.h"
 #include "engine/core/symbolic.h"
+#include "engine/core/zones.h"
 #include "engine/host/glue.h"
 #include "olvex/harness.h"
 
@@ -326,6 +327,17 @@ TEST(GroebnerModpPrinters, MonomialsAndPolynomials) {
   qov::g_printers<ModpBuild>.want_mods = 1;
   EXPECT_EQ(engine_text([&] { Qov_see_Dpol(g); }), head + "x1+21840*x2+-21840*1");
   qov::g_printers<ModpBuild>.want_mods = 0;
+
+  // The zone search names the zone and slot of an address in a zone block (with pool debugging
+  // zone objects are separate allocations, outside every block).
+  void* inside = qov::zone_alloc64<ModpBuild>(16);
+  const std::string found = engine_text([&] { Qov_rechercher_pointer(inside); });
+  if (!(qov::kPoolDebugCompiled && qov::pool_debug_objects())) {
+    EXPECT_EQ(found.rfind("find pointer in zone Z1 at slot ", 0), 0u) << found;
+  }
+  EXPECT_NE(found.find(" [Z1 Z2 Z3]\n"), std::string::npos) << found;
+  int local = 0;
+  EXPECT_EQ(engine_text([&] { Qov_rechercher_pointer(&local); }), " [Z1 Z2 Z3]\n");
 }
 
 } // namespace
