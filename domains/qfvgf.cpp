@@ -146,8 +146,8 @@ void mul(const SM__QFVGF& M, const V__QFVGF& v, V__QFVGF& out) {
 void mise_a_jour(uint32_t a, uint32_t n, SM__QFVGF& M, const V__QFVGF& v, int ignored) {
   const uint32_t N = M.n;
   if (v.length != N || n + 1 >= N || a <= n || a >= N)
-    Fatal("mise_a_jour: pivot %u after row %u out of range for a %ux%u matrix and a %u-vector\n",
-          a, n, N, N, v.length);
+    Fatal("mise_a_jour: pivot %u after row %u out of range for a %ux%u matrix and a %u-vector\n", a,
+          n, N, N, v.length);
   for (uint32_t r = n + 1; r < a; ++r)
     if (!is_zero(v[r]))
       Fatal("mise_a_jour: entry %u before the pivot %u is not zero\n", r, a);

@@ -123,10 +123,17 @@ TEST(GfcString, WorkedCases) {
     GFC expected;
   };
   const Case cases[] = {
-      {65521, "65522", 1},       {65521, "-1", 65520},     {65521, "1000000", 17185},
-      {65521, "0", 0},           {65521, "-0", 0},         {65521, "-65521", 0},
-      {65521, "000001000000", 17185}, {65521, "   -1000000", 65521 - 17185},
-      {7, "-14", 0},             {7, "-15", 6},            {7, "99999", 99999 % 7},
+      {65521, "65522", 1},
+      {65521, "-1", 65520},
+      {65521, "1000000", 17185},
+      {65521, "0", 0},
+      {65521, "-0", 0},
+      {65521, "-65521", 0},
+      {65521, "000001000000", 17185},
+      {65521, "   -1000000", 65521 - 17185},
+      {7, "-14", 0},
+      {7, "-15", 6},
+      {7, "99999", 99999 % 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -191,8 +198,8 @@ TEST(GfcChannel, WordsByteForByte) {
   out_protocol_GFC(bus, 65520);
   out_GFC(bus, 258);
   bus.flush();
-  const unsigned char expected[] = {0, 0, 0, 9,  0, 0, 0xFF, 0xF1, 0, 0, 0, 9, 0, 0, 0,    13,
-                                    0, 0, 0, 10, 0, 0, 0xFF, 0xF0, 0, 0, 1, 2};
+  const unsigned char expected[] = {0, 0,  0, 9, 0, 0,  0xFF, 0xF1, 0,    0,    0, 9, 0, 0,
+                                    0, 13, 0, 0, 0, 10, 0,    0,    0xFF, 0xF0, 0, 0, 1, 2};
   unsigned char got[sizeof expected] = {};
   std::size_t have = 0;
   while (have < sizeof got) {
@@ -212,12 +219,9 @@ TEST(GfcDeathTest, RefusedModuli) {
     const char* message;
   };
   const Case cases[] = {
-      {65535, "Prime must be < 65535 !"},
-      {1 << 20, "Prime must be < 65535 !"},
-      {65534, "The modulus 65534 is not a prime"},
-      {0, "The modulus 0 is not a prime"},
-      {1, "The modulus 1 is not a prime"},
-      {-7, "The modulus -7 is not a prime"},
+      {65535, "Prime must be < 65535 !"},          {1 << 20, "Prime must be < 65535 !"},
+      {65534, "The modulus 65534 is not a prime"}, {0, "The modulus 0 is not a prime"},
+      {1, "The modulus 1 is not a prime"},         {-7, "The modulus -7 is not a prime"},
       {65517, "The modulus 65517 is not a prime"}, // 3 * 21839
       {4, "The modulus 4 is not a prime"},
   };

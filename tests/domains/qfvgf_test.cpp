@@ -20,8 +20,10 @@
 
 namespace {
 
+using qov::test::ChannelPair;
 using qov::test::DomainScope;
 using qov::test::make_vgf;
+using qov::test::read_word;
 using qov::test::residues_of;
 using Residues = std::vector<uint32_t>; // one value, residue by residue
 
@@ -360,36 +362,11 @@ TEST(QfvgfHeap, UpdateSequenceAtDimension1000FitsTheHeap) {
   want_quiet = 0;
 }
 
-// A connected pair of channels over a socket pair (made before the channels are).
-struct SocketPair {
-  int fds[2] = {-1, -1};
-  SocketPair() {
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
-      std::abort();
-  }
-};
-
-struct Channel {
-  SocketPair sockets;
-  BUS writer{sockets.fds[0]};
-  BUS reader{sockets.fds[1]};
-  ~Channel() {
-    writer.kill();
-    reader.kill();
-  }
-};
-
-uint32_t word(BUS& bus) {
-  uint32_t w = 0;
-  bus.lirei(&w, 4);
-  return w;
-}
-
 TEST(QfvgfOracle, ReadCoefficientAgreesWithGmp) {
   const std::vector<uint32_t> primes = {kTop, kLow, 3221225473u};
   DomainScope domain(primes);
   const int32_t values[] = {0, 1, -1, 5, -5, INT32_MAX, INT32_MIN, INT32_MIN + 1, -1000000007};
-  Channel channel;
+  ChannelPair channel;
   for (const int32_t v : values) {
     const auto w = static_cast<uint32_t>(v);
     channel.writer.ecrirei(&w, 4);
@@ -411,7 +388,7 @@ TEST(QfvgfOracle, ReadCoefficientAgreesWithGmp) {
 
 TEST(QfvgfChannel, VectorAndRectangularMessages) {
   DomainScope domain(std::vector<uint32_t>{kTop, kLow});
-  Channel channel;
+  ChannelPair channel;
   const int32_t words[] = {-1, 7, 0};
   for (const int32_t v : words) {
     const auto w = static_cast<uint32_t>(v);
@@ -426,7 +403,7 @@ TEST(QfvgfChannel, VectorAndRectangularMessages) {
   channel.writer.flush();
   std::vector<uint32_t> got;
   for (int i = 0; i < 1 + 3 * 3; ++i)
-    got.push_back(word(channel.reader));
+    got.push_back(read_word(channel.reader));
   EXPECT_EQ(got, (std::vector<uint32_t>{65, 2, kTop - 1, kLow - 1, 2, 7, 7, 2, 0, 0}));
 
   // Two rows standing for columns 2 and 0 of a 3-column matrix.
@@ -443,7 +420,7 @@ TEST(QfvgfChannel, VectorAndRectangularMessages) {
   Wz_map = nullptr;
   got.clear();
   for (int i = 0; i < 2 * 5; ++i)
-    got.push_back(word(channel.reader));
+    got.push_back(read_word(channel.reader));
   EXPECT_EQ(got, (std::vector<uint32_t>{37, 2, 2, 0, 0, 37, 0, 2, kTop - 1, kLow - 1}));
 }
 
@@ -531,7 +508,7 @@ TEST(QfvgfDeathTest, RefusedUpdatesAndInputs) {
       {"matrix too large", [] { SM__QFVGF M(70000); }, "A 70000x70000 matrix has more than"},
       {"end of input inside a coefficient",
        [] {
-         Channel channel;
+         ChannelPair channel;
          const uint16_t half = 7;
          channel.writer.ecrires(&half, 2);
          channel.writer.flush();

@@ -281,30 +281,8 @@ TEST(VgfGolden, TextForms) {
   EXPECT_STREQ(factorizer_VGF(), "VGF 3");
 }
 
-// A connected pair of channels over a socket pair.
-struct SocketPair {
-  int fds[2] = {-1, -1};
-  SocketPair() {
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
-      std::abort();
-  }
-};
-
-struct ChannelPair {
-  SocketPair sockets;
-  BUS writer{sockets.fds[0]};
-  BUS reader{sockets.fds[1]};
-  ~ChannelPair() {
-    writer.kill();
-    reader.kill();
-  }
-};
-
-uint32_t read_word(BUS& bus) {
-  uint32_t w = 0;
-  bus.lirei(&w, 4);
-  return w;
-}
+using qov::test::ChannelPair;
+using qov::test::read_word;
 
 TEST(VgfChannel, CoefficientRoundTripAndDomainMessage) {
   DomainScope domain(std::vector<uint32_t>{kTop, 4294967279u, 2147483659u});

@@ -4,11 +4,14 @@
 #pragma once
 
 #include "domains/vgf.h"
+#include "runtime/bus.h"
 #include "runtime/files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <sys/socket.h>
 #include <vector>
 
 namespace qov::test {
@@ -68,6 +71,33 @@ inline VGF make_vgf(const std::vector<uint32_t>& residues) {
 
 inline std::vector<uint32_t> residues_of(VGF a) {
   return {a.v, a.v + size_of_vectors};
+}
+
+/// A connected socket pair, made before the channels on it.
+struct SocketPair {
+  int fds[2] = {-1, -1};
+  SocketPair() {
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
+      std::abort();
+  }
+};
+
+/// Two channels over a socket pair: what `writer` sends, `reader` reads.
+struct ChannelPair {
+  SocketPair sockets;
+  BUS writer{sockets.fds[0]};
+  BUS reader{sockets.fds[1]};
+  ~ChannelPair() {
+    writer.kill();
+    reader.kill();
+  }
+};
+
+/// One 32-bit word from the channel.
+inline uint32_t read_word(BUS& bus) {
+  uint32_t w = 0;
+  bus.lirei(&w, 4);
+  return w;
 }
 
 /// Block memory for the heap tests: `blocks` slots of one block request each, handed out from
