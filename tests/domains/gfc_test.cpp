@@ -2,6 +2,7 @@
 // GMP, the parser reader, the text forms and the channel words.
 #include "domains/gfc.h"
 #include "runtime/bus.h"
+#include "runtime/files.h"
 #include "runtime/log.h"
 #include "tests/support/memory_stream.h"
 
@@ -62,7 +63,15 @@ TEST(GfcDomain, ArithmeticAndSmallFunctions) {
   for (const uint32_t h : {0u, 1u, 16777212u, 0xFFFFFFFFu})
     EXPECT_EQ(Hash_GFC(4242, h), 4242u);
   EXPECT_EQ(estime_log(77u), 0.0);
+  // The text's buffer comes from the pools' allocator, which never gives memory back: serve it
+  // from here.
+  const Wz_malloc_function saved = Wz_Wz_malloc;
+  Wz_Wz_malloc = [](uint32_t n) -> void* {
+    static char buffer[64];
+    return n <= sizeof buffer ? buffer : nullptr;
+  };
   EXPECT_STREQ(coerce_Cste_String(65520), "65520");
+  Wz_Wz_malloc = saved;
   set_module_GFC(7);
   EXPECT_EQ(binomial_GFC(10, 3), 120u % 7);
   set_module_GFC(65521);

@@ -296,6 +296,38 @@ TEST(QfvgfMatrix, IdentityProductSizeLineAndOneByOne) {
   EXPECT_EQ(residues_of(one(0, 0)), (Residues{1, 1, 1}));
 }
 
+TEST(QfvgfVector, InPlaceSumsAndProductByAMatrix) {
+  DomainScope domain(std::vector<uint32_t>{kTop, kLow});
+  want_pipe = 1;
+  V__QFVGF v(2), w(2);
+  v.zero();
+  EXPECT_TRUE(qov::vgf::is_zero(v[0]) && qov::vgf::is_zero(v[1]));
+  EXPECT_NE(v[0].v, v[1].v);
+  fill(v, {{1, 2}, {kTop - 1, kLow - 1}});
+  fill(w, {{3, 4}, {5, 6}});
+  v += w;
+  EXPECT_EQ(values_of(v), (std::vector<Residues>{{4, 6}, {4, 5}}));
+  v.comb_lin(qov::vgf::make_int(-2), w);
+  EXPECT_EQ(values_of(v), (std::vector<Residues>{{kTop - 2, kLow - 2}, {kTop - 6, kLow - 7}}));
+  SM__QFVGF M(2);
+  fill(v, {{1, 1}, {2, 2}});
+  M(0, 0) = qov::vgf::make_int(0);
+  M(0, 1) = qov::vgf::make_int(1);
+  M(1, 0) = qov::vgf::make_int(3);
+  M(1, 1) = qov::vgf::make_int(-1);
+  const VGF old = v[0];
+  v *= M;
+  EXPECT_EQ(values_of(v), (std::vector<Residues>{{2, 2}, {1, 1}}));
+  EXPECT_NE(v[0].v, old.v);
+  V__QFVGF three(3);
+  SM__QFVGF I(3);
+  I.one();
+  fill(three, {{7, 7}, {8, 8}, {9, 9}});
+  three *= I; // a new length remakes the auxiliary vector
+  EXPECT_EQ(values_of(three), (std::vector<Residues>{{7, 7}, {8, 8}, {9, 9}}));
+  want_pipe = 0;
+}
+
 // Bytes taken from the heap since a position.
 struct HeapPosition {
   int block = qov::vgf::cur_garbages;
