@@ -16,10 +16,15 @@ VGF dense(uint32_t seed) {
   return qov::vgf::make_int(static_cast<int32_t>(seed * 2654435761u % 1000003u + 1));
 }
 
-void BM_QfvgfMul(benchmark::State& state) {
+// kPrimes default primes, no size lines.
+void quiet_domain() {
   want_quiet = 1;
   want_pipe = 1;
   set_VGF(kPrimes);
+}
+
+void BM_QfvgfMul(benchmark::State& state) {
+  quiet_domain();
   const auto D = static_cast<uint32_t>(state.range(0));
   Garbage_State mark{};
   save_wz_state_VGF(&mark);
@@ -44,9 +49,7 @@ BENCHMARK(BM_QfvgfMul)->Arg(100)->Arg(1000);
 // Accepts D - 1 vectors, each found as the image of a dense vector whose pivot is the next row,
 // as the change of ordering does: mu := M lambda, then the update.
 void BM_QfvgfSequence(benchmark::State& state) {
-  want_quiet = 1;
-  want_pipe = 1;
-  set_VGF(kPrimes);
+  quiet_domain();
   const auto D = static_cast<uint32_t>(state.range(0));
   Garbage_State mark{};
   save_wz_state_VGF(&mark);

@@ -4,9 +4,9 @@
 #include "runtime/bus.h"
 #include "runtime/files.h"
 #include "runtime/log.h"
+#include "tests/support/gmp_decimal.h"
 #include "tests/support/memory_stream.h"
 
-#include <gmp.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -96,13 +96,7 @@ uint32_t gmp_residue(const std::string& text, uint32_t p) {
   bool negative = false;
   while (k < text.size() && (text[k] == ' ' || text[k] == '-'))
     negative = negative || text[k++] == '-';
-  mpz_t x;
-  mpz_init_set_str(x, text.substr(k).c_str(), 10);
-  if (negative)
-    mpz_neg(x, x);
-  const auto r = static_cast<uint32_t>(mpz_fdiv_ui(x, p));
-  mpz_clear(x);
-  return r;
+  return qov::test::gmp_decimal(text.substr(k), negative, {p})[0];
 }
 
 TEST(GfcOracle, StringToGfcAgreesWithGmp) {

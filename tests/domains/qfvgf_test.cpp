@@ -497,19 +497,10 @@ TEST(QfvgfGolden, TextForms) {
   want_pipe = 0;
 }
 
-void fatal_on_stderr() {
-  log_output = stderr;
-  want_pipe = 1;
-}
-
 TEST(QfvgfDeathTest, RefusedUpdatesAndInputs) {
   DomainScope domain(std::vector<uint32_t>{kTop, kLow});
-  struct Case {
-    const char* name;
-    void (*run)();
-    const char* message;
-  };
-  const Case cases[] = {
+  want_pipe = 1; // inherited by the children
+  qov::test::expect_fatal({
       {"pivot zero modulo one prime",
        [] {
          SM__QFVGF M(3);
@@ -549,16 +540,8 @@ TEST(QfvgfDeathTest, RefusedUpdatesAndInputs) {
          read_QFVGF(channel.reader, c);
        },
        "Unexpected end of message stream"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EXIT(
-        {
-          fatal_on_stderr();
-          c.run();
-        },
-        testing::ExitedWithCode(3), c.message);
-  }
+  });
+  want_pipe = 0;
 }
 
 } // namespace

@@ -6,11 +6,13 @@
 #include "domains/vgf.h"
 #include "runtime/bus.h"
 #include "runtime/files.h"
+#include "runtime/log.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <sys/socket.h>
 #include <vector>
 
@@ -98,6 +100,27 @@ inline uint32_t read_word(BUS& bus) {
   uint32_t w = 0;
   bus.lirei(&w, 4);
   return w;
+}
+
+/// A call that must end the process through the fatal path, with a message matching `message`.
+struct FatalCase {
+  const char* name;
+  void (*run)();
+  const char* message;
+};
+
+/// Each case in a death test: status 3 and its message. Fatal messages go to log_output, which
+/// the child points at standard error, where the death test looks.
+inline void expect_fatal(std::initializer_list<FatalCase> cases) {
+  for (const FatalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          log_output = stderr;
+          c.run();
+        },
+        testing::ExitedWithCode(3), c.message);
+  }
 }
 
 /// Block memory for the heap tests: `blocks` slots of one block request each, handed out from
