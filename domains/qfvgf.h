@@ -97,7 +97,7 @@ void mul(const SM__QFVGF& M, const V__QFVGF& v, V__QFVGF& out);
 /// e(n + 1) and still maps each earlier accepted vector to its unit vector. Row n + 1 gets new
 /// values; the other rows change in place. The last argument is not used. A zero residue in v[a]
 /// is fatal "not inversible for p=%u\n"; a broken precondition on a or n is fatal.
-void mise_a_jour(uint32_t a, uint32_t n, SM__QFVGF& M, const V__QFVGF& v, int ignored);
+void mise_a_jour(uint32_t a, uint32_t n, SM__QFVGF& M, const V__QFVGF& v, int ignored = 0);
 
 /// One coefficient from the channel: a 32-bit word taken as a signed integer, into a new value
 /// holding it modulo each working prime. End of input is fatal.

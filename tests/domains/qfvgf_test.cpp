@@ -237,7 +237,7 @@ TEST(QfvgfUpdate, FixedTwoByTwoCase) {
   lambda[0] = qov::vgf::make_int(0);
   lambda[1] = qov::vgf::make_int(1);
   mul(M, lambda, mu);
-  mise_a_jour(1, 0, M, mu, 0);
+  mise_a_jour(1, 0, M, mu); // as the change of ordering calls it
   EXPECT_EQ(residues_of(M(1, 1)), (Residues{1, 1}));
   EXPECT_EQ(residues_of(M(1, 0)), (Residues{0, 0}));
   EXPECT_EQ(residues_of(M(0, 0)), (Residues{1, 1}));
