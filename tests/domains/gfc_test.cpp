@@ -6,6 +6,7 @@
 #include "runtime/log.h"
 #include "tests/support/gmp_decimal.h"
 #include "tests/support/memory_stream.h"
+#include "tests/support/wire_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -201,17 +202,17 @@ TEST(GfcChannel, WordsByteForByte) {
   out_protocol_GFC(bus, 65520);
   out_GFC(bus, 258);
   bus.flush();
-  const unsigned char expected[] = {0, 0,  0, 9, 0, 0,  0xFF, 0xF1, 0,    0,    0, 9, 0, 0,
-                                    0, 13, 0, 0, 0, 10, 0,    0,    0xFF, 0xF0, 0, 0, 1, 2};
-  unsigned char got[sizeof expected] = {};
+  using qov::test::word;
+  const qov::test::Bytes expected =
+      qov::test::cat({word(9), word(65521), word(9), word(13), word(10), word(65520), word(258)});
+  qov::test::Bytes got(expected.size());
   std::size_t have = 0;
-  while (have < sizeof got) {
-    const ssize_t n = ::read(fds[1], got + have, sizeof got - have);
+  while (have < got.size()) {
+    const ssize_t n = ::read(fds[1], got.data() + have, got.size() - have);
     ASSERT_GT(n, 0);
     have += static_cast<std::size_t>(n);
   }
-  EXPECT_EQ(std::vector<unsigned char>(got, got + have),
-            std::vector<unsigned char>(expected, expected + sizeof expected));
+  EXPECT_EQ(got, expected);
   bus.kill();
   ::close(fds[1]);
 }
