@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -113,6 +114,32 @@ TEST(GroebnerModpLoop, AnInterruptAnswersZero) {
   const int count = s.compute();
   Qov_stop_immediately_semaphore = 0;
   EXPECT_EQ(count, 0);
+}
+
+TEST(GroebnerModpLoop, AnInterruptDuringTheStepsAnswersZero) {
+  // A host below version 11 interrupts by SIGINT, whose handler only sets the flag; here the
+  // host raises it at the third progress line ("[d]" per degree step, on plain host printing).
+  ModpSession s(kPrime, 6, 0);
+  s.stage_all(qov_test::katsura(5));
+  auto* previous = std::signal(SIGINT, [](int) { Qov_stop_immediately_semaphore = 1; });
+  const int sink = Qov_verb_info;
+  Qov_verb_info = 4;
+  qov::g_log_streams<ModpBuild>.want_pipe2 = 1;
+  olvex::set_sigint_on_print(3);
+  int count = -1;
+  const auto call = olvex::call_direct([&] { count = s.compute(); });
+  const bool flagged = Qov_stop_immediately_semaphore != 0;
+  olvex::set_sigint_on_print(-1);
+  qov::g_log_streams<ModpBuild>.want_pipe2 = 0;
+  Qov_verb_info = sink;
+  std::signal(SIGINT, previous);
+  Qov_stop_immediately_semaphore = 0;
+  const std::string printed = olvex::printed();
+  olvex::reset();
+  EXPECT_TRUE(call.returned());
+  EXPECT_TRUE(flagged);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(printed.find("Mingbasis2"), std::string::npos) << printed;
 }
 
 TEST(GroebnerModpLoop, ComputingOnTheResultsGivesTheSameBasis) {
