@@ -220,6 +220,34 @@ TEST(GroebnerModpLoop, SmallColumnLimitsAreFatal) {
   }
 }
 
+TEST(GroebnerModpLoop, FinalReductionNeedsRoomForTheBasisTwice) {
+  // One input: no pairs, so only the final reduction's matrix needs room (its row after the
+  // basis): a column limit of 3 leaves room 1, a limit of 2 none.
+  struct Case {
+    std::uint32_t max_index;
+    bool raised;
+  };
+  auto& sizes = qov::hash_state<ModpBuild>;
+  const std::uint32_t saved = sizes.qov_max_index;
+  for (const Case c : {Case{3, false}, Case{2, true}}) {
+    SCOPED_TRACE(c.max_index);
+    ModpSession s(kPrime, 2, 0);
+    s.stage(qov::ref::parse_poly("x1^2+x1*x2+x2", s.names()));
+    sizes.qov_max_index = c.max_index;
+    int count = -1;
+    const auto r = olvex::call_direct([&] { count = s.compute(); });
+    sizes.qov_max_index = saved;
+    EXPECT_EQ(r.raised, c.raised);
+    if (c.raised)
+      EXPECT_NE(r.error.find("Sorry max number of columns is set to 0 in qov linear algebra "
+                             "package (2) !\n"),
+                std::string::npos)
+          << r.error;
+    else
+      EXPECT_EQ(count, 1);
+  }
+}
+
 // ---- step pieces ----
 
 TEST(GroebnerModpSteps, ThreePolynomialsOfOneLcmGiveThreeRowsWithTheSmallestIdAsPivot) {
