@@ -62,14 +62,8 @@ void BM_FalseLiftRateTwoPrimes(benchmark::State& state) {
 }
 BENCHMARK(BM_FalseLiftRateTwoPrimes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-/// One coefficient's Chinese remaindering and reconstruction (a fraction that lifts).
-void BM_LiftOneCoefficient(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  const auto primes = setup(n);
-  std::vector<std::uint32_t> r(primes.size());
-  for (std::size_t k = 0; k < primes.size(); ++k) // -7/3 modulo each prime
-    r[k] = static_cast<std::uint32_t>(
-        (primes[k] - 7) * std::uint64_t{qov::inv_Dom<IntBuild>(3, primes[k])} % primes[k]);
+/// Times try_lift_one on the residues r, cutting the zone back after each.
+void time_lift(benchmark::State& state, const std::vector<std::uint32_t>& r) {
   const qov::EngineMode<IntBuild> mode;
   qov::Mark mark;
   qov::save_gc_state<IntBuild>(mark);
@@ -80,6 +74,17 @@ void BM_LiftOneCoefficient(benchmark::State& state) {
   }
   qov::reset_all_memory();
 }
+
+/// One coefficient's Chinese remaindering and reconstruction (a fraction that lifts).
+void BM_LiftOneCoefficient(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const auto primes = setup(n);
+  std::vector<std::uint32_t> r(primes.size());
+  for (std::size_t k = 0; k < primes.size(); ++k) // -7/3 modulo each prime
+    r[k] = static_cast<std::uint32_t>(
+        (primes[k] - 7) * std::uint64_t{qov::inv_Dom<IntBuild>(3, primes[k])} % primes[k]);
+  time_lift(state, r);
+}
 BENCHMARK(BM_LiftOneCoefficient)->Arg(2)->Arg(8)->Arg(32);
 
 /// Reconstruction of uniform values, which fail (the full Euclidean run).
@@ -89,15 +94,7 @@ void BM_FailedLiftOneCoefficient(benchmark::State& state) {
   std::mt19937_64 rng(5);
   std::vector<std::uint32_t> r(primes.size());
   draw(rng, primes, r);
-  const qov::EngineMode<IntBuild> mode;
-  qov::Mark mark;
-  qov::save_gc_state<IntBuild>(mark);
-  for (auto _ : state) {
-    qov::LiftRecord rec;
-    benchmark::DoNotOptimize(qov::try_lift_one(r.data(), &rec));
-    qov::restore_gc_state<IntBuild>(mark);
-  }
-  qov::reset_all_memory();
+  time_lift(state, r);
 }
 BENCHMARK(BM_FailedLiftOneCoefficient)->Arg(2)->Arg(8)->Arg(32);
 

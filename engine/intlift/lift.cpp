@@ -90,6 +90,18 @@ INT tree_value(const INT*& c, const std::uint32_t* residues, std::uint32_t lo, s
   return r;
 }
 
+/// One Euclidean step's shift (r0, r1, t0, t1) := (r1, r, t1, t), then the cut to mark and the
+/// slide of the four survivors.
+void shift_and_slide(const ZoneMark& mark, INT& r0, INT& r1, INT& t0, INT& t1, const INT& r,
+                     const INT& t) {
+  r0 = r1;
+  r1 = r;
+  t0 = t1;
+  t1 = t;
+  mark.cut();
+  slide(&r0, &r1, &t0, &t1);
+}
+
 /// Euclid on (r0, r1) with cofactors (0, 1) until small(r1); then a fraction when small(t1).
 /// The four values are slid after every step.  On success num/den hold the fraction in lowest
 /// terms with the sign of t1 on num, slid to the mark taken at entry.
@@ -115,12 +127,7 @@ bool reconstruct(const INT& modulus, const INT& value, Small small, Report repor
     mpz_tdiv_qr(&q, &r, &r0, &r1);
     mpz_mul(&t, &q, &t1);
     mpz_sub(&t, &t0, &t);
-    r0 = r1;
-    r1 = r;
-    t0 = t1;
-    t1 = t;
-    mark.cut();
-    slide(&r0, &r1, &t0, &t1);
+    shift_and_slide(mark, r0, r1, t0, t1, r, t);
   } while (!small(r1));
   if (!small(t1)) {
     report(t1, r1);
@@ -158,6 +165,18 @@ void scale_to_integers(INT* lcm, INT* coefs, const LiftRecord* rec, std::uint32_
   }
   if (lcm)
     *lcm = l;
+}
+
+/// The end of a row's lifting: on a failure every coefficient takes its record's value (0),
+/// otherwise the lcm scaling (1).
+int finish_row(INT* lcm, INT* coefs, const LiftRecord* rec, std::uint32_t s, bool failed) {
+  if (failed) {
+    for (std::uint32_t j = 0; j < s; ++j)
+      coefs[j] = rec[j].value;
+    return 0;
+  }
+  scale_to_integers(lcm, coefs, rec, s);
+  return 1;
 }
 
 /// Residue buffer of n words in the current zone (under the caller's mark).
@@ -318,13 +337,7 @@ int primpart(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s) {
     vident(residues, poly, j);
     failed |= try_lift_one(residues, &rec[j]) == 0;
   }
-  if (failed) {
-    for (std::uint32_t j = 0; j < s; ++j)
-      coefs[j] = rec[j].value;
-    return 0;
-  }
-  scale_to_integers(lcm, coefs, rec, s);
-  return 1;
+  return finish_row(lcm, coefs, rec, s, failed);
 }
 
 INT inv_mod(const INT& a, const INT& m) {
@@ -351,12 +364,7 @@ INT inv_mod(const INT& a, const INT& m) {
     mpz_tdiv_r(&c, &c, &m);
     if (mpz_sgn(&c) < 0)
       mpz_add(&c, &c, &m);
-    u = v;
-    v = r;
-    c0 = c1;
-    c1 = c;
-    mark.cut();
-    slide(&u, &v, &c0, &c1);
+    shift_and_slide(mark, u, v, c0, c1, r, c);
   }
   if (mpz_cmp_ui(&v, 1) != 0)
     fatal<B>("Qov lifting error: a value has no inverse modulo the accumulated modulus\n");
@@ -432,13 +440,7 @@ int primpart_upgrade(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s,
     vident(residues, poly, j);
     failed |= try_upgrade_lift_one(residues, &rec[j], coefs[j], macc, b, c1, c2, failed) == 0;
   }
-  if (failed) {
-    for (std::uint32_t j = 0; j < s; ++j)
-      coefs[j] = rec[j].value;
-    return 0;
-  }
-  scale_to_integers(lcm, coefs, rec, s);
-  return 1;
+  return finish_row(lcm, coefs, rec, s, failed);
 }
 
 // ---- printing path ----
@@ -484,6 +486,14 @@ int lift_array(const std::uint32_t* const* vectors, INT* out, std::uint32_t n) {
   return 1;
 }
 
+void see_fraction(const INT& num, const INT& den) {
+  Qov_int_Output_string("(");
+  see_int(num);
+  Qov_int_Output_string("/");
+  see_int(den);
+  Qov_int_Output_string(")");
+}
+
 void lift_output(std::FILE* f, const std::uint32_t* residues) {
   set_log<B>(f);
   const EngineMode<B> mode;
@@ -494,11 +504,7 @@ void lift_output(std::FILE* f, const std::uint32_t* residues) {
   } else if (mpz_cmp_ui(&r.den, 1) == 0) {
     see_int(r.num);
   } else {
-    Qov_int_Output_string("(");
-    see_int(r.num);
-    Qov_int_Output_string("/");
-    see_int(r.den);
-    Qov_int_Output_string(")");
+    see_fraction(r.num, r.den);
   }
   mark.cut();
 }
@@ -527,11 +533,7 @@ int lift_output_sgn(std::FILE* f, const std::uint32_t* residues, bool first, boo
   } else {
     if (!first)
       Qov_int_Output_string("+");
-    Qov_int_Output_string("(");
-    see_int(r.num);
-    Qov_int_Output_string("/");
-    see_int(r.den);
-    Qov_int_Output_string(")");
+    see_fraction(r.num, r.den);
   }
   mark.cut();
   return answer;

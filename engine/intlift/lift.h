@@ -107,6 +107,8 @@ int primpart_upgrade(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s,
 int lift_one(const std::uint32_t* residues, LiftRecord* rec);
 /// flag 1: vident then lift_one; any other flag answers 1 at once.
 int lift_row(const IntDpol* poly, std::uint32_t col, LiftRecord* rec, int flag);
+/// "(num/den)" through the engine's output writer.
+void see_fraction(const INT& num, const INT& den);
 /// The lifted value through output stream f: "NYA", the integer or "(num/den)".
 void lift_output(std::FILE* f, const std::uint32_t* residues);
 /// The signed form of a term's coefficient ("+" unless first, 1 and -1 written only with
