@@ -1,6 +1,7 @@
 // Full memory reset and the per-module reset list.
 #include "engine/core/reset.h"
 
+#include "engine/core/crit.h"
 #include "engine/core/dom.h"
 #include "engine/core/hash_table.h"
 #include "engine/core/interface.h"
@@ -20,6 +21,7 @@ template <EngineBuild B> void reset_module_states() {
   forget_hash_table<B>();
   staging_forget<B>();
   forget_interface_setup<B>();
+  reset_crit_state<B>();
   if constexpr (B::kInteger)
     forget_lift_setup();
 }

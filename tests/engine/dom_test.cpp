@@ -5,6 +5,7 @@
 #include "engine/core/default_primes.h"
 #include "engine/core/expos.h"
 #include "engine/core/reset.h"
+#include "engine/core/zones.h"
 #include "olvex/harness.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,7 @@ TEST_F(DomTest, OffsetsThatLeaveTheTableAreFatal) {
     const auto r = olvex::call_direct([&] { take(c.n, c.offset); });
     EXPECT_TRUE(r.raised);
     EXPECT_EQ(r.error, c.message);
+    EXPECT_EQ(qov::g_zones<IntBuild>.zone[0].cur_id_garbage, 1); // Z3 was swapped back
   }
   // More primes than the set-up allows.
   auto& d = qov::dom_state<IntBuild>;

@@ -435,6 +435,14 @@ TYPED_TEST(ExposTest, ListToolkit) {
   ListExpos first{&keys[0], nullptr};
   EXPECT_EQ(qov::merge_boolean_List_Expos<B>(&first, sorted, before_by_element), &first);
 
+  // Going last: linked after the last cell, its own next left as it was.
+  ListExpos p{&keys[1], nullptr}, q{&keys[2], nullptr};
+  p.next = &q;
+  ListExpos last{&keys[8], reinterpret_cast<ListExpos*>(0x5678)};
+  EXPECT_EQ(qov::merge_boolean_List_Expos<B>(&last, &p, before_by_element), &p);
+  EXPECT_EQ(q.next, &last);
+  EXPECT_EQ(last.next, reinterpret_cast<ListExpos*>(0x5678));
+
   ListExpos x{nullptr, nullptr}, y{nullptr, nullptr};
   EXPECT_EQ(qov::append_List_Expos(nullptr, &y), &y);
   EXPECT_EQ(qov::append_List_Expos(&x, &y), &x);

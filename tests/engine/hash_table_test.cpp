@@ -2,9 +2,9 @@
 // product, emptying, the full-table and absent-monomial errors, and the choice of the prime.
 #include "engine/core/hash_table.h"
 
+#include "engine/core/pending_hooks.h"
 #include "engine/core/reset.h"
 #include "engine/core/zones.h"
-#include "engine/core/pending_hooks.h"
 #include "olvex/harness.h"
 #include "tests/support/expos_reference.h"
 
@@ -100,47 +100,52 @@ TYPED_TEST(HashTablePropertyTest, CodesAreLinearInTheExponents) {
 TYPED_TEST(HashTablePropertyTest, ProductLookupAgreesWithInterningTheFormedProduct) {
   using B = TypeParam;
   std::printf("seed %u\n", 99u);
-  std::mt19937_64 rng(99);
-  const std::uint32_t p = 59999;
-  Table_de_Recherche* by_factors = this->table(p);
-  Table_de_Recherche* by_product = this->table(p);
-  std::map<ref::Slots, std::uint32_t> seen;
-  for (int k = 0; k < 20000; ++k) {
-    const ref::Slots cs = this->random_slots(rng, 4), ms = this->random_slots(rng, 4);
-    const auto c = ref::pack<B>(cs);
-    const std::uint32_t hc = qov::hash_Expos<B>(c.data(), p);
-    qov::Expos<B>* m = this->headed(ms);
-    std::uint32_t code1 = 0, code2 = 0;
-    qov::Expos<B>*mono1 = nullptr, *mono2 = nullptr;
-    const bool fresh1 = qov::get_code<B>(hc, c.data(), m, by_factors, code1, mono1);
-    qov::Expos<B>* formed = this->headed(ref::plus(cs, ms));
-    const bool fresh2 = qov::get_code<B>(0, nullptr, formed, by_product, code2, mono2);
-    const auto [it, inserted] =
-        seen.emplace(ref::plus(cs, ms), static_cast<std::uint32_t>(seen.size()));
-    ASSERT_EQ(fresh1, inserted);
-    ASSERT_EQ(fresh2, inserted);
-    ASSERT_EQ(code1, it->second);
-    ASSERT_EQ(code2, it->second);
-    ASSERT_EQ(ref::unpack<B>(mono1->words()), it->first);
-    ASSERT_EQ(mono1->hash, formed->hash); // a new product's head is its hash code
-    if (fresh2) {
-      ASSERT_EQ(mono2, formed); // a single monomial is stored without a copy
+  // Two variables (one exponent word) and twelve (two words in both builds).
+  for (std::uint32_t n : {2u, 12u}) {
+    SCOPED_TRACE(testing::Message() << "n=" << n);
+    qov::set_Expos<B>(n);
+    std::mt19937_64 rng(99);
+    const std::uint32_t p = 59999;
+    Table_de_Recherche* by_factors = this->table(p);
+    Table_de_Recherche* by_product = this->table(p);
+    std::map<ref::Slots, std::uint32_t> seen;
+    for (int k = 0; k < 20000; ++k) {
+      const ref::Slots cs = this->random_slots(rng, 4), ms = this->random_slots(rng, 4);
+      const auto c = ref::pack<B>(cs);
+      const std::uint32_t hc = qov::hash_Expos<B>(c.data(), p);
+      qov::Expos<B>* m = this->headed(ms);
+      std::uint32_t code1 = 0, code2 = 0;
+      qov::Expos<B>*mono1 = nullptr, *mono2 = nullptr;
+      const bool fresh1 = qov::get_code<B>(hc, c.data(), m, by_factors, code1, mono1);
+      qov::Expos<B>* formed = this->headed(ref::plus(cs, ms));
+      const bool fresh2 = qov::get_code<B>(0, nullptr, formed, by_product, code2, mono2);
+      const auto [it, inserted] =
+          seen.emplace(ref::plus(cs, ms), static_cast<std::uint32_t>(seen.size()));
+      ASSERT_EQ(fresh1, inserted);
+      ASSERT_EQ(fresh2, inserted);
+      ASSERT_EQ(code1, it->second);
+      ASSERT_EQ(code2, it->second);
+      ASSERT_EQ(ref::unpack<B>(mono1->words()), it->first);
+      ASSERT_EQ(mono1->hash, formed->hash); // a new product's head is its hash code
+      if (fresh2) {
+        ASSERT_EQ(mono2, formed); // a single monomial is stored without a copy
+      }
     }
-  }
-  EXPECT_EQ(qov::Max_Code(by_factors), seen.size());
-  // Columns written through the code's bucket come back from find, with and without factors.
-  for (std::uint32_t k = 0; k < qov::Max_Code(by_factors); ++k)
-    qov::bucket_of_code(by_factors, k).column = 3 * k + 1;
-  std::mt19937_64 again(99);
-  for (int k = 0; k < 2000; ++k) {
-    const ref::Slots cs = this->random_slots(again, 4), ms = this->random_slots(again, 4);
-    const auto c = ref::pack<B>(cs);
-    qov::Expos<B>* m = this->headed(ms);
-    const std::uint32_t col =
-        qov::find_code<B>(qov::hash_Expos<B>(c.data(), p), c.data(), m, by_factors);
-    ASSERT_EQ(col, 3 * seen.at(ref::plus(cs, ms)) + 1);
-    qov::Expos<B>* formed = this->headed(ref::plus(cs, ms));
-    ASSERT_EQ(qov::find_code<B>(0, nullptr, formed, by_factors), col);
+    EXPECT_EQ(qov::Max_Code(by_factors), seen.size());
+    // Columns written through the code's bucket come back from find, with and without factors.
+    for (std::uint32_t k = 0; k < qov::Max_Code(by_factors); ++k)
+      qov::bucket_of_code(by_factors, k).column = 3 * k + 1;
+    std::mt19937_64 again(99);
+    for (int k = 0; k < 2000; ++k) {
+      const ref::Slots cs = this->random_slots(again, 4), ms = this->random_slots(again, 4);
+      const auto c = ref::pack<B>(cs);
+      qov::Expos<B>* m = this->headed(ms);
+      const std::uint32_t col =
+          qov::find_code<B>(qov::hash_Expos<B>(c.data(), p), c.data(), m, by_factors);
+      ASSERT_EQ(col, 3 * seen.at(ref::plus(cs, ms)) + 1);
+      qov::Expos<B>* formed = this->headed(ref::plus(cs, ms));
+      ASSERT_EQ(qov::find_code<B>(0, nullptr, formed, by_factors), col);
+    }
   }
 }
 
