@@ -485,3 +485,28 @@ TEST_F(Lift, MovedMonomialsKeepTheirValuesAndShareCopies) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace lifttest;
+
+class LiftNames : public LiftFixture {};
+
+TEST_F(LiftNames, FixedNamesWorkOutsideEngineModeAndLeaveItOff) {
+  const Primes primes = use_batch(8, 0);
+  const auto r = residues(mpq_class(-5, 11), primes);
+  ASSERT_FALSE(qov::in_engine_mode<IntBuild>());
+  const INT x = Chinese_INT(r.data(), primes.data(), qov::g_lift.chinese_cstes, 8);
+  EXPECT_FALSE(qov::in_engine_mode<IntBuild>());
+  INT num, den;
+  EXPECT_EQ(Qov_int_lift_INT(x, &num, &den), 1);
+  EXPECT_FALSE(qov::in_engine_mode<IntBuild>());
+  EXPECT_EQ(mpq_class(value_of(num), value_of(den)), mpq_class(-5, 11));
+  qov::LiftRecord rec;
+  EXPECT_EQ(Qov_int_try_lift_one_INT(r.data(), &rec), 1);
+  const INT* table = init_Chinese_cstes(primes.data(), 8);
+  EXPECT_EQ(value_of(Chinese_INT(r.data(), primes.data(), table, 8)), value_of(x));
+  EXPECT_FALSE(qov::in_engine_mode<IntBuild>());
+}
+
+} // namespace
