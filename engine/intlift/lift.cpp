@@ -41,7 +41,9 @@ private:
   Mark mark_;
 };
 
-void slide(INT* a) { in_place_copy_int(a); }
+void slide(INT* a) {
+  in_place_copy_int(a);
+}
 void slide(INT* a, INT* b) {
   INT* list[] = {a, b};
   glisser_ints(list, 2);
@@ -633,10 +635,18 @@ void Qov_int_init_INT() {
   qov::init_lift();
   qov::g_lift.init_int_count = qov::g_lift.ready ? n : -1;
 }
-void Qov_int_init_Chineese_INT() { qov::init_lift(); }
-void Qov_int_re_init_Chineese_INT() { qov::init_lift(); }
-void Qov_int_recursive_init_Chinese() { qov::init_lift(); }
-void init_Lift_INT() { qov::init_lift(); }
+void Qov_int_init_Chineese_INT() {
+  qov::init_lift();
+}
+void Qov_int_re_init_Chineese_INT() {
+  qov::init_lift();
+}
+void Qov_int_recursive_init_Chinese() {
+  qov::init_lift();
+}
+void init_Lift_INT() {
+  qov::init_lift();
+}
 INT prime_product(std::uint32_t first, std::uint32_t end) {
   return in_engine([&] { return qov::prime_product(first, end); });
 }
@@ -645,8 +655,8 @@ INT Qov_int_compute_bound(INT m) {
 }
 INT* init_Chinese_cstes(const std::uint32_t* primes, std::uint32_t n) {
   const qov::EngineMode<qov::IntBuild> mode; // the constants' limbs go to the current zone
-  auto* table = static_cast<INT*>(
-      qov::xmalloc_spec<qov::IntBuild>(std::uint64_t{2} * std::max<std::uint32_t>(n, 1) * sizeof(INT), 5));
+  auto* table = static_cast<INT*>(qov::xmalloc_spec<qov::IntBuild>(
+      std::uint64_t{2} * std::max<std::uint32_t>(n, 1) * sizeof(INT), 5));
   qov::init_chinese_cstes(table, primes, n);
   return table;
 }
@@ -669,18 +679,24 @@ int Qov_int_try_lift_row_INT(const IntDpol* poly, std::uint32_t col, LiftRecord*
 int Qov_int_primpart(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s) {
   return qov::primpart(lcm, coefs, poly, s);
 }
-INT Qov_int_inv_mod_INT(INT a, INT m) { return qov::inv_mod(a, m); }
-std::uint32_t Qov_int_compute_bound_size(INT macc) { return qov::compute_bound_size(macc); }
+INT Qov_int_inv_mod_INT(INT a, INT m) {
+  return qov::inv_mod(a, m);
+}
+std::uint32_t Qov_int_compute_bound_size(INT macc) {
+  return qov::compute_bound_size(macc);
+}
 int Qov_int_try_upgrade_lift_one_INT(const std::uint32_t* residues, LiftRecord* rec, INT old,
                                      INT macc, std::uint32_t b, INT c1, INT c2, int combine_only) {
-  return in_engine(
-      [&] { return qov::try_upgrade_lift_one(residues, rec, old, macc, b, c1, c2, combine_only != 0); });
+  return in_engine([&] {
+    return qov::try_upgrade_lift_one(residues, rec, old, macc, b, c1, c2, combine_only != 0);
+  });
 }
 int Qov_int_try_upgrade_lift_row_INT(const IntDpol* poly, std::uint32_t col, LiftRecord* rec,
                                      INT old, INT macc, std::uint32_t b, INT c1, INT c2,
                                      int combine_only) {
-  return in_engine(
-      [&] { return qov::try_upgrade_lift_row(poly, col, rec, old, macc, b, c1, c2, combine_only != 0); });
+  return in_engine([&] {
+    return qov::try_upgrade_lift_row(poly, col, rec, old, macc, b, c1, c2, combine_only != 0);
+  });
 }
 int Qov_int_primpart_upgrade(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s, INT macc,
                              std::uint32_t b, INT c1, INT c2, int) {

@@ -239,6 +239,10 @@ extern "C" {
 void Qov_int_display_tab_Dom(const std::uint32_t* residues, std::uint32_t count) {
   qov::display_tab_dom(residues, count);
 }
-void Qov_int_see_Dpol(const qov::IntDpol* poly) { qov::see_dpol(poly); }
-QOV_EXPORT void see_Dpol_INT(Dpol_INT poly) { qov::see_dpol_int(reinterpret_cast<const qov::DpolInt*>(poly)); }
+void Qov_int_see_Dpol(const qov::IntDpol* poly) {
+  qov::see_dpol(poly);
+}
+QOV_EXPORT void see_Dpol_INT(Dpol_INT poly) {
+  qov::see_dpol_int(reinterpret_cast<const qov::DpolInt*>(poly));
+}
 }
