@@ -22,8 +22,3 @@ template void record_reset_coeffs<IntBuild>(std::uint32_t, const std::uint32_t*)
 template void record_reset_coeffs<ModpBuild>(std::uint32_t, const std::uint32_t*);
 
 } // namespace qov::hooks
-
-extern "C" {
-void Qov_int_init_INT() {}
-void Qov_int_re_init_Chineese_INT() {}
-}
