@@ -546,11 +546,6 @@ double cpu_seconds() {
   return secs(usage.ru_utime) + secs(usage.ru_stime);
 }
 
-template <EngineBuild B> int stop_immediately() {
-  check_interrupt<B>();
-  return stop_flag<B>();
-}
-
 int string_to_dom_length(const char* text, std::uint32_t* residues) {
   using B = IntBuild;
   const std::uint32_t n = prime_count<B>();
@@ -582,8 +577,7 @@ int string_to_dom_length(const char* text, std::uint32_t* residues) {
                               Dpol<B>*);                                                           \
   template void hilbert<B>(std::uint32_t, std::int32_t, std::int32_t, std::int32_t);               \
   template std::uint32_t size_memory_coeff<B>();                                                   \
-  template int want_full_lift<B>();                                                                \
-  template int stop_immediately<B>();
+  template int want_full_lift<B>();
 QOV_INTERFACE_INSTANTIATE(IntBuild)
 QOV_INTERFACE_INSTANTIATE(ModpBuild)
 #undef QOV_INTERFACE_INSTANTIATE

@@ -120,7 +120,6 @@ template <EngineBuild B> [[nodiscard]] std::uint32_t size_memory_coeff();
 template <EngineBuild B> [[nodiscard]] int want_full_lift();
 [[nodiscard]] int recompute(char* buffer, std::uint32_t size);
 [[nodiscard]] double cpu_seconds();
-template <EngineBuild B> [[nodiscard]] int stop_immediately();
 /// Residues of the decimal text modulo each prime of the integer build's pass; their count.
 int string_to_dom_length(const char* text, std::uint32_t* residues);
 

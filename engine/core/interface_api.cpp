@@ -123,7 +123,6 @@ int Qov_int_scheduler(void) {
 int Qov_int_is_useful(void) {
   return 1;
 }
-void Qov_int_mark_useless(I32, I32) {}
 void Qov_int_memory_state(void) {}
 UI32 Qov_int_size_memory_coeff(void) {
   return qov::size_memory_coeff<IntBuild>();
@@ -136,9 +135,6 @@ int Qov_int_recompute(char* buffer, UI32 size) {
 }
 double Qov_int_cpu(void) {
   return qov::cpu_seconds();
-}
-int Qov_int_stop_immediately(void) {
-  return qov::stop_immediately<IntBuild>();
 }
 int Qov_int_attendre1(void) {
   return 1;
@@ -217,7 +213,6 @@ int Qov_scheduler(void) {
 int Qov_is_useful(void) {
   return 1;
 }
-void Qov_mark_useless(I32, I32) {}
 void Qov_memory_state(void) {}
 UI32 Qov_size_memory_coeff(void) {
   return qov::size_memory_coeff<ModpBuild>();
@@ -230,9 +225,6 @@ int Qov_recompute(char* buffer, UI32 size) {
 }
 double Qov_cpu(void) {
   return qov::cpu_seconds();
-}
-int Qov_stop_immediately(void) {
-  return qov::stop_immediately<ModpBuild>();
 }
 int Qov_attendre1(void) {
   return 1;
