@@ -13,10 +13,10 @@
 #include "engine/core/log.h"
 #include "engine/core/pending_hooks.h"
 #include "engine/core/pools.h"
-#include "engine/core/printers.h"
 #include "engine/core/reduction_trace.h"
 #include "engine/core/row_reduce.h"
 #include "engine/core/symbolic.h"
+#include "engine/core/trace_print.h"
 #include "engine/core/zones.h"
 #include "engine/host/glue.h"
 #include "engine/intlift/lift.h"
@@ -81,8 +81,8 @@ IntDpol* convert_input(const DpolInt* f, const std::uint32_t* primes, std::uint3
 
 /// The switches one pass sets, and the ones it puts back afterwards.
 struct PassSwitches {
-  PassSwitches(bool first, std::int32_t strong) : raw_output(g_printers<B>.want_raw_output) {
-    g_printers<B>.want_raw_output = 1;
+  PassSwitches(bool first, std::int32_t strong) : raw_output(g_print<B>.Qov_want_raw_output) {
+    g_print<B>.Qov_want_raw_output = 1;
     StepSwitches<B>& sw = g_step<B>;
     sw.want_mingbasis_strong = strong;
     sw.nb_of_renormed = 0;
@@ -94,12 +94,12 @@ struct PassSwitches {
     Qov_int_want_state_percent = first ? 1 : 0;
   }
   ~PassSwitches() {
-    g_printers<B>.want_raw_output = raw_output;
+    g_print<B>.Qov_want_raw_output = raw_output;
     g_step<B>.want_eliminated = 0;
   }
   PassSwitches(const PassSwitches&) = delete;
   PassSwitches& operator=(const PassSwitches&) = delete;
-  int raw_output;
+  std::int32_t raw_output;
 };
 
 /// A disagreement of a pass with the first one: the message the discarded pass writes.
