@@ -112,8 +112,7 @@ void Qov_see_Dpol(qov::Dpol<ModpBuild>* f) {
 void Qov_see_local_Expos(std::uint32_t i, qov::Table_de_Recherche* table, std::uint32_t base) {
   qov::see_entry<ModpBuild>(base + i, table);
 }
-void Qov_int_see_local_Expos(std::uint32_t i, qov::Table_de_Recherche* table,
-                             std::uint32_t base) {
+void Qov_int_see_local_Expos(std::uint32_t i, qov::Table_de_Recherche* table, std::uint32_t base) {
   qov::see_entry<IntBuild>(base + i, table);
 }
 }

@@ -228,7 +228,8 @@ void IntDriver::lift_later() {
         continue;
       Mark mark;
       save_gc_state<B>(mark);
-      r->lifted = primpart_upgrade(nullptr, r->coefs(), per_prime_[i], r->nb, macc_, k.b, k.c1, k.c2);
+      r->lifted =
+          primpart_upgrade(nullptr, r->coefs(), per_prime_[i], r->nb, macc_, k.b, k.c1, k.c2);
       restore_gc_state<B>(mark);
       glisser_int_array(r->coefs(), r->nb);
     }
@@ -312,14 +313,6 @@ bool IntDriver::pass(std::uint32_t step, Disagreement& why) {
   }
 
   if (!interrupted()) {
-    if (first) {
-      // The result monomials are pool objects just above the Z3 mark.  A heap copy takes more
-      // room than a pool object, so sliding them down in place could overwrite monomials not yet
-      // copied: they go to Z1 first, and from there into Z3 once it is cut back.
-      for (std::uint32_t i = 0; i < got; ++i)
-        for (std::uint32_t t = 0; t < per_prime_[i]->nb; ++t)
-          in_place_copy_Expos<B>(&per_prime_[i]->monomials[t]);
-    }
     release_pass_zones(m3);
     if (first)
       lift_first(got);
