@@ -4,6 +4,7 @@
 #include "engine/core/dom.h"
 #include "engine/core/interface.h"
 #include "engine/core/log.h"
+#include "engine/core/printers.h"
 #include "engine/core/trace_print.h"
 #include "engine/core/zones.h"
 #include "engine/host/glue.h"
@@ -46,14 +47,6 @@ void write_integer(const INT& n, bool first) {
   print_out<B>("*");
 }
 
-void write_fraction(const INT& n, const INT& d) {
-  print_out<B>("(");
-  see_int(n);
-  print_out<B>("/");
-  see_int(d);
-  print_out<B>(")");
-}
-
 /// A lifted coefficient before its monomial (not the NYA case).
 void write_coefficient(const LiftRecord& r, bool first, bool statistics) {
   if (mpz_cmp_ui(&r.den, 1) == 0) {
@@ -66,7 +59,7 @@ void write_coefficient(const LiftRecord& r, bool first, bool statistics) {
   }
   if (!first)
     print_out<B>("+");
-  write_fraction(r.num, r.den);
+  see_fraction(r.num, r.den);
   print_out<B>("*");
 }
 
@@ -100,7 +93,7 @@ void display_tab_dom(const std::uint32_t* residues, std::uint32_t count) {
   else if (mpz_cmp_ui(&r.den, 1) == 0)
     see_int(r.num);
   else
-    write_fraction(r.num, r.den);
+    see_fraction(r.num, r.den);
 }
 
 int see_dpol_secure(const IntDpol* poly) {
@@ -176,6 +169,9 @@ void see_dpol(const IntDpol* poly) {
   }
 }
 
+// The F4 loop's verbose printer of the integer build.
+template <> void see_Dpol<IntBuild>(const Dpol<IntBuild>* f) { see_dpol(f); }
+
 void see_dpol_int(const DpolInt* poly) {
   const std::uint32_t n = poly ? poly->nb : 0;
   if (n == 0) {
@@ -220,7 +216,7 @@ void display_univ(const std::uint32_t* coefficients, std::uint32_t degree, std::
     } else {
       if (!first)
         print_out<B>("+");
-      write_fraction(r.num, r.den);
+      see_fraction(r.num, r.den);
     }
     first = false;
     if (i >= 1) {
@@ -247,6 +243,10 @@ extern "C" {
 void Qov_int_display_tab_Dom(const std::uint32_t* residues, std::uint32_t count) {
   qov::display_tab_dom(residues, count);
 }
-void Qov_int_see_Dpol(const qov::IntDpol* poly) { qov::see_dpol(poly); }
-QOV_EXPORT void see_Dpol_INT(Dpol_INT poly) { qov::see_dpol_int(reinterpret_cast<const qov::DpolInt*>(poly)); }
+void Qov_int_see_Dpol(const qov::IntDpol* poly) {
+  qov::see_dpol(poly);
+}
+QOV_EXPORT void see_Dpol_INT(Dpol_INT poly) {
+  qov::see_dpol_int(reinterpret_cast<const qov::DpolInt*>(poly));
+}
 }

@@ -21,12 +21,9 @@ namespace {
 
 using qov::ref::IntPoly;
 using qov::ref::PolyFile;
+using qov::ref::read_fixture;
 using qov_test::IntCall;
 using qov_test::IntSession;
-
-PolyFile read_fixture(const std::string& name) {
-  return qov::ref::read_poly_file(qov::ref::data_path("fixtures/" + name));
-}
 
 /// Every result is a primitive integer polynomial with a positive leading coefficient.
 void expect_primitive(const std::vector<IntPoly>& g) {
@@ -332,6 +329,20 @@ void corrupt_inputs(std::uint32_t pass, qov::Dpol<qov::IntBuild>** inputs, std::
       f->coefs()[k][t] = 0;
 }
 
+struct CorruptedRun {
+  Outcome outcome;
+  std::string err; ///< what the discarded passes wrote on standard error
+};
+
+CorruptedRun compute_corrupted(const PolyFile& sys, Corruption c, IntCall call) {
+  g_corruption = c;
+  testing::internal::CaptureStderr();
+  CorruptedRun r{compute(sys, call), {}};
+  r.err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_corruption.times, 0u);
+  return r;
+}
+
 class GroebnerIntUnlucky : public testing::Test {
 protected:
   void SetUp() override { qov::g_pass_inputs_hook = corrupt_inputs; }
@@ -344,15 +355,11 @@ protected:
 TEST_F(GroebnerIntUnlucky, LaterPassThatDisagreesIsDiscarded) {
   const PolyFile sys = read_fixture("systems/bigcoef-quadrics-4.txt");
   const PolyFile expected = read_fixture("bases/bigcoef-quadrics-4.q.txt");
-  // Pass 1: the tail of input 0 vanishes modulo every prime of the batch.
-  g_corruption = {1, 0, 1, 0, 1};
   IntCall call;
   call.step = 8;
-  testing::internal::CaptureStderr();
-  const Outcome r = compute(sys, call);
-  const std::string err = testing::internal::GetCapturedStderr();
+  // Pass 1: the tail of input 0 vanishes modulo every prime of the batch.
+  const auto [r, err] = compute_corrupted(sys, {1, 0, 1, 0, 1}, call);
   ASSERT_TRUE(r.call.returned()) << r.call.error;
-  EXPECT_EQ(g_corruption.times, 0u);
   EXPECT_TRUE(err.find("pas le meme nombre de polynomes") != std::string::npos ||
               err.find("Tailles incompatibles") != std::string::npos ||
               err.find("Monomes incompatibles") != std::string::npos)
@@ -369,10 +376,7 @@ TEST_F(GroebnerIntUnlucky, BadPrimeInTheFirstPassStartsOver) {
   const PolyFile sys = read_fixture("systems/katsura-4.txt");
   const PolyFile expected = read_fixture("bases/katsura-4.q.txt");
   // Pass 0: input 0 becomes its leading term modulo the second prime only.
-  g_corruption = {0, 0, 1, 1, 1};
-  testing::internal::CaptureStderr();
-  const Outcome r = compute(sys, {});
-  const std::string err = testing::internal::GetCapturedStderr();
+  const auto [r, err] = compute_corrupted(sys, {0, 0, 1, 1, 1}, {});
   ASSERT_TRUE(r.call.returned()) << r.call.error;
   EXPECT_TRUE(err.find("Bad prime number bp=") != std::string::npos ||
               err.find("Cas complique line") != std::string::npos)
@@ -382,15 +386,13 @@ TEST_F(GroebnerIntUnlucky, BadPrimeInTheFirstPassStartsOver) {
 
 TEST_F(GroebnerIntUnlucky, ThreeDiscardedPassesInARowEndTheCall) {
   const PolyFile sys = read_fixture("systems/bigcoef-quadrics-4.txt");
-  g_corruption = {1, 0, 1, 0, 3};
   IntCall call;
   call.step = 8;
-  testing::internal::CaptureStderr();
-  const Outcome r = compute(sys, call);
-  testing::internal::GetCapturedStderr();
+  const auto [r, err] = compute_corrupted(sys, {1, 0, 1, 0, 3}, call);
   ASSERT_TRUE(r.call.raised);
-  EXPECT_EQ(g_corruption.times, 0u);
+  // The call ends with the third pass's message, written on standard error as well.
   EXPECT_FALSE(r.call.error.empty());
+  EXPECT_NE(err.find(r.call.error), std::string::npos) << err;
   // The engine is ready for the next computation.
   g_corruption = {};
   const Outcome again = compute(sys, call);
