@@ -3,7 +3,9 @@
 
 #include "engine/core/dom.h"
 #include "engine/core/hash_table.h"
+#include "engine/core/interface.h"
 #include "engine/core/zones.h"
+#include "engine/host/staging.h"
 
 namespace qov {
 
@@ -15,6 +17,8 @@ template <EngineBuild B> void reset_module_states() {
   // Each module that keeps set-up flags or tables in engine memory adds its reset here.
   forget_dom_tables<B>();
   forget_hash_table<B>();
+  staging_forget<B>();
+  forget_interface_setup<B>();
 }
 
 template void reset_module_states<IntBuild>();

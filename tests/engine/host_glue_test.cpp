@@ -4,6 +4,8 @@
 // "Olvex 10.0", "Olvex 12.0", "Olvex 13.0", "Olvex unknown"); a plain run uses the stand-in's
 // default.
 #include "engine/core/log.h"
+#include "engine/core/reset.h"
+#include "engine/core/zones.h"
 #include "engine/host/glue.h"
 #include "engine/host/gmp_alloc.h"
 #include "olvex/harness.h"
@@ -219,6 +221,7 @@ class HostGlueGmp : public HostGlue<qov::IntBuild> {};
 TEST_F(HostGlueGmp, EngineModeHandsGmpTheEngineFunctionsOnce) {
   const GmpFunctions host = gmp_functions();
   const bool pushes = version_ >= 13;
+  qov::make_slot_tables<qov::IntBuild>(); // engine mode allocates in the zones
   auto r = olvex::call_direct([&] {
     Qov_int_enter();
     Qov_int_enter();
@@ -236,6 +239,7 @@ TEST_F(HostGlueGmp, EngineModeHandsGmpTheEngineFunctionsOnce) {
   });
   EXPECT_TRUE(r.returned());
   EXPECT_FALSE(qov::in_engine_mode<qov::IntBuild>());
+  qov::reset_all_memory();
 }
 
 TEST_F(HostGlueGmp, ThePrimeFieldBuildHasNoEngineMode) {

@@ -1,0 +1,60 @@
+// Staging arrays of both builds.
+#include "engine/host/staging.h"
+
+#include <algorithm>
+
+namespace qov {
+
+template <EngineBuild B> void staging_open() {
+  g_staging<B>.global_nb = 0;
+}
+
+template <EngineBuild B> void staging_forget() {
+  Staging<B>& s = g_staging<B>;
+  s.global_nb = -1;
+  s.export_zone = nullptr;
+  s.export_words = 0;
+}
+
+template <EngineBuild B> bool staging_push(void* poly) {
+  Staging<B>& s = g_staging<B>;
+  if (static_cast<std::uint32_t>(s.global_nb) >= kMaxiBase)
+    return false;
+  s.base[s.global_nb++] = poly;
+  return true;
+}
+
+template <EngineBuild B> std::span<void* const> staging_view() {
+  const Staging<B>& s = g_staging<B>;
+  if (static_cast<std::uint32_t>(s.global_nb) > kMaxiBase)
+    return {};
+  return {s.base, static_cast<std::size_t>(s.global_nb)};
+}
+
+template <EngineBuild B> std::uint32_t staging_take(void** out) {
+  const std::span<void* const> staged = staging_view<B>();
+  std::copy(staged.begin(), staged.end(), out);
+  if (g_staging<B>.global_nb > 0)
+    g_staging<B>.global_nb = 0;
+  return static_cast<std::uint32_t>(staged.size());
+}
+
+template <EngineBuild B> void staging_store(void* const* results, std::uint32_t count) {
+  Staging<B>& s = g_staging<B>;
+  count = std::min(count, kMaxiBase);
+  std::copy(results, results + count, s.base);
+  s.global_nb = static_cast<std::int32_t>(count);
+}
+
+#define QOV_STAGING_INSTANTIATE(B)                                                                 \
+  template void staging_open<B>();                                                                 \
+  template void staging_forget<B>();                                                               \
+  template bool staging_push<B>(void*);                                                            \
+  template std::span<void* const> staging_view<B>();                                               \
+  template std::uint32_t staging_take<B>(void**);                                                  \
+  template void staging_store<B>(void* const*, std::uint32_t);
+QOV_STAGING_INSTANTIATE(IntBuild)
+QOV_STAGING_INSTANTIATE(ModpBuild)
+#undef QOV_STAGING_INSTANTIATE
+
+} // namespace qov

@@ -1,0 +1,40 @@
+// The staging array of each build: the polynomials sent by the host (Dpol_INT in the integer
+// build, Dpol in the prime-field build) and, after a computation, its results; plus the export
+// zone the receive entries write into.  global_nb is -1 before the first init and after every
+// memory reset (so no later call reaches freed memory), compared unsigned against the capacity,
+// so -1 reads as a full array.
+#pragma once
+
+#include "engine/core/build.h"
+
+#include <cstdint>
+#include <span>
+
+namespace qov {
+
+inline constexpr std::uint32_t kMaxiBase = 100000; ///< MAXI_BASE: polynomials a build may stage
+
+template <EngineBuild B> struct Staging {
+  void* base[kMaxiBase] = {};
+  std::int32_t global_nb = -1;
+  std::int32_t* export_zone = nullptr; ///< the host layer's export zone (in engine memory)
+  std::uint64_t export_words = 0;
+};
+template <EngineBuild B> inline constinit Staging<B> g_staging{};
+
+/// The init entries' step: an empty array (global_nb 0).
+template <EngineBuild B> void staging_open();
+/// Forgets the staged polynomials and the export zone (global_nb -1); every memory reset does
+/// this for both builds.
+template <EngineBuild B> void staging_forget();
+/// Appends poly; false when the array is full or not open.
+template <EngineBuild B> [[nodiscard]] bool staging_push(void* poly);
+/// The staged polynomials (empty when not open).
+template <EngineBuild B> [[nodiscard]] std::span<void* const> staging_view();
+/// A compute entry's hand-over: copies the staged entries into out (room for kMaxiBase), leaves
+/// the array empty and answers the count.
+template <EngineBuild B> [[nodiscard]] std::uint32_t staging_take(void** out);
+/// The results of a computation replace the array's contents (count at most kMaxiBase).
+template <EngineBuild B> void staging_store(void* const* results, std::uint32_t count);
+
+} // namespace qov
