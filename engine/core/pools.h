@@ -25,9 +25,12 @@ struct ListExpos {
 };
 static_assert(sizeof(ListExpos) == 16);
 
+/// Bytes of the pair record Crit (crit.h checks its layout against this).
+inline constexpr std::uint32_t kCritRecordBytes = 56;
+
 template <EngineBuild B>
 inline constinit Pool g_pools[3] = {{nullptr, 16, 10000, "Expos"},
-                                    {nullptr, 16, 10000, "Crit"},
+                                    {nullptr, kCritRecordBytes, 10000, "Crit"},
                                     {nullptr, sizeof(ListExpos), 100000, "List_Expos"}};
 
 /// Carves n objects of size bytes from one allocation in Z3, linked in address order (the last

@@ -1,6 +1,7 @@
 // Full memory reset and the per-module reset list.
 #include "engine/core/reset.h"
 
+#include "engine/core/crit.h"
 #include "engine/core/dom.h"
 #include "engine/core/hash_table.h"
 #include "engine/core/interface.h"
@@ -17,6 +18,7 @@ template <EngineBuild B> void reset_module_states() {
   // Each module that keeps set-up flags or tables in engine memory adds its reset here.
   forget_dom_tables<B>();
   forget_hash_table<B>();
+  reset_crit_state<B>();
   staging_forget<B>();
   forget_interface_setup<B>();
 }

@@ -1,0 +1,65 @@
+// Byte code of a row's column pattern: the gaps and runs between the relative positions of its
+// terms after the first. One byte holds a gap of 1..125 or a run of 2..126 consecutive columns;
+// 0xFF h l holds a gap up to 65279 and 0xFF 0xFF b2 b1 b0 one up to 2^24 - 1 (big-endian).
+#pragma once
+
+#include "engine/core/build.h"
+
+#include <cstdint>
+#include <span>
+
+namespace qov {
+
+using ColIndex = std::uint32_t; ///< a column position relative to a row's first column
+
+inline constexpr std::int32_t kCodeLzw = 3; ///< code kind of a row stored in this code
+inline constexpr std::uint32_t kMaxGap = (std::uint32_t{1} << 24) - 1;
+
+/// Bytes the code of s positions can need at most (five for each gap).
+[[nodiscard]] constexpr std::size_t code_bytes_bound(std::size_t s) {
+  return s > 1 ? 5 * (s - 1) : 0;
+}
+
+/// Codes positions (positions[0] == 0, strictly increasing) into out, which has room for
+/// code_bytes_bound(positions.size()) bytes. Sets items; returns the bytes written. A gap of
+/// 2^24 or more is fatal.
+template <EngineBuild B>
+std::uint32_t encode_columns(std::span<const ColIndex> positions, std::uint8_t* out,
+                             std::int32_t& items);
+
+/// The code of positions in the current zone, shrunk to its bytes; item and byte counts out.
+template <EngineBuild B>
+[[nodiscard]] std::uint8_t* compress_lzw(std::span<const ColIndex> positions, std::int32_t& items,
+                                         std::uint32_t& bytes);
+
+/// Calls f(position) for the terms after the first of a code of items items, in order. Runs
+/// call f for each of their columns.
+template <class F>
+inline void for_each_coded_column(const std::uint8_t* code, std::int32_t items, F&& f) {
+  ColIndex cursor = 0;
+  for (std::int32_t it = 0; it < items; ++it) {
+    const std::uint8_t b = *code++;
+    if (b < 0x80) {
+      cursor += b;
+      f(cursor);
+    } else if (b != 0xFF) {
+      const unsigned run = b - 0x80u;
+      for (unsigned t = 0; t < run; ++t)
+        f(++cursor);
+    } else if (code[0] != 0xFF) {
+      cursor += (ColIndex{code[0]} << 8) | code[1];
+      code += 2;
+      f(cursor);
+    } else {
+      cursor += (ColIndex{code[1]} << 16) | (ColIndex{code[2]} << 8) | code[3];
+      code += 4;
+      f(cursor);
+    }
+  }
+}
+
+/// Decodes the relative positions of a row of s terms (code of items items) into out[0..s-1];
+/// returns the number of positions written.
+std::uint32_t decode_columns(const std::uint8_t* code, std::int32_t items, ColIndex* out);
+
+} // namespace qov

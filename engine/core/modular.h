@@ -1,0 +1,74 @@
+// Modular arithmetic of the row reduction: the reciprocal of a prime above 2^31, the two-word
+// remainder that replaces every division in the integer build's loops, and the lazy
+// accumulators (96 significant bits in the integer build, 64 in the prime-field build).
+#pragma once
+
+#include "engine/core/build.h"
+
+#include <cstdint>
+
+namespace qov {
+
+/// 64x64 -> 128-bit products and the integer build's accumulators.
+using u128 = unsigned __int128;
+
+/// Reciprocal of a prime 2^31 < p < 2^32: floor((2^32 - p) * 2^32 / p), below 2^32.
+[[nodiscard]] constexpr std::uint32_t prime_reciprocal(std::uint32_t p) {
+  return static_cast<std::uint32_t>(((std::uint64_t{1} << 32) - p) * (std::uint64_t{1} << 32) / p);
+}
+
+/// (x * 2^32 + y) mod p for x < p, with v = prime_reciprocal(p); no division.
+[[nodiscard]] inline std::uint32_t remainder_two_words(std::uint32_t x, std::uint32_t y,
+                                                       std::uint32_t p, std::uint32_t v) {
+  // q underestimates the quotient by a few units at most; the corrections below make r exact.
+  const std::uint32_t q = x + static_cast<std::uint32_t>((static_cast<std::uint64_t>(x) * v) >> 32);
+  std::uint64_t r = ((static_cast<std::uint64_t>(x) << 32) | y) - static_cast<std::uint64_t>(q) * p;
+  while (r >= p)
+    r -= p;
+  return static_cast<std::uint32_t>(r);
+}
+
+/// An integer-build accumulator reduced modulo p. Its bits 64..95 count carries and stay far
+/// below p; bits above 95 are never set.
+[[nodiscard]] inline std::uint32_t reduce_accumulator(u128 a, std::uint32_t p, std::uint32_t v) {
+  const auto w0 = static_cast<std::uint32_t>(a);
+  const auto w1 = static_cast<std::uint32_t>(a >> 32);
+  const auto w2 = static_cast<std::uint32_t>(a >> 64);
+  const std::uint32_t h = w2 == 0 ? (w1 >= p ? w1 - p : w1) : remainder_two_words(w2, w1, p, v);
+  return remainder_two_words(h, w0, p, v);
+}
+
+/// (a * b) mod p for residues a, b < p of the integer build.
+[[nodiscard]] inline std::uint32_t mul_mod(std::uint32_t a, std::uint32_t b, std::uint32_t p,
+                                           std::uint32_t v) {
+  const std::uint64_t t = static_cast<std::uint64_t>(a) * b;
+  return remainder_two_words(static_cast<std::uint32_t>(t >> 32), static_cast<std::uint32_t>(t), p,
+                             v);
+}
+
+/// Accumulator and arithmetic of one build's work row.
+template <EngineBuild B> struct Arith;
+
+template <> struct Arith<IntBuild> {
+  using Dom = std::uint32_t;
+  using Accum = u128;
+  std::uint32_t p = 0;
+  std::uint32_t inv = 0; ///< prime_reciprocal(p)
+  [[nodiscard]] Dom reduce(Accum a) const { return reduce_accumulator(a, p, inv); }
+  [[nodiscard]] Dom mul(Dom a, Dom b) const { return mul_mod(a, b, p, inv); }
+};
+
+template <> struct Arith<ModpBuild> {
+  using Dom = std::uint16_t;
+  using Accum = std::uint64_t; ///< products stay below 2^32: 2^32 additions before overflow
+  std::uint32_t p = 0;
+  std::uint32_t inv = 0; ///< unused in this build
+  [[nodiscard]] Dom reduce(Accum a) const { return static_cast<Dom>(a % p); }
+  [[nodiscard]] Dom mul(Dom a, Dom b) const {
+    return static_cast<Dom>(static_cast<std::uint32_t>(a) * b % p);
+  }
+};
+
+template <EngineBuild B> using Accum = typename Arith<B>::Accum;
+
+} // namespace qov

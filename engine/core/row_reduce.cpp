@@ -1,0 +1,595 @@
+// Row reduction modulo a vector of primes, written once for both builds. Work memory (pivot
+// table, work row, new codes and arrays) comes from the current zone and goes back with one
+// release; accumulators are reduced only when their column is read.
+#include "engine/core/row_reduce.h"
+
+#include "engine/core/column_code.h"
+#include "engine/core/dom.h"
+#include "engine/core/log.h"
+#include "engine/core/reduce_hooks.h"
+#include "engine/core/reduction_trace.h"
+#include "engine/core/zones.h"
+
+#include <cstring>
+#include <utility>
+
+extern "C" {
+int Qov_int_want_state_percent = 1;
+int Qov_int_want_no_renorm_cste = 0;
+int Qov_int_want_aggressive = 0;
+int Qov_int_want_aggressive2 = 0;
+int Qov_want_state_percent = 1;
+int Qov_want_no_renorm_cste = 0;
+int Qov_want_aggressive = 0;
+int Qov_want_aggressive2 = 0;
+}
+
+namespace qov {
+namespace {
+
+/// The option globals of one build.
+struct ReduceOptions {
+  int& state_percent;
+  int& no_renorm_cste;
+  int& aggressive;
+  int& aggressive2;
+};
+
+template <EngineBuild B> ReduceOptions options() {
+  if constexpr (B::kInteger)
+    return {Qov_int_want_state_percent, Qov_int_want_no_renorm_cste, Qov_int_want_aggressive,
+            Qov_int_want_aggressive2};
+  else
+    return {Qov_want_state_percent, Qov_want_no_renorm_cste, Qov_want_aggressive,
+            Qov_want_aggressive2};
+}
+
+// Writes through the progress channel of build B.
+#define QOV_PROGRESS(B, ...)                                                                       \
+  do {                                                                                             \
+    if constexpr (B::kInteger)                                                                     \
+      Qov_int_Stderr(__VA_ARGS__);                                                                 \
+    else                                                                                           \
+      Qov_Stderr(__VA_ARGS__);                                                                     \
+  } while (0)
+
+/// Prime context and process-wide state of one build's row reduction.
+template <EngineBuild B> struct ReduceState {
+  Arith<B> arith{};
+  std::uint32_t batch_index = 0; ///< context_vectorize: selects coefficient array k
+  const std::uint32_t* primes = nullptr;
+  std::uint32_t nprimes = 0;
+  bool started = false;     ///< the first call has selected prime 0 and rewound the trace
+  bool announced = false;   ///< "COMPACT_NEW_LINES" written
+  bool warned_span = false; ///< "Bad prime p=%u (Mesg 2)" written
+  std::uint32_t progress_rows = 0;
+};
+
+template <EngineBuild B> constinit ReduceState<B> g_reduce{};
+
+template <EngineBuild B> void context(std::uint32_t k) {
+  ReduceState<B>& st = g_reduce<B>;
+  st.batch_index = k;
+  st.arith.p = st.primes[k];
+  if constexpr (B::kInteger)
+    st.arith.inv = prime_reciprocal(st.arith.p);
+}
+
+template <EngineBuild B> using Dom = typename B::Dom;
+
+/// Adds m times the terms after the first of a coded row whose leading column is at acc.
+template <EngineBuild B>
+inline void lzw_basic_step_lin_d_2(Accum<B>* acc, std::uint64_t m, const std::uint8_t* code,
+                                   const Dom<B>* c, std::int32_t items) {
+  const Dom<B>* next = c + 1;
+  for_each_coded_column(code, items,
+                        [&](ColIndex col) { acc[col] += static_cast<Accum<B>>(m * *next++); });
+}
+
+/// Clears accumulator 0, reduces 1, 2, ... and stops at the first non-zero one: its offset, or
+/// 0 when the whole span is zero.
+template <EngineBuild B>
+inline std::int32_t distrib_basic_step_d_1(Accum<B>* acc, std::int32_t span, const Arith<B>& a) {
+  acc[0] = 0;
+  for (std::int32_t t = 1; t < span; ++t) {
+    if (acc[t] == 0)
+      continue;
+    const Dom<B> r = a.reduce(acc[t]);
+    acc[t] = r;
+    if (r != 0)
+      return t;
+  }
+  return 0;
+}
+
+/// Clears the row's span of accumulators and puts its residues modulo the current prime there.
+template <EngineBuild B> inline void decompress_lzw(Accum<B>* origin, const Row<B>& row) {
+  std::memset(static_cast<void*>(origin), 0, sizeof(Accum<B>) * static_cast<std::size_t>(row.span));
+  const Dom<B>* c = row.coefficients[g_reduce<B>.batch_index];
+  origin[0] = c[0];
+  const Dom<B>* next = c + 1;
+  for_each_coded_column(row.code, row.code_items, [&](ColIndex col) { origin[col] = *next++; });
+}
+
+enum class Outcome { kVanished, kPivot, kInterrupted };
+
+/// The header fields the reduction of one row changes, restored before each further prime.
+struct SavedHeader {
+  std::int32_t first_column, span, second_key, to_reduce, dense, code_items;
+};
+
+template <EngineBuild B> SavedHeader save_header(const Row<B>& r) {
+  return {r.first_column, r.span, r.second_key, r.to_reduce, r.dense, r.code_items};
+}
+
+template <EngineBuild B> void restore_header(Row<B>& r, const SavedHeader& h) {
+  r.first_column = h.first_column;
+  r.span = h.span;
+  r.second_key = h.second_key;
+  r.to_reduce = h.to_reduce;
+  r.dense = h.dense;
+  r.code_items = h.code_items;
+}
+
+template <EngineBuild B> void trace_out(const char* text, std::uint32_t value) {
+  if constexpr (B::kInteger)
+    simul_out(text, value, g_reduce<B>.batch_index);
+}
+
+/// Reduces rows[i] modulo the current prime by the pivots that precede it. On kPivot the row's
+/// first column and span are its new ones and work + first column holds its reduced residues.
+template <EngineBuild B>
+Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t i, Accum<B>* work) {
+  ReduceState<B>& st = g_reduce<B>;
+  const Arith<B> a = st.arith;
+  const std::uint32_t k = st.batch_index;
+  std::uint32_t recorded = 0;
+  if constexpr (B::kInteger) {
+    if (simul_write == 0 && Qov_int_want_ignore_simulin == 0) {
+      recorded = next_syz_non_zero(k);
+      if (recorded == 0) {
+        row.span = 0;
+        row.coefficients[k] = nullptr;
+        return Outcome::kVanished;
+      }
+    }
+  }
+  std::int32_t fc = row.first_column;
+  std::int32_t span = row.span;
+  Accum<B>* origin = work + fc;
+  decompress_lzw<B>(origin, row);
+  for (;;) {
+    const std::int32_t v = table[fc];
+    if (stop_requested<B>()) {
+      row.coefficients[k] = nullptr;
+      trace_out<B>("*", 0);
+      return Outcome::kInterrupted;
+    }
+    if (v >= 0 && v < i) {
+      const Row<B>& pivot = *rows[v];
+      const Dom<B> w = a.reduce(origin[0]);
+      if (w != 0)
+        lzw_basic_step_lin_d_2<B>(origin, a.p - w, pivot.code, pivot.coefficients[k],
+                                  pivot.code_items);
+      const std::int32_t f = distrib_basic_step_d_1<B>(origin, span, a);
+      if (f > 0) {
+        fc += f;
+        span -= f;
+        origin += f;
+        continue;
+      }
+      row.first_column = 0;
+      row.span = 0;
+      row.coefficients[k] = nullptr;
+      trace_out<B>("*", 0);
+      return Outcome::kVanished;
+    }
+    table[fc] = i;
+    row.first_column = fc;
+    row.span = span;
+    if constexpr (B::kInteger) {
+      if (recorded != 0 && recorded != static_cast<std::uint32_t>(span) && !st.warned_span) {
+        st.warned_span = true;
+        QOV_PROGRESS(B, "Bad prime p=%u (Mesg 2)\n", a.p);
+      }
+    }
+    trace_out<B>("+", static_cast<std::uint32_t>(span));
+    for (std::int32_t c = 1; c < span; ++c) {
+      if (stop_requested<B>()) {
+        row.coefficients[k] = nullptr;
+        return Outcome::kInterrupted;
+      }
+      if (origin[c] == 0)
+        continue;
+      const Dom<B> r = a.reduce(origin[c]);
+      origin[c] = r;
+      const std::int32_t u = table[fc + c];
+      if (r != 0 && u >= 0 && u < i) {
+        origin[c] = 0;
+        const Row<B>& pivot = *rows[u];
+        lzw_basic_step_lin_d_2<B>(origin + c, a.p - r, pivot.code, pivot.coefficients[k],
+                                  pivot.code_items);
+      }
+    }
+    return Outcome::kPivot;
+  }
+}
+
+/// The pattern and residue arrays of one new row, merged over the primes handled so far: the
+/// positions non-zero modulo at least one of them, with a zero stored where a prime's residue
+/// vanishes. Arrays live in the current zone.
+template <EngineBuild B> struct PatternMerge {
+  ColIndex* pattern = nullptr;
+  std::uint32_t count = 0;
+  Dom<B>** arrays = nullptr;     ///< by batch index
+  std::uint32_t* done = nullptr; ///< batch indices absorbed, in order
+  std::uint32_t ndone = 0;
+
+  void start(Dom<B>** array_slots, std::uint32_t* done_slots) {
+    pattern = nullptr;
+    count = 0;
+    arrays = array_slots;
+    done = done_slots;
+    ndone = 0;
+  }
+
+  /// Takes the residues modulo prime k of origin[0..span-1] (reduced first when kReduce; the
+  /// reduced values are left in origin).
+  template <bool kReduce>
+  void absorb(Accum<B>* origin, std::int32_t span, std::uint32_t k, const Arith<B>& a) {
+    Dom<B>* vals = count ? zone_new_array<B, Dom<B>>(count) : nullptr;
+    std::uint32_t j = 0;
+    std::uint32_t extras = 0;
+    for (std::int32_t t = 0; t < span; ++t) {
+      const bool in_pattern = j < count && pattern[j] == static_cast<ColIndex>(t);
+      if (!in_pattern && origin[t] == 0)
+        continue;
+      Dom<B> v;
+      if constexpr (kReduce)
+        v = origin[t] == 0 ? Dom<B>{0} : a.reduce(origin[t]);
+      else
+        v = static_cast<Dom<B>>(origin[t]);
+      origin[t] = v;
+      if (in_pattern)
+        vals[j++] = v;
+      else
+        extras += v != 0;
+    }
+    arrays[k] = extras != 0 ? widen(origin, span, extras) : vals;
+    done[ndone++] = k;
+  }
+
+private:
+  // A prime met non-zero residues outside the pattern: the pattern grows, the primes already
+  // absorbed get zeros at the new positions; answers this prime's array. origin holds reduced
+  // values.
+  Dom<B>* widen(const Accum<B>* origin, std::int32_t span, std::uint32_t extras) {
+    const std::uint32_t n = count + extras;
+    auto* grown = zone_new_array<B, ColIndex>(n);
+    auto* vals = zone_new_array<B, Dom<B>>(n);
+    std::uint32_t j = 0, q = 0;
+    for (std::int32_t t = 0; t < span; ++t) {
+      const bool old = j < count && pattern[j] == static_cast<ColIndex>(t);
+      j += old;
+      if (old || origin[t] != 0) {
+        grown[q] = static_cast<ColIndex>(t);
+        vals[q++] = static_cast<Dom<B>>(origin[t]);
+      }
+    }
+    for (std::uint32_t d = 0; d < ndone; ++d) {
+      const Dom<B>* before = arrays[done[d]];
+      auto* after = zone_new_array<B, Dom<B>>(n);
+      std::uint32_t r = 0;
+      for (std::uint32_t s = 0; s < n; ++s)
+        after[s] = (r < count && pattern[r] == grown[s]) ? before[r++] : Dom<B>{0};
+      arrays[done[d]] = after;
+    }
+    pattern = grown;
+    count = n;
+    return vals;
+  }
+};
+
+/// Stores the merged pattern and arrays into the row (coded, first column unchanged).
+template <EngineBuild B> void store_merged(Row<B>& row, PatternMerge<B>& merge, std::int32_t C) {
+  std::int32_t items = 0;
+  std::uint32_t bytes = 0;
+  row.code = compress_lzw<B>(std::span<const ColIndex>(merge.pattern, merge.count), items, bytes);
+  row.code_items = items;
+  row.span = C - row.first_column + 1;
+  row.dense = 0;
+  row.code_kind = kCodeLzw;
+  for (std::uint32_t d = 0; d < merge.ndone; ++d)
+    row.coefficients[merge.done[d]] = merge.arrays[merge.done[d]];
+}
+
+/// Finishes a row that survived modulo the first prime: its residues modulo every prime of the
+/// batch, monic, coded. false after an interrupt.
+template <EngineBuild B>
+bool compact_result1(Accum<B>* origin, Row<B>** rows, std::int32_t i, Accum<B>* work,
+                     const SavedHeader& saved, std::int32_t* table, std::int32_t C,
+                     PatternMerge<B>& merge, Dom<B>** array_slots, std::uint32_t* done_slots) {
+  ReduceState<B>& st = g_reduce<B>;
+  Row<B>& row = *rows[i];
+  const std::int32_t span0 = row.span;
+  const std::int32_t first0 = row.first_column;
+  merge.start(array_slots, done_slots);
+  merge.template absorb<false>(origin, span0, 0, st.arith);
+  for (std::uint32_t k = 1; k < st.nprimes; ++k) {
+    restore_header<B>(row, saved);
+    context<B>(k);
+    const Outcome r = reduction<B>(table, row, rows, i, work);
+    if (r == Outcome::kInterrupted)
+      return false;
+    if (r == Outcome::kVanished)
+      fatal<B>("Bad prime number bp=%u\n", st.arith.p);
+    if (row.span != span0)
+      fatal<B>("Cas complique line %d for p[%d]=%u\n", i, static_cast<int>(k), st.arith.p);
+    merge.template absorb<false>(work + row.first_column, row.span, k, st.arith);
+  }
+  row.first_column = first0;
+  const bool keep_constant = merge.count == 1 && options<B>().no_renorm_cste != 0;
+  for (std::uint32_t k = 0; k < st.nprimes; ++k) {
+    context<B>(k);
+    if (!keep_constant)
+      monic_d<B>(merge.arrays[k], merge.count, st.arith.p);
+  }
+  context<B>(0);
+  store_merged<B>(row, merge, C);
+  return true;
+}
+
+/// Back substitution of one new row over the c new rows after it (first columns ascending and
+/// larger than its own), modulo every prime.
+template <EngineBuild B>
+void backward_global(Row<B>& row, Row<B>** later, std::int32_t c, std::int32_t C, Accum<B>* work,
+                     PatternMerge<B>& merge, Dom<B>** array_slots, std::uint32_t* done_slots) {
+  ReduceState<B>& st = g_reduce<B>;
+  merge.start(array_slots, done_slots);
+  for (std::uint32_t k = st.nprimes; k-- > 0;) {
+    context<B>(k);
+    const Arith<B> a = st.arith;
+    if (row.code_kind != kCodeLzw)
+      fatal<B>("code <> CODE_LZW");
+    Accum<B>* origin = work + row.first_column;
+    decompress_lzw<B>(origin, row);
+    for (std::int32_t j = c; j >= 1; --j) {
+      const Row<B>& l = *later[j - 1];
+      Accum<B>* at = origin + (l.first_column - row.first_column);
+      if (*at == 0)
+        continue;
+      const Dom<B> x = a.reduce(*at);
+      if (x != 0)
+        lzw_basic_step_lin_d_2<B>(at, a.p - x, l.code, l.coefficients[k], l.code_items);
+      *at = 0;
+    }
+    merge.template absorb<true>(origin, row.span, k, a);
+  }
+  store_merged<B>(row, merge, C);
+}
+
+template <EngineBuild B> bool after_descending(const Row<B>* x, const Row<B>* y) {
+  // x must come after y: first column descending, then second key ascending
+  return x->first_column < y->first_column ||
+         (x->first_column == y->first_column && x->second_key > y->second_key);
+}
+
+template <EngineBuild B> bool after_ascending(const Row<B>* x, const Row<B>* y) {
+  return x->first_column > y->first_column ||
+         (x->first_column == y->first_column && x->second_key < y->second_key);
+}
+
+/// Shell sort with gaps n/2, n/4, ..., 1; out_of_order(a, b) says a must not precede b.
+template <EngineBuild B, class F> void shell_sort(Row<B>** v, std::int32_t n, F out_of_order) {
+  for (std::int32_t g = n / 2; g > 0; g /= 2)
+    for (std::int32_t i = g; i < n; ++i)
+      for (std::int32_t j = i - g; j >= 0 && out_of_order(v[j], v[j + g]); j -= g)
+        std::swap(v[j], v[j + g]);
+}
+
+constexpr std::size_t even(std::size_t n) {
+  return (n + 1) & ~std::size_t{1};
+}
+
+} // namespace
+
+template <EngineBuild B>
+std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::int32_t M,
+                          std::span<const std::uint32_t> primes, NewRowSink<B> sink) {
+  ReduceState<B>& st = g_reduce<B>;
+  const ReduceOptions opt = options<B>();
+  Mark mark;
+  save_gc_state<B>(mark);
+  shell_sort<B>(rows, R, after_descending<B>);
+  st.primes = primes.data();
+  st.nprimes = static_cast<std::uint32_t>(primes.size());
+  if (!st.started) {
+    st.started = true;
+    context<B>(0);
+    if constexpr (B::kInteger)
+      rewind_simulation();
+  }
+  auto* table = zone_new_array<B, std::int32_t>(even(static_cast<std::size_t>(C) + 1));
+  auto** new_rows = zone_new_array<B, Row<B>*>(even(static_cast<std::size_t>(M)));
+  auto* work = zone_new_array<B, Accum<B>>(static_cast<std::size_t>(C) + 1);
+  auto** array_slots = zone_new_array<B, Dom<B>*>(st.nprimes);
+  auto* done_slots = zone_new_array<B, std::uint32_t>(st.nprimes);
+  if (!st.announced) {
+    st.announced = true;
+    QOV_PROGRESS(B, "COMPACT_NEW_LINES=%d BACKWARD=%d\n", 1, 1);
+  }
+  for (std::int32_t c = 0; c <= C; ++c)
+    table[c] = -1;
+  for (std::int32_t i = R - 1; i >= 0; --i)
+    if (!rows[i]->to_reduce)
+      table[rows[i]->first_column] = i;
+
+  context<B>(0);
+  PatternMerge<B> merge;
+  std::int32_t handled = 0, made = 0, zero_run = 0;
+  bool cut = false;
+  for (std::int32_t i = 0; i < R; ++i) {
+    if (stop_requested<B>()) {
+      restore_gc_state<B>(mark);
+      return 0;
+    }
+    Row<B>& row = *rows[i];
+    if (!row.to_reduce)
+      continue;
+    if (cut) {
+      if constexpr (B::kInteger)
+        Qov_int_Output("*");
+      continue;
+    }
+    if (opt.state_percent) {
+      if (++st.progress_rows % 64 == 0)
+        QOV_PROGRESS(
+            B, "%.1f%%/",
+            static_cast<double>(100.0f * static_cast<float>(handled) / static_cast<float>(M)));
+    }
+    ++handled;
+    const SavedHeader saved = save_header<B>(row);
+    const Outcome r = reduction<B>(table, row, rows, i, work);
+    if (r == Outcome::kInterrupted) {
+      restore_gc_state<B>(mark);
+      return 0;
+    }
+    if (r == Outcome::kPivot) {
+      mark_useless<B>(1, saved.second_key);
+      if (!compact_result1<B>(work + row.first_column, rows, i, work, saved, table, C, merge,
+                              array_slots, done_slots)) {
+        restore_gc_state<B>(mark);
+        return 0;
+      }
+      new_rows[made++] = &row;
+      zero_run = 0;
+    } else {
+      if (opt.aggressive) {
+        if (zero_run < opt.aggressive2) {
+          ++zero_run;
+        } else {
+          cut = true;
+          if constexpr (!B::kInteger)
+            QOV_PROGRESS(B, "/%d/", i);
+        }
+      }
+      mark_useless<B>(0, saved.second_key);
+    }
+  }
+  if (made > 0) {
+    shell_sort<B>(new_rows, made, after_ascending<B>);
+    for (std::int32_t k = made - 2; k >= 0; --k)
+      backward_global<B>(*new_rows[k], new_rows + k + 1, made - 1 - k, C, work, merge, array_slots,
+                         done_slots);
+    swap_zone<B>();
+    for (std::int32_t k = 0; k < made; ++k)
+      sink.take(sink.context, *new_rows[k], C);
+    swap_zone<B>();
+  }
+  if (opt.state_percent)
+    QOV_PROGRESS(B, "100%%/");
+  restore_gc_state<B>(mark);
+  return made;
+}
+
+template <EngineBuild B> std::uint32_t inverse_mod(std::uint32_t a, std::uint32_t p) {
+  if (a == 0) {
+    if constexpr (B::kInteger)
+      fatal<B>("non inversible pour p=%lu!\n", static_cast<unsigned long>(p));
+    else
+      fatal<B>("non inversible !\n");
+  }
+  if constexpr (B::kInteger) {
+    // Extended Euclid; the cofactor of a kept in [0, p).
+    const std::uint32_t v = prime_reciprocal(p);
+    std::uint32_t r0 = p, r1 = a, t0 = 0, t1 = 1;
+    while (r1 != 0) {
+      const std::uint32_t q = r0 / r1;
+      const std::uint32_t qt = mul_mod(q == p ? 0 : q, t1, p, v);
+      const std::uint32_t t2 = t0 >= qt ? t0 - qt : t0 + (p - qt);
+      const std::uint32_t r2 = r0 - q * r1;
+      r0 = r1;
+      r1 = r2;
+      t0 = t1;
+      t1 = t2;
+    }
+    return t0;
+  } else {
+    // inv(a) = (p - p/a) * inv(p mod a) mod p, unrolled.
+    std::uint32_t result = 1;
+    while (a > 1) {
+      result = result * (p - p / a) % p;
+      a = p % a;
+    }
+    return result;
+  }
+}
+
+template <EngineBuild B> void monic_d(Dom<B>* a, std::uint32_t s, std::uint32_t p) {
+  if (a == nullptr || a[0] == 1)
+    return;
+  const std::uint32_t e = inverse_mod<B>(a[0], p);
+  if constexpr (B::kInteger) {
+    const std::uint32_t v = prime_reciprocal(p);
+    for (std::uint32_t t = 0; t < s; ++t)
+      a[t] = mul_mod(e, a[t], p, v);
+  } else {
+    for (std::uint32_t t = 0; t < s; ++t)
+      a[t] = static_cast<Dom<B>>(e * a[t] % p);
+  }
+}
+
+void product_modulo_monic(std::uint32_t p, const std::uint32_t* A, const std::uint32_t* Bv,
+                          const std::uint32_t* D, std::uint32_t* out, std::uint32_t n) {
+  if (n == 0)
+    return;
+  const std::uint32_t v = prime_reciprocal(p);
+  Mark mark;
+  save_gc_state<IntBuild>(mark);
+  auto* acc = zone_new_array<IntBuild, u128>(n);
+  for (std::uint32_t t = 0; t < n; ++t)
+    acc[t] = static_cast<u128>(static_cast<std::uint64_t>(Bv[t]) * D[n - 1]);
+  for (std::uint32_t j = n - 1; j-- > 0;) {
+    const std::uint32_t top = reduce_accumulator(acc[n - 1], p, v);
+    const std::uint64_t z = top == 0 ? 0 : p - top;
+    for (std::uint32_t t = n - 1; t >= 1; --t)
+      acc[t] = acc[t - 1] + static_cast<std::uint64_t>(D[j]) * Bv[t] + z * A[t];
+    acc[0] = static_cast<u128>(static_cast<std::uint64_t>(D[j]) * Bv[0]) + z * A[0];
+  }
+  for (std::uint32_t t = 0; t < n; ++t)
+    out[t] = reduce_accumulator(acc[t], p, v);
+  restore_gc_state<IntBuild>(mark);
+}
+
+template std::int32_t linear_solve<IntBuild>(Row<IntBuild>**, std::int32_t, std::int32_t,
+                                             std::int32_t, std::span<const std::uint32_t>,
+                                             NewRowSink<IntBuild>);
+template std::int32_t linear_solve<ModpBuild>(Row<ModpBuild>**, std::int32_t, std::int32_t,
+                                              std::int32_t, std::span<const std::uint32_t>,
+                                              NewRowSink<ModpBuild>);
+template void monic_d<IntBuild>(std::uint32_t*, std::uint32_t, std::uint32_t);
+template void monic_d<ModpBuild>(std::uint16_t*, std::uint32_t, std::uint32_t);
+template std::uint32_t inverse_mod<IntBuild>(std::uint32_t, std::uint32_t);
+template std::uint32_t inverse_mod<ModpBuild>(std::uint32_t, std::uint32_t);
+
+} // namespace qov
+
+extern "C" {
+void Qov_int_Pprime(int k, const std::uint32_t* A, const std::uint32_t* B, const std::uint32_t* D,
+                    std::uint32_t* out, int n) {
+  if (n > 0)
+    qov::product_modulo_monic(qov::dom_state<qov::IntBuild>.Primes[k], A, B, D, out,
+                              static_cast<std::uint32_t>(n));
+}
+
+void Qov_Pprime(int, const std::uint32_t*, const std::uint32_t*, const std::uint32_t*,
+                std::uint32_t*, int) {}
+
+void Qov_int_monic_d(std::uint32_t* a, std::uint32_t count, int) {
+  qov::monic_d<qov::IntBuild>(a, count, qov::g_reduce<qov::IntBuild>.arith.p);
+}
+
+void Qov_monic_d(std::uint16_t* a, std::uint32_t count, int) {
+  qov::monic_d<qov::ModpBuild>(a, count, qov::g_reduce<qov::ModpBuild>.arith.p);
+}
+}

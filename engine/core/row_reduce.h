@@ -1,0 +1,69 @@
+// Row reduction of an F4 matrix modulo every prime of the batch. The first prime does the
+// structural work (pivots, zero rows); each surviving row is reduced again from its unreduced
+// form modulo every further prime and must reach the same leading column. The new rows come
+// back fully inter-reduced and monic; their pattern is the union of the positions non-zero
+// modulo at least one prime, a zero residue stored where one prime's coefficient vanishes.
+#pragma once
+
+#include "engine/core/build.h"
+#include "engine/core/matrix_row.h"
+#include "engine/core/modular.h"
+
+#include <cstdint>
+#include <span>
+
+extern "C" {
+// Options of the row reduction (both builds; the driver and the F4 loop set them).
+extern int Qov_int_want_state_percent;  ///< 1: progress "%.1f%%/" every 64 rows, "100%%/"
+extern int Qov_int_want_no_renorm_cste; ///< 1: a new single-term row is not made monic
+extern int Qov_int_want_aggressive;     ///< 1: a run of zero rows can cut the matrix short
+extern int Qov_int_want_aggressive2;    ///< the length of that run
+extern int Qov_want_state_percent;
+extern int Qov_want_no_renorm_cste;
+extern int Qov_want_aggressive;
+extern int Qov_want_aggressive2;
+
+/// out = B*D modulo x^n + A[n-1]x^(n-1) + ... + A[0], modulo prime k of the batch.
+void Qov_int_Pprime(int k, const std::uint32_t* A, const std::uint32_t* B, const std::uint32_t* D,
+                    std::uint32_t* out, int n);
+/// The prime-field build has no use for it: does nothing.
+void Qov_Pprime(int k, const std::uint32_t* A, const std::uint32_t* B, const std::uint32_t* D,
+                std::uint32_t* out, int n);
+
+/// Multiplies a[0..count-1] by the inverse of a[0] modulo the row reduction's current prime (the
+/// third argument is ignored).
+void Qov_int_monic_d(std::uint32_t* a, std::uint32_t count, int ignored);
+void Qov_monic_d(std::uint16_t* a, std::uint32_t count, int ignored);
+}
+
+namespace qov {
+
+template <EngineBuild B> using Row = MatrixRowRecord<B>;
+
+/// Called for each new row, in order, while the zone that receives polynomials is current.
+template <EngineBuild B> struct NewRowSink {
+  void* context;
+  void (*take)(void* context, const Row<B>& row, std::int32_t columns);
+};
+
+/// Row-reduces rows[0..R-1] (C columns, M rows to reduce) modulo primes (the batch, ascending;
+/// one prime below 2^16 in the prime-field build). Reorders and rewrites the rows; hands the new
+/// rows to sink, first column ascending, and returns their number (0 after an interrupt). Every
+/// allocation made here is given back before returning.
+template <EngineBuild B>
+[[nodiscard]] std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C,
+                                        std::int32_t M, std::span<const std::uint32_t> primes,
+                                        NewRowSink<B> sink);
+
+/// Multiplies a[0..s-1] by the inverse of a[0] modulo p; a null array or a[0] = 1 is left alone;
+/// a[0] = 0 is fatal.
+template <EngineBuild B> void monic_d(typename B::Dom* a, std::uint32_t s, std::uint32_t p);
+
+/// Inverse of a modulo p (a = 0 is fatal).
+template <EngineBuild B> [[nodiscard]] std::uint32_t inverse_mod(std::uint32_t a, std::uint32_t p);
+
+/// out = B*D modulo the monic x^n + A(x), modulo the prime p > 2^31 (lazy reduction).
+void product_modulo_monic(std::uint32_t p, const std::uint32_t* A, const std::uint32_t* Bv,
+                          const std::uint32_t* D, std::uint32_t* out, std::uint32_t n);
+
+} // namespace qov

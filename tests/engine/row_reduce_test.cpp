@@ -1,0 +1,336 @@
+// Row reduction against a dense reduced row-echelon form modulo each prime: random sparse
+// matrices in both builds, constructed matrices where a coefficient vanishes modulo some primes
+// only, the bad-prime errors, the trace written then replayed, interrupts and the options.
+#include "engine/core/reduction_trace.h"
+#include "engine/core/row_reduce.h"
+#include "engine/host/glue.h"
+#include "olvex/harness.h"
+#include "tests/engine/row_matrix.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using qov::IntBuild;
+using qov::ModpBuild;
+using qov_test::NewRow;
+using qov_test::RowMatrix;
+using qov_test::RowSpec;
+
+/// Quiet progress, no replay, a clean trace; restores the defaults afterwards.
+class RowReduce : public testing::Test {
+protected:
+  void SetUp() override {
+    qov_test::ensure_engine_memory();
+    Qov_int_want_state_percent = Qov_want_state_percent = 0;
+    simul_write = 1;
+    Qov_int_reset_simulation();
+  }
+  void TearDown() override {
+    Qov_int_want_state_percent = Qov_want_state_percent = 1;
+    Qov_int_want_aggressive = Qov_int_want_aggressive2 = 0;
+    Qov_want_aggressive = Qov_want_aggressive2 = 0;
+    Qov_int_want_no_renorm_cste = Qov_want_no_renorm_cste = 0;
+    Qov_int_want_ignore_simulin = 0;
+    Qov_int_stop_immediately_semaphore = 0;
+    simul_write = 1;
+  }
+};
+
+struct RandomCase {
+  const char* name;
+  std::int32_t columns, reducers, to_reduce;
+  double density;
+};
+
+const RandomCase kRandomCases[] = {
+    {"tiny", 4, 1, 3, 0.5},
+    {"square", 40, 20, 30, 0.2},
+    {"more rows than columns", 30, 10, 45, 0.3},
+    {"sparse and wide", 600, 300, 120, 0.01},
+    {"long runs", 300, 100, 80, 0.9},
+    {"no reducers", 50, 0, 20, 0.2},
+};
+
+template <class B>
+void check_random(const std::vector<std::uint32_t>& primes, unsigned seed, int repeats) {
+  std::printf("seed %u\n", seed);
+  std::mt19937 gen(seed);
+  for (const RandomCase& c : kRandomCases) {
+    for (int rep = 0; rep < repeats; ++rep) {
+      SCOPED_TRACE(testing::Message() << c.name << " #" << rep);
+      RowMatrix<B> m(c.columns, primes);
+      qov_test::fill_random(m, gen, c.reducers, c.to_reduce, c.density);
+      std::vector<NewRow> got;
+      const qov::Mark before = qov_test::zone_mark<B>();
+      const std::int32_t n = m.run(got);
+      const qov::Mark after = qov_test::zone_mark<B>();
+      EXPECT_EQ(n, static_cast<std::int32_t>(got.size()));
+      EXPECT_TRUE(qov_test::same_mark(before, after)) << "work memory not given back";
+      m.expect_matches_reference(got);
+      for (const NewRow& r : got)
+        EXPECT_EQ(r.to_reduce, 1);
+    }
+  }
+}
+
+TEST_F(RowReduce, RandomSparseMatricesModulo65521) {
+  check_random<ModpBuild>({65521}, 1001, 4);
+}
+
+TEST_F(RowReduce, RandomSparseMatricesModuloTwoAndThree) {
+  check_random<ModpBuild>({2}, 1002, 2);
+  check_random<ModpBuild>({3}, 1003, 2);
+}
+
+TEST_F(RowReduce, RandomSparseMatricesModuloBatchesOfWordPrimes) {
+  struct Batch {
+    std::size_t n;
+    bool top;
+  };
+  for (const Batch b : {Batch{1, true}, Batch{3, true}, Batch{8, false}, Batch{8, true}}) {
+    SCOPED_TRACE(testing::Message() << b.n << (b.top ? " largest" : " smallest"));
+    check_random<IntBuild>(qov_test::word_primes(b.n, b.top), 2000 + static_cast<unsigned>(b.n), 2);
+  }
+}
+
+TEST_F(RowReduce, EmptyAndVanishingMatricesGiveNothing) {
+  const auto primes = qov_test::word_primes(2, true);
+  RowMatrix<IntBuild> none(5, primes);
+  none.add_integer_row(false, {1, 3}, {1, 4});
+  std::vector<NewRow> got;
+  EXPECT_EQ(none.run(got), 0);
+  // Two rows to reduce that are multiples of the reducer.
+  RowMatrix<IntBuild> zero(5, primes);
+  zero.add_integer_row(false, {1, 3}, {1, 4});
+  zero.add_integer_row(true, {1, 3}, {1, 4});
+  zero.add_integer_row(true, {1, 3}, {1, 4});
+  const qov::Mark before = qov_test::zone_mark<IntBuild>();
+  EXPECT_EQ(zero.run(got), 0);
+  EXPECT_TRUE(qov_test::same_mark(qov_test::zone_mark<IntBuild>(), before));
+}
+
+TEST_F(RowReduce, OfTwoReducersOfOneColumnTheEarlierIsThePivot) {
+  RowMatrix<ModpBuild> m(3, {65521});
+  m.add_integer_row(false, {1, 2}, {1, 5}); // key 1: the pivot
+  m.add_integer_row(false, {1, 3}, {1, 7}); // key 2: never used
+  m.add_integer_row(true, {1, 2, 3}, {1, 1, 1});
+  std::vector<NewRow> got;
+  ASSERT_EQ(m.run(got), 1);
+  // (1,1,1) - (1,5,0) = (0,-4,1), made monic: column 2 leads.
+  EXPECT_EQ(got[0].columns, (std::vector<std::int32_t>{2, 3}));
+  EXPECT_EQ(got[0].residues[0][1], qov::inverse_mod<ModpBuild>(65521 - 4, 65521));
+}
+
+TEST_F(RowReduce, BackSubstitutionClearsTheLeadingColumnsOfLaterRows) {
+  // B is handled after A (smaller first column) and only then becomes the pivot of column 3,
+  // where A has a coefficient.
+  RowMatrix<ModpBuild> m(4, {65521});
+  m.add_integer_row(false, {1, 2}, {1, 1});
+  m.add_integer_row(true, {2, 3, 4}, {1, 1, 2});       // A
+  m.add_integer_row(true, {1, 2, 3, 4}, {1, 1, 1, 5}); // B: minus the reducer, (0, 0, 1, 5)
+  std::vector<NewRow> got;
+  ASSERT_EQ(m.run(got), 2);
+  m.expect_matches_reference(got);
+  EXPECT_EQ(got[0].columns, (std::vector<std::int32_t>{2, 4}));
+  EXPECT_EQ(got[0].residues[0][1], 65521u - 3);
+}
+
+TEST_F(RowReduce, AConstantIsMadeMonicUnlessAskedNotTo) {
+  RowMatrix<ModpBuild> m(2, {65521});
+  m.add(RowSpec{true, 0, {2}, {{7}}});
+  std::vector<NewRow> got;
+  ASSERT_EQ(m.run(got), 1);
+  EXPECT_EQ(got[0].residues[0], (std::vector<std::uint64_t>{1}));
+  Qov_want_no_renorm_cste = 1;
+  ASSERT_EQ(m.run(got), 1);
+  EXPECT_EQ(got[0].residues[0], (std::vector<std::uint64_t>{7}));
+}
+
+TEST_F(RowReduce, AnAggressiveCutStopsAtTheFirstZeroRow) {
+  RowMatrix<ModpBuild> m(3, {65521});
+  m.add_integer_row(false, {3}, {1});
+  m.add_integer_row(true, {3}, {1}); // vanishes (handled first: largest first column)
+  m.add_integer_row(true, {1, 2}, {1, 1});
+  Qov_want_aggressive = 1;
+  Qov_want_aggressive2 = 0;
+  std::vector<NewRow> got;
+  EXPECT_EQ(m.run(got), 0);
+  Qov_want_aggressive = 0;
+  EXPECT_EQ(m.run(got), 1);
+}
+
+TEST_F(RowReduce, AnInterruptReturnsNothingAndGivesMemoryBack) {
+  std::mt19937 gen(3);
+  RowMatrix<IntBuild> m(40, qov_test::word_primes(3, true));
+  qov_test::fill_random(m, gen, 10, 20, 0.3);
+  Qov_int_stop_immediately_semaphore = 1;
+  const qov::Mark before = qov_test::zone_mark<IntBuild>();
+  std::vector<NewRow> got;
+  EXPECT_EQ(m.run(got), 0);
+  EXPECT_TRUE(got.empty());
+  EXPECT_TRUE(qov_test::same_mark(qov_test::zone_mark<IntBuild>(), before));
+}
+
+// Constructed matrices over three word primes p0 < p1 < p2 with residues chosen per prime.
+class ZeroResidues : public RowReduce {
+protected:
+  std::vector<std::uint32_t> primes = qov_test::word_primes(3, true);
+
+  /// Reducer (col 2: 1, col 3: 1) and row (col 1: 1, col 2: 1, col 3: d_k): after the
+  /// reduction column 3 holds d_k - 1 modulo prime k.
+  RowMatrix<IntBuild> forward(std::vector<std::uint64_t> d) {
+    RowMatrix<IntBuild> m(4, primes);
+    m.add(RowSpec{false, 0, {2, 3}, {{1, 1}, {1, 1}, {1, 1}}});
+    m.add(RowSpec{true, 0, {1, 2, 3, 4}, {{1, 1, d[0], 5}, {1, 1, d[1], 5}, {1, 1, d[2], 5}}});
+    return m;
+  }
+
+  /// Reducer (col 1: 1, col 2: 1), A (col 2: 1, col 3: 1, col 4: 2) and B (col 1: 1, col 2: 1,
+  /// col 3: 1, col 4: e_k). B becomes the pivot of column 3 after A, and the back substitution
+  /// leaves 2 - e_k in column 4 of A.
+  RowMatrix<IntBuild> backward(std::vector<std::uint64_t> e) {
+    RowMatrix<IntBuild> m(4, primes);
+    m.add(RowSpec{false, 0, {1, 2}, {{1, 1}, {1, 1}, {1, 1}}});
+    m.add(RowSpec{true, 0, {2, 3, 4}, {{1, 1, 2}, {1, 1, 2}, {1, 1, 2}}});
+    m.add(RowSpec{true, 0, {1, 2, 3, 4}, {{1, 1, 1, e[0]}, {1, 1, 1, e[1]}, {1, 1, 1, e[2]}}});
+    return m;
+  }
+
+  std::uint64_t residue(std::int64_t v, std::size_t k) const {
+    const auto p = static_cast<std::int64_t>(primes[k]);
+    return static_cast<std::uint64_t>(((v % p) + p) % p);
+  }
+};
+
+TEST_F(ZeroResidues, AreKeptWhereSomePrimeIsNonZero) {
+  struct Case {
+    const char* name;
+    bool back;
+    std::vector<std::uint64_t> values;
+    std::vector<std::int32_t> columns; // of the first new row
+    std::vector<std::int64_t> second;  // its second coefficient modulo each prime
+  };
+  const std::vector<Case> cases = {
+      {"forward, first prime only", false, {1, 4, 6}, {1, 3, 4}, {0, 3, 5}},
+      {"forward, a later prime only", false, {9, 1, 6}, {1, 3, 4}, {8, 0, 5}},
+      {"forward, last prime only", false, {9, 4, 1}, {1, 3, 4}, {8, 3, 0}},
+      {"back substitution, last prime only", true, {3, 4, 2}, {2, 4}, {-1, -2, 0}},
+      {"back substitution, first prime only", true, {2, 3, 4}, {2, 4}, {0, -1, -2}},
+      {"back substitution, a middle prime only", true, {3, 2, 4}, {2, 4}, {-1, 0, -2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RowMatrix<IntBuild> m = c.back ? backward(c.values) : forward(c.values);
+    std::vector<NewRow> got;
+    const std::int32_t n = m.run(got);
+    m.expect_matches_reference(got);
+    ASSERT_GE(n, 1);
+    ASSERT_EQ(got[0].columns, c.columns);
+    for (std::size_t k = 0; k < primes.size(); ++k)
+      EXPECT_EQ(got[0].residues[k][1], residue(c.second[k], k)) << "prime " << k;
+  }
+}
+
+TEST_F(ZeroResidues, APositionZeroModuloEveryPrimeIsDropped) {
+  for (bool back : {false, true}) {
+    SCOPED_TRACE(back ? "back substitution" : "forward");
+    RowMatrix<IntBuild> m = back ? backward({2, 2, 2}) : forward({1, 1, 1});
+    std::vector<NewRow> got;
+    (void)m.run(got);
+    m.expect_matches_reference(got);
+    ASSERT_FALSE(got.empty());
+    const std::vector<std::int32_t> want =
+        back ? std::vector<std::int32_t>{2} : std::vector<std::int32_t>{1, 4};
+    EXPECT_EQ(got[0].columns, want);
+  }
+}
+
+TEST_F(ZeroResidues, ALeadingDisagreementIsABadPrime) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::uint64_t>> row; // col 1: 1, col 2, col 3 per prime
+    std::string error;
+  };
+  // Reducer (col 1: 1, col 2: 1, col 3: 1); the row loses column 1 to it and keeps
+  // (c2 - 1, c3 - 1).
+  const std::vector<Case> cases = {
+      {"leading column moves modulo p1",
+       {{1, 3, 2}, {1, 1, 2}, {1, 3, 2}},
+       "Cas complique line 1 for p[1]=" + std::to_string(primes[1]) + "\n"},
+      {"leading column moves modulo the last prime",
+       {{1, 3, 2}, {1, 3, 2}, {1, 1, 2}},
+       "Cas complique line 1 for p[2]=" + std::to_string(primes[2]) + "\n"},
+      {"row vanishes modulo p1",
+       {{1, 3, 2}, {1, 1, 1}, {1, 3, 2}},
+       "Bad prime number bp=" + std::to_string(primes[1]) + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RowMatrix<IntBuild> m(3, primes);
+    m.add(RowSpec{false, 0, {1, 2, 3}, {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}});
+    m.add(RowSpec{true, 0, {1, 2, 3}, c.row});
+    std::vector<NewRow> got;
+    const auto r = olvex::call_direct([&] { (void)m.run(got); });
+    EXPECT_TRUE(r.raised);
+    EXPECT_EQ(r.error, c.error);
+  }
+}
+
+TEST_F(RowReduce, AReplayedTraceSkipsTheRowsThatVanished) {
+  std::mt19937 gen(77);
+  const auto primes = qov_test::word_primes(3, false);
+  RowMatrix<IntBuild> m(60, primes);
+  qov_test::fill_random(m, gen, 20, 70, 0.1); // more rows than free columns: zero rows
+  std::vector<NewRow> first, again;
+  simul_write = 1;
+  Qov_int_reset_simulation();
+  const std::int32_t n = m.run(first);
+  const std::string trace = qov::simulation_text();
+  ASSERT_NE(trace.find('*'), std::string::npos);
+  ASSERT_NE(trace.find('+'), std::string::npos);
+
+  // Replay on a matrix whose vanishing rows were spoilt: they must not be reduced at all. The
+  // trace lists the rows to reduce in the order of handling (first column descending, then id).
+  std::vector<std::size_t> handled;
+  for (std::size_t i = 0; i < m.specs().size(); ++i)
+    if (m.specs()[i].to_reduce)
+      handled.push_back(i);
+  std::stable_sort(handled.begin(), handled.end(), [&](std::size_t a, std::size_t b) {
+    return m.specs()[a].columns[0] > m.specs()[b].columns[0];
+  });
+  std::size_t entry = 0;
+  for (char c : trace) {
+    if (c == '*')
+      m.spoil(handled[entry]);
+    entry += c == '*' || c == '+';
+  }
+  ASSERT_EQ(entry, handled.size());
+  simul_write = 0;
+  Qov_int_reset_simulation();
+  EXPECT_EQ(m.run(again), n);
+  EXPECT_EQ(qov::simulation_text(), trace) << "a replay writes nothing";
+  ASSERT_EQ(again.size(), first.size());
+  for (std::size_t j = 0; j < first.size(); ++j) {
+    EXPECT_EQ(again[j].columns, first[j].columns);
+    EXPECT_EQ(again[j].residues, first[j].residues);
+  }
+}
+
+TEST_F(RowReduce, NoTraceIsWrittenWhileReplayIsIgnored) {
+  RowMatrix<IntBuild> m(3, qov_test::word_primes(2, true));
+  m.add_integer_row(true, {1, 2}, {1, 1});
+  m.add_integer_row(true, {1, 2}, {1, 1});
+  Qov_int_want_ignore_simulin = 1;
+  std::vector<NewRow> got;
+  EXPECT_EQ(m.run(got), 1);
+  EXPECT_STREQ(qov::simulation_text(), "");
+  Qov_int_want_ignore_simulin = 0;
+  EXPECT_EQ(m.run(got), 1);
+  EXPECT_STREQ(qov::simulation_text(), "+3*");
+}
+
+} // namespace
