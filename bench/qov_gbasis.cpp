@@ -28,20 +28,21 @@ int usage() {
   return 2;
 }
 
-/// Prints the degree steps "[d]" and the matrix sizes "(RxC)" found in the engine's progress.
+/// Prints the degree steps "[d]" and the matrix sizes "(RxC)" found in the engine's progress;
+/// the matrix after "Mingbasis2" is the final full reduction of the basis.
 void print_steps(const std::string& progress) {
   std::printf("%8s %10s %10s\n", "degree", "rows", "columns");
-  unsigned degree = 0;
+  std::string step = "?";
   for (std::size_t at = 0; at < progress.size(); ++at) {
     unsigned a = 0, b = 0;
     int used = 0;
-    if (progress[at] == '[' && std::sscanf(progress.c_str() + at, "[%u]%n", &a, &used) == 1 &&
-        used > 0) {
-      degree = a;
-    } else if (progress[at] == '(' &&
-               std::sscanf(progress.c_str() + at, "(%ux%u)%n", &a, &b, &used) == 2 && used > 0) {
-      std::printf("%8u %10u %10u\n", degree, a, b);
-    }
+    const char* here = progress.c_str() + at;
+    if (*here == '[' && std::sscanf(here, "[%u]%n", &a, &used) == 1 && used > 0)
+      step = std::to_string(a);
+    else if (std::strncmp(here, "Mingbasis2", 10) == 0)
+      step = "final";
+    else if (*here == '(' && std::sscanf(here, "(%ux%u)%n", &a, &b, &used) == 2 && used > 0)
+      std::printf("%8s %10u %10u\n", step.c_str(), a, b);
   }
 }
 
