@@ -37,7 +37,9 @@ std::string error_text(const olvex::CallResult& r) {
   return text;
 }
 
-long as_long(OlvexValue v) { return std::strtol(olvex::to_text(v).c_str(), nullptr, 10); }
+long as_long(OlvexValue v) {
+  return std::strtol(olvex::to_text(v).c_str(), nullptr, 10);
+}
 
 } // namespace
 
@@ -61,7 +63,8 @@ int main(int argc, char** argv) {
     std::vector<std::int32_t> exponents, coefficients;
     for (const auto& t : sys.polys[k]) {
       exponents.insert(exponents.end(), t.exponents.begin(), t.exponents.end());
-      coefficients.push_back(static_cast<std::int32_t>(t.residue(static_cast<std::uint32_t>(prime))));
+      coefficients.push_back(
+          static_cast<std::int32_t>(t.residue(static_cast<std::uint32_t>(prime))));
     }
     if (qov_send_poly(n, static_cast<std::int32_t>(coefficients.size()), exponents.data(),
                       coefficients.data()) != 1)
@@ -70,10 +73,9 @@ int main(int argc, char** argv) {
   }
 
   const OlvexValue time = olvex::name("T"), first = olvex::name("N1"), count = olvex::name("NB");
-  r = olvex::call(qov_gbasis_compute,
-                  {time, first, count, i(0), i(0), i(-1), i(0), i(0),
-                   olvex::string("QOV_COMPUTE_GBASIS"), i(0), i(0),
-                   olvex::int32_table({4, 0, 0, 0})});
+  r = olvex::call(qov_gbasis_compute, {time, first, count, i(0), i(0), i(-1), i(0), i(0),
+                                       olvex::string("QOV_COMPUTE_GBASIS"), i(0), i(0),
+                                       olvex::int32_table({4, 0, 0, 0})});
   if (!r.returned())
     return fail(error_text(r));
   const long results = as_long(olvex::bound_value(count));

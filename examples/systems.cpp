@@ -68,8 +68,8 @@ std::string parse_poly(const std::string& line, const std::map<std::string, std:
     while (factors) {
       skip();
       const std::size_t start = pos;
-      while (pos < line.size() && (std::isalnum(static_cast<unsigned char>(line[pos])) ||
-                                   line[pos] == '_'))
+      while (pos < line.size() &&
+             (std::isalnum(static_cast<unsigned char>(line[pos])) || line[pos] == '_'))
         ++pos;
       const auto v = index.find(line.substr(start, pos - start));
       if (v == index.end())

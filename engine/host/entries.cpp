@@ -15,8 +15,12 @@
 namespace qov {
 namespace {
 
-OlvexValue host_null() { return ToOlvexNULL(Olvex_kernel); }
-OlvexValue host_int(long v) { return ToOlvexInteger(Olvex_kernel, v); }
+OlvexValue host_null() {
+  return ToOlvexNULL(Olvex_kernel);
+}
+OlvexValue host_int(long v) {
+  return ToOlvexInteger(Olvex_kernel, v);
+}
 
 inline constexpr long kPrimeArgument = 4;
 
@@ -25,8 +29,8 @@ bool expect_prime(OlvexValue* args) {
   const std::int32_t p = host::int_arg(args, kPrimeArgument);
   if (p >= 2 && p < 65536 && is_small_prime(static_cast<std::uint32_t>(p)))
     return true;
-  return host::raise("prime expected for the 4th argument, instead got %2", host_int(kPrimeArgument),
-                     host::arg(args, kPrimeArgument));
+  return host::raise("prime expected for the 4th argument, instead got %2",
+                     host_int(kPrimeArgument), host::arg(args, kPrimeArgument));
 }
 
 template <EngineBuild B>

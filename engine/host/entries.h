@@ -15,7 +15,7 @@ namespace qov {
 
 /// Host-layer state of one build.
 template <EngineBuild B> struct HostEntryState {
-  std::int32_t current_debug = 0; ///< set by the debug entry; non-zero forces recording at init
+  std::int32_t current_debug = 0;  ///< set by the debug entry; non-zero forces recording at init
   std::FILE* log_output = nullptr; ///< handed to init: no engine log stream in a host
 };
 template <EngineBuild B> inline constinit HostEntryState<B> g_host_entries{};

@@ -30,7 +30,9 @@ PolyFile fixture(const std::string& name) {
   return qov::ref::read_poly_file(qov::ref::data_path("fixtures/" + name));
 }
 
-long as_long(OlvexValue v) { return v ? std::stol(olvex::to_text(v)) : -1; }
+long as_long(OlvexValue v) {
+  return v ? std::stol(olvex::to_text(v)) : -1;
+}
 
 class HostModpBasis : public HostModp {
 protected:
@@ -95,9 +97,9 @@ TEST_F(HostModpBasis, BasesThroughTheEntriesMatchTheFixtures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.system) + " mod " + std::to_string(c.prime) + " " + c.mode);
     const PolyFile sys = fixture(std::string("systems/") + c.system + ".txt");
-    const PolyFile expected = fixture(std::string("bases/") + c.system + ".p" +
-                                      std::to_string(c.prime) +
-                                      (c.restricted ? ".restricted.txt" : ".txt"));
+    const PolyFile expected =
+        fixture(std::string("bases/") + c.system + ".p" + std::to_string(c.prime) +
+                (c.restricted ? ".restricted.txt" : ".txt"));
     open_and_send(sys, c.prime);
     Args args = compute_args(c.mode);
     args[7] = i(c.restricted ? 1 : 0); // argument 8: the restriction flag
@@ -147,7 +149,8 @@ TEST_F(HostModpBasis, OptionCountsAboveFiveWarnAndTheRestIsRead) {
     std::vector<std::int32_t> table;
     bool warns;
   };
-  const Case cases[] = {{{4, 0, 0, 0}, false}, {{5, 0, 0, 0, 0}, false}, {{6, 3, 0, 0, 0, 99}, true}};
+  const Case cases[] = {
+      {{4, 0, 0, 0}, false}, {{5, 0, 0, 0, 0}, false}, {{6, 3, 0, 0, 0, 99}, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table[0]);
     open_and_send(sys, 65521);

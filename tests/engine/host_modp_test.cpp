@@ -25,7 +25,9 @@ using qov::test::i;
 using qov::test::Terms;
 using Words = std::vector<std::int32_t>;
 
-std::int32_t staged() { return qov::g_staging<ModpBuild>.global_nb; }
+std::int32_t staged() {
+  return qov::g_staging<ModpBuild>.global_nb;
+}
 
 /// Expects the call raised text with the given values (their printed forms).
 void expect_raised(const olvex::CallResult& r, const std::string& text,
@@ -50,10 +52,7 @@ TEST_F(HostModp, InitRefusesBadArgumentsBeforeResettingAnything) {
   const OlvexValue s = olvex::string("two");
   const Case cases[] = {
       {"four arguments", {i(2), i(0), i(0), i(65521)}, "%-1 arguments expected", {"5"}},
-      {"six arguments",
-       {i(2), i(0), i(0), i(65521), i(0), i(0)},
-       "%-1 arguments expected",
-       {"5"}},
+      {"six arguments", {i(2), i(0), i(0), i(65521), i(0), i(0)}, "%-1 arguments expected", {"5"}},
       {"a text first",
        {s, i(0), i(0), i(65521), i(0)},
        "integer expected for %-1 argument, instead got %2",
@@ -76,15 +75,16 @@ TEST_F(HostModp, InitRefusesBadArgumentsBeforeResettingAnything) {
     std::int64_t p;
     bool accepted;
   };
-  const Prime primes[] = {{2, true},      {3, true},      {65521, true}, {0, false},
-                          {1, false},     {-7, false},    {4, false},    {65535, false},
+  const Prime primes[] = {{2, true},      {3, true},      {65521, true},     {0, false},
+                          {1, false},     {-7, false},    {4, false},        {65535, false},
                           {65536, false}, {65537, false}, {32003 * 2, false}};
   for (const Prime& c : primes) {
     SCOPED_TRACE(c.p);
     if (c.accepted)
       continue;
     expect_raised(olvex::call(qov_gbasis_init, {i(2), i(0), i(0), i(c.p), i(0)}),
-                  "prime expected for the 4th argument, instead got %2", {"4", std::to_string(c.p)});
+                  "prime expected for the 4th argument, instead got %2",
+                  {"4", std::to_string(c.p)});
     EXPECT_EQ(staged(), before);
     // The staged polynomial is still readable: nothing was given back.
     Words e(4), co(2);
@@ -109,13 +109,19 @@ TEST_F(HostModp, SendReducesModuloThePrimeAndSkipsZeroTerms) {
     std::int32_t given;
     std::int32_t residue; // 0: the term is skipped
   };
-  const Case cases[] = {{-1, 65520},   {65521, 0},     {65522, 1},           {-65521, 0},
-                        {-65522, 65520}, {2147483647, 32872}, {-2147483647 - 1, 32648}};
+  const Case cases[] = {{-1, 65520},
+                        {65521, 0},
+                        {65522, 1},
+                        {-65521, 0},
+                        {-65522, 65520},
+                        {2147483647, 32872},
+                        {-2147483647 - 1, 32648}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
     const std::int32_t n = staged();
     ASSERT_EQ(send({{1, 1}, {0, 0}}, {c.given, 7}), 1);
-    const Terms want = c.residue == 0 ? Terms{{{0, 0}, 7}} : Terms{{{1, 1}, c.residue}, {{0, 0}, 7}};
+    const Terms want =
+        c.residue == 0 ? Terms{{{0, 0}, 7}} : Terms{{{1, 1}, c.residue}, {{0, 0}, 7}};
     EXPECT_EQ(read(n), want);
   }
 }
@@ -137,9 +143,8 @@ TEST_F(HostModp, SendRefusesBadInputsWithoutStagingOrRaising) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const olvex::CallResult r = olvex::call_direct([&] {
-      EXPECT_EQ(qov_send_poly(c.v, c.t, c.exponents.data(), c.coefficients.data()), -1);
-    });
+    const olvex::CallResult r = olvex::call_direct(
+        [&] { EXPECT_EQ(qov_send_poly(c.v, c.t, c.exponents.data(), c.coefficients.data()), -1); });
     EXPECT_TRUE(r.returned()) << r.error;
     EXPECT_EQ(staged(), before);
   }
@@ -227,12 +232,18 @@ TEST_F(HostModp, ComputeRefusesBadArgumentsAndKeepsTheStagedPolynomials) {
        "receive %-1 arguments)",
        {"11"}},
       {"options not a table", compute_args("", i(5)), "array is not of type INTEGER32", {}},
-      {"options of another data type", compute_args("", wrong_type), "array is not of type INTEGER32",
+      {"options of another data type",
+       compute_args("", wrong_type),
+       "array is not of type INTEGER32",
        {}},
-      {"options with an element type", compute_args("", wrong_element),
-       "array is not of type INTEGER32", {}},
-      {"three options", compute_args("", olvex::int32_table({3, 0, 0, 0})),
-       "Incorrect number of options for this version of the interface !", {}},
+      {"options with an element type",
+       compute_args("", wrong_element),
+       "array is not of type INTEGER32",
+       {}},
+      {"three options",
+       compute_args("", olvex::int32_table({3, 0, 0, 0})),
+       "Incorrect number of options for this version of the interface !",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

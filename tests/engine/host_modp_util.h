@@ -18,7 +18,9 @@ namespace qov::test {
 
 using Args = std::vector<OlvexValue>;
 
-inline OlvexValue i(std::int64_t v) { return olvex::integer(v); }
+inline OlvexValue i(std::int64_t v) {
+  return olvex::integer(v);
+}
 
 /// The twelve compute arguments: names T, N1, NB, then 0, sink 0, step -1, block 0,
 /// restriction 0, the mode text, 0, 0 and the option table (default {4, 0, 0, 0}).
@@ -26,8 +28,18 @@ inline Args compute_args(const std::string& mode = "QOV_COMPUTE_GBASIS",
                          OlvexValue options = nullptr) {
   if (!options)
     options = olvex::int32_table({4, 0, 0, 0});
-  return {olvex::name("T"), olvex::name("N1"), olvex::name("NB"), i(0), i(0), i(-1), i(0),
-          i(0),             olvex::string(mode), i(0),          i(0), options};
+  return {olvex::name("T"),
+          olvex::name("N1"),
+          olvex::name("NB"),
+          i(0),
+          i(0),
+          i(-1),
+          i(0),
+          i(0),
+          olvex::string(mode),
+          i(0),
+          i(0),
+          options};
 }
 
 /// One term read back: exponents and residue.
