@@ -33,6 +33,16 @@ bool expect_prime(OlvexValue* args) {
                      host_int(kPrimeArgument), host::arg(args, kPrimeArgument));
 }
 
+/// Block sizes that name at most kNameTableSize - 1 variables in all (checked here, before the
+/// variables are named, so a huge count never reaches the allocator).
+bool expect_block_sizes(OlvexValue* args) {
+  const std::int64_t b1 = host::int_arg(args, 1), b2 = host::int_arg(args, 2);
+  if (b1 >= 0 && b2 >= 0 && b1 + b2 < kNameTableSize)
+    return true;
+  return host::raise("block sizes %1 and %2 out of range: at most 9999 variables in all",
+                     host::arg(args, 1), host::arg(args, 2));
+}
+
 template <EngineBuild B>
 int run_driver(void** inputs, std::uint32_t n, double& time, const host::ComputeArgs& a,
                sQOV_Comp_Desc& options) {
@@ -54,6 +64,8 @@ template <EngineBuild B> OlvexValue gbasis_init_entry(OlvexKernel kv, OlvexValue
   if constexpr (!B::kInteger)
     if (!expect_prime(args))
       return host_null();
+  if (!expect_block_sizes(args))
+    return host_null();
   const auto b1 = static_cast<std::uint32_t>(host::int_arg(args, 1));
   const auto b2 = static_cast<std::uint32_t>(host::int_arg(args, 2));
   const std::int32_t record = host::int_arg(args, kArgs);
