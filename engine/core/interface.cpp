@@ -3,13 +3,14 @@
 // Outside input is checked here: term indices, variable counts, exponent bounds, sizes.
 #include "engine/core/interface.h"
 
+#include "engine/core/crit.h"
 #include "engine/core/dom.h"
 #include "engine/core/hash_table.h"
 #include "engine/core/log.h"
+#include "engine/core/pending_hooks.h"
 #include "engine/core/pools.h"
 #include "engine/core/record_hooks.h"
 #include "engine/core/shell_sort.h"
-#include "engine/core/pending_hooks.h"
 #include "engine/core/zones.h"
 #include "engine/host/glue.h"
 
@@ -24,7 +25,9 @@
 namespace qov {
 namespace {
 
-template <EngineBuild B> [[nodiscard]] bool recording() { return g_interface<B>.libmode_record != 0; }
+template <EngineBuild B> [[nodiscard]] bool recording() {
+  return g_interface<B>.libmode_record != 0;
+}
 
 template <EngineBuild B, class P> void check_term(const P* f, std::uint32_t i) {
   if (!f)
@@ -107,8 +110,12 @@ struct IntTerms {
   void set_count(std::uint32_t m) { f->nb = m; }
 };
 
-template <EngineBuild B> auto coefficient_terms(Dpol<B>* f) { return ResidueTerms<B>{f, prime_count<B>()}; }
-inline IntTerms coefficient_terms(DpolInt* f) { return IntTerms{f}; }
+template <EngineBuild B> auto coefficient_terms(Dpol<B>* f) {
+  return ResidueTerms<B>{f, prime_count<B>()};
+}
+inline IntTerms coefficient_terms(DpolInt* f) {
+  return IntTerms{f};
+}
 
 template <EngineBuild B, class P> void finish_poly_here(P* f, TermSort how) {
   if (!f)
@@ -176,8 +183,8 @@ template <EngineBuild B, class P> void finish_poly_here(P* f, TermSort how) {
 // ---- set-up ----
 
 template <EngineBuild B>
-int init_urgent(std::uint32_t coefficient_bytes, std::uint32_t exponent_bytes,
-                const char* ordering, std::uint32_t maxi_base, std::uint32_t record) {
+int init_urgent(std::uint32_t coefficient_bytes, std::uint32_t exponent_bytes, const char* ordering,
+                std::uint32_t maxi_base, std::uint32_t record) {
   using T = InterfaceTraits<B>;
   InterfaceState<B>& st = g_interface<B>;
   LogStreams& log = g_log_streams<B>;
@@ -227,6 +234,7 @@ int init(std::uint32_t quiet, std::uint32_t pipe2, std::uint32_t chinese_only, s
     std::fill(std::begin(st.Liste_variables), std::end(st.Liste_variables), nullptr);
     st.names_cleared = true;
   }
+  (void)make_sentinel_Crit<B>(); // ends the pair lists
   g_log_streams<B>.output = log;
   return 0;
 }
@@ -258,7 +266,9 @@ template <EngineBuild B> int reset_memory() {
   return reset_memory_internal<B>(0);
 }
 
-template <EngineBuild B> void set_log(std::FILE* stream) { g_log_streams<B>.output = stream; }
+template <EngineBuild B> void set_log(std::FILE* stream) {
+  g_log_streams<B>.output = stream;
+}
 
 template <EngineBuild B> void forget_interface_setup() {
   g_interface<B>.names_cleared = false;
@@ -511,8 +521,12 @@ void hilbert(std::uint32_t n, std::int32_t a, std::int32_t b, std::int32_t c) {
 
 // ---- small operations ----
 
-template <EngineBuild B> std::uint32_t size_memory_coeff() { return 8 * prime_count<B>(); }
-template <EngineBuild B> int want_full_lift() { return g_interface<B>.want_lift; }
+template <EngineBuild B> std::uint32_t size_memory_coeff() {
+  return 8 * prime_count<B>();
+}
+template <EngineBuild B> int want_full_lift() {
+  return g_interface<B>.want_lift;
+}
 
 int recompute(char* buffer, std::uint32_t size) {
   if (!buffer || size == 0)
@@ -526,13 +540,10 @@ int recompute(char* buffer, std::uint32_t size) {
 double cpu_seconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  const auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  const auto secs = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
+  };
   return secs(usage.ru_utime) + secs(usage.ru_stime);
-}
-
-template <EngineBuild B> int stop_immediately() {
-  check_interrupt<B>();
-  return stop_flag<B>();
 }
 
 int string_to_dom_length(const char* text, std::uint32_t* residues) {
@@ -546,28 +557,27 @@ int string_to_dom_length(const char* text, std::uint32_t* residues) {
 }
 
 #define QOV_INTERFACE_INSTANTIATE(B)                                                               \
-  template int init_urgent<B>(std::uint32_t, std::uint32_t, const char*, std::uint32_t,           \
+  template int init_urgent<B>(std::uint32_t, std::uint32_t, const char*, std::uint32_t,            \
                               std::uint32_t);                                                      \
-  template int init<B>(std::uint32_t, std::uint32_t, std::uint32_t, std::FILE*);                  \
-  template void reset_expos<B>(std::uint32_t, std::uint32_t, char* const*);                       \
+  template int init<B>(std::uint32_t, std::uint32_t, std::uint32_t, std::FILE*);                   \
+  template void reset_expos<B>(std::uint32_t, std::uint32_t, char* const*);                        \
   template int reset_memory<B>();                                                                  \
   template void set_log<B>(std::FILE*);                                                            \
   template void forget_interface_setup<B>();                                                       \
   template InputPoly<B>* creat_poly<B>(std::uint32_t);                                             \
-  template void set_expos2<B>(InputPoly<B>*, std::uint32_t, const std::int32_t*, std::uint32_t);  \
-  template void set_coeff_I32<B>(Dpol<B>*, std::uint32_t, std::int32_t);                          \
-  template void set_coeff<B>(Dpol<B>*, std::uint32_t, const B::Dom*);                             \
-  template B::Dom* get_coeff<B>(Dpol<B>*, std::uint32_t, B::Dom*);                                \
-  template void set_expos_d<B>(Dpol<B>*, std::uint32_t, Expos<B>*);                               \
-  template void finish_poly<B, InputPoly<B>>(InputPoly<B>*, TermSort);                            \
+  template void set_expos2<B>(InputPoly<B>*, std::uint32_t, const std::int32_t*, std::uint32_t);   \
+  template void set_coeff_I32<B>(Dpol<B>*, std::uint32_t, std::int32_t);                           \
+  template void set_coeff<B>(Dpol<B>*, std::uint32_t, const B::Dom*);                              \
+  template B::Dom* get_coeff<B>(Dpol<B>*, std::uint32_t, B::Dom*);                                 \
+  template void set_expos_d<B>(Dpol<B>*, std::uint32_t, Expos<B>*);                                \
+  template void finish_poly<B, InputPoly<B>>(InputPoly<B>*, TermSort);                             \
   template void full_sort_poly2<B>(InputPoly<B>*);                                                 \
-  template void get_expos<B, InputPoly<B>>(InputPoly<B>*, std::uint32_t, void*);                  \
-  template int export_poly<B>(std::uint32_t, std::uint32_t, std::int32_t*, std::int32_t*,         \
+  template void get_expos<B, InputPoly<B>>(InputPoly<B>*, std::uint32_t, void*);                   \
+  template int export_poly<B>(std::uint32_t, std::uint32_t, std::int32_t*, std::int32_t*,          \
                               Dpol<B>*);                                                           \
-  template void hilbert<B>(std::uint32_t, std::int32_t, std::int32_t, std::int32_t);              \
+  template void hilbert<B>(std::uint32_t, std::int32_t, std::int32_t, std::int32_t);               \
   template std::uint32_t size_memory_coeff<B>();                                                   \
-  template int want_full_lift<B>();                                                                \
-  template int stop_immediately<B>();
+  template int want_full_lift<B>();
 QOV_INTERFACE_INSTANTIATE(IntBuild)
 QOV_INTERFACE_INSTANTIATE(ModpBuild)
 #undef QOV_INTERFACE_INSTANTIATE

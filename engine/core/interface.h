@@ -58,8 +58,8 @@ template <EngineBuild B> [[nodiscard]] inline Expos<B>* as_building_term(ExpoWor
 
 // ---- set-up ----
 template <EngineBuild B>
-int init_urgent(std::uint32_t coefficient_bytes, std::uint32_t exponent_bytes,
-                const char* ordering, std::uint32_t maxi_base, std::uint32_t record);
+int init_urgent(std::uint32_t coefficient_bytes, std::uint32_t exponent_bytes, const char* ordering,
+                std::uint32_t maxi_base, std::uint32_t record);
 template <EngineBuild B>
 int init(std::uint32_t quiet, std::uint32_t pipe2, std::uint32_t chinese_only, std::FILE* log);
 template <EngineBuild B> void reset_expos(std::uint32_t b1, std::uint32_t b2, char* const* names);
@@ -109,19 +109,17 @@ int export_poly_mon_INT(std::uint32_t index, std::uint32_t nvars, std::uint32_t 
                         DpolInt* f, std::uint32_t* width_out);
 mpz_ptr* export_poly_INT_gmp(std::uint32_t nvars, std::uint32_t nterms, std::int32_t* exponents,
                              DpolInt* f);
-mpz_ptr export_monom_INT(std::uint32_t j, std::uint32_t nvars, std::int32_t* exponents,
-                         DpolInt* f);
+mpz_ptr export_monom_INT(std::uint32_t j, std::uint32_t nvars, std::int32_t* exponents, DpolInt* f);
 
 // ---- computing ----
-template <EngineBuild B> [[noreturn]] void hilbert(std::uint32_t n, std::int32_t a, std::int32_t b,
-                                                   std::int32_t c);
+template <EngineBuild B>
+[[noreturn]] void hilbert(std::uint32_t n, std::int32_t a, std::int32_t b, std::int32_t c);
 
 // ---- small operations ----
 template <EngineBuild B> [[nodiscard]] std::uint32_t size_memory_coeff();
 template <EngineBuild B> [[nodiscard]] int want_full_lift();
 [[nodiscard]] int recompute(char* buffer, std::uint32_t size);
 [[nodiscard]] double cpu_seconds();
-template <EngineBuild B> [[nodiscard]] int stop_immediately();
 /// Residues of the decimal text modulo each prime of the integer build's pass; their count.
 int string_to_dom_length(const char* text, std::uint32_t* residues);
 

@@ -12,10 +12,18 @@ using qov::ModpBuild;
 
 namespace {
 
-DpolInt* as_int(Dpol p) { return reinterpret_cast<DpolInt*>(p); }
-template <class B> qov::Dpol<B>* as_dpol(Dpol p) { return reinterpret_cast<qov::Dpol<B>*>(p); }
-Dpol as_c(void* p) { return static_cast<Dpol>(p); }
-template <class B> qov::Expos<B>* as_record(Expos e) { return reinterpret_cast<qov::Expos<B>*>(e); }
+DpolInt* as_int(Dpol p) {
+  return reinterpret_cast<DpolInt*>(p);
+}
+template <class B> qov::Dpol<B>* as_dpol(Dpol p) {
+  return reinterpret_cast<qov::Dpol<B>*>(p);
+}
+Dpol as_c(void* p) {
+  return static_cast<Dpol>(p);
+}
+template <class B> qov::Expos<B>* as_record(Expos e) {
+  return reinterpret_cast<qov::Expos<B>*>(e);
+}
 
 } // namespace
 
@@ -29,10 +37,18 @@ int Qov_int_init_urgent(UI32 coefficient_bytes, UI32 exponent_bytes, const char*
 int Qov_int_init(UI32 quiet, UI32 pipe2, UI32 chinese_only, FILE* log) {
   return qov::init<IntBuild>(quiet, pipe2, chinese_only, log);
 }
-void Qov_int_reset_expos(UI32 b1, UI32 b2, char* const* names) { qov::reset_expos<IntBuild>(b1, b2, names); }
-int Qov_int_reset_memory(void) { return qov::reset_memory<IntBuild>(); }
-void Qov_int_log(FILE* stream) { qov::set_log<IntBuild>(stream); }
-Dpol_INT Qov_int_creat_poly(UI32 n) { return as_c(qov::creat_poly<IntBuild>(n)); }
+void Qov_int_reset_expos(UI32 b1, UI32 b2, char* const* names) {
+  qov::reset_expos<IntBuild>(b1, b2, names);
+}
+int Qov_int_reset_memory(void) {
+  return qov::reset_memory<IntBuild>();
+}
+void Qov_int_log(FILE* stream) {
+  qov::set_log<IntBuild>(stream);
+}
+Dpol_INT Qov_int_creat_poly(UI32 n) {
+  return as_c(qov::creat_poly<IntBuild>(n));
+}
 void Qov_int_set_expos2(Dpol_INT poly, UI32 i, const I32* exponents, UI32 nvars) {
   qov::set_expos2<IntBuild>(as_int(poly), i, exponents, nvars);
 }
@@ -57,23 +73,35 @@ UI32* Qov_int_get_coeff(Dpol poly, UI32 col, UI32* out) {
 void Qov_int_set_expos_d(Dpol poly, UI32 i, Expos monomial) {
   qov::set_expos_d<IntBuild>(as_dpol<IntBuild>(poly), i, as_record<IntBuild>(monomial));
 }
-void Qov_int_full_sort_poly2(Dpol poly) { qov::full_sort_poly2<IntBuild>(as_int(poly)); }
-void Qov_int_sort_poly(Dpol poly) { qov::finish_poly<IntBuild>(as_int(poly), qov::TermSort::keep_order); }
+void Qov_int_full_sort_poly2(Dpol poly) {
+  qov::full_sort_poly2<IntBuild>(as_int(poly));
+}
+void Qov_int_sort_poly(Dpol poly) {
+  qov::finish_poly<IntBuild>(as_int(poly), qov::TermSort::keep_order);
+}
 void Qov_int_full_sort_poly(Dpol poly) {
   qov::finish_poly<IntBuild>(as_int(poly), qov::TermSort::sort_with_copies);
 }
 int Qov_int_hilbert(Dpol_INT*, UI32 n, Dpol_INT*, I32 a, I32 b, double*, I32, I32, I32 c) {
   qov::hilbert<IntBuild>(n, a, b, c);
 }
-UI32 Qov_int_nb_terms(Dpol poly) { return qov::term_count(as_int(poly)); }
-UI32 Qov_int_size_poly(Dpol poly) { return qov::term_count(as_int(poly)); }
-void Qov_int_get_expos(Dpol poly, UI32 i, uint16_t* out) { qov::get_expos<IntBuild>(as_int(poly), i, out); }
+UI32 Qov_int_nb_terms(Dpol poly) {
+  return qov::term_count(as_int(poly));
+}
+UI32 Qov_int_size_poly(Dpol poly) {
+  return qov::term_count(as_int(poly));
+}
+void Qov_int_get_expos(Dpol poly, UI32 i, uint16_t* out) {
+  qov::get_expos<IntBuild>(as_int(poly), i, out);
+}
 int Qov_int_export_poly(UI32 nvars, UI32 nterms, I32* exponents, I32* coefficients, Dpol poly) {
-  return qov::export_poly<IntBuild>(nvars, nterms, exponents, coefficients, as_dpol<IntBuild>(poly));
+  return qov::export_poly<IntBuild>(nvars, nterms, exponents, coefficients,
+                                    as_dpol<IntBuild>(poly));
 }
 int Qov_int_export_poly_INT(UI32 nvars, UI32 nterms, I32* exponents, I32* zone_start, I32* zone_end,
                             Dpol_INT poly, UI32* width_out) {
-  return qov::export_poly_INT(nvars, nterms, exponents, zone_start, zone_end, as_int(poly), width_out);
+  return qov::export_poly_INT(nvars, nterms, exponents, zone_start, zone_end, as_int(poly),
+                              width_out);
 }
 int Qov_int_export_poly_mon_INT(UI32 index, UI32 nvars, UI32 nterms, I32* exponents,
                                 I32* zone_start, I32* zone_end, Dpol_INT poly, UI32* width_out) {
@@ -86,17 +114,31 @@ mpz_ptr* Qov_int_export_poly_INT_gmp(UI32 nvars, UI32 nterms, I32* exponents, Dp
 mpz_ptr Qov_int_export_monom_INT(UI32 j, UI32 nvars, I32* exponents, Dpol_INT poly) {
   return qov::export_monom_INT(j, nvars, exponents, as_int(poly));
 }
-int Qov_int_internal_version(void) { return qov::kEngineVersion; }
-int Qov_int_scheduler(void) { return 0; }
-int Qov_int_is_useful(void) { return 1; }
-void Qov_int_mark_useless(I32, I32) {}
+int Qov_int_internal_version(void) {
+  return qov::kEngineVersion;
+}
+int Qov_int_scheduler(void) {
+  return 0;
+}
+int Qov_int_is_useful(void) {
+  return 1;
+}
 void Qov_int_memory_state(void) {}
-UI32 Qov_int_size_memory_coeff(void) { return qov::size_memory_coeff<IntBuild>(); }
-int Qov_int_want_full_lift(void) { return qov::want_full_lift<IntBuild>(); }
-int Qov_int_recompute(char* buffer, UI32 size) { return qov::recompute(buffer, size); }
-double Qov_int_cpu(void) { return qov::cpu_seconds(); }
-int Qov_int_stop_immediately(void) { return qov::stop_immediately<IntBuild>(); }
-int Qov_int_attendre1(void) { return 1; }
+UI32 Qov_int_size_memory_coeff(void) {
+  return qov::size_memory_coeff<IntBuild>();
+}
+int Qov_int_want_full_lift(void) {
+  return qov::want_full_lift<IntBuild>();
+}
+int Qov_int_recompute(char* buffer, UI32 size) {
+  return qov::recompute(buffer, size);
+}
+double Qov_int_cpu(void) {
+  return qov::cpu_seconds();
+}
+int Qov_int_attendre1(void) {
+  return 1;
+}
 int String_to_Dom_length(const char* text, UI32* residues) {
   return qov::string_to_dom_length(text, residues);
 }
@@ -104,15 +146,24 @@ int String_to_Dom_length(const char* text, UI32* residues) {
 // ---- prime-field build ----
 int Qov_init_urgent(UI32 coefficient_bytes, UI32 exponent_bytes, const char* ordering,
                     UI32 maxi_base, UI32 record) {
-  return qov::init_urgent<ModpBuild>(coefficient_bytes, exponent_bytes, ordering, maxi_base, record);
+  return qov::init_urgent<ModpBuild>(coefficient_bytes, exponent_bytes, ordering, maxi_base,
+                                     record);
 }
 int Qov_init(UI32 quiet, UI32 pipe2, UI32 chinese_only, FILE* log) {
   return qov::init<ModpBuild>(quiet, pipe2, chinese_only, log);
 }
-void Qov_reset_expos(UI32 b1, UI32 b2, char* const* names) { qov::reset_expos<ModpBuild>(b1, b2, names); }
-int Qov_reset_memory(void) { return qov::reset_memory<ModpBuild>(); }
-void Qov_log(FILE* stream) { qov::set_log<ModpBuild>(stream); }
-Dpol Qov_creat_poly(UI32 n) { return as_c(qov::creat_poly<ModpBuild>(n)); }
+void Qov_reset_expos(UI32 b1, UI32 b2, char* const* names) {
+  qov::reset_expos<ModpBuild>(b1, b2, names);
+}
+int Qov_reset_memory(void) {
+  return qov::reset_memory<ModpBuild>();
+}
+void Qov_log(FILE* stream) {
+  qov::set_log<ModpBuild>(stream);
+}
+Dpol Qov_creat_poly(UI32 n) {
+  return as_c(qov::creat_poly<ModpBuild>(n));
+}
 void Qov_set_expos2(Dpol poly, UI32 i, const I32* exponents, UI32 nvars) {
   qov::set_expos2<ModpBuild>(as_dpol<ModpBuild>(poly), i, exponents, nvars);
 }
@@ -128,7 +179,9 @@ uint16_t* Qov_get_coeff(Dpol poly, UI32 col, uint16_t* out) {
 void Qov_set_expos_d(Dpol poly, UI32 i, Expos monomial) {
   qov::set_expos_d<ModpBuild>(as_dpol<ModpBuild>(poly), i, as_record<ModpBuild>(monomial));
 }
-void Qov_full_sort_poly2(Dpol poly) { qov::full_sort_poly2<ModpBuild>(as_dpol<ModpBuild>(poly)); }
+void Qov_full_sort_poly2(Dpol poly) {
+  qov::full_sort_poly2<ModpBuild>(as_dpol<ModpBuild>(poly));
+}
 void Qov_sort_poly(Dpol poly) {
   qov::finish_poly<ModpBuild>(as_dpol<ModpBuild>(poly), qov::TermSort::keep_order);
 }
@@ -138,23 +191,42 @@ void Qov_full_sort_poly(Dpol poly) {
 int Qov_hilbert(Dpol*, UI32 n, Dpol*, I32 a, I32 b, double*, I32, I32, I32 c) {
   qov::hilbert<ModpBuild>(n, a, b, c);
 }
-UI32 Qov_nb_terms(Dpol poly) { return qov::term_count(as_dpol<ModpBuild>(poly)); }
-UI32 Qov_size_poly(Dpol poly) { return qov::term_count(as_dpol<ModpBuild>(poly)); }
+UI32 Qov_nb_terms(Dpol poly) {
+  return qov::term_count(as_dpol<ModpBuild>(poly));
+}
+UI32 Qov_size_poly(Dpol poly) {
+  return qov::term_count(as_dpol<ModpBuild>(poly));
+}
 void Qov_get_expos(Dpol poly, UI32 i, uint8_t* out) {
   qov::get_expos<ModpBuild>(as_dpol<ModpBuild>(poly), i, out);
 }
 int Qov_export_poly(UI32 nvars, UI32 nterms, I32* exponents, I32* coefficients, Dpol poly) {
-  return qov::export_poly<ModpBuild>(nvars, nterms, exponents, coefficients, as_dpol<ModpBuild>(poly));
+  return qov::export_poly<ModpBuild>(nvars, nterms, exponents, coefficients,
+                                     as_dpol<ModpBuild>(poly));
 }
-int Qov_internal_version(void) { return qov::kEngineVersion; }
-int Qov_scheduler(void) { return 0; }
-int Qov_is_useful(void) { return 1; }
-void Qov_mark_useless(I32, I32) {}
+int Qov_internal_version(void) {
+  return qov::kEngineVersion;
+}
+int Qov_scheduler(void) {
+  return 0;
+}
+int Qov_is_useful(void) {
+  return 1;
+}
 void Qov_memory_state(void) {}
-UI32 Qov_size_memory_coeff(void) { return qov::size_memory_coeff<ModpBuild>(); }
-int Qov_want_full_lift(void) { return qov::want_full_lift<ModpBuild>(); }
-int Qov_recompute(char* buffer, UI32 size) { return qov::recompute(buffer, size); }
-double Qov_cpu(void) { return qov::cpu_seconds(); }
-int Qov_stop_immediately(void) { return qov::stop_immediately<ModpBuild>(); }
-int Qov_attendre1(void) { return 1; }
+UI32 Qov_size_memory_coeff(void) {
+  return qov::size_memory_coeff<ModpBuild>();
+}
+int Qov_want_full_lift(void) {
+  return qov::want_full_lift<ModpBuild>();
+}
+int Qov_recompute(char* buffer, UI32 size) {
+  return qov::recompute(buffer, size);
+}
+double Qov_cpu(void) {
+  return qov::cpu_seconds();
+}
+int Qov_attendre1(void) {
+  return 1;
+}
 }

@@ -18,9 +18,9 @@ template <EngineBuild B> void reset_module_states() {
   // Each module that keeps set-up flags or tables in engine memory adds its reset here.
   forget_dom_tables<B>();
   forget_hash_table<B>();
-  reset_crit_state<B>();
   staging_forget<B>();
   forget_interface_setup<B>();
+  reset_crit_state<B>();
 }
 
 template void reset_module_states<IntBuild>();

@@ -56,7 +56,7 @@ template <EngineBuild B> ReduceOptions options() {
 /// Prime context and process-wide state of one build's row reduction.
 template <EngineBuild B> struct ReduceState {
   Arith<B> arith{};
-  std::uint32_t batch_index = 0; ///< context_vectorize: selects coefficient array k
+  std::uint32_t context_vectorize = 0; ///< k: selects coefficient array k of every row
   const std::uint32_t* primes = nullptr;
   std::uint32_t nprimes = 0;
   bool started = false;     ///< the first call has selected prime 0 and rewound the trace
@@ -69,10 +69,10 @@ template <EngineBuild B> constinit ReduceState<B> g_reduce{};
 
 template <EngineBuild B> void context(std::uint32_t k) {
   ReduceState<B>& st = g_reduce<B>;
-  st.batch_index = k;
+  st.context_vectorize = k;
   st.arith.p = st.primes[k];
   if constexpr (B::kInteger)
-    st.arith.inv = prime_reciprocal(st.arith.p);
+    st.arith.Prime_inv = prime_reciprocal(st.arith.p);
 }
 
 template <EngineBuild B> using Dom = typename B::Dom;
@@ -105,7 +105,7 @@ inline std::int32_t distrib_basic_step_d_1(Accum<B>* acc, std::int32_t span, con
 /// Clears the row's span of accumulators and puts its residues modulo the current prime there.
 template <EngineBuild B> inline void decompress_lzw(Accum<B>* origin, const Row<B>& row) {
   std::memset(static_cast<void*>(origin), 0, sizeof(Accum<B>) * static_cast<std::size_t>(row.span));
-  const Dom<B>* c = row.coefficients[g_reduce<B>.batch_index];
+  const Dom<B>* c = row.coefficients[g_reduce<B>.context_vectorize];
   origin[0] = c[0];
   const Dom<B>* next = c + 1;
   for_each_coded_column(row.code, row.code_items, [&](ColIndex col) { origin[col] = *next++; });
@@ -133,7 +133,7 @@ template <EngineBuild B> void restore_header(Row<B>& r, const SavedHeader& h) {
 
 template <EngineBuild B> void trace_out(const char* text, std::uint32_t value) {
   if constexpr (B::kInteger)
-    simul_out(text, value, g_reduce<B>.batch_index);
+    simul_out(text, value, g_reduce<B>.context_vectorize);
 }
 
 /// Reduces rows[i] modulo the current prime by the pivots that precede it. On kPivot the row's
@@ -142,7 +142,7 @@ template <EngineBuild B>
 Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t i, Accum<B>* work) {
   ReduceState<B>& st = g_reduce<B>;
   const Arith<B> a = st.arith;
-  const std::uint32_t k = st.batch_index;
+  const std::uint32_t k = st.context_vectorize;
   std::uint32_t recorded = 0;
   if constexpr (B::kInteger) {
     if (simul_write == 0 && Qov_int_want_ignore_simulin == 0) {

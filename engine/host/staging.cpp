@@ -1,6 +1,8 @@
 // Staging arrays of both builds.
 #include "engine/host/staging.h"
 
+#include "engine/core/dpol.h"
+
 #include <algorithm>
 
 namespace qov {
@@ -51,13 +53,23 @@ template <EngineBuild B> void staging_store(void* const* results, std::uint32_t 
   s.global_nb = static_cast<std::int32_t>(count);
 }
 
+template <EngineBuild B> std::uint32_t drop_zero_polys(void** polys, std::uint32_t n) {
+  // Dpol and Dpol_INT keep the term count at the same place.
+  std::uint32_t kept = 0;
+  for (std::uint32_t k = 0; k < n; ++k)
+    if (static_cast<const Dpol<B>*>(polys[k])->nb != 0)
+      polys[kept++] = polys[k];
+  return kept;
+}
+
 #define QOV_STAGING_INSTANTIATE(B)                                                                 \
   template void staging_open<B>();                                                                 \
   template void staging_forget<B>();                                                               \
   template bool staging_push<B>(void*);                                                            \
   template std::span<void* const> staging_view<B>();                                               \
   template std::uint32_t staging_take<B>(void**);                                                  \
-  template void staging_store<B>(void* const*, std::uint32_t);
+  template void staging_store<B>(void* const*, std::uint32_t);                                     \
+  template std::uint32_t drop_zero_polys<B>(void**, std::uint32_t);
 QOV_STAGING_INSTANTIATE(IntBuild)
 QOV_STAGING_INSTANTIATE(ModpBuild)
 #undef QOV_STAGING_INSTANTIATE

@@ -39,5 +39,9 @@ template <EngineBuild B> [[nodiscard]] std::span<void* const> staging_view();
 template <EngineBuild B> [[nodiscard]] std::uint32_t staging_take(void** out);
 /// The results of a computation replace the array's contents (count at most kMaxiBase).
 template <EngineBuild B> void staging_store(void* const* results, std::uint32_t count);
+/// Removes the polynomials without terms from polys[0, n), keeping the order of the others, and
+/// answers how many remain: the drivers' step before the F4 loop and the Hilbert bridge (the
+/// zero polynomial adds nothing to an ideal; only the unchanged copy of code 10 keeps them).
+template <EngineBuild B> [[nodiscard]] std::uint32_t drop_zero_polys(void** polys, std::uint32_t n);
 
 } // namespace qov

@@ -42,7 +42,9 @@ INT** slide_scratch(std::uint32_t n) {
   return g_scratch.items;
 }
 
-void forget_slide_scratch() { g_scratch = SlideScratch{}; }
+void forget_slide_scratch() {
+  g_scratch = SlideScratch{};
+}
 
 DpolInt* new_dpol_int(std::uint32_t n) {
   const std::uint64_t b = (std::uint64_t{n} + 1) & ~std::uint64_t{1};
@@ -189,51 +191,127 @@ template <class Op> INT binary(const INT& x, const INT& y, Op op) {
 } // namespace
 
 extern "C" {
-int Qov_int_GetSign_Int(INT x) { return qov::int_sign(x); }
-int Qov_int_is_zero_INT(INT x) { return x._mp_size == 0; }
-std::uint32_t Qov_int_GetLSize_Int(INT x) { return qov::int_limbs(x); }
-std::uint32_t Qov_int_Relative_GetLSize_Int(INT x) { return qov::int_words(x); }
-int size_cond(INT x, std::uint32_t b) { return qov::int_words(x) < b; }
-int Qov_int_is_one_INT(INT x) { return mpz_cmp_ui(&x, 1) == 0; }
-int Qov_int_is_neg_one_INT(INT x) { return mpz_cmp_si(&x, -1) == 0; }
-int Qov_int_compare_INT(INT x, INT y) { const int c = mpz_cmp(&x, &y); return (c > 0) - (c < 0); }
-int Qov_int_ucompare_INT(INT x, INT y) { const int c = mpz_cmpabs(&x, &y); return (c > 0) - (c < 0); }
-INT Qov_int_cINT_Dom(std::uint32_t u) { INT r = fresh_int(); mpz_set_ui(&r, u); return r; }
-INT Qov_int_cINT_I32(std::int32_t i) { INT r = fresh_int(); mpz_set_si(&r, i); return r; }
-INT Qov_int_copy_INT(INT x) { INT r; mpz_init_set(&r, &x); return r; }
-INT Qov_int_add_INT(INT x, INT y) { return binary(x, y, mpz_add); }
-INT Qov_int_sub_INT(INT x, INT y) { return binary(x, y, mpz_sub); }
-INT Qov_int_mult_INT(INT x, INT y) { return binary(x, y, mpz_mul); }
-INT Qov_int_exquo_INT(INT x, INT y) { return binary(x, y, mpz_divexact); }
-INT Qov_int_mod_INT(INT x, INT y) { return binary(x, y, mpz_mod); }
-INT Qov_int_quot_INT(INT x, INT y) { return binary(x, y, mpz_tdiv_q); }
+int Qov_int_GetSign_Int(INT x) {
+  return qov::int_sign(x);
+}
+int Qov_int_is_zero_INT(INT x) {
+  return x._mp_size == 0;
+}
+std::uint32_t Qov_int_GetLSize_Int(INT x) {
+  return qov::int_limbs(x);
+}
+std::uint32_t Qov_int_Relative_GetLSize_Int(INT x) {
+  return qov::int_words(x);
+}
+int size_cond(INT x, std::uint32_t b) {
+  return qov::int_words(x) < b;
+}
+int Qov_int_is_one_INT(INT x) {
+  return mpz_cmp_ui(&x, 1) == 0;
+}
+int Qov_int_is_neg_one_INT(INT x) {
+  return mpz_cmp_si(&x, -1) == 0;
+}
+int Qov_int_compare_INT(INT x, INT y) {
+  const int c = mpz_cmp(&x, &y);
+  return (c > 0) - (c < 0);
+}
+int Qov_int_ucompare_INT(INT x, INT y) {
+  const int c = mpz_cmpabs(&x, &y);
+  return (c > 0) - (c < 0);
+}
+INT Qov_int_cINT_Dom(std::uint32_t u) {
+  INT r = fresh_int();
+  mpz_set_ui(&r, u);
+  return r;
+}
+INT Qov_int_cINT_I32(std::int32_t i) {
+  INT r = fresh_int();
+  mpz_set_si(&r, i);
+  return r;
+}
+INT Qov_int_copy_INT(INT x) {
+  INT r;
+  mpz_init_set(&r, &x);
+  return r;
+}
+INT Qov_int_add_INT(INT x, INT y) {
+  return binary(x, y, mpz_add);
+}
+INT Qov_int_sub_INT(INT x, INT y) {
+  return binary(x, y, mpz_sub);
+}
+INT Qov_int_mult_INT(INT x, INT y) {
+  return binary(x, y, mpz_mul);
+}
+INT Qov_int_exquo_INT(INT x, INT y) {
+  return binary(x, y, mpz_divexact);
+}
+INT Qov_int_mod_INT(INT x, INT y) {
+  return binary(x, y, mpz_mod);
+}
+INT Qov_int_quot_INT(INT x, INT y) {
+  return binary(x, y, mpz_tdiv_q);
+}
 INT Qov_int_divide_INT(INT x, INT y, INT* r) {
   INT q = fresh_int();
   mpz_init(r);
   mpz_tdiv_qr(&q, r, &x, &y);
   return q;
 }
-INT Qov_int_sqrt_INT(INT x) { INT r = fresh_int(); mpz_sqrt(&r, &x); return r; }
-INT Qov_int_gcd_INT(INT x, INT y) { return binary(x, y, mpz_gcd); }
-INT Qov_int_add_INT_d(INT x, INT y) { mpz_add(&x, &x, &y); return x; }
-INT Qov_int_add_INT_dd(INT x, INT y) { mpz_add(&x, &x, &y); return x; }
-INT Qov_int_mult_INT_d(INT x, INT y) { mpz_mul(&x, &x, &y); return x; }
-INT Qov_int_mod_INT_d(INT x, INT y) { mpz_mod(&x, &x, &y); return x; }
-int Qov_int_SetSign_Int(INT* x, int s) { return qov::int_set_sign(*x, s); }
-std::uint32_t Qov_int_INT_to_Dom(INT x, std::uint32_t p) { return qov::int_to_dom(x, p); }
+INT Qov_int_sqrt_INT(INT x) {
+  INT r = fresh_int();
+  mpz_sqrt(&r, &x);
+  return r;
+}
+INT Qov_int_gcd_INT(INT x, INT y) {
+  return binary(x, y, mpz_gcd);
+}
+INT Qov_int_add_INT_d(INT x, INT y) {
+  mpz_add(&x, &x, &y);
+  return x;
+}
+INT Qov_int_add_INT_dd(INT x, INT y) {
+  mpz_add(&x, &x, &y);
+  return x;
+}
+INT Qov_int_mult_INT_d(INT x, INT y) {
+  mpz_mul(&x, &x, &y);
+  return x;
+}
+INT Qov_int_mod_INT_d(INT x, INT y) {
+  mpz_mod(&x, &x, &y);
+  return x;
+}
+int Qov_int_SetSign_Int(INT* x, int s) {
+  return qov::int_set_sign(*x, s);
+}
+std::uint32_t Qov_int_INT_to_Dom(INT x, std::uint32_t p) {
+  return qov::int_to_dom(x, p);
+}
 void Qov_int_convert_modulos(const char* text, std::uint32_t* out, const std::uint32_t* primes,
                              std::uint32_t n) {
   qov::convert_modulos(text, out, primes, n);
 }
-void Qov_int_export_INT(std::int32_t* words, INT x, std::uint32_t w) { qov::export_int(words, x, w); }
-INT Qov_int_import_INT(const std::int32_t* words, std::uint32_t w) { return qov::import_int(words, w); }
-INT Qov_int_import_gmp_INT(mpz_srcptr g, std::FILE* f) { return qov::import_gmp_int(g, f); }
-void Qov_int_see_INT(INT x) { qov::see_int(x); }
+void Qov_int_export_INT(std::int32_t* words, INT x, std::uint32_t w) {
+  qov::export_int(words, x, w);
+}
+INT Qov_int_import_INT(const std::int32_t* words, std::uint32_t w) {
+  return qov::import_int(words, w);
+}
+INT Qov_int_import_gmp_INT(mpz_srcptr g, std::FILE* f) {
+  return qov::import_gmp_int(g, f);
+}
+void Qov_int_see_INT(INT x) {
+  qov::see_int(x);
+}
 void Qov_int_output_INT(std::FILE* f, INT x) {
   qov::g_log_streams<qov::IntBuild>.output = f;
   qov::see_int(x);
 }
-void Qov_int_see_INT_mod(INT x, std::uint32_t p) { Qov_int_Output("%u", qov::int_to_dom(x, p)); }
+void Qov_int_see_INT_mod(INT x, std::uint32_t p) {
+  Qov_int_Output("%u", qov::int_to_dom(x, p));
+}
 void Qov_int_see_FRAC_INT_float(INT n, INT d, std::uint32_t prec) {
   mpq_t q;
   mpq_init(q);
@@ -248,9 +326,15 @@ void Qov_int_see_FRAC_INT_float(INT n, INT d, std::uint32_t prec) {
   mpf_clear(f);
   mpq_clear(q);
 }
-double Qov_int_estime_log_INT(INT x) { return qov::estime_log_int(x); }
-void in_place_copy_INT(INT* x) { qov::in_place_copy_int(x); }
-void Qov_int_glisser_INT1(INT* x) { qov::in_place_copy_int(x); }
+double Qov_int_estime_log_INT(INT x) {
+  return qov::estime_log_int(x);
+}
+void in_place_copy_INT(INT* x) {
+  qov::in_place_copy_int(x);
+}
+void Qov_int_glisser_INT1(INT* x) {
+  qov::in_place_copy_int(x);
+}
 void Qov_int_glisser_INT2(INT* x, INT* y) {
   INT* list[] = {x, y};
   qov::glisser_ints(list, 2);
@@ -259,7 +343,9 @@ void Qov_int_glisser_INT4(INT* a, INT* b, INT* c, INT* d) {
   INT* list[] = {a, b, c, d};
   qov::glisser_ints(list, 4);
 }
-void glisser_INTs(INT* array, std::uint32_t n) { qov::glisser_int_array(array, n); }
+void glisser_INTs(INT* array, std::uint32_t n) {
+  qov::glisser_int_array(array, n);
+}
 void glisser_INTs_add1(INT* extra, INT* array, std::uint32_t n) {
   INT** list = qov::slide_scratch(n + 1);
   for (std::uint32_t k = 0; k < n; ++k)
@@ -267,10 +353,18 @@ void glisser_INTs_add1(INT* extra, INT* array, std::uint32_t n) {
   list[n] = extra;
   qov::glisser_ints(list, n + 1);
 }
-void sort_Adresses(INT** list, std::uint32_t n) { qov::sort_adresses(list, n); }
-void Qov_int_enter_INT(void) { qov::engine_enter<qov::IntBuild>(); }
-void Qov_int_exit_INT(void) { qov::engine_exit<qov::IntBuild>(); }
-void Qov_int_safe_exit_INT(...) { qov::fatal<qov::IntBuild>("pas fait: safe_exit_INT\n"); }
+void sort_Adresses(INT** list, std::uint32_t n) {
+  qov::sort_adresses(list, n);
+}
+void Qov_int_enter_INT(void) {
+  qov::engine_enter<qov::IntBuild>();
+}
+void Qov_int_exit_INT(void) {
+  qov::engine_exit<qov::IntBuild>();
+}
+void Qov_int_safe_exit_INT(...) {
+  qov::fatal<qov::IntBuild>("pas fait: safe_exit_INT\n");
+}
 void Qov_int_invalid(std::uint32_t p, ...) {
   qov::fatal<qov::IntBuild>("invalid function does not work (prime %u) !\n", p);
 }

@@ -28,8 +28,8 @@ struct DpolInt {
   std::int32_t new_flag;
   std::int32_t row_flag;
   std::int32_t input_flag;
-  std::uint32_t nb;        ///< term count n
-  std::int32_t lifted;     ///< 1: final integers; 0: Chinese-remaindered values awaiting passes
+  std::uint32_t nb;            ///< term count n
+  std::int32_t lifted;         ///< 1: final integers; 0: Chinese-remaindered values awaiting passes
   Expos<IntBuild>** monomials; ///< the n monomials (exponent words until sorted), leading first
 
   [[nodiscard]] INT* coefs() { return reinterpret_cast<INT*>(this + 1); }
@@ -37,7 +37,7 @@ struct DpolInt {
 };
 static_assert(sizeof(DpolInt) == 32);
 static_assert(offsetof(DpolInt, nb) == offsetof(Dpol<IntBuild>, nb) &&
-              offsetof(DpolInt, monomials) == offsetof(Dpol<IntBuild>, monomials),
+                  offsetof(DpolInt, monomials) == offsetof(Dpol<IntBuild>, monomials),
               "readers of either record find the term count and monomials at the same place");
 
 /// Bytes of a Dpol_INT of n terms (64-bit: may exceed what a zone serves).
@@ -51,13 +51,17 @@ static_assert(offsetof(DpolInt, nb) == offsetof(Dpol<IntBuild>, nb) &&
 
 // ---- accessors ----
 
-[[nodiscard]] inline int int_sign(const INT& x) { return x._mp_size > 0 ? 1 : (x._mp_size < 0 ? -1 : 0); }
+[[nodiscard]] inline int int_sign(const INT& x) {
+  return x._mp_size > 0 ? 1 : (x._mp_size < 0 ? -1 : 0);
+}
 /// L, the number of 64-bit limbs.
 [[nodiscard]] inline std::uint32_t int_limbs(const INT& x) {
   return static_cast<std::uint32_t>(x._mp_size < 0 ? -x._mp_size : x._mp_size);
 }
 /// 2L: the value's size in 32-bit words as the transfer format counts it.
-[[nodiscard]] inline std::uint32_t int_words(const INT& x) { return 2 * int_limbs(x); }
+[[nodiscard]] inline std::uint32_t int_words(const INT& x) {
+  return 2 * int_limbs(x);
+}
 
 /// SetSign: 0 makes x zero, s > 0 non-negative, s < 0 non-positive; answers the previous sign.
 int int_set_sign(INT& x, int s);

@@ -94,6 +94,24 @@ TEST(ColumnCode, CompressCodesInTheCurrentZone) {
   qov::restore_gc_state<IntBuild>(mark);
 }
 
+TEST(ColumnCode, CompressHasRoomForCodesOfLongGapsOnly) {
+  // 20 gaps of five bytes each: 100 bytes, more than four bytes a term.
+  qov::make_slot_tables<IntBuild>();
+  qov::Mark mark;
+  qov::save_gc_state<IntBuild>(mark);
+  std::vector<ColIndex> positions = {0};
+  for (int t = 0; t < 20; ++t)
+    positions.push_back(positions.back() + 70000);
+  std::int32_t items = 0;
+  std::uint32_t bytes = 0;
+  const std::uint8_t* code = qov::compress_lzw<IntBuild>(positions, items, bytes);
+  EXPECT_EQ(items, 20);
+  EXPECT_EQ(bytes, 100u);
+  EXPECT_EQ(decode(std::vector<std::uint8_t>(code, code + bytes), items, positions.size()),
+            positions);
+  qov::restore_gc_state<IntBuild>(mark);
+}
+
 TEST(ColumnCodeProperty, RandomPatternsRoundTrip) {
   const unsigned seed = 20261218;
   std::printf("seed %u\n", seed);

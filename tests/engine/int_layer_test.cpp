@@ -58,9 +58,9 @@ TEST_F(IntLayer, ExportWritesSignMagnitudeAndPadding) {
   };
   const Case cases[] = {
       {"0", 3, {1, 0, 0}},
-      {"-4294967301", 3, {-1, 5, 1}}, // -(2^32 + 5)
+      {"-4294967301", 3, {-1, 5, 1}},                 // -(2^32 + 5)
       {"18446744073709551615", 5, {1, -1, -1, 0, 0}}, // 2^64 - 1
-      {"18446744073709551616", 5, {1, 0, 0, 1, 0}},  // 2^64: two limbs
+      {"18446744073709551616", 5, {1, 0, 0, 1, 0}},   // 2^64: two limbs
       {"7", 4, {1, 7, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -77,12 +77,8 @@ TEST_F(IntLayer, ImportReadsTheWordsTheSignAndIgnoresPadding) {
     const char* value;
   };
   const Case cases[] = {
-      {{-1, 7, 0}, "-7"},
-      {{0, 7}, "7"}, // any sign word that is not negative reads as positive
-      {{1, 0, 0, 0}, "0"},
-      {{-1, 0, 0}, "0"},
-      {{1, 0, 1}, "4294967296"},
-      {{5}, "0"},
+      {{-1, 7, 0}, "-7"},  {{0, 7}, "7"}, // any sign word that is not negative reads as positive
+      {{1, 0, 0, 0}, "0"}, {{-1, 0, 0}, "0"}, {{1, 0, 1}, "4294967296"}, {{5}, "0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -136,7 +132,7 @@ TEST_F(IntLayer, SizesSignsAndSetSign) {
   EXPECT_EQ(Qov_int_compare_INT(make("-3"), make("2")), -1);
   EXPECT_EQ(Qov_int_ucompare_INT(make("-3"), make("2")), 1);
   EXPECT_TRUE(Qov_int_is_neg_one_INT(make("-1")));
-  EXPECT_EQ(value_of(Qov_int_mod_INT(make("-7"), make("-3"))), 2); // in [0, |y|)
+  EXPECT_EQ(value_of(Qov_int_mod_INT(make("-7"), make("-3"))), 2);  // in [0, |y|)
   EXPECT_EQ(value_of(Qov_int_quot_INT(make("-7"), make("2"))), -3); // toward zero
   INT r;
   EXPECT_EQ(value_of(Qov_int_divide_INT(make("-7"), make("2"), &r)), -3);
@@ -196,8 +192,12 @@ TEST_F(IntLayer, EngineModeAllocatesInTheCurrentZoneAndReallocCopies) {
 }
 
 TEST_F(IntLayer, SlidingKeepsEveryValueAfterAZoneCut) {
-  const char* values[] = {"0", "-1", "18446744073709551616", "-99999999999999999999999999999",
-                          "42", "340282366920938463463374607431768211457"};
+  const char* values[] = {"0",
+                          "-1",
+                          "18446744073709551616",
+                          "-99999999999999999999999999999",
+                          "42",
+                          "340282366920938463463374607431768211457"};
   constexpr std::uint32_t n = std::size(values);
   // The coefficient array survives below the mark; the values are computed above it, with
   // garbage in between, as the lifting leaves them.

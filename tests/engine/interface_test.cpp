@@ -217,8 +217,7 @@ TYPED_TEST(Interface, EqualMonomialsAreMergedAndZeroSumsDropped) {
   }
   // A cancelled leading term leaves a polynomial homogeneous in its own degree: x2 gets no h.
   Dpol g = this->stage({{{3, 0}, 4}, {{0, 1}, 1}, {{3, 0}, -4}});
-  EXPECT_EQ(qov::extraire_Expos<B>(
-                reinterpret_cast<qov::Dpol<B>*>(g)->monomials[0]->words(), 2),
+  EXPECT_EQ(qov::extraire_Expos<B>(reinterpret_cast<qov::Dpol<B>*>(g)->monomials[0]->words(), 2),
             0u);
 }
 
@@ -263,16 +262,21 @@ TYPED_TEST(Interface, BadInputsAreFatalErrors) {
   };
   const Case cases[] = {
       {"three exponents for two variables",
-       [] { A::set_expos(A::creat(1), 0, {1, 0, 0}); },
+       [] {
+         A::set_expos(A::creat(1), 0, {1, 0, 0});
+       },
        "Qov interface error: 3 exponents given for 2 variables\n"},
-      {"one exponent for two variables",
-       [] { A::set_expos(A::creat(1), 0, {1}); },
+      {"one exponent for two variables", [] { A::set_expos(A::creat(1), 0, {1}); },
        "Qov interface error: 1 exponents given for 2 variables\n"},
       {"negative exponent",
-       [] { A::set_expos(A::creat(1), 0, {0, -1}); },
+       [] {
+         A::set_expos(A::creat(1), 0, {0, -1});
+       },
        "Qov interface error: negative exponent -1\n"},
       {"term index past the end",
-       [] { A::set_expos(A::creat(2), 2, {0, 1}); },
+       [] {
+         A::set_expos(A::creat(2), 2, {0, 1});
+       },
        "Qov interface error: term 2 of a polynomial of 2 terms\n"},
       {"term without monomial",
        [] {
@@ -290,8 +294,7 @@ TYPED_TEST(Interface, BadInputsAreFatalErrors) {
            Qov_reset_expos(9999, 1, kNames);
        },
        "Qov interface error: 10000 variables, at most 9999\n"},
-      {"polynomial too large",
-       [] { (void)A::creat(0xFFFFFFF0u); },
+      {"polynomial too large", [] { (void)A::creat(0xFFFFFFF0u); },
        "Qov interface error: polynomial too large (4294967280 terms)\n"},
       {"total degree beyond a lane",
        [] {
@@ -316,8 +319,9 @@ TYPED_TEST(Interface, InitUrgentChecksInOrder) {
   const std::string coefficients =
       std::string("Coefficients (Dom): Wz compiled for 64 bits and Qov for ") +
       (kInt ? "32" : "16") + " bits !\n";
-  const std::string exponents = std::string("Exponents: Olvex interface compiled for 32 bits and Qov for ") +
-                                (kInt ? "16 bits in LIBMODE=2!\n" : "8 bits in LIBMODE=1!\n");
+  const std::string exponents =
+      std::string("Exponents: Olvex interface compiled for 32 bits and Qov for ") +
+      (kInt ? "16 bits in LIBMODE=2!\n" : "8 bits in LIBMODE=1!\n");
   struct Case {
     std::uint32_t coefficient_bytes, exponent_bytes;
     const char* ordering;
@@ -405,6 +409,10 @@ TYPED_TEST(Interface, StagingHandsOverAndTakesResults) {
   EXPECT_EQ(qov::staging_take<TypeParam>(local), 2u);
   EXPECT_EQ(qov::g_staging<TypeParam>.global_nb, 0);
   EXPECT_EQ(Api<TypeParam>::nb_terms(static_cast<Dpol>(local[1])), 0u);
+  void* mixed[] = {local[1], local[0], local[1]};
+  EXPECT_EQ(qov::drop_zero_polys<TypeParam>(mixed, 3), 1u);
+  EXPECT_EQ(mixed[0], local[0]);
+  EXPECT_EQ(qov::drop_zero_polys<TypeParam>(local + 1, 1), 0u); // only zero: nothing left
   qov::staging_store<TypeParam>(local, 1);
   EXPECT_EQ(qov::staging_view<TypeParam>().size(), 1u);
   for (std::uint32_t k = 1; k < qov::kMaxiBase; ++k)
@@ -457,9 +465,9 @@ TEST_F(IntegerExport, WidthFollowsTheLargestCoefficient) {
   EXPECT_EQ(zone[15], -9);
 
   Words e1(2), single(8, -9);
-  ASSERT_EQ(Qov_int_export_poly_mon_INT(2, 2, 3, e1.data(), single.data(), single.data() + 8, f,
-                                        &width),
-            1);
+  ASSERT_EQ(
+      Qov_int_export_poly_mon_INT(2, 2, 3, e1.data(), single.data(), single.data() + 8, f, &width),
+      1);
   EXPECT_EQ(width, 3u);
   EXPECT_EQ(Words(single.begin(), single.begin() + 4), (Words{-1, 3, 0, -9}));
 }
