@@ -3,6 +3,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/record_hooks.h"
+#include "engine/core/recorder.h"
 
 #include <cstdarg>
 
@@ -19,7 +20,9 @@ template <EngineBuild B> void record_reset_coeffs(std::uint32_t n, const std::ui
   record::reset_coeffs<B>(n, primes);
 }
 
-template <EngineBuild B> void debug(std::int32_t) {}
+template <EngineBuild B> void debug(std::int32_t level) {
+  record::debug<B>(level);
+}
 
 template void output<IntBuild>(const char*, ...);
 template void output<ModpBuild>(const char*, ...);

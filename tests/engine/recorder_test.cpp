@@ -11,6 +11,7 @@
 #include "engine/core/recorder.h"
 #include "engine/intlift/print_int.h"
 #include "olvex/harness.h"
+#include "qov_host.h"
 
 #include <gtest/gtest.h>
 
@@ -324,6 +325,34 @@ TYPED_TEST(RecorderTest, LineOfTheBufferSizeIsFatal) {
   auto r = olvex::call_direct([&] { Session<B>::record(too_long.c_str()); });
   EXPECT_TRUE(r.raised);
   EXPECT_EQ(r.error, "Size of buf for record too small!\n");
+}
+
+/// The prime-field host entries: a debug level opens the program and forces recording at each
+/// init; a second init while recording resets the memory on the record; level 0 closes.
+class RecorderHost : public RecorderFixture<ModpBuild> {};
+
+TEST_F(RecorderHost, DebugLevelForcesRecordingAtInit) {
+  const auto i = [](std::int64_t v) { return olvex::integer(v); };
+  olvex::CallResult r = olvex::call(qov_debug_level, {i(1)});
+  ASSERT_TRUE(r.returned()) << r.error;
+  EXPECT_EQ(olvex::to_text(r.value), "0");
+  for (int k = 0; k < 2; ++k) {
+    r = olvex::call(qov_gbasis_init, {i(0), i(2), i(0), i(65521), i(0)});
+    ASSERT_TRUE(r.returned()) << r.error;
+  }
+  r = olvex::call(qov_debug_level, {i(0)});
+  EXPECT_EQ(olvex::to_text(r.value), "1");
+  const std::string init_lines = "  QOV(init_urgent)(2,1,\"DRLDRL\",100000,0);\n"
+                                 "  QOV(init)(1,1,0,log_output);\n"
+                                 "  {\n    UI32 pr[]={(UI32)(65521)};\n"
+                                 "    QOV(reset_coeffs)(1,pr);\n  }\n"
+                                 "  {\n    char* vars[2]={\"x1\",\"x2\"};\n"
+                                 "    QOV(reset_expos)(0,2,vars);\n  }\n";
+  const std::string text = read_file(stamped_);
+  EXPECT_NE(text.find("  double t0;  global_nb=0;\n/* start debug */\n" + init_lines +
+                      "  QOV(reset_memory)();\n  global_nb=0;\n" + init_lines + "  exit(0);\n}\n"),
+            std::string::npos)
+      << text;
 }
 
 TEST(RecorderNames, StampHoldsTheBlankOfADayBelowTen) {
