@@ -6,42 +6,24 @@
 
 #include "call_qov.h"
 
+#include "engine/core/driver_common.h"
 #include "engine/core/interface.h"
 #include "engine/core/log.h"
 #include "engine/core/recorder.h"
 
 #include <cstdio>
-#include <iterator>
 
 namespace qov::record {
 namespace {
 
-constexpr const char* kComputeNames[] = {"QOV_COMPUTE_GBASIS",
-                                         "QOV_COMPUTE_RRFORM",
-                                         "QOV_COMPUTE_RRFORM_SQFR",
-                                         "QOV_COMPUTE_MINPOLY",
-                                         "QOV_COMPUTE_MINPOLY_SQFR",
-                                         "QOV_COMPUTE_GBASIS_NF",
-                                         "QOV_COMPUTE_GBASIS_NF_RECOMPUTE",
-                                         "QOV_COMPUTE_RADICAL_STRATEG1",
-                                         "QOV_COMPUTE_RADICAL_STRATEG2",
-                                         "QOV_COMPUTE_NOP"};
-static_assert(std::size(kComputeNames) == QOV_COMPUTE_NOP);
-
-const char* compute_name(std::int32_t code) {
-  return code >= 1 && code <= QOV_COMPUTE_NOP ? kComputeNames[code - 1] : "QOV_???";
-}
-
+// The display block; only its printer line depends on the build.
+constexpr const char* kDisplayHead = "    if (want_display)\n      {\n\tint i;\n"
+                                     "\tfprintf(stderr,\"[\\n\");\n\tfor(i=0;i<nb;i++)\n\t  {\n";
 template <EngineBuild B>
-constexpr const char* kDisplayBlock =
-    B::kInteger ? "    if (want_display)\n      {\n\tint i;\n\tfprintf(stderr,\"[\\n\");\n"
-                  "\tfor(i=0;i<nb;i++)\n\t  {\n\t    see_Dpol_INT(resultat[i]);\n"
-                  "\t    if (i<(nb-1))\n\t      fprintf(stderr,\",\");\n\t  }\n"
-                  "\tfprintf(stderr,\"]\\n\");\n      }\n"
-                : "    if (want_display)\n      {\n\tint i;\n\tfprintf(stderr,\"[\\n\");\n"
-                  "\tfor(i=0;i<nb;i++)\n\t  {\n\t    QOV(see_Dpol)(resultat[i]);\n"
-                  "\t    if (i<(nb-1))\n\t      fprintf(stderr,\",\");\n\t  }\n"
-                  "\tfprintf(stderr,\"]\\n\");\n      }\n";
+constexpr const char* kDisplayPrinter =
+    B::kInteger ? "\t    see_Dpol_INT(resultat[i]);\n" : "\t    QOV(see_Dpol)(resultat[i]);\n";
+constexpr const char* kDisplayTail = "\t    if (i<(nb-1))\n\t      fprintf(stderr,\",\");\n\t  }\n"
+                                     "\tfprintf(stderr,\"]\\n\");\n      }\n";
 constexpr const char* kHandOver =
     "    {int i; for(i=0;i<nb;i++) base[i]=resultat[i];}\n    global_nb=nb;\n  }\n";
 
@@ -54,16 +36,26 @@ template <EngineBuild B> const char* escaped(const char* t) {
   return g_escaped;
 }
 
-/// "{first" then ",next" for each further value, the lines around it from the caller.
-template <EngineBuild B> void int_list(const std::int32_t* values, std::uint32_t count) {
-  write<B>("%d", values[0]);
+/// A call on term i of prev with an array: the array as a local of the block (name array), its
+/// values "first" then ",next" each; the call alone with a null array when there are none.
+template <EngineBuild B>
+void term_array_call(const char* op, char array, std::uint32_t i, const std::int32_t* values,
+                     std::uint32_t count) {
+  if (count == 0 || !values) {
+    write<B>("  QOV(%s)(prev,%u,0,%u);\n", op, i, count);
+    return;
+  }
+  write<B>("  {\n    I32 %c[%u]={%d", array, count, values[0]);
   for (std::uint32_t k = 1; k < count; ++k)
     write<B>(",%d", values[k]);
+  write<B>("};\n    QOV(%s)(prev,%u,%c,%u);\n  }\n", op, i, array, count);
 }
 
 /// The end of a compute block: the display, the hand-over of the results, the flush.
 template <EngineBuild B> void end_of_compute() {
-  text<B>(kDisplayBlock<B>);
+  text<B>(kDisplayHead);
+  text<B>(kDisplayPrinter<B>);
+  text<B>(kDisplayTail);
   text<B>(kHandOver);
   write<B>("flush");
 }
@@ -112,24 +104,11 @@ template <EngineBuild B> void creat_poly(std::uint32_t n) {
 
 template <EngineBuild B>
 void set_expos2(std::uint32_t i, const std::int32_t* exponents, std::uint32_t nvars) {
-  if (nvars == 0 || !exponents) {
-    write<B>("  QOV(set_expos2)(prev,%u,0,%u);\n", i, nvars);
-    return;
-  }
-  write<B>("  {\n    I32 e[%u]={", nvars);
-  int_list<B>(exponents, nvars);
-  write<B>("};\n    QOV(set_expos2)(prev,%u,e,%u);\n  }\n", i, nvars);
+  term_array_call<B>("set_expos2", 'e', i, exponents, nvars);
 }
 
 void set_coeff_raw(std::uint32_t i, const std::int32_t* words, std::uint32_t count) {
-  using B = IntBuild;
-  if (count == 0 || !words) {
-    write<B>("  QOV(set_coeff_raw)(prev,%u,0,%u);\n", i, count);
-    return;
-  }
-  write<B>("  {\n    I32 u[%u]={", count);
-  int_list<B>(words, count);
-  write<B>("};\n    QOV(set_coeff_raw)(prev,%u,u,%u);\n  }\n", i, count);
+  term_array_call<IntBuild>("set_coeff_raw", 'u', i, words, count);
 }
 
 template <EngineBuild B> void set_coeff_I32(std::uint32_t i, std::int32_t value) {
@@ -160,7 +139,7 @@ void groebner(std::uint32_t n, std::int32_t a, std::int32_t b, std::int32_t rest
   const sQOV_Comp_Desc plain{QOV_COMPUTE_GBASIS, 0, 0, 0, 0, 0, 0};
   const sQOV_Comp_Desc& o = options ? *options : plain;
   text<B>("  {\n    int nb;\n\tstruct sQOV_Comp_Desc Env;\n    QOV_Comp_Desc env=&Env;\n");
-  write<B>("    env->_compute=%s;\n", compute_name(o._compute));
+  write<B>("    env->_compute=%s;\n", compute_code_name(o._compute));
   write<B>("    env->_nb=%d;\n", o._nb);
   write<B>("    env->_force_elim=%d;\n", o._force_elim);
   write<B>("    env->_off=%d;\n", o._off);

@@ -31,20 +31,6 @@ namespace {
 
 using B = IntBuild;
 
-constexpr const char* kComputeNames[] = {
-    "QOV_???",
-    "QOV_COMPUTE_GBASIS",
-    "QOV_COMPUTE_RRFORM",
-    "QOV_COMPUTE_RRFORM_SQFR",
-    "QOV_COMPUTE_MINPOLY",
-    "QOV_COMPUTE_MINPOLY_SQFR",
-    "QOV_COMPUTE_GBASIS_NF",
-    "QOV_COMPUTE_GBASIS_NF_RECOMPUTE",
-    "QOV_COMPUTE_RADICAL_STRATEG1",
-    "QOV_COMPUTE_RADICAL_STRATEG2",
-    "QOV_COMPUTE_NOP",
-};
-
 [[nodiscard]] bool interrupted() {
   return stop_flag<B>() != 0;
 }
@@ -387,7 +373,7 @@ void check_call(DpolInt** inputs, std::uint32_t n, DpolInt** results, std::int32
     fatal<B>("Qov_int_groebner: unknown compute code %d\n", code);
   if (code != QOV_COMPUTE_GBASIS && code != QOV_COMPUTE_NOP)
     fatal<B>("Qov_int_groebner: the compute mode %s (%d) is not available in this version\n",
-             kComputeNames[code], code);
+             compute_code_name(code), code);
   if (step == 0)
     fatal<B>("Qov_int_groebner: a pass of 0 primes is refused\n");
 }
