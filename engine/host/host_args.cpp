@@ -73,7 +73,10 @@ bool read_compute_args(OlvexValue* args, long count, bool hilbert, ComputeArgs& 
   out.nb = int_arg(args, 10);
   out.force_elim = int_arg(args, 11);
   out.options = integer32_table_data(arg(args, 12));
-  return out.options != nullptr;
+  if (!out.options)
+    return false;
+  out.options_size = table_size(arg(args, 12));
+  return true;
 }
 
 const std::int32_t* integer32_table_data(OlvexValue table) {
@@ -88,9 +91,21 @@ const std::int32_t* integer32_table_data(OlvexValue table) {
   return nullptr;
 }
 
-bool read_options(const std::int32_t* table, std::int32_t compute, std::int32_t nb,
-                  std::int32_t force_elim, sQOV_Comp_Desc& out) {
-  const std::int32_t count = table[0];
+std::uint64_t table_size(OlvexValue table) {
+  return RTableNumElements(Olvex_kernel, table);
+}
+
+bool expect_table_holds(std::uint64_t size, std::uint64_t needed, long position) {
+  return size >= needed ||
+         raise("rtable of at least %1 entries expected for parameter %2",
+               ToOlvexInteger(Olvex_kernel, static_cast<long>(needed)),
+               ToOlvexInteger(Olvex_kernel, position));
+}
+
+bool read_options(const ComputeArgs& a, std::int32_t compute, sQOV_Comp_Desc& out) {
+  constexpr long kOptionArgument = 12;
+  const std::int32_t* table = a.options;
+  const std::int32_t count = a.options_size > 0 ? table[0] : 0;
   if (count > 5)
     std::fprintf(stderr,
                  "Warning some optional parameters (number %d) are not correctly parsed by this "
@@ -99,10 +114,13 @@ bool read_options(const std::int32_t* table, std::int32_t compute, std::int32_t 
   std::fflush(stderr);
   if (count < 4)
     return raise("Incorrect number of options for this version of the interface !");
+  if (!expect_table_holds(a.options_size, static_cast<std::uint64_t>(std::min(count, 5)),
+                          kOptionArgument))
+    return false;
   out = sQOV_Comp_Desc{};
   out._compute = compute;
-  out._nb = nb;
-  out._force_elim = force_elim;
+  out._nb = a.nb;
+  out._force_elim = a.force_elim;
   out._off = table[1];
   out._index = table[2];
   out._zone = table[3];
