@@ -83,12 +83,19 @@ const std::int32_t* integer32_table_data(OlvexValue table) {
   if (IsOlvexRTable(Olvex_kernel, table)) {
     RTableSettings s{};
     RTableGetSettings(Olvex_kernel, &s, table);
-    if (s.data_type == OLVEX_RTABLE_INTEGER32 && IsOlvexNULL(Olvex_kernel, s.element_type))
-      if (auto* data = static_cast<const std::int32_t*>(RTableDataBlock(Olvex_kernel, table)))
-        return data;
+    if (s.data_type == OLVEX_RTABLE_INTEGER32 && IsOlvexNULL(Olvex_kernel, s.element_type)) {
+      return table_data(table);
+    }
   }
   raise("array is not of type INTEGER32");
   return nullptr;
+}
+
+std::int32_t* table_data(OlvexValue table) {
+  // An empty table may have no data block; its size (0) then bounds every access.
+  static constinit std::int32_t no_data[1] = {0};
+  auto* data = static_cast<std::int32_t*>(RTableDataBlock(Olvex_kernel, table));
+  return data ? data : no_data;
 }
 
 std::uint64_t table_size(OlvexValue table) {

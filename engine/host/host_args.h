@@ -63,6 +63,9 @@ bool read_compute_args(OlvexValue* args, long count, bool hilbert, ComputeArgs& 
 /// "array is not of type INTEGER32" and answers null.
 const std::int32_t* integer32_table_data(OlvexValue table);
 
+/// The data block of a host table (never null: an empty table answers a dummy block).
+[[nodiscard]] std::int32_t* table_data(OlvexValue table);
+
 /// Number of elements of a host table.
 [[nodiscard]] std::uint64_t table_size(OlvexValue table);
 

@@ -47,7 +47,7 @@ std::int32_t* int4_table(OlvexValue* args, long k, std::uint64_t& size) {
     return nullptr;
   }
   size = host::table_size(t);
-  return static_cast<std::int32_t*>(RTableDataBlock(Olvex_kernel, t));
+  return host::table_data(t);
 }
 
 /// The staging array is open and not full, else "Incorrect index" (global_nb -1 reads as full).
