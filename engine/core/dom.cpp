@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/zones.h"
 #include "engine/core/pending_hooks.h"
+#include "engine/intlift/lift.h"
 #include "include/qov_export.h"
 
 #include <algorithm>

@@ -26,8 +26,3 @@ template void debug<IntBuild>(std::int32_t);
 template void debug<ModpBuild>(std::int32_t);
 
 } // namespace qov::hooks
-
-extern "C" {
-void Qov_int_init_INT() {}
-void Qov_int_re_init_Chineese_INT() {}
-}

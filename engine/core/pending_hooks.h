@@ -1,7 +1,6 @@
 // Hooks into layers that later work fills in: the engine's output writer and quiet flag, the
-// replay recorder's line for reset_coeffs and its debug switch, and the calls into the
-// big-integer lifting layer.  Each is a named no-op (or a plain default) until its owner
-// replaces it.
+// replay recorder's line for reset_coeffs and its debug switch.  Each is a named no-op (or a
+// plain default) until its owner replaces it.
 #pragma once
 
 #include "engine/core/build.h"
@@ -24,10 +23,3 @@ template <EngineBuild B> void record_reset_coeffs(std::uint32_t n, const std::ui
 template <EngineBuild B> void debug(std::int32_t level);
 
 } // namespace qov::hooks
-
-extern "C" {
-/// Lifting layer: set-up for the prime count of a new pass (no-op until the layer lands).
-void Qov_int_init_INT();
-/// Lifting layer: rebuilds the Chinese-remaindering constants (no-op until the layer lands).
-void Qov_int_re_init_Chineese_INT();
-}

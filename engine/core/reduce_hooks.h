@@ -1,4 +1,5 @@
-// Hooks the row reduction calls: the interrupt poll and the zero-row notice of each build.
+// Hooks the row reduction calls: the interrupt poll and the zero-row notice of each build
+// (defined with the public interface).
 #pragma once
 
 #include "engine/core/build.h"

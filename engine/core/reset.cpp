@@ -7,6 +7,7 @@
 #include "engine/core/interface.h"
 #include "engine/core/zones.h"
 #include "engine/host/staging.h"
+#include "engine/intlift/lift.h"
 
 namespace qov {
 
@@ -21,6 +22,8 @@ template <EngineBuild B> void reset_module_states() {
   staging_forget<B>();
   forget_interface_setup<B>();
   reset_crit_state<B>();
+  if constexpr (B::kInteger)
+    forget_lift_setup();
 }
 
 template void reset_module_states<IntBuild>();

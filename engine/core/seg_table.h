@@ -115,7 +115,7 @@ template <EngineBuild B> struct StepTables {
   SegTable<B, std::uint32_t> indexes{"Indexes"};     ///< polynomial ids of a step's rows
   SegTable<B, Crit<B>*> crit{"Crit"};                ///< the pairs of a step
   SegTable<B, std::uint8_t> cboolean{"CBoolean"};    ///< one flag per row of a step
-  SegTable<B, Expos<B>*> expos{"Expos"};             ///< the cofactor of each row of a step
+  SegTable<B, std::uint64_t*> expos{"Expos"};        ///< the raw cofactor of each row of a step
   SegTable<B, MatrixRow<B>> matrix_row{"MatrixRow"}; ///< the rows of one matrix
 
   void forget_all() {

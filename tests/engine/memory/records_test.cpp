@@ -70,7 +70,7 @@ TYPED_TEST(Tables, SegmentsDoubleAndLocateIndexes) {
   auto& t = qov::g_step_tables<B>.expos;
   t.reset();
   ASSERT_EQ(t.segments, 1u);
-  auto* v = reinterpret_cast<qov::Expos<B>*>(std::uintptr_t{0x1234});
+  auto* v = reinterpret_cast<std::uint64_t*>(std::uintptr_t{0x1234});
   t.set(5000, v);
   EXPECT_EQ(t.segments, 3u);
   EXPECT_EQ(t.entries[1], 2048u);

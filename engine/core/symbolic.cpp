@@ -1,0 +1,433 @@
+// Row selection, symbolic preprocessing and matrix construction of both builds.
+#include "engine/core/symbolic.h"
+
+#include "engine/core/column_code.h"
+#include "engine/core/dom.h"
+#include "engine/core/log.h"
+#include "engine/core/matrix_row.h"
+#include "engine/core/pending_hooks.h"
+#include "engine/core/pools.h"
+#include "engine/core/reduce_hooks.h"
+#include "engine/core/row_export.h"
+#include "engine/core/seg_table.h"
+#include "engine/core/shell_sort.h"
+#include "engine/core/zones.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+extern "C" {
+int Qov_int_want_very_quiet = 1;
+int Qov_int_want_ignore_cste = 0;
+int Qov_want_very_quiet = 1;
+int Qov_want_ignore_cste = 0;
+}
+
+namespace qov {
+namespace {
+
+template <EngineBuild B> using Dom = typename B::Dom;
+
+template <EngineBuild B> [[nodiscard]] std::uint32_t pass_prime_count() {
+  return B::kInteger ? static_cast<std::uint32_t>(std::max(dom_state<B>.vectorize, 1)) : 1;
+}
+
+/// The row-count limits of one matrix: row i must stay below qov_max_index and below the room.
+/// The room is printed as 0 when it is not positive.
+template <EngineBuild B> struct RowLimits {
+  std::uint32_t max_index;
+  std::int64_t room;
+
+  [[nodiscard]] std::uint32_t shown_room() const {
+    return room > 0 ? static_cast<std::uint32_t>(std::min<std::int64_t>(room, 0xFFFFFFFF)) : 0;
+  }
+  /// The check after a step row (errors 1 and 2).
+  void check_step_row(std::uint32_t i) const {
+    if (i >= max_index)
+      fatal<B>("Sorry max number of columns is set to %u in qov linear algebra package (1) !%s",
+               max_index, "\n");
+    if (static_cast<std::int64_t>(i) >= room)
+      fatal<B>("Sorry max number of columns is set to %u in qov linear algebra package (2) !%s",
+               shown_room(), "\n");
+  }
+  /// The check after a reductor row (errors 3 and 4).
+  void check_reductor_row(std::uint32_t i) const {
+    if (i >= max_index)
+      fatal<B>("Sorry max number of columns is set to %u in qov linear algebra package (3) !%s",
+               max_index, "\n");
+    if (static_cast<std::int64_t>(i) >= room)
+      fatal<B>("Sorry max number of columns is set to %u in qov linear algebra package (4) !%s",
+               shown_room(), "\n");
+  }
+};
+
+/// Hash code of a monomial of the table's matrix from its record head.
+template <EngineBuild B> [[nodiscard]] inline std::uint32_t stored_hash(const ExpoWord* words) {
+  return static_cast<std::uint32_t>(expos_of<B>(words)->hash);
+}
+
+/// Enters cofactor x every term of f after the first, marking the new codes 0.
+template <EngineBuild B>
+void enter_tail(const MatrixRow<B>& row, Table_de_Recherche* table, std::int32_t* marks) {
+  const Dpol<B>* f = row.poly;
+  std::uint32_t code = 0;
+  Expos<B>* mono = nullptr;
+  for (std::uint32_t t = 1; t < f->nb; ++t)
+    if (get_code<B>(row.hash, row.cofactor, f->monomials[t], table, code, mono))
+      marks[code] = 0;
+}
+
+/// Numbers the m codes of the table by increasing monomial (comp5_Expos when strong): the
+/// monomial at sorted position z gets column number z in its bucket, and code z's record then
+/// names that bucket, so that the row export goes from a number to its monomial.  Monomials are
+/// distinct, so the order is total and any exact sort gives the same numbers.
+template <EngineBuild B> void number_columns(Table_de_Recherche* table, bool strong) {
+  const std::uint32_t m = Max_Code(table);
+  Bucket* bk = table->buckets();
+  struct Entry {
+    const ExpoWord* words;
+    std::uint32_t bucket;
+  };
+  Entry* entries = zone_new_array<B, Entry>(m);
+  for (std::uint32_t k = 0; k < m; ++k)
+    entries[k] = {bk[bk[k].codes_bucket].monomial, bk[k].codes_bucket};
+  if (strong)
+    std::sort(entries, entries + m, [](const Entry& a, const Entry& b) {
+      return comp5_Expos<B>(a.words, b.words) < 0;
+    });
+  else
+    std::sort(entries, entries + m, [](const Entry& a, const Entry& b) {
+      return comp_Expos<B>(a.words, b.words) < 0;
+    });
+  for (std::uint32_t z = 0; z < m; ++z) {
+    bk[z].codes_bucket = entries[z].bucket;
+    bk[entries[z].bucket].column = z;
+  }
+}
+
+/// The coded row records of the R matrix row entries over C columns (relative_construire_Matrix).
+/// Answers null after an interrupt.
+template <EngineBuild B>
+MatrixRowRecord<B>** relative_construire_Matrix(std::uint32_t R, std::uint32_t C,
+                                                Table_de_Recherche* table) {
+  auto& rows = g_step_tables<B>.matrix_row;
+  const std::uint32_t nprimes = pass_prime_count<B>();
+  std::uint32_t longest = 1;
+  for (std::uint32_t r = 0; r < R; ++r)
+    longest = std::max(longest, rows.at(r).poly->nb);
+  auto* records = zone_new_array<B, MatrixRowRecord<B>>(R);
+  auto** pointers = zone_new_array<B, MatrixRowRecord<B>*>(R);
+  auto* positions = zone_new_array<B, ColIndex>(longest);
+  for (std::uint32_t r = 0; r < R; ++r) {
+    const MatrixRow<B>& e = rows.at(r);
+    const Dpol<B>* f = e.poly;
+    const std::uint32_t z = find_code<B>(e.hash, e.cofactor, f->monomials[0], table);
+    if (stop_requested<B>())
+      return nullptr;
+    MatrixRowRecord<B>& rec = records[r];
+    rec.origin[0] = 0;
+    rec.origin[1] = e.to_reduce;
+    rec.first_column = static_cast<std::int32_t>(C - z);
+    rec.span = static_cast<std::int32_t>(z + 1);
+    rec.second_key = static_cast<std::int32_t>(e.id);
+    rec.to_reduce = e.to_reduce;
+    rec.dense = 0;
+    rec.code_kind = kCodeLzw;
+    // The reduction rewrites the array pointers of the rows it reduces: those get their own.
+    if (e.to_reduce) {
+      rec.coefficients = zone_new_array<B, Dom<B>*>(nprimes);
+      std::copy_n(f->coefs(), nprimes, rec.coefficients);
+    } else {
+      rec.coefficients = const_cast<Dom<B>**>(f->coefs());
+    }
+    positions[0] = 0;
+    for (std::uint32_t t = 1; t < f->nb; ++t)
+      positions[t] = z - find_code<B>(e.hash, e.cofactor, f->monomials[t], table);
+    std::uint32_t bytes = 0;
+    rec.code = compress_lzw<B>(std::span<const ColIndex>(positions, f->nb), rec.code_items, bytes);
+    pointers[r] = &rec;
+  }
+  return pointers;
+}
+
+template <EngineBuild B>
+std::int32_t linear_solve_entry(MatrixRowRecord<B>** rows, std::int32_t R, std::int32_t C,
+                                std::int32_t M, Dpol<B>** out, Table_de_Recherche* table) {
+  if constexpr (B::kInteger)
+    return Qov_int_LINEAR_solve(rows, R, C, M, out, table);
+  else
+    return Qov_LINEAR_solve(rows, R, C, M, out, table);
+}
+
+template <EngineBuild B> [[nodiscard]] int& want_quiet() {
+  return hooks::want_quiet<B>;
+}
+
+} // namespace
+
+template <EngineBuild B>
+std::uint32_t select_step_rows(Crit<B>*& pairs, Dpol<B>** array, std::uint32_t len) {
+  StepTables<B>& tables = g_step_tables<B>;
+  const std::uint32_t max_index = hash_state<B>.qov_max_index;
+  const std::uint32_t d = pairs->degree;
+  std::uint32_t nrows = 0;
+  auto place = [&](ExpoWord* cofactor, Dpol<B>* f) {
+    if (std::uint64_t{len} + nrows >= max_index)
+      fatal<B>("Sorry max number of columns is set to %u in qov linear algebra package (1) !%s",
+               max_index, "\n");
+    array[len + nrows] = f;
+    tables.expos.set(nrows, cofactor);
+    tables.cboolean.set(nrows, 1);
+    ++nrows;
+  };
+  bool first_pair = true;
+  while (pairs && pairs->degree == d && (first_pair || limit_crit_pairs())) {
+    first_pair = false;
+    Crit<B>* lead = pairs;
+    const std::uint32_t start = nrows;
+    place(lead->cof1, lead->p);
+    place(lead->cof2, lead->q);
+    Crit<B>* c = lead->next;
+    for (; c && c->degree == d && limit_crit_pairs() && eq_Expos<B>(c->lcm, lead->lcm);) {
+      for (auto [cofactor, f] : {std::pair{c->cof1, c->p}, std::pair{c->cof2, c->q}}) {
+        bool present = false;
+        for (std::uint32_t j = start; j < nrows && !present; ++j)
+          present = array[len + j]->id == f->id;
+        if (present)
+          pool_give<B>(PoolKind::Expos, cofactor);
+        else
+          place(cofactor, f);
+      }
+      Crit<B>* next = c->next;
+      pool_give<B>(PoolKind::Expos, c->lcm);
+      pool_give<B>(PoolKind::Crit, c);
+      c = next;
+    }
+    pool_give<B>(PoolKind::Expos, lead->lcm);
+    pool_give<B>(PoolKind::Crit, lead);
+    pairs = c;
+    // Rows without a cofactor first, then by increasing id; the first is the lcm's pivot.
+    const std::uint32_t n = nrows - start;
+    auto key_after = [&](std::uint32_t earlier, std::uint32_t later) {
+      const bool ce = tables.expos.get(start + earlier) != nullptr;
+      const bool cl = tables.expos.get(start + later) != nullptr;
+      if (ce != cl)
+        return ce;
+      return array[len + start + earlier]->id > array[len + start + later]->id;
+    };
+    shell_sort(n, key_after, [&](std::uint32_t i, std::uint32_t j) {
+      std::swap(array[len + start + i], array[len + start + j]);
+      tables.expos.exchange(start + i, start + j);
+    });
+    tables.cboolean.set(start, 0);
+  }
+  return nrows;
+}
+
+template <EngineBuild B>
+std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array, std::uint32_t nreductors,
+                                 std::uint32_t position, std::int64_t room) {
+  StepTables<B>& tables = g_step_tables<B>;
+  StepSwitches<B>& sw = g_step<B>;
+  Table_de_Recherche* table = hash_state<B>.ptr_Base_Exposants;
+  const RowLimits<B> limits{hash_state<B>.qov_max_index, room};
+  empty_table<B>(table);
+  auto& rows = tables.matrix_row;
+  rows.forget();
+  rows.reset();
+  auto* marks = zone_new_array<B, std::int32_t>(table->prime);
+
+  std::uint32_t R = 0, M = 0;
+  std::uint32_t code = 0;
+  Expos<B>* mono = nullptr;
+  for (std::uint32_t j = 0; j < nrows; ++j) {
+    const bool flag = tables.cboolean.get(j) != 0;
+    ExpoWord* cofactor = tables.expos.get(j);
+    Dpol<B>* f = array[position + j];
+    const std::uint32_t h = cofactor ? hash_Expos<B>(cofactor, table->prime) : 0;
+    if (stop_requested<B>())
+      return 0;
+    std::uint32_t id = get_new_symb<B>(1);
+    if (!flag)
+      id = f->id;
+    const MatrixRow<B> row{f, cofactor, h, id, flag ? 1 : 0};
+    rows.set(R, row);
+    M += flag;
+    get_code<B>(h, cofactor, f->monomials[0], table, code, mono);
+    marks[code] = 1;
+    enter_tail<B>(row, table, marks);
+    limits.check_step_row(R);
+    ++R;
+  }
+
+  // Codes found here are themselves looked at: the count grows during the loop.
+  ExpoWord* quotient = nullptr;
+  for (std::uint32_t k = 0; k < Max_Code(table); ++k) {
+    if (marks[k] != 0)
+      continue;
+    if (stop_requested<B>())
+      return 0;
+    const ExpoWord* m = bucket_of_code(table, k).monomial;
+    if (!quotient)
+      quotient = static_cast<ExpoWord*>(pool_take<B>(PoolKind::Expos)); // raw words
+    Dpol<B>* r = nullptr;
+    for (std::uint32_t i = 0; i < nreductors; ++i)
+      if (is_sub_in_place_Expos<B>(m, leading_words(array[i]), quotient)) {
+        r = array[i];
+        break;
+      }
+    if (!r) {
+      marks[k] = -1;
+      continue;
+    }
+    marks[k] = 1;
+    // The hash is linear in the exponents: the quotient's code comes from the two heads.
+    const std::uint32_t p = table->prime;
+    const std::uint32_t hm = stored_hash<B>(m);
+    const auto hr = static_cast<std::uint32_t>(r->monomials[0]->hash);
+    const std::uint32_t hq = hm >= hr ? hm - hr : hm + p - hr;
+    (void)get_new_symb<B>(1); // the reductor row's holder id, then the reductor's own
+    const MatrixRow<B> row{r, quotient, hq, r->id, 0};
+    rows.set(R, row);
+    quotient = nullptr;
+    enter_tail<B>(row, table, marks);
+    limits.check_reductor_row(R);
+    ++R;
+  }
+  pool_give<B>(PoolKind::Expos, quotient);
+
+  const std::uint32_t C = Max_Code(table);
+  number_columns<B>(table, sw.use_strong_order != 0);
+  sw.use_strong_order = 0;
+  MatrixRowRecord<B>** records = relative_construire_Matrix<B>(R, C, table);
+  if (!records || stop_requested<B>())
+    return 0;
+  if (!want_quiet<B>()) {
+    if constexpr (B::kInteger)
+      Qov_int_Output("\nMatrix %u x %u x %u: ", R, C, M);
+    else
+      Qov_Output("\nMatrix %u x %u x %u: ", R, C, M);
+  }
+  if (g_log_streams<B>.want_pipe2) {
+    if constexpr (B::kInteger)
+      Qov_int_Stderr("(%ux%u)", R, C);
+    else
+      Qov_Stderr("(%ux%u)", R, C);
+  }
+  auto** out = zone_new_array<B, Dpol<B>*>(std::max<std::uint32_t>(M, 1));
+  const std::int32_t made =
+      linear_solve_entry<B>(records, static_cast<std::int32_t>(R), static_cast<std::int32_t>(C),
+                            static_cast<std::int32_t>(M), out, table);
+  const auto c = static_cast<std::uint32_t>(std::max(made, 0));
+  sw.nb_of_renormed = 0;
+  for (std::uint32_t j = 0; j < c; ++j) {
+    renorm_poly<B>(out[j]);
+    array[position + j] = out[j];
+  }
+  if (sw.nb_of_renormed >= 1) {
+    sw.want_automatique = 1;
+    if (sw.nb_of_renormed >= 2)
+      for (std::uint32_t j = 0; j < c; ++j)
+        renorm_poly<B>(array[position + j]);
+  }
+  return c;
+}
+
+template <EngineBuild B> void renorm_poly(Dpol<B>* f) {
+  // Only the homogenising slot survives in the common divisor g, so g is its smallest exponent.
+  const Slot h = expos_layout<B>.nb_of_affine_variables;
+  std::uint32_t e = ~std::uint32_t{0};
+  for (std::uint32_t t = 0; t < f->nb && e != 0; ++t)
+    e = std::min(e, extraire_Expos<B>(f->monomials[t]->words(), h));
+  if (f->nb == 0 || e == 0)
+    return;
+  StepSwitches<B>& sw = g_step<B>;
+  if (sw.want_automatique == 0) {
+    ++sw.nb_of_renormed;
+    return;
+  }
+  const std::uint32_t words = expos_words<B>();
+  const std::uint32_t p = hash_state<B>.qov_hash_prime;
+  for (std::uint32_t t = 0; t < f->nb; ++t) {
+    auto* rec = static_cast<Expos<B>*>(pool_take<B>(PoolKind::Expos));
+    std::memcpy(rec->words(), f->monomials[t]->words(), words * sizeof(ExpoWord));
+    ranger_Expos<B>(rec->words(), extraire_Expos<B>(rec->words(), h) - e, h);
+    rec->hash = hash_Expos<B>(rec->words(), p);
+    f->monomials[t] = rec;
+  }
+}
+
+template <EngineBuild B> void verifier_coherence(const std::uint32_t* values, std::uint32_t count) {
+  if (count < 2)
+    return;
+  Mark mark;
+  save_gc_state<B>(mark);
+  auto* copy = zone_new_array<B, std::uint32_t>(count);
+  std::copy_n(values, count, copy);
+  std::sort(copy, copy + count);
+  for (std::uint32_t i = 1; i < count; ++i)
+    if (copy[i] == copy[i - 1])
+      fatal<B>("incoherence dans data: %u = %u\n", copy[i], copy[i]);
+  restore_gc_state<B>(mark);
+}
+
+template <EngineBuild B>
+void compactify(std::uint8_t* buffer, std::uint32_t length, const std::uint32_t* positions,
+                std::uint32_t count, std::int32_t& items, std::uint32_t& written) {
+  std::uint8_t scratch[5];
+  std::uint32_t at = 0;
+  items = 0;
+  for (std::uint32_t t = 1; t < count; ++t) {
+    const std::uint32_t g = positions[t] - positions[t - 1];
+    if (g > kMaxGap)
+      fatal<B>("Very long jump not implemented [MSG4] !\n");
+    // One gap or one run at a time, through the matrix rows' encoder.
+    std::uint32_t last = t;
+    if (g == 1)
+      while (last + 1 < count && positions[last + 1] == positions[last] + 1 && last - t < 125)
+        ++last;
+    const ColIndex local[2] = {0, g};
+    std::int32_t n = 0;
+    std::uint32_t bytes = 0;
+    if (last > t) {
+      scratch[0] = static_cast<std::uint8_t>(0x80 + (last - t + 1));
+      bytes = 1;
+      n = 1;
+    } else {
+      bytes = encode_columns<B>(std::span<const ColIndex>(local, 2), scratch, n);
+    }
+    if (at + bytes >= length)
+      fatal<B>("bug dans Qov(compact)\n");
+    std::memcpy(buffer + at, scratch, bytes);
+    at += bytes;
+    items += n;
+    t = last;
+  }
+  written = at;
+}
+
+#define QOV_SYMBOLIC_INSTANTIATE(B)                                                                \
+  template std::uint32_t select_step_rows<B>(Crit<B>*&, Dpol<B>**, std::uint32_t);                 \
+  template std::uint32_t symbolic_reduction<B>(std::uint32_t, Dpol<B>**, std::uint32_t,            \
+                                               std::uint32_t, std::int64_t);                       \
+  template void renorm_poly<B>(Dpol<B>*);                                                          \
+  template void verifier_coherence<B>(const std::uint32_t*, std::uint32_t);                        \
+  template void compactify<B>(std::uint8_t*, std::uint32_t, const std::uint32_t*, std::uint32_t,  \
+                              std::int32_t&, std::uint32_t&);
+QOV_SYMBOLIC_INSTANTIATE(IntBuild)
+QOV_SYMBOLIC_INSTANTIATE(ModpBuild)
+#undef QOV_SYMBOLIC_INSTANTIATE
+
+} // namespace qov
+
+extern "C" {
+void Qov_int_compactify(std::uint8_t* buffer, std::uint32_t length, const std::uint32_t* positions,
+                        std::uint32_t count, std::int32_t* items, std::uint32_t* written) {
+  qov::compactify<qov::IntBuild>(buffer, length, positions, count, *items, *written);
+}
+void Qov_compactify(std::uint8_t* buffer, std::uint32_t length, const std::uint32_t* positions,
+                    std::uint32_t count, std::int32_t* items, std::uint32_t* written) {
+  qov::compactify<qov::ModpBuild>(buffer, length, positions, count, *items, *written);
+}
+}

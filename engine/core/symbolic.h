@@ -1,0 +1,83 @@
+// One degree step of the F4 loop up to its new polynomials: the step rows taken from the pairs of
+// the smallest degree, the symbolic preprocessing that finds a reductor for every other monomial
+// through the monomial hash table, the numbered columns, the coded matrix rows handed to the row
+// reduction, and the common power of the homogenising variable divided out of the results.
+//
+// Step rows sit in the array of reductors directly after the reductors; the new polynomials are
+// written over them.  Everything else made here lives in zone Z1 above the caller's mark.
+#pragma once
+
+#include "engine/core/crit.h"
+#include "engine/core/dpol.h"
+#include "engine/core/expos.h"
+#include "engine/core/hash_table.h"
+
+#include <cstdint>
+
+extern "C" {
+// Switches of the F4 loop and the matrix construction (the prime-field twins drop "_int").
+extern int Qov_int_want_very_quiet; ///< 1: no degree progress, no blank line before "Collect"
+extern int Qov_int_want_ignore_cste; ///< 1: a constant is appended to the basis, not alone
+extern int Qov_want_very_quiet;
+extern int Qov_want_ignore_cste;
+
+/// The column code of count increasing positions into buffer (length bytes): answers through
+/// items and written the code items and bytes.  Exported for outside callers.
+void Qov_int_compactify(std::uint8_t* buffer, std::uint32_t length, const std::uint32_t* positions,
+                        std::uint32_t count, std::int32_t* items, std::uint32_t* written);
+void Qov_compactify(std::uint8_t* buffer, std::uint32_t length, const std::uint32_t* positions,
+                    std::uint32_t count, std::int32_t* items, std::uint32_t* written);
+}
+
+namespace qov {
+
+/// Switches of one build's step and loop that have no fixed C name.
+template <EngineBuild B> struct StepSwitches {
+  int use_strong_order = 0;       ///< next column order by comp5_Expos (then cleared)
+  std::uint32_t nb_of_renormed = 0; ///< new polynomials of this step with a common power of h
+  int want_automatique = 0;       ///< 1: renorm_poly divides that power out
+  int want_eliminated = 0;        ///< integer build: restrict the basis to the second block
+  int want_mingbasis_strong = 0;  ///< the final full reduction
+  int want_mingbasis = 0;         ///< carried, read nowhere
+};
+template <EngineBuild B> inline constinit StepSwitches<B> g_step{};
+
+/// One matrix row entry: the product cofactor x poly, with its row id and to-reduce flag.
+template <EngineBuild B> struct MatrixRow {
+  Dpol<B>* poly;
+  ExpoWord* cofactor;  ///< raw words, or null for the polynomial itself
+  std::uint32_t hash;  ///< hash code of the cofactor (0 without one)
+  std::uint32_t id;    ///< id of the polynomial made from this row
+  std::int32_t to_reduce;
+};
+static_assert(sizeof(MatrixRow<IntBuild>) == 32);
+
+/// The step rows of the pairs of the smallest degree at the head of pairs (which then starts with
+/// the first pair of higher degree): placed at array[len], array[len + 1], ..., their cofactors
+/// and to-reduce flags in the step tables.  Answers their number.  A row that would not fit in
+/// the array of qov_max_index entries is the fatal error (1).
+template <EngineBuild B>
+[[nodiscard]] std::uint32_t select_step_rows(Crit<B>*& pairs, Dpol<B>** array, std::uint32_t len);
+
+/// Builds and reduces the matrix of the nrows step rows at array[position ...] with the first
+/// nreductors entries of array as reductors, room (signed) bounding its rows; writes the new
+/// polynomials over the step rows and answers their number (0 after an interrupt).
+template <EngineBuild B>
+[[nodiscard]] std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array,
+                                               std::uint32_t nreductors, std::uint32_t position,
+                                               std::int64_t room);
+
+/// Divides the common power of the homogenising slot out of f's monomials (new records), or only
+/// counts it while want_automatique is 0.
+template <EngineBuild B> void renorm_poly(Dpol<B>* f);
+
+/// Fatal "incoherence dans data: %u = %u\n" when two of the count values are equal.
+template <EngineBuild B> void verifier_coherence(const std::uint32_t* values, std::uint32_t count);
+
+/// Items and bytes of the column code of count increasing positions, written into buffer; fatal
+/// for a gap of 2^24 or more and for a code that reaches the buffer's end.
+template <EngineBuild B>
+void compactify(std::uint8_t* buffer, std::uint32_t length, const std::uint32_t* positions,
+                std::uint32_t count, std::int32_t& items, std::uint32_t& written);
+
+} // namespace qov

@@ -1,0 +1,693 @@
+// Chinese remaindering, rational reconstruction and primitive parts of the integer build.
+// Discipline: a step takes a zone mark, computes, cuts back to the mark and slides what survives
+// (in ascending limb-address order, so each copy lands at or below its source).
+#include "engine/intlift/lift.h"
+
+#include "engine/core/dom.h"
+#include "engine/core/expos.h"
+#include "engine/core/interface.h"
+#include "engine/core/log.h"
+#include "engine/core/pending_hooks.h"
+#include "engine/core/zones.h"
+#include "engine/host/glue.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qov {
+namespace {
+
+using B = IntBuild;
+
+INT fresh() {
+  INT r;
+  mpz_init(&r);
+  return r;
+}
+
+INT from_ui(std::uint64_t v) {
+  INT r;
+  mpz_init_set_ui(&r, v);
+  return r;
+}
+
+/// A mark of the current zone taken at construction; cut() goes back to it.
+class ZoneMark {
+public:
+  ZoneMark() { save_gc_state<B>(mark_); }
+  void cut() const { restore_gc_state<B>(mark_); }
+
+private:
+  Mark mark_;
+};
+
+void slide(INT* a) { in_place_copy_int(a); }
+void slide(INT* a, INT* b) {
+  INT* list[] = {a, b};
+  glisser_ints(list, 2);
+}
+void slide(INT* a, INT* b, INT* c, INT* d) {
+  INT* list[] = {a, b, c, d};
+  glisser_ints(list, 4);
+}
+
+/// Product of primes[lo..hi) (1 when empty), garbage left to the caller's mark.
+INT range_product(const std::uint32_t* primes, std::uint32_t lo, std::uint32_t hi) {
+  INT r = from_ui(1);
+  for (std::uint32_t i = lo; i < hi; ++i)
+    mpz_mul_ui(&r, &r, primes[i]);
+  return r;
+}
+
+/// Pre-order constants of the range [lo, hi) whose sibling range has product sibling.
+void tree_constants(INT*& out, const std::uint32_t* primes, const std::uint32_t* inv,
+                    std::uint32_t lo, std::uint32_t hi, const INT& sibling) {
+  INT c;
+  mpz_init_set(&c, &sibling);
+  if (hi - lo == 1)
+    mpz_mul_ui(&c, &c, inv[lo]);
+  *out++ = c;
+  if (hi - lo > 1) {
+    const std::uint32_t mid = lo + (hi - lo) / 2;
+    tree_constants(out, primes, inv, lo, mid, range_product(primes, mid, hi));
+    tree_constants(out, primes, inv, mid, hi, range_product(primes, lo, mid));
+  }
+}
+
+/// Value of the range [lo, hi), consuming its constants from c in pre-order.
+INT tree_value(const INT*& c, const std::uint32_t* residues, std::uint32_t lo, std::uint32_t hi) {
+  const INT& k = *c++;
+  INT r = fresh();
+  if (hi - lo == 1) {
+    mpz_mul_ui(&r, &k, residues[lo]);
+    return r;
+  }
+  const std::uint32_t mid = lo + (hi - lo) / 2;
+  INT left = tree_value(c, residues, lo, mid);
+  const INT right = tree_value(c, residues, mid, hi);
+  mpz_add(&left, &left, &right);
+  mpz_mul(&r, &k, &left);
+  return r;
+}
+
+/// Euclid on (r0, r1) with cofactors (0, 1) until small(r1); then a fraction when small(t1).
+/// The four values are slid after every step.  On success num/den hold the fraction in lowest
+/// terms with the sign of t1 on num, slid to the mark taken at entry.
+template <class Small, class Report>
+bool reconstruct(const INT& modulus, const INT& value, Small small, Report report, INT* num,
+                 INT* den) {
+  const ZoneMark mark;
+  INT r0, r1;
+  mpz_init_set(&r0, &modulus);
+  mpz_init_set(&r1, &value);
+  INT t0 = from_ui(0), t1 = from_ui(1);
+  if (small(r1) && small(t1)) {
+    mark.cut();
+    *num = r1;
+    *den = t1;
+    slide(num, den);
+    return true;
+  }
+  do {
+    if (mpz_sgn(&r1) == 0)
+      fatal<B>("(G5) The primes are not coprime");
+    INT q = fresh(), r = fresh(), t = fresh();
+    mpz_tdiv_qr(&q, &r, &r0, &r1);
+    mpz_mul(&t, &q, &t1);
+    mpz_sub(&t, &t0, &t);
+    r0 = r1;
+    r1 = r;
+    t0 = t1;
+    t1 = t;
+    mark.cut();
+    slide(&r0, &r1, &t0, &t1);
+  } while (!small(r1));
+  if (!small(t1)) {
+    report(t1, r1);
+    mark.cut();
+    *num = fresh();
+    *den = from_ui(1);
+    return false;
+  }
+  INT n = r1, d = fresh(), g = fresh();
+  if (mpz_sgn(&t1) < 0)
+    mpz_neg(&n, &n);
+  mpz_abs(&d, &t1);
+  mpz_gcd(&g, &d, &n);
+  if (mpz_cmp_ui(&g, 1) != 0) {
+    mpz_divexact(&n, &n, &g);
+    mpz_divexact(&d, &d, &g);
+  }
+  mark.cut();
+  *num = n;
+  *den = d;
+  slide(num, den);
+  return true;
+}
+
+/// Coefficient j := num_j * (L / den_j) with L the lcm of all denominators.
+void scale_to_integers(INT* lcm, INT* coefs, const LiftRecord* rec, std::uint32_t s) {
+  INT l = from_ui(1);
+  for (std::uint32_t j = 0; j < s; ++j)
+    mpz_lcm(&l, &l, &rec[j].den);
+  for (std::uint32_t j = 0; j < s; ++j) {
+    INT c = fresh();
+    mpz_divexact(&c, &l, &rec[j].den);
+    mpz_mul(&c, &c, &rec[j].num);
+    coefs[j] = c;
+  }
+  if (lcm)
+    *lcm = l;
+}
+
+/// Residue buffer of n words in the current zone (under the caller's mark).
+std::uint32_t* residue_buffer() {
+  const auto n = static_cast<std::uint32_t>(std::max(dom_state<B>.maxi_vectorize, 1));
+  return zone_new_array<B, std::uint32_t>(n);
+}
+
+void require_setup() {
+  if (!g_lift.ready)
+    fatal<B>("Qov lifting error: no Chinese-remaindering set-up for the current primes\n");
+}
+
+/// Slots of glisser_expos_dpols, outside the zones (a cut must not reach them).
+struct ExposScratch {
+  Expos<B>*** slots = nullptr;
+  std::byte* staging = nullptr; ///< copies of the monomials above the zone's top
+  std::uint32_t slot_room = 0;
+  std::uint64_t staging_room = 0;
+};
+constinit ExposScratch g_expos_scratch{};
+
+} // namespace
+
+// ---- set-up ----
+
+INT prime_product(std::uint32_t first, std::uint32_t end) {
+  const std::uint32_t* p = g_lift.valid_Primes;
+  const ZoneMark mark;
+  INT r = from_ui(first < end ? p[first] : 1);
+  for (std::uint32_t i = first + 1; i < end; ++i) {
+    mpz_mul_ui(&r, &r, p[i]);
+    mark.cut();
+    slide(&r);
+  }
+  return r;
+}
+
+INT compute_bound(const INT& m) {
+  const ZoneMark mark;
+  INT h = fresh();
+  mpz_tdiv_q_2exp(&h, &m, 1);
+  if (g_lift.valid_number_of_primes >= 2)
+    mpz_tdiv_q_ui(&h, &h, g_lift.valid_Primes[0]);
+  INT r = fresh();
+  mpz_sqrt(&r, &h);
+  mark.cut();
+  slide(&r);
+  return r;
+}
+
+void init_chinese_cstes(INT* table, const std::uint32_t* primes, std::uint32_t n) {
+  if (n < 2)
+    return;
+  const ZoneMark mark;
+  // inv_i = ((M / p_i) mod p_i)^-1 mod p_i, with M / p_i reduced prime by prime in 64 bits.
+  auto* inv = zone_new_array<B, std::uint32_t>(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    std::uint64_t c = 1;
+    for (std::uint32_t j = 0; j < n; ++j)
+      if (j != i)
+        c = c * (primes[j] % primes[i]) % primes[i];
+    inv[i] = inv_Dom<B>(static_cast<std::uint32_t>(c), primes[i]);
+  }
+  const std::uint32_t mid = n / 2;
+  INT* out = table;
+  tree_constants(out, primes, inv, 0, mid, range_product(primes, mid, n));
+  tree_constants(out, primes, inv, mid, n, range_product(primes, 0, mid));
+  mark.cut();
+  glisser_int_array(table, 2 * n - 2);
+}
+
+INT chinese(const std::uint32_t* residues, const std::uint32_t* primes, const INT* constants,
+            std::uint32_t n) {
+  (void)primes; // the constants carry the primes
+  if (n == 1)
+    return from_ui(residues[0]);
+  const ZoneMark mark;
+  const INT* c = constants;
+  INT x = tree_value(c, residues, 0, n / 2);
+  const INT y = tree_value(c, residues, n / 2, n);
+  mpz_add(&x, &x, &y);
+  mark.cut();
+  slide(&x);
+  return x;
+}
+
+void init_lift() {
+  if (!g_interface<B>.want_lift)
+    return;
+  const EngineMode<B> mode;
+  const int n = Qov_int_numberOfPrimes();
+  const std::uint32_t* primes = Qov_int_listOfPrimes();
+  if (n < 1 || !primes)
+    fatal<B>("Qov lifting error: no primes chosen for the Chinese-remaindering set-up\n");
+  LiftSetup& s = g_lift;
+  s.ready = false;
+  s.valid_number_of_primes = static_cast<std::uint32_t>(n);
+  s.valid_Primes = primes;
+  s.product = prime_product(0, s.valid_number_of_primes);
+  s.bound = compute_bound(s.product);
+  const std::uint32_t room = 2 * s.valid_number_of_primes;
+  if (s.cstes_room < room) {
+    s.chinese_cstes = static_cast<INT*>(xmalloc_spec<B>(std::uint64_t{room} * sizeof(INT), 5));
+    s.cstes_room = room;
+  }
+  init_chinese_cstes(s.chinese_cstes, primes, s.valid_number_of_primes);
+  s.ready = true;
+}
+
+int lift_int(const INT& x, INT* num, INT* den) {
+  const LiftSetup& s = g_lift;
+  const ZoneMark mark;
+  INT r1 = fresh();
+  mpz_mod(&r1, &x, &s.product);
+  auto small = [&](const INT& v) { return mpz_cmpabs(&v, &s.bound) < 0; };
+  auto report = [&](const INT& t1, const INT& r) {
+    if (!g_interface<B>.want_small && !hooks::want_quiet<B>)
+      Qov_int_Output("Bad convergence v2= %f v3=%f b=%f\n", estime_log_int(t1), estime_log_int(r),
+                     estime_log_int(s.bound));
+  };
+  // small(t1) for t1 = 1 is the "1 < B" test of the first step.
+  const bool ok = reconstruct(s.product, r1, small, report, num, den);
+  INT* list[] = {num, den};
+  mark.cut();
+  glisser_ints(list, 2);
+  return ok ? 1 : 0;
+}
+
+// ---- lifting of rows ----
+
+void vident(std::uint32_t* out, const IntDpol* poly, std::uint32_t col) {
+  const std::int32_t n = dom_state<B>.maxi_vectorize;
+  const std::uint32_t* const* arrays = poly->coefs();
+  for (std::int32_t k = 0; k < n; ++k)
+    out[k] = arrays[k][col];
+}
+
+int try_lift_one(const std::uint32_t* residues, LiftRecord* rec) {
+  const LiftSetup& s = g_lift;
+  rec->value = chinese(residues, s.valid_Primes, s.chinese_cstes, s.valid_number_of_primes);
+  return lift_int(rec->value, &rec->num, &rec->den);
+}
+
+int try_lift_row(const IntDpol* poly, std::uint32_t col, LiftRecord* rec) {
+  std::uint32_t* residues = residue_buffer();
+  vident(residues, poly, col);
+  return try_lift_one(residues, rec);
+}
+
+int primpart(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s) {
+  require_setup();
+  const EngineMode<B> mode;
+  auto* rec = zone_new_array<B, LiftRecord>(std::max<std::uint32_t>(s, 1));
+  std::uint32_t* residues = residue_buffer();
+  bool failed = false;
+  for (std::uint32_t j = 0; j < s; ++j) {
+    vident(residues, poly, j);
+    failed |= try_lift_one(residues, &rec[j]) == 0;
+  }
+  if (failed) {
+    for (std::uint32_t j = 0; j < s; ++j)
+      coefs[j] = rec[j].value;
+    return 0;
+  }
+  scale_to_integers(lcm, coefs, rec, s);
+  return 1;
+}
+
+INT inv_mod(const INT& a, const INT& m) {
+  const EngineMode<B> mode;
+  const ZoneMark mark;
+  INT u, v = fresh();
+  mpz_init_set(&u, &m);
+  mpz_mod(&v, &a, &m);
+  if (mpz_cmp_ui(&m, 1) == 0) {
+    mark.cut();
+    return fresh(); // everything is 0 modulo 1
+  }
+  if (mpz_sgn(&v) == 0)
+    fatal<B>("Qov lifting error: a value has no inverse modulo the accumulated modulus\n");
+  INT c0 = from_ui(0), c1 = from_ui(1);
+  for (;;) {
+    INT q = fresh(), r = fresh();
+    mpz_tdiv_qr(&q, &r, &u, &v);
+    if (mpz_sgn(&r) == 0)
+      break;
+    INT c = fresh();
+    mpz_mul(&c, &q, &c1);
+    mpz_sub(&c, &c0, &c);
+    mpz_tdiv_r(&c, &c, &m);
+    if (mpz_sgn(&c) < 0)
+      mpz_add(&c, &c, &m);
+    u = v;
+    v = r;
+    c0 = c1;
+    c1 = c;
+    mark.cut();
+    slide(&u, &v, &c0, &c1);
+  }
+  if (mpz_cmp_ui(&v, 1) != 0)
+    fatal<B>("Qov lifting error: a value has no inverse modulo the accumulated modulus\n");
+  mark.cut();
+  slide(&c1);
+  return c1;
+}
+
+std::uint32_t compute_bound_size(const INT& macc) {
+  const std::uint32_t w = int_words(macc);
+  const std::uint32_t h = w == 0 ? 0 : (w - 1) / 2;
+  // Fewer than five limbs: no value is small, so a later pass only combines.
+  return h <= 3 ? 0 : h - 2;
+}
+
+UpgradeConstants begin_later_pass(INT* macc, const INT& p) {
+  const EngineMode<B> mode;
+  UpgradeConstants k{fresh(), fresh(), 0};
+  const INT inv_p = inv_mod(p, *macc);
+  mpz_mul(&k.c1, &p, &inv_p);
+  const INT inv_m = inv_mod(*macc, p);
+  mpz_mul(&k.c2, macc, &inv_m);
+  INT product = fresh();
+  mpz_mul(&product, macc, &p);
+  *macc = product;
+  k.b = compute_bound_size(*macc);
+  Qov_int_Stderr("Compute_upper bound %u\n", k.b);
+  return k;
+}
+
+int try_upgrade_lift_one(const std::uint32_t* residues, LiftRecord* rec, const INT& old,
+                         const INT& macc, std::uint32_t b, const INT& c1, const INT& c2,
+                         bool combine_only) {
+  const LiftSetup& s = g_lift;
+  {
+    const ZoneMark mark;
+    INT x = chinese(residues, s.valid_Primes, s.chinese_cstes, s.valid_number_of_primes);
+    INT v = fresh(), w = fresh();
+    mpz_mul(&v, &x, &c2);
+    mpz_mul(&w, &old, &c1);
+    mpz_add(&v, &v, &w);
+    mpz_mod(&v, &v, &macc);
+    mark.cut();
+    slide(&v);
+    rec->value = v;
+  }
+  if (combine_only || b == 0) {
+    rec->num = fresh();
+    rec->den = from_ui(1);
+    return 0;
+  }
+  auto small = [b](const INT& v) { return int_words(v) < b; };
+  auto silent = [](const INT&, const INT&) {};
+  return reconstruct(macc, rec->value, small, silent, &rec->num, &rec->den) ? 1 : 0;
+}
+
+int try_upgrade_lift_row(const IntDpol* poly, std::uint32_t col, LiftRecord* rec, const INT& old,
+                         const INT& macc, std::uint32_t b, const INT& c1, const INT& c2,
+                         bool combine_only) {
+  std::uint32_t* residues = residue_buffer();
+  vident(residues, poly, col);
+  return try_upgrade_lift_one(residues, rec, old, macc, b, c1, c2, combine_only);
+}
+
+int primpart_upgrade(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s, const INT& macc,
+                     std::uint32_t b, const INT& c1, const INT& c2) {
+  require_setup();
+  const EngineMode<B> mode;
+  auto* rec = zone_new_array<B, LiftRecord>(std::max<std::uint32_t>(s, 1));
+  std::uint32_t* residues = residue_buffer();
+  bool failed = false;
+  for (std::uint32_t j = s; j-- > 0;) {
+    vident(residues, poly, j);
+    failed |= try_upgrade_lift_one(residues, &rec[j], coefs[j], macc, b, c1, c2, failed) == 0;
+  }
+  if (failed) {
+    for (std::uint32_t j = 0; j < s; ++j)
+      coefs[j] = rec[j].value;
+    return 0;
+  }
+  scale_to_integers(lcm, coefs, rec, s);
+  return 1;
+}
+
+// ---- printing path ----
+
+int lift_one(const std::uint32_t* residues, LiftRecord* rec) {
+  require_setup();
+  const EngineMode<B> mode;
+  const LiftSetup& s = g_lift;
+  rec->value = chinese(residues, s.valid_Primes, s.chinese_cstes, s.valid_number_of_primes);
+  if (g_interface<B>.want_chinese_only || mpz_sgn(&rec->value) == 0) {
+    rec->num = rec->value;
+    rec->den = from_ui(1);
+    return 1;
+  }
+  return lift_int(rec->value, &rec->num, &rec->den);
+}
+
+int lift_row(const IntDpol* poly, std::uint32_t col, LiftRecord* rec, int flag) {
+  if (flag != 1)
+    return 1;
+  std::uint32_t* residues = residue_buffer();
+  vident(residues, poly, col);
+  return lift_one(residues, rec);
+}
+
+int lift_array(const std::uint32_t* const* vectors, INT* out, std::uint32_t n) {
+  const EngineMode<B> mode;
+  INT l = from_ui(1);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    LiftRecord r;
+    if (!lift_one(vectors[i], &r))
+      return 0;
+    INT g = fresh(), f = fresh(), c = fresh();
+    mpz_gcd(&g, &r.den, &l);
+    mpz_divexact(&f, &r.den, &g);
+    for (std::uint32_t k = 0; k < i; ++k)
+      mpz_mul(&out[k], &out[k], &f);
+    mpz_divexact(&c, &l, &g);
+    mpz_mul(&c, &c, &r.num);
+    out[i] = c;
+    mpz_mul(&l, &l, &f);
+  }
+  return 1;
+}
+
+void lift_output(std::FILE* f, const std::uint32_t* residues) {
+  set_log<B>(f);
+  const EngineMode<B> mode;
+  const ZoneMark mark;
+  LiftRecord r;
+  if (!lift_one(residues, &r)) {
+    Qov_int_Output_string("NYA");
+  } else if (mpz_cmp_ui(&r.den, 1) == 0) {
+    see_int(r.num);
+  } else {
+    Qov_int_Output_string("(");
+    see_int(r.num);
+    Qov_int_Output_string("/");
+    see_int(r.den);
+    Qov_int_Output_string(")");
+  }
+  mark.cut();
+}
+
+int lift_output_sgn(std::FILE* f, const std::uint32_t* residues, bool first, bool with_one) {
+  set_log<B>(f);
+  const EngineMode<B> mode;
+  const ZoneMark mark;
+  const int other = with_one ? 0 : 1; // the answer for anything but 1 and -1
+  LiftRecord r;
+  int answer = other;
+  if (!lift_one(residues, &r)) {
+    Qov_int_Output_string(first ? "NYA" : "+NYA");
+  } else if (mpz_cmp_ui(&r.den, 1) == 0) {
+    if (mpz_cmp_ui(&r.num, 1) == 0) {
+      Qov_int_Output_string(first ? (with_one ? "1" : "") : (with_one ? "+1" : "+"));
+      answer = 0;
+    } else if (mpz_cmp_si(&r.num, -1) == 0) {
+      Qov_int_Output_string(with_one ? "-1" : "-");
+      answer = 0;
+    } else {
+      if (!first && mpz_sgn(&r.num) > 0)
+        Qov_int_Output_string("+");
+      see_int(r.num);
+    }
+  } else {
+    if (!first)
+      Qov_int_Output_string("+");
+    Qov_int_Output_string("(");
+    see_int(r.num);
+    Qov_int_Output_string("/");
+    see_int(r.den);
+    Qov_int_Output_string(")");
+  }
+  mark.cut();
+  return answer;
+}
+
+void glisser_expos_dpols(IntDpol* const* polys, std::uint32_t count) {
+  const std::uint32_t sz = expos_layout<B>.sz_Expos;
+  std::uint64_t total = 0;
+  for (std::uint32_t i = 0; i < count; ++i)
+    total += polys[i]->nb;
+  if (total > 0xFFFFFFFFu)
+    fatal<B>("Qov lifting error: %llu result terms to move\n",
+             static_cast<unsigned long long>(total));
+  const auto m = static_cast<std::uint32_t>(total);
+  ExposScratch& sc = g_expos_scratch;
+  if (sc.slot_room < m) {
+    const std::uint32_t room = std::max(m, 2 * sc.slot_room);
+    sc.slots = static_cast<Expos<B>***>(xmalloc_spec<B>(std::uint64_t{room} * sizeof(void*), 5));
+    sc.slot_room = room;
+  }
+  // Monomials above the top first, then the others; each group in ascending address order.
+  const auto top = reinterpret_cast<std::uintptr_t>(g_zones<B>.zone[0].bignum_tas);
+  const auto above = [top](const Expos<B>* e) { return reinterpret_cast<std::uintptr_t>(e) > top; };
+  std::uint32_t n_above = 0;
+  for (std::uint32_t i = 0; i < count; ++i)
+    for (std::uint32_t t = 0; t < polys[i]->nb; ++t)
+      n_above += above(polys[i]->monomials[t]);
+  std::uint32_t a = 0, b = n_above;
+  for (std::uint32_t i = 0; i < count; ++i)
+    for (std::uint32_t t = 0; t < polys[i]->nb; ++t) {
+      Expos<B>** slot = &polys[i]->monomials[t];
+      sc.slots[above(*slot) ? a++ : b++] = slot;
+    }
+  sort_Expos_Adresses<B>(sc.slots, n_above);
+  sort_Expos_Adresses<B>(sc.slots + n_above, m - n_above);
+  // The monomials above the top are staged outside the zone before any copy is made: a copy
+  // takes more room than a pool record, so copying in place could overwrite one still unread.
+  const std::uint64_t staging = std::uint64_t{n_above} * sz;
+  if (sc.staging_room < staging) {
+    const std::uint64_t room = std::max(staging, 2 * sc.staging_room);
+    sc.staging = static_cast<std::byte*>(xmalloc_spec<B>(room, 5));
+    sc.staging_room = room;
+  }
+  std::uint32_t distinct = 0;
+  for (std::uint32_t k = 0; k < n_above; ++k)
+    if (k == 0 || *sc.slots[k] != *sc.slots[k - 1])
+      std::memcpy(sc.staging + std::uint64_t{distinct++} * sz, *sc.slots[k], sz);
+  std::uint32_t copies = 0;
+  Expos<B>* previous_source = nullptr;
+  Expos<B>* previous_copy = nullptr;
+  std::uint32_t staged = 0;
+  for (std::uint32_t k = 0; k < m; ++k) {
+    Expos<B>** slot = sc.slots[k];
+    if (k > 0 && *slot == previous_source) { // equal pointers are adjacent after the sorts
+      *slot = previous_copy;
+      continue;
+    }
+    previous_source = *slot;
+    if (k < n_above)
+      *slot = reinterpret_cast<Expos<B>*>(sc.staging + std::uint64_t{staged++} * sz);
+    in_place_copy_Expos<B>(slot);
+    previous_copy = *slot;
+    ++copies;
+  }
+  Qov_int_Stderr("Copy %.2f for %u/%u exposants\n", m ? 100.0 * copies / m : 0.0, copies, m);
+}
+
+void forget_lift_setup() {
+  g_lift = LiftSetup{};
+  g_expos_scratch = ExposScratch{};
+}
+
+} // namespace qov
+
+// ---- fixed names ----
+
+using qov::INT;
+using qov::IntDpol;
+using qov::LiftRecord;
+
+extern "C" {
+void Qov_int_init_INT() {
+  // Engine mode only for the set-up's scope: entering for good here would leave GMP allocating
+  // in the zones after the call.
+  const qov::EngineMode<qov::IntBuild> mode;
+  const std::int32_t n = qov::dom_state<qov::IntBuild>.maxi_vectorize;
+  if (qov::g_lift.ready && qov::g_lift.init_int_count == n)
+    return;
+  qov::init_lift();
+  qov::g_lift.init_int_count = qov::g_lift.ready ? n : -1;
+}
+void Qov_int_init_Chineese_INT() { qov::init_lift(); }
+void Qov_int_re_init_Chineese_INT() { qov::init_lift(); }
+void Qov_int_recursive_init_Chinese() { qov::init_lift(); }
+void init_Lift_INT() { qov::init_lift(); }
+INT prime_product(std::uint32_t first, std::uint32_t end) { return qov::prime_product(first, end); }
+INT Qov_int_compute_bound(INT m) { return qov::compute_bound(m); }
+INT* init_Chinese_cstes(const std::uint32_t* primes, std::uint32_t n) {
+  const qov::EngineMode<qov::IntBuild> mode;
+  auto* table = static_cast<INT*>(
+      qov::xmalloc_spec<qov::IntBuild>(std::uint64_t{2} * std::max<std::uint32_t>(n, 1) * sizeof(INT), 5));
+  qov::init_chinese_cstes(table, primes, n);
+  return table;
+}
+INT Chinese_INT(const std::uint32_t* residues, const std::uint32_t* primes, const INT* constants,
+                std::uint32_t n) {
+  return qov::chinese(residues, primes, constants, n);
+}
+int Qov_int_lift_INT(INT x, INT* num, INT* den) { return qov::lift_int(x, num, den); }
+void VIDENT(std::uint32_t* out, const IntDpol* poly, std::uint32_t col) {
+  qov::vident(out, poly, col);
+}
+int Qov_int_try_lift_one_INT(const std::uint32_t* residues, LiftRecord* rec) {
+  return qov::try_lift_one(residues, rec);
+}
+int Qov_int_try_lift_row_INT(const IntDpol* poly, std::uint32_t col, LiftRecord* rec) {
+  return qov::try_lift_row(poly, col, rec);
+}
+int Qov_int_primpart(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s) {
+  return qov::primpart(lcm, coefs, poly, s);
+}
+INT Qov_int_inv_mod_INT(INT a, INT m) { return qov::inv_mod(a, m); }
+std::uint32_t Qov_int_compute_bound_size(INT macc) { return qov::compute_bound_size(macc); }
+int Qov_int_try_upgrade_lift_one_INT(const std::uint32_t* residues, LiftRecord* rec, INT old,
+                                     INT macc, std::uint32_t b, INT c1, INT c2, int combine_only) {
+  return qov::try_upgrade_lift_one(residues, rec, old, macc, b, c1, c2, combine_only != 0);
+}
+int Qov_int_try_upgrade_lift_row_INT(const IntDpol* poly, std::uint32_t col, LiftRecord* rec,
+                                     INT old, INT macc, std::uint32_t b, INT c1, INT c2,
+                                     int combine_only) {
+  return qov::try_upgrade_lift_row(poly, col, rec, old, macc, b, c1, c2, combine_only != 0);
+}
+int Qov_int_primpart_upgrade(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s, INT macc,
+                             std::uint32_t b, INT c1, INT c2, int) {
+  return qov::primpart_upgrade(lcm, coefs, poly, s, macc, b, c1, c2);
+}
+int Qov_int_lift_one_INT(const std::uint32_t* residues, LiftRecord* fraction) {
+  return qov::lift_one(residues, fraction);
+}
+int Qov_int_lift_row_INT(const IntDpol* poly, std::uint32_t col, LiftRecord* rec, int flag) {
+  return qov::lift_row(poly, col, rec, flag);
+}
+int Qov_int_recursive_lift_row_INT(const IntDpol* poly, std::uint32_t col, LiftRecord* rec,
+                                   int flag) {
+  return qov::lift_row(poly, col, rec, flag);
+}
+void Qov_int_lift_output(std::FILE* f, const std::uint32_t* residues) {
+  qov::lift_output(f, residues);
+}
+int Qov_int_lift_output_sgn(std::FILE* f, const std::uint32_t* residues, int first, int with_one) {
+  return qov::lift_output_sgn(f, residues, first != 0, with_one != 0);
+}
+int Qov_int_lift_array(const std::uint32_t* const* vectors, INT* out, std::uint32_t n) {
+  return qov::lift_array(vectors, out, n);
+}
+void glisser_expos_Dpols(IntDpol* const* polys, std::uint32_t count) {
+  qov::glisser_expos_dpols(polys, count);
+}
+}
