@@ -10,9 +10,8 @@
 #include "engine/host/host_args.h"
 #include "engine/host/staging.h"
 #include "olvex/harness.h"
-#include "tests/engine/host_modp_util.h"
+#include "tests/engine/host_int_util.h"
 
-#include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -25,126 +24,12 @@ using qov::IntBuild;
 using qov::test::Args;
 using qov::test::compute_args;
 using qov::test::expect_raised;
+using qov::test::HostInt;
 using qov::test::i;
-using Words = std::vector<std::int32_t>;
-using Exps = std::vector<std::int32_t>;
-
-std::int32_t staged() { return qov::g_staging<IntBuild>.global_nb; }
-
-/// The transfer format of c in exactly width words (width large enough).
-Words encode(const mpz_class& c, std::size_t width) {
-  Words w(width, 0);
-  w[0] = sgn(c) < 0 ? -1 : 1;
-  const mpz_class m = abs(c);
-  std::size_t count = 0;
-  mpz_export(w.data() + 1, &count, -1, sizeof(std::int32_t), 0, 0, m.get_mpz_t());
-  EXPECT_LT(count, width);
-  return w;
-}
-
-/// The coefficient in a row of the transfer format.
-mpz_class decode(const std::int32_t* row, std::size_t width) {
-  mpz_class m;
-  mpz_import(m.get_mpz_t(), width - 1, -1, sizeof(std::int32_t), 0, 0, row + 1);
-  return row[0] < 0 ? mpz_class(-m) : m;
-}
-
-/// One term: exponents and coefficient.
-struct Term {
-  Exps exponents;
-  mpz_class coefficient;
-  bool operator==(const Term&) const = default;
-};
-using Terms = std::vector<Term>;
-
-std::string show(const Terms& f) {
-  std::string s;
-  for (const Term& t : f) {
-    s += t.coefficient.get_str() + "*[";
-    for (std::int32_t e : t.exponents)
-      s += std::to_string(e) + " ";
-    s += "] ";
-  }
-  return s;
-}
-
-class HostInt : public ::testing::Test {
-protected:
-  void SetUp() override {
-    olvex::reset();
-    init(2, 0);
-  }
-  void init(std::int32_t b1, std::int32_t b2) {
-    nvars_ = b1 + b2;
-    const olvex::CallResult r = olvex::call(qov_int_gbasis_init, {i(b1), i(b2), i(0), i(0)});
-    ASSERT_TRUE(r.returned()) << r.error;
-    EXPECT_EQ(olvex::to_text(r.value), "1");
-  }
-  /// The arguments of qov_int_send_poly for f with w words per coefficient.
-  Args send_args(const Terms& f, std::int32_t w = 0) {
-    if (w == 0)
-      for (const Term& t : f)
-        w = std::max<std::int32_t>(
-            w, static_cast<std::int32_t>(mpz_sizeinbase(t.coefficient.get_mpz_t(), 2) / 32 + 2));
-    Words e, c;
-    for (const Term& t : f) {
-      e.insert(e.end(), t.exponents.begin(), t.exponents.end());
-      const Words words = encode(t.coefficient, static_cast<std::size_t>(std::max(w, 1)));
-      c.insert(c.end(), words.begin(), words.end());
-    }
-    return {i(std::max(w, 1)), i(nvars_), i(static_cast<std::int64_t>(f.size())),
-            olvex::int32_table(e), olvex::int32_table(c)};
-  }
-  olvex::CallResult send(const Terms& f) { return olvex::call(qov_int_send_poly, send_args(f)); }
-  /// The arguments of qov_int_send_poly_gmp for f.
-  Args send_gmp_args(const Terms& f) {
-    Words e;
-    std::vector<OlvexValue> coefficients;
-    for (const Term& t : f) {
-      e.insert(e.end(), t.exponents.begin(), t.exponents.end());
-      coefficients.push_back(olvex::integer(t.coefficient.get_str()));
-    }
-    OlvexValue list = olvex::list({});
-    if (!coefficients.empty()) {
-      list = OlvexListAlloc(olvex::kernel(), static_cast<long>(coefficients.size()));
-      for (std::size_t k = 0; k < coefficients.size(); ++k)
-        OlvexListAssign(olvex::kernel(), list, static_cast<long>(k + 1), coefficients[k]);
-    }
-    return {i(nvars_), i(static_cast<std::int64_t>(f.size())), olvex::int32_table(e), list};
-  }
-  /// Term count of staged entry k.
-  std::int32_t terms_of(std::int32_t k) {
-    return static_cast<std::int32_t>(
-        Qov_int_nb_terms(static_cast<Dpol>(qov::g_staging<IntBuild>.base[k])));
-  }
-  /// Entry k through qov_int_receive_poly; next is the name of argument 5.
-  Terms receive(std::int32_t k, OlvexValue next = nullptr) {
-    const std::int32_t t = terms_of(k);
-    OlvexValue exponents = olvex::int32_table(Words(static_cast<std::size_t>(t * nvars_)));
-    if (!next)
-      next = olvex::name("next");
-    const olvex::CallResult r =
-        olvex::call(qov_int_receive_poly, {i(k), i(nvars_), i(t), exponents, next});
-    EXPECT_TRUE(r.returned()) << r.error;
-    if (!r.returned())
-      return {};
-    const auto bounds = olvex::table_bounds(r.value);
-    EXPECT_EQ(bounds.size(), 2u);
-    EXPECT_EQ(olvex::protect_count(r.value), 1);
-    EXPECT_EQ(olvex::table_settings(r.value).order, OLVEX_RTABLE_ROW_MAJOR);
-    const auto width = static_cast<std::size_t>(bounds[1].second);
-    width_ = width;
-    const auto rows = olvex::table_data(r.value);
-    const auto e = olvex::table_data(exponents);
-    Terms out;
-    for (std::int32_t j = 0; j < t; ++j)
-      out.push_back({{e.begin() + j * nvars_, e.begin() + (j + 1) * nvars_},
-                     decode(rows.data() + j * width, width)});
-    return out;
-  }
-  std::int32_t nvars_ = 0;
-  std::size_t width_ = 0;
-};
+using qov::test::show;
+using qov::test::staged;
+using qov::test::IntTerms;
+using qov::test::Words;
 
 // ---- init ----
 
@@ -185,7 +70,7 @@ TEST_F(HostInt, InitRefusesBadArgumentsBeforeResettingAnything) {
     expect_raised(olvex::call(qov_int_gbasis_init, c.args), c.text, c.values);
     EXPECT_EQ(staged(), 1);
   }
-  EXPECT_EQ(receive(0), (Terms{{{1, 0}, 1}, {{0, 1}, 1}}));
+  EXPECT_EQ(receive(0), (IntTerms{{{1, 0}, 1}, {{0, 1}, 1}}));
 }
 
 TEST_F(HostInt, InitOfEitherBuildEmptiesTheOtherBuildsStaging) {
@@ -297,22 +182,22 @@ TEST_F(HostInt, SendGmpRefusesBadArgumentsAndStagesNothing) {
 TEST_F(HostInt, BothSendsAndTheReceiveKeepCoefficientsExactly) {
   const mpz_class two64 = mpz_class(1) << 64;
   const mpz_class big("-123456789012345678901234567890123456789");
-  const Terms f = {{{0, 1}, -7}, {{2, 0}, two64}, {{1, 1}, big}, {{0, 0}, 0}};
+  const IntTerms f = {{{0, 1}, -7}, {{2, 0}, two64}, {{1, 1}, big}, {{0, 0}, 0}};
   // Leading term first; the term of coefficient zero is dropped.
-  const Terms sorted = {{{2, 0}, two64}, {{1, 1}, big}, {{0, 1}, -7}};
+  const IntTerms sorted = {{{2, 0}, two64}, {{1, 1}, big}, {{0, 1}, -7}};
   ASSERT_TRUE(send(f).returned());
   ASSERT_TRUE(olvex::call(qov_int_send_poly_gmp, send_gmp_args(f)).returned());
   ASSERT_TRUE(olvex::call(qov_int_send_poly, send_args({{{3, 1}, 1}}, 9)).returned());
   ASSERT_EQ(staged(), 3);
   for (std::int32_t k = 0; k < 2; ++k) {
     SCOPED_TRACE(k);
-    const Terms got = receive(k);
+    const IntTerms got = receive(k);
     EXPECT_EQ(got, sorted) << show(got);
     // 2^127 < |big| < 2^128: two limbs, four words and the sign word.
     EXPECT_EQ(width_, 5u);
   }
   // A width of 9 words on the way in comes back as what the value needs.
-  EXPECT_EQ(receive(2), (Terms{{{3, 1}, 1}}));
+  EXPECT_EQ(receive(2), (IntTerms{{{3, 1}, 1}}));
   EXPECT_EQ(width_, 3u);
 }
 
@@ -339,7 +224,7 @@ TEST_F(HostInt, SendBeforeInitAndTheHundredThousandAndFirstRaiseIncorrectIndex) 
 TEST_F(HostInt, ReceiveAssignsTheNextTermCountExceptForTheLast) {
   ASSERT_TRUE(send({{{1, 0}, 1}, {{0, 1}, 2}}).returned());
   ASSERT_TRUE(send({{{1, 1}, 1}, {{0, 1}, 2}, {{0, 0}, 3}}).returned());
-  const OlvexValue first = olvex::name("NEXT0"), last = olvex::name("NEXT1");
+  const OlvexValue first = qov::test::fresh_name("next"), last = qov::test::fresh_name("next");
   EXPECT_EQ(receive(0, first).size(), 2u);
   ASSERT_NE(olvex::bound_value(first), nullptr);
   EXPECT_EQ(olvex::to_text(olvex::bound_value(first)), "3");
@@ -388,7 +273,7 @@ TEST_F(HostInt, ReceiveOfMoreThanTheZoneHoldsRaisesMinusTwo) {
   // Five coefficients of 200000 words: 1,000,005 words do not fit in the 1,000,000 of the zone.
   constexpr std::size_t kWords = 200000;
   const mpz_class c = (mpz_class(1) << (32 * (kWords - 2))) + 1;
-  Terms f;
+  IntTerms f;
   for (std::int32_t k = 0; k < 5; ++k)
     f.push_back({{k, 0}, c});
   ASSERT_TRUE(olvex::call(qov_int_send_poly, send_args(f, kWords)).returned());
