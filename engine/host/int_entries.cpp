@@ -29,8 +29,12 @@ inline constexpr std::uint64_t kExportZoneWords = 1000000;
 /// The preview entry takes exponents above this as this.
 inline constexpr std::int32_t kPreviewMaxExponent = 10;
 
-OlvexValue host_null() { return ToOlvexNULL(Olvex_kernel); }
-OlvexValue host_int(long v) { return ToOlvexInteger(Olvex_kernel, v); }
+OlvexValue host_null() {
+  return ToOlvexNULL(Olvex_kernel);
+}
+OlvexValue host_int(long v) {
+  return ToOlvexInteger(Olvex_kernel, v);
+}
 
 /// The data and size of argument k, an integer[4] table.  The host's texts say "parameter 1"
 /// whichever argument it is.
@@ -68,8 +72,7 @@ bool expect_variables(std::int32_t v) {
 }
 
 bool expect_terms(std::int32_t t) {
-  return t >= 0 ||
-         host::raise("a number of terms >= 0 expected, instead got %1", host_int(t));
+  return t >= 0 || host::raise("a number of terms >= 0 expected, instead got %1", host_int(t));
 }
 
 /// Term count of staged entry k.
@@ -166,16 +169,15 @@ OlvexValue receive_poly(OlvexKernel kv, OlvexValue* args) {
   std::uint64_t exponent_size = 0;
   std::int32_t* exponents = int4_table(args, 4, exponent_size);
   if (!exponents || !expect_result_index(i) || !expect_variables(v) || !expect_terms(t) ||
-      !host::expect_table_holds(exponent_size,
-                                std::uint64_t{static_cast<std::uint32_t>(t)} *
-                                    static_cast<std::uint32_t>(v),
-                                4))
+      !host::expect_table_holds(
+          exponent_size,
+          std::uint64_t{static_cast<std::uint32_t>(t)} * static_cast<std::uint32_t>(v), 4))
     return host_null();
 
   Staging<B>& s = g_staging<B>;
   if (!s.export_zone) {
-    s.export_zone = static_cast<std::int32_t*>(
-        host::malloc_safe<B>(kExportZoneWords * sizeof(std::int32_t)));
+    s.export_zone =
+        static_cast<std::int32_t*>(host::malloc_safe<B>(kExportZoneWords * sizeof(std::int32_t)));
     s.export_words = kExportZoneWords;
   }
   std::uint32_t width = 0;

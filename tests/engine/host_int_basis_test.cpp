@@ -48,9 +48,18 @@ IntPoly to_poly(const IntTerms& t) {
 /// The twelve compute arguments with the given mode, sink, step, restriction flag and options.
 Args compute_args(const char* mode, std::int32_t sink, std::int32_t step, std::int32_t restriction,
                   Words options = {5, 0, 0, 0, 0}) {
-  return {olvex::name("T"),      olvex::name("N1"), olvex::name("NB"), i(0),
-          i(sink),               i(step),           i(0),              i(restriction),
-          olvex::string(mode),   i(0),              i(0),              olvex::int32_table(options)};
+  return {olvex::name("T"),
+          olvex::name("N1"),
+          olvex::name("NB"),
+          i(0),
+          i(sink),
+          i(step),
+          i(0),
+          i(restriction),
+          olvex::string(mode),
+          i(0),
+          i(0),
+          olvex::int32_table(options)};
 }
 
 class HostIntBasis : public HostInt {
@@ -63,9 +72,8 @@ protected:
     init(two_blocks ? b1 : n, two_blocks ? n - b1 : 0);
     for (std::size_t k = 0; k < sys.polys.size(); ++k) {
       const IntTerms f = to_terms(sys.polys[k]);
-      const olvex::CallResult r = k % 2 == 0
-                                      ? send(f)
-                                      : olvex::call(qov_int_send_poly_gmp, send_gmp_args(f));
+      const olvex::CallResult r =
+          k % 2 == 0 ? send(f) : olvex::call(qov_int_send_poly_gmp, send_gmp_args(f));
       ASSERT_TRUE(r.returned()) << k << ": " << r.error;
     }
     ASSERT_EQ(staged(), static_cast<std::int32_t>(sys.polys.size()));
@@ -140,8 +148,8 @@ TEST_F(HostIntBasis, AComputeMayFollowOnTheResultsAndThePreviewReadsThem) {
       olvex::call(qov_int_gbasis_compute, compute_args("QOV_COMPUTE_GBASIS", 0, -1, 0)).returned());
   EXPECT_EQ(qov::ref::canonical(qov::ref::Qq{}, receive_all(), sys.vars),
             qov::ref::canonical(qov::ref::Qq{}, first, sys.vars));
-  const OlvexValue vars = olvex::list(
-      {olvex::name("x1"), olvex::name("x2"), olvex::name("x3"), olvex::name("x4")});
+  const OlvexValue vars =
+      olvex::list({olvex::name("x1"), olvex::name("x2"), olvex::name("x3"), olvex::name("x4")});
   const olvex::CallResult r = olvex::call(qov_int_receive_poly_new, {i(0), vars, i(4)});
   ASSERT_TRUE(r.returned()) << r.error;
   // Element 1 is the leading monomial of result 0, without its coefficient.
@@ -178,7 +186,9 @@ TEST_F(HostIntBasis, AFatalErrorInsideTheComputeLeavesTheStagingClosed) {
 // ---- interrupts, per host version ----
 
 /// A system whose compute polls the interrupt check many times over.
-PolyFile long_system() { return read_fixture("systems/cyclic-5.txt"); }
+PolyFile long_system() {
+  return read_fixture("systems/cyclic-5.txt");
+}
 
 TEST_F(HostIntBasis, AnInterruptEndsTheComputeAsTheHostVersionSays) {
   const double version = qov::OlvexVersion<IntBuild>();
@@ -213,9 +223,9 @@ TEST_F(HostIntBasis, AnInterruptEndsTheComputeAsTheHostVersionSays) {
   stage(sys, false);
   ASSERT_TRUE(
       olvex::call(qov_int_gbasis_compute, compute_args("QOV_COMPUTE_GBASIS", 0, -1, 0)).returned());
-  EXPECT_EQ(qov::ref::canonical(qov::ref::Qq{}, receive_all(), sys.vars),
-            qov::ref::canonical(qov::ref::Qq{}, read_fixture("bases/cyclic-4.q.txt").polys,
-                                sys.vars));
+  EXPECT_EQ(
+      qov::ref::canonical(qov::ref::Qq{}, receive_all(), sys.vars),
+      qov::ref::canonical(qov::ref::Qq{}, read_fixture("bases/cyclic-4.q.txt").polys, sys.vars));
 }
 
 } // namespace

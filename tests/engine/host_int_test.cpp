@@ -26,9 +26,9 @@ using qov::test::compute_args;
 using qov::test::expect_raised;
 using qov::test::HostInt;
 using qov::test::i;
+using qov::test::IntTerms;
 using qov::test::show;
 using qov::test::staged;
-using qov::test::IntTerms;
 using qov::test::Words;
 
 // ---- init ----
@@ -100,21 +100,35 @@ TEST_F(HostInt, SendRefusesBadArgumentsAndStagesNothing) {
   const Case cases[] = {
       {"four arguments", Args(good.begin(), good.end() - 1), "%-1 arguments expected", {"5"}},
       {"exponents not a table", with(4, i(3)), "rtable expected for parameter 1", {}},
-      {"exponents of another type", with(4, floats), "integer[4] rtable expected for parameter 1",
+      {"exponents of another type",
+       with(4, floats),
+       "integer[4] rtable expected for parameter 1",
        {}},
-      {"coefficients not a table", with(5, olvex::list({i(1)})), "rtable expected for parameter 1",
+      {"coefficients not a table",
+       with(5, olvex::list({i(1)})),
+       "rtable expected for parameter 1",
        {}},
-      {"coefficients of another type", with(5, floats),
-       "integer[4] rtable expected for parameter 1", {}},
+      {"coefficients of another type",
+       with(5, floats),
+       "integer[4] rtable expected for parameter 1",
+       {}},
       {"three variables", with(2, i(3)), "%1 variables expected, instead got %2", {"2", "3"}},
-      {"negative term count", with(3, i(-1)), "a number of terms >= 0 expected, instead got %1",
+      {"negative term count",
+       with(3, i(-1)),
+       "a number of terms >= 0 expected, instead got %1",
        {"-1"}},
-      {"no words per coefficient", with(1, i(0)),
-       "a number of words per coefficient >= 1 expected, instead got %1", {"0"}},
-      {"three terms, exponents for two", with(3, i(3)),
-       "rtable of at least %1 entries expected for parameter %2", {"6", "4"}},
-      {"three words a coefficient, two given", with(1, i(3)),
-       "rtable of at least %1 entries expected for parameter %2", {"6", "5"}},
+      {"no words per coefficient",
+       with(1, i(0)),
+       "a number of words per coefficient >= 1 expected, instead got %1",
+       {"0"}},
+      {"three terms, exponents for two",
+       with(3, i(3)),
+       "rtable of at least %1 entries expected for parameter %2",
+       {"6", "4"}},
+      {"three words a coefficient, two given",
+       with(1, i(3)),
+       "rtable of at least %1 entries expected for parameter %2",
+       {"6", "5"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -144,24 +158,34 @@ TEST_F(HostInt, SendGmpRefusesBadArgumentsAndStagesNothing) {
     std::vector<std::string> values;
   };
   const Case cases[] = {
-      {"five arguments", [&] {
+      {"five arguments",
+       [&] {
          Args a = good;
          a.push_back(i(0));
          return a;
        }(),
-       "%-1 arguments expected", {"4"}},
-      {"exponents an unassigned name", with(3, olvex::name("E")),
-       "Incorrect paramaters 3 not an array", {}},
+       "%-1 arguments expected",
+       {"4"}},
+      {"exponents an unassigned name",
+       with(3, olvex::name("E")),
+       "Incorrect paramaters 3 not an array",
+       {}},
       {"exponents a null reference", with(3, nullptr), "Incorrect paramaters 3 not an array", {}},
       {"exponents not a table", with(3, i(1)), "array is not of type INTEGER32", {}},
-      {"exponents of another type", with(3, olvex::int32_table({2, 0, 0, 1}, {}, 2)),
-       "array is not of type INTEGER32", {}},
+      {"exponents of another type",
+       with(3, olvex::int32_table({2, 0, 0, 1}, {}, 2)),
+       "array is not of type INTEGER32",
+       {}},
       {"coefficients not a list", with(4, i(5)), "Args 3 is not a list !\n", {}},
       {"one variable", with(1, i(1)), "%1 variables expected, instead got %2", {"2", "1"}},
-      {"negative term count", with(2, i(-3)), "a number of terms >= 0 expected, instead got %1",
+      {"negative term count",
+       with(2, i(-3)),
+       "a number of terms >= 0 expected, instead got %1",
        {"-3"}},
-      {"exponents for one term", with(3, olvex::int32_table({2, 0})),
-       "rtable of at least %1 entries expected for parameter %2", {"4", "3"}},
+      {"exponents for one term",
+       with(3, olvex::int32_table({2, 0})),
+       "rtable of at least %1 entries expected for parameter %2",
+       {"4", "3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -250,14 +274,22 @@ TEST_F(HostInt, ReceiveRefusesBadArguments) {
        "integer[4] rtable expected for parameter 1",
        {}},
       {"index -1", {i(-1), i(2), i(2), exps, n}, "cannot export poly: code=%-1", {"3"}},
-      {"index past the results", {i(1), i(2), i(2), exps, n}, "cannot export poly: code=%-1",
+      {"index past the results",
+       {i(1), i(2), i(2), exps, n},
+       "cannot export poly: code=%-1",
        {"3"}},
-      {"three variables", {i(0), i(3), i(2), exps, n}, "%1 variables expected, instead got %2",
+      {"three variables",
+       {i(0), i(3), i(2), exps, n},
+       "%1 variables expected, instead got %2",
        {"2", "3"}},
-      {"negative term count", {i(0), i(2), i(-2), exps, n},
-       "a number of terms >= 0 expected, instead got %1", {"-2"}},
-      {"a table too small", {i(0), i(2), i(2), olvex::int32_table(Words(3)), n},
-       "rtable of at least %1 entries expected for parameter %2", {"4", "4"}},
+      {"negative term count",
+       {i(0), i(2), i(-2), exps, n},
+       "a number of terms >= 0 expected, instead got %1",
+       {"-2"}},
+      {"a table too small",
+       {i(0), i(2), i(2), olvex::int32_table(Words(3)), n},
+       "rtable of at least %1 entries expected for parameter %2",
+       {"4", "4"}},
       {"a wrong term count", {i(0), i(2), i(1), exps, n}, "cannot export poly: code=%-1", {"-1"}},
   };
   for (const Case& c : cases) {
@@ -340,18 +372,30 @@ TEST_F(HostInt, ComputeRefusesBadArgumentsAndKeepsTheStagedPolynomials) {
        "Incorrect number of arguments ! (C code new version with Options table/12 args --> "
        "receive %-1 arguments)",
        {"13"}},
-      {"options not a table", compute_args("", olvex::list({})), "array is not of type INTEGER32",
+      {"options not a table",
+       compute_args("", olvex::list({})),
+       "array is not of type INTEGER32",
        {}},
-      {"three options", compute_args("", olvex::int32_table({3, 0, 0, 0})),
-       "Incorrect number of options for this version of the interface !", {}},
-      {"an empty option table", compute_args("", olvex::int32_table({})),
-       "Incorrect number of options for this version of the interface !", {}},
-      {"five options in four entries", compute_args("", olvex::int32_table({5, 0, 0, 0})),
-       "rtable of at least %1 entries expected for parameter %2", {"5", "12"}},
-      {"six options in four entries", compute_args("", olvex::int32_table({6, 0, 0, 0})),
-       "rtable of at least %1 entries expected for parameter %2", {"5", "12"}},
-      {"four options in three entries", compute_args("", olvex::int32_table({4, 0, 0})),
-       "rtable of at least %1 entries expected for parameter %2", {"4", "12"}},
+      {"three options",
+       compute_args("", olvex::int32_table({3, 0, 0, 0})),
+       "Incorrect number of options for this version of the interface !",
+       {}},
+      {"an empty option table",
+       compute_args("", olvex::int32_table({})),
+       "Incorrect number of options for this version of the interface !",
+       {}},
+      {"five options in four entries",
+       compute_args("", olvex::int32_table({5, 0, 0, 0})),
+       "rtable of at least %1 entries expected for parameter %2",
+       {"5", "12"}},
+      {"six options in four entries",
+       compute_args("", olvex::int32_table({6, 0, 0, 0})),
+       "rtable of at least %1 entries expected for parameter %2",
+       {"5", "12"}},
+      {"four options in three entries",
+       compute_args("", olvex::int32_table({4, 0, 0})),
+       "rtable of at least %1 entries expected for parameter %2",
+       {"4", "12"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

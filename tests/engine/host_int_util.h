@@ -23,7 +23,9 @@ namespace qov::test {
 using Words = std::vector<std::int32_t>;
 using Exps = std::vector<std::int32_t>;
 
-inline std::int32_t staged() { return qov::g_staging<IntBuild>.global_nb; }
+inline std::int32_t staged() {
+  return qov::g_staging<IntBuild>.global_nb;
+}
 
 /// A name never used before in the process (host names live until the process ends).
 inline OlvexValue fresh_name(const std::string& prefix) {

@@ -33,7 +33,7 @@ inline Args compute_args(const std::string& mode = "QOV_COMPUTE_GBASIS",
 
 /// Expects the call raised text with the given values (their printed forms).
 inline void expect_raised(const olvex::CallResult& r, const std::string& text,
-                   const std::vector<std::string>& values = {}) {
+                          const std::vector<std::string>& values = {}) {
   ASSERT_TRUE(r.raised) << "answered " << (r.value ? olvex::to_text(r.value) : "nothing");
   EXPECT_EQ(r.error, text);
   std::vector<std::string> got;
