@@ -80,8 +80,24 @@ std::uint32_t staged_terms(std::int32_t k) {
   return static_cast<const DpolInt*>(g_staging<B>.base[k])->nb;
 }
 
-/// Sorts the polynomial being built and stages it (the caller checked there is room).
-void stage(DpolInt* f) {
+/// Answers the host's NULL after raising text (the host normally ends the call in the raise).
+OlvexValue refused(const char* text) {
+  host::raise(text);
+  return host_null();
+}
+
+/// Builds a polynomial of nt terms in engine mode (term i's nv exponents from exponents + i*nv,
+/// its coefficient from set_coefficient(f, i)), sorts it and stages it; the caller checked the
+/// arguments and that there is room.
+template <class SetCoefficient>
+void stage_poly(std::uint32_t nt, const std::int32_t* exponents, std::uint32_t nv,
+                SetCoefficient set_coefficient) {
+  EngineMode<B> mode;
+  DpolInt* f = creat_poly<B>(nt);
+  for (std::uint32_t i = 0; i < nt; ++i) {
+    set_expos2<B>(f, i, exponents + std::uint64_t{i} * nv, nv);
+    set_coefficient(f, i);
+  }
   full_sort_poly2<B>(f);
   (void)staging_push<B>(f);
 }
@@ -110,13 +126,9 @@ OlvexValue send_poly(OlvexKernel kv, OlvexValue* args) {
       !host::expect_table_holds(coefficient_size, std::uint64_t{nt} * nw, 5))
     return host_null();
 
-  EngineMode<B> mode;
-  DpolInt* f = creat_poly<B>(nt);
-  for (std::uint32_t i = 0; i < nt; ++i) {
-    set_expos2<B>(f, i, exponents + std::uint64_t{i} * nv, nv);
+  stage_poly(nt, exponents, nv, [&](DpolInt* f, std::uint32_t i) {
     set_coeff_raw(f, i, coefficients + std::uint64_t{i} * nw, nw);
-  }
-  stage(f);
+  });
   return host_null();
 }
 
@@ -127,17 +139,13 @@ OlvexValue send_poly_gmp(OlvexKernel kv, OlvexValue* args) {
   const std::int32_t v = host::int_arg(args, 1);
   const std::int32_t t = host::int_arg(args, 2);
   const OlvexValue table = host::arg(args, 3), list = host::arg(args, 4);
-  if (IsOlvexPointerNULL(Olvex_kernel, table) || IsOlvexUnassignedName(Olvex_kernel, table)) {
-    host::raise("Incorrect paramaters 3 not an array");
-    return host_null();
-  }
+  if (IsOlvexPointerNULL(Olvex_kernel, table) || IsOlvexUnassignedName(Olvex_kernel, table))
+    return refused("Incorrect paramaters 3 not an array");
   const std::int32_t* exponents = host::integer32_table_data(table);
   if (!exponents)
     return host_null();
-  if (!IsOlvexList(Olvex_kernel, list)) {
-    host::raise("Args 3 is not a list !\n");
-    return host_null();
-  }
+  if (!IsOlvexList(Olvex_kernel, list))
+    return refused("Args 3 is not a list !\n");
   if (!expect_room() || !expect_variables(v) || !expect_terms(t))
     return host_null();
   const auto nv = static_cast<std::uint32_t>(v), nt = static_cast<std::uint32_t>(t);
@@ -148,14 +156,10 @@ OlvexValue send_poly_gmp(OlvexKernel kv, OlvexValue* args) {
   for (std::uint32_t i = 0; i < nt; ++i)
     (void)OlvexToGMPInteger(Olvex_kernel, OlvexListSelect(Olvex_kernel, list, i + 1));
 
-  EngineMode<B> mode;
-  DpolInt* f = creat_poly<B>(nt);
-  for (std::uint32_t i = 0; i < nt; ++i) {
+  stage_poly(nt, exponents, nv, [&](DpolInt* f, std::uint32_t i) {
     const OlvexValue element = OlvexListSelect(Olvex_kernel, list, i + 1);
-    set_expos2<B>(f, i, exponents + std::uint64_t{i} * nv, nv);
     set_coeff_gmp(f, i, OlvexToGMPInteger(Olvex_kernel, element));
-  }
-  stage(f);
+  });
   return host_null();
 }
 

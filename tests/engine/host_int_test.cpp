@@ -24,9 +24,11 @@ using qov::IntBuild;
 using qov::test::Args;
 using qov::test::compute_args;
 using qov::test::expect_raised;
+using qov::test::expect_refused;
 using qov::test::HostInt;
 using qov::test::i;
 using qov::test::IntTerms;
+using qov::test::RefusedCall;
 using qov::test::show;
 using qov::test::staged;
 using qov::test::Words;
@@ -35,13 +37,7 @@ using qov::test::Words;
 
 TEST_F(HostInt, InitRefusesBadArgumentsBeforeResettingAnything) {
   ASSERT_TRUE(send({{{1, 0}, 1}, {{0, 1}, 1}}).returned());
-  struct Case {
-    const char* what;
-    Args args;
-    const char* text;
-    std::vector<std::string> values;
-  };
-  const Case cases[] = {
+  const RefusedCall cases[] = {
       {"three arguments", {i(2), i(0), i(0)}, "%-1 arguments expected", {"4"}},
       {"five arguments", {i(2), i(0), i(0), i(0), i(0)}, "%-1 arguments expected", {"4"}},
       {"a text second",
@@ -65,11 +61,7 @@ TEST_F(HostInt, InitRefusesBadArgumentsBeforeResettingAnything) {
        "at most %1 variables expected, instead got %2",
        {"9999", "10000"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    expect_raised(olvex::call(qov_int_gbasis_init, c.args), c.text, c.values);
-    EXPECT_EQ(staged(), 1);
-  }
+  expect_refused(qov_int_gbasis_init, cases, 1);
   EXPECT_EQ(receive(0), (IntTerms{{{1, 0}, 1}, {{0, 1}, 1}}));
 }
 
@@ -90,14 +82,8 @@ TEST_F(HostInt, SendRefusesBadArgumentsAndStagesNothing) {
     a[k - 1] = v;
     return a;
   };
-  struct Case {
-    const char* what;
-    Args args;
-    const char* text;
-    std::vector<std::string> values;
-  };
   const OlvexValue floats = olvex::int32_table({0, 0, 0, 0}, {}, 2);
-  const Case cases[] = {
+  const RefusedCall cases[] = {
       {"four arguments", Args(good.begin(), good.end() - 1), "%-1 arguments expected", {"5"}},
       {"exponents not a table", with(4, i(3)), "rtable expected for parameter 1", {}},
       {"exponents of another type",
@@ -130,11 +116,7 @@ TEST_F(HostInt, SendRefusesBadArgumentsAndStagesNothing) {
        "rtable of at least %1 entries expected for parameter %2",
        {"6", "5"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    expect_raised(olvex::call(qov_int_send_poly, c.args), c.text, c.values);
-    EXPECT_EQ(staged(), 1);
-  }
+  expect_refused(qov_int_send_poly, cases, 1);
   // An exponent the lanes cannot hold is the engine's error; the staging is unchanged.
   const olvex::CallResult r = send({{{40000, 0}, 1}});
   ASSERT_TRUE(r.raised);
@@ -151,13 +133,7 @@ TEST_F(HostInt, SendGmpRefusesBadArgumentsAndStagesNothing) {
     a[k - 1] = v;
     return a;
   };
-  struct Case {
-    const char* what;
-    Args args;
-    const char* text;
-    std::vector<std::string> values;
-  };
-  const Case cases[] = {
+  const RefusedCall cases[] = {
       {"five arguments",
        [&] {
          Args a = good;
@@ -187,11 +163,7 @@ TEST_F(HostInt, SendGmpRefusesBadArgumentsAndStagesNothing) {
        "rtable of at least %1 entries expected for parameter %2",
        {"4", "3"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    expect_raised(olvex::call(qov_int_send_poly_gmp, c.args), c.text, c.values);
-    EXPECT_EQ(staged(), 0);
-  }
+  expect_refused(qov_int_send_poly_gmp, cases, 0);
   // The host's own refusals (a short list, an element that is not an integer) come before the
   // engine is entered.
   for (OlvexValue list : {olvex::list({i(5)}), olvex::list({i(5), olvex::string("7")})}) {
@@ -260,13 +232,7 @@ TEST_F(HostInt, ReceiveRefusesBadArguments) {
   ASSERT_TRUE(send({{{1, 0}, 1}, {{0, 1}, 2}}).returned());
   const OlvexValue exps = olvex::int32_table(Words(4));
   const OlvexValue n = olvex::name("N");
-  struct Case {
-    const char* what;
-    Args args;
-    const char* text;
-    std::vector<std::string> values;
-  };
-  const Case cases[] = {
+  const RefusedCall cases[] = {
       {"four arguments", {i(0), i(2), i(2), exps}, "%-1 arguments expected", {"5"}},
       {"exponents not a table", {i(0), i(2), i(2), i(0), n}, "rtable expected for parameter 1", {}},
       {"exponents of another type",
@@ -292,10 +258,7 @@ TEST_F(HostInt, ReceiveRefusesBadArguments) {
        {"4", "4"}},
       {"a wrong term count", {i(0), i(2), i(1), exps, n}, "cannot export poly: code=%-1", {"-1"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    expect_raised(olvex::call(qov_int_receive_poly, c.args), c.text, c.values);
-  }
+  expect_refused(qov_int_receive_poly, cases);
   qov::reset_all_memory();
   expect_raised(olvex::call(qov_int_receive_poly, {i(0), i(2), i(2), exps, n}),
                 "cannot export poly: code=%-1", {"3"});
@@ -331,22 +294,13 @@ TEST_F(HostInt, PreviewCapsExponentsAtTenAndSumsTheMonomials) {
   ASSERT_TRUE(zero.returned()) << zero.error;
   EXPECT_EQ(olvex::to_text(zero.value), "[0, 0]");
 
-  struct Case {
-    const char* what;
-    Args args;
-    const char* text;
-    std::vector<std::string> values;
-  };
-  const Case cases[] = {
+  const RefusedCall cases[] = {
       {"two arguments", {i(0), vars}, "%-1 arguments expected", {"3"}},
       {"index 2", {i(2), vars, i(2)}, "cannot export poly: code=%-1", {"3"}},
       {"index -1", {i(-1), vars, i(2)}, "cannot export poly: code=%-1", {"3"}},
       {"one variable", {i(0), vars, i(1)}, "%1 variables expected, instead got %2", {"2", "1"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    expect_raised(olvex::call(qov_int_receive_poly_new, c.args), c.text, c.values);
-  }
+  expect_refused(qov_int_receive_poly_new, cases);
   // Fewer variables in the list than v: the host refuses the selection.
   EXPECT_TRUE(
       olvex::call(qov_int_receive_poly_new, {i(0), olvex::list({olvex::name("x1")}), i(2)}).raised);
@@ -356,13 +310,7 @@ TEST_F(HostInt, PreviewCapsExponentsAtTenAndSumsTheMonomials) {
 
 TEST_F(HostInt, ComputeRefusesBadArgumentsAndKeepsTheStagedPolynomials) {
   ASSERT_TRUE(send({{{1, 0}, 1}, {{0, 1}, 1}}).returned());
-  struct Case {
-    const char* what;
-    Args args;
-    const char* text;
-    std::vector<std::string> values;
-  };
-  const Case cases[] = {
+  const RefusedCall cases[] = {
       {"thirteen arguments",
        [] {
          Args a = compute_args();
@@ -397,11 +345,7 @@ TEST_F(HostInt, ComputeRefusesBadArgumentsAndKeepsTheStagedPolynomials) {
        "rtable of at least %1 entries expected for parameter %2",
        {"4", "12"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    expect_raised(olvex::call(qov_int_gbasis_compute, c.args), c.text, c.values);
-    EXPECT_EQ(staged(), 1);
-  }
+  expect_refused(qov_int_gbasis_compute, cases, 1);
   qov::reset_all_memory();
   expect_raised(olvex::call(qov_int_gbasis_compute, compute_args()), "Incorrect index");
   expect_raised(olvex::call(qov_int_hilbert_compute, compute_args()), "Incorrect index");

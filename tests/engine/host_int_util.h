@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,27 @@ using Exps = std::vector<std::int32_t>;
 
 inline std::int32_t staged() {
   return qov::g_staging<IntBuild>.global_nb;
+}
+
+/// An entry's call that must be refused: the raised text and values (their printed forms).
+struct RefusedCall {
+  const char* what;
+  std::vector<OlvexValue> args;
+  const char* text;
+  std::vector<std::string> values;
+};
+
+/// Each call raises its text and values; the staging count is staged_after after each when
+/// given (a refused call stages nothing and keeps what was staged).
+inline void expect_refused(OlvexEntry entry, std::span<const RefusedCall> cases,
+                           std::optional<std::int32_t> staged_after = std::nullopt) {
+  for (const RefusedCall& c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_raised(olvex::call(entry, c.args), c.text, c.values);
+    if (staged_after) {
+      EXPECT_EQ(g_staging<IntBuild>.global_nb, *staged_after);
+    }
+  }
 }
 
 /// A name never used before in the process (host names live until the process ends).
