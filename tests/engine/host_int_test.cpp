@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -434,11 +434,19 @@ TEST_F(HostInt, SmallEntries) {
   for (int k = 0; k < 1000000; ++k)
     sink = sink + k;
   EXPECT_GE(qov_int_my_cpu(), a);
+  // The ctime form: "Www Mmm dd hh:mm:ss yyyy\n" (A upper, a lower, 9 digit, _ blank or digit).
   const std::string now = qov_int_my_time();
-  EXPECT_TRUE(std::regex_match(
-      now, std::regex("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} "
-                      "[0-9]{4}\n")))
-      << now;
+  const std::string form = "Aaa Aaa _9 99:99:99 9999\n";
+  ASSERT_EQ(now.size(), form.size()) << now;
+  for (std::size_t k = 0; k < form.size(); ++k) {
+    const auto c = static_cast<unsigned char>(now[k]);
+    const bool fits = form[k] == 'A'   ? std::isupper(c)
+                      : form[k] == 'a' ? std::islower(c)
+                      : form[k] == '9' ? std::isdigit(c)
+                      : form[k] == '_' ? (c == ' ' || std::isdigit(c))
+                                       : c == static_cast<unsigned char>(form[k]);
+    EXPECT_TRUE(fits) << now << " at " << k;
+  }
 }
 
 TEST(HostIntModes, ModeTextsMapToComputeCodes) {
