@@ -2,6 +2,7 @@
 #include "domains/vgf.h"
 
 #include "domains/default_primes32.h"
+#include "domains/text_source.h"
 #include "runtime/bus.h"
 #include "runtime/log.h"
 
@@ -63,40 +64,12 @@ Residue inverse_mod(Residue b, Prime p) {
 // Reads one unsigned decimal after optional white space; false when there is none or it does
 // not fit 32 bits.
 bool read_decimal(String_or_File& source, uint32_t& out) {
-  auto next = [&]() -> int {
-    if (source.kind == String_or_File::kStream)
-      return source.file != nullptr ? std::fgetc(source.file) : EOF;
-    if (source.kind == String_or_File::kString && *source.cursor != '\0')
-      return static_cast<unsigned char>(*source.cursor++);
-    return EOF;
-  };
-  auto back = [&](int c) {
-    if (c == EOF)
-      return;
-    if (source.kind == String_or_File::kStream)
-      std::ungetc(c, source.file);
-    else
-      --source.cursor;
-  };
-  int c = next();
-  while (c != EOF && std::isspace(c) != 0) {
-    if (c == '\n')
-      ++source.line;
-    c = next();
-  }
-  if (c == '+')
-    c = next();
-  if (c == EOF || std::isdigit(c) == 0) {
-    back(c);
-    return false;
-  }
   uint64_t value = 0;
-  for (; c != EOF && std::isdigit(c) != 0; c = next()) {
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-    if (value > UINT32_MAX)
-      return false;
-  }
-  back(c);
+  if (!qov::domains::scan_decimal(source, [&](unsigned digit) {
+        value = value * 10 + digit;
+        return value <= UINT32_MAX;
+      }))
+    return false;
   out = static_cast<uint32_t>(value);
   return true;
 }
@@ -135,6 +108,18 @@ void neg(VGF out, VGF a) {
   const auto ps = primes();
   for (std::size_t i = 0; i < ps.size(); ++i)
     out.v[i] = neg_mod(a.v[i], ps[i]);
+}
+
+void add_mul(VGF acc, VGF a, VGF b) {
+  const auto ps = primes();
+  for (std::size_t i = 0; i < ps.size(); ++i)
+    acc.v[i] = add_mod(acc.v[i], mul_mod(a.v[i], b.v[i], ps[i]), ps[i]);
+}
+
+void sub_mul(VGF acc, VGF a, VGF b) {
+  const auto ps = primes();
+  for (std::size_t i = 0; i < ps.size(); ++i)
+    acc.v[i] = sub_mod(acc.v[i], mul_mod(a.v[i], b.v[i], ps[i]), ps[i]);
 }
 
 bool is_zero(VGF a) {

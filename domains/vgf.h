@@ -54,6 +54,9 @@ extern uint32_t* Modulo6;
 [[nodiscard]] inline Residue neg_mod(Residue a, Prime p) {
   return a == 0 ? 0 : p - a;
 }
+[[nodiscard]] inline Residue sub_mod(Residue a, Residue b, Prime p) {
+  return a >= b ? a - b : a + (p - b);
+}
 /// A machine integer modulo p (exact for every int32_t, since |v| <= 2^31 <= p).
 [[nodiscard]] inline Residue from_int(int32_t v, Prime p) {
   if (v >= 0) {
@@ -84,6 +87,9 @@ void assign_int(VGF out, int32_t value);
 void add(VGF out, VGF a, VGF b);
 void mul(VGF out, VGF a, VGF b);
 void neg(VGF out, VGF a);
+/// acc += a * b, and acc -= a * b, residue by residue in place (no new value).
+void add_mul(VGF acc, VGF a, VGF b);
+void sub_mul(VGF acc, VGF a, VGF b);
 [[nodiscard]] bool is_zero(VGF a);
 
 // New values at the heap top.

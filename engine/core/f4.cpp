@@ -48,14 +48,6 @@ template <EngineBuild B> LoopSwitches loop_switches() {
             Qov_want_ignore_simulin};
 }
 
-#define QOV_WRITE(B, writer, ...)                                                                  \
-  do {                                                                                             \
-    if constexpr (B::kInteger)                                                                     \
-      Qov_int_##writer(__VA_ARGS__);                                                               \
-    else                                                                                           \
-      Qov_##writer(__VA_ARGS__);                                                                   \
-  } while (0)
-
 /// The integer value of VERBOSE (0 when unset or not a number; clamped to the int range).
 int verbose_degree() {
   const char* text = std::getenv("VERBOSE");
@@ -98,7 +90,8 @@ template <EngineBuild B> void homogenise_input(Dpol<B>* f) {
 }
 
 /// The leading monomial of f with its extra slot 0 divides m.
-template <EngineBuild B> [[nodiscard]] bool divides_ignoring_extra(const Dpol<B>* f, const ExpoWord* m) {
+template <EngineBuild B>
+[[nodiscard]] bool divides_ignoring_extra(const Dpol<B>* f, const ExpoWord* m) {
   const ExpoWord* a = leading_words(f);
   const Slot h = extra_slot<B>();
   constexpr unsigned kLanes = ExposTraits<B>::kLanesPerWord;
@@ -163,11 +156,12 @@ template <EngineBuild B> std::uint32_t full_reduction(Dpol<B>** basis, std::uint
   }
   const std::uint32_t max_index = hash_state<B>.qov_max_index;
   const std::int64_t room = std::int64_t{max_index} - 2 * std::int64_t{count};
-  if (2 * std::uint64_t{count} > max_index)
-    fatal<B>("Sorry max number of columns is set to %u in qov linear algebra package (1) !%s",
-             max_index, "\n");
-  // The basis as reductors, then the rows and the new polynomials written over them.
-  const std::uint64_t size = count + static_cast<std::uint64_t>(std::max<std::int64_t>(room, count));
+  // The rows go after the basis in a scratch array of count + room entries.  Too little room is
+  // the error the preprocessing would raise at the first row past the room.
+  if (std::int64_t{count} > room)
+    fatal<B>("Sorry max number of columns is set to %u in qov linear algebra package (2) !%s",
+             room > 0 ? static_cast<std::uint32_t>(room) : 0u, "\n");
+  const auto size = static_cast<std::uint64_t>(count + room);
   auto** array = zone_new_array<B, Dpol<B>*>(size);
   StepTables<B>& tables = g_step_tables<B>;
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -198,6 +192,9 @@ std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double
   const int verbose = verbose_degree();
   const double start = cpu_seconds();
   const LoopSwitches sw = loop_switches<B>();
+  // A fatal error may have ended the previous run between setting and clearing these.
+  g_step<B>.use_strong_order = 0;
+  sw.ignore_simulin = 0;
   auto finish = [&](std::uint32_t count) {
     if (time)
       *time = cpu_seconds() - start;

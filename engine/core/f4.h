@@ -20,7 +20,8 @@ template <EngineBuild B>
 
 /// Keeps, in order and packed to the front, the polynomials free of the first var_second_block
 /// variables; prints "\nRestriction a %u pols\n" unless quiet.  Answers the new count.
-template <EngineBuild B> [[nodiscard]] std::uint32_t restriction(Dpol<B>** array, std::uint32_t count);
+template <EngineBuild B>
+[[nodiscard]] std::uint32_t restriction(Dpol<B>** array, std::uint32_t count);
 
 /// 1 when the leading monomial of one of the count polynomials, read with its extra slot 0,
 /// divides the leading monomial of f.

@@ -68,3 +68,13 @@ template <EngineBuild B>
 [[nodiscard]] std::int32_t fold_count();
 
 } // namespace qov
+
+/// Calls build B's writer of the given name: QOV_WRITE(B, Stderr, "...") is Qov_int_Stderr or
+/// Qov_Stderr.
+#define QOV_WRITE(B, writer, ...)                                                                  \
+  do {                                                                                             \
+    if constexpr (B::kInteger)                                                                     \
+      Qov_int_##writer(__VA_ARGS__);                                                               \
+    else                                                                                           \
+      Qov_##writer(__VA_ARGS__);                                                                   \
+  } while (0)

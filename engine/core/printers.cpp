@@ -11,22 +11,6 @@
 namespace qov {
 namespace {
 
-#define QOV_OUTPUT(B, ...)                                                                         \
-  do {                                                                                             \
-    if constexpr (B::kInteger)                                                                     \
-      Qov_int_Output(__VA_ARGS__);                                                                 \
-    else                                                                                           \
-      Qov_Output(__VA_ARGS__);                                                                     \
-  } while (0)
-
-#define QOV_STDERR(B, ...)                                                                         \
-  do {                                                                                             \
-    if constexpr (B::kInteger)                                                                     \
-      Qov_int_Stderr(__VA_ARGS__);                                                                 \
-    else                                                                                           \
-      Qov_Stderr(__VA_ARGS__);                                                                     \
-  } while (0)
-
 template <EngineBuild B> [[nodiscard]] const char* variable_name(Slot k) {
   const char* name = k < kNameTableSize ? g_interface<B>.Liste_variables[k] : nullptr;
   return name ? name : "?";
@@ -52,15 +36,15 @@ template <EngineBuild B> void see_Expos2(const ExpoWord* words) {
       if (e == 0)
         continue;
       if (wrote)
-        QOV_OUTPUT(B, "*");
+        QOV_WRITE(B, Output, "*");
       if (e == 1)
-        QOV_OUTPUT(B, "%s", variable_name<B>(k));
+        QOV_WRITE(B, Output, "%s", variable_name<B>(k));
       else
-        QOV_OUTPUT(B, "%s^%u", variable_name<B>(k), e);
+        QOV_WRITE(B, Output, "%s^%u", variable_name<B>(k), e);
       wrote = true;
     }
   if (!wrote)
-    QOV_OUTPUT(B, "1");
+    QOV_WRITE(B, Output, "1");
 }
 
 template <EngineBuild B> void see_Expos(const Expos<B>* m) {
@@ -70,14 +54,14 @@ template <EngineBuild B> void see_Expos(const Expos<B>* m) {
 template <EngineBuild B> bool see_Dom(std::uint32_t residue) {
   if (residue == 1 && !g_printers<B>.want_raw_output)
     return false;
-  QOV_OUTPUT(B, "%u", residue);
+  QOV_WRITE(B, Output, "%u", residue);
   return true;
 }
 
 template <EngineBuild B> void see_Dpol(const Dpol<B>* f) {
-  QOV_OUTPUT(B, "f%d = ", static_cast<int>(f->id));
+  QOV_WRITE(B, Output, "f%d = ", static_cast<int>(f->id));
   if (f->nb == 0) {
-    QOV_OUTPUT(B, "0");
+    QOV_WRITE(B, Output, "0");
     return;
   }
   if constexpr (B::kInteger) {
@@ -85,34 +69,34 @@ template <EngineBuild B> void see_Dpol(const Dpol<B>* f) {
     const auto n = static_cast<std::uint32_t>(std::max(dom_state<B>.vectorize, 1));
     for (std::uint32_t t = 0; t < f->nb; ++t) {
       if (t > 0)
-        QOV_OUTPUT(B, "+");
+        QOV_WRITE(B, Output, "+");
       if (n > 1)
-        QOV_OUTPUT(B, "<");
+        QOV_WRITE(B, Output, "<");
       for (std::uint32_t k = 0; k < n; ++k) {
         if (k > 0)
-          QOV_OUTPUT(B, " ");
+          QOV_WRITE(B, Output, " ");
         (void)see_Dom<B>(f->coefs()[k][t]);
       }
       if (n > 1)
-        QOV_OUTPUT(B, ">");
-      QOV_OUTPUT(B, "*");
+        QOV_WRITE(B, Output, ">");
+      QOV_WRITE(B, Output, "*");
       see_Expos<B>(f->monomials[t]);
     }
   } else {
     const std::uint32_t p = dom_state<B>.Primes ? dom_state<B>.Primes[0] : 0;
     for (std::uint32_t t = 0; t < f->nb; ++t) {
       if (t > 0)
-        QOV_OUTPUT(B, "+");
+        QOV_WRITE(B, Output, "+");
       const std::uint32_t c = f->coefs()[0][t];
       if (c != 1) {
         if (g_printers<B>.want_mods && c > p / 2) {
           if (c == p - 1) {
-            QOV_OUTPUT(B, "-");
+            QOV_WRITE(B, Output, "-");
           } else {
-            QOV_OUTPUT(B, "%d*", static_cast<int>(c) - static_cast<int>(p));
+            QOV_WRITE(B, Output, "%d*", static_cast<int>(c) - static_cast<int>(p));
           }
         } else {
-          QOV_OUTPUT(B, "%u*", c);
+          QOV_WRITE(B, Output, "%u*", c);
         }
       }
       see_Expos<B>(f->monomials[t]);

@@ -1,5 +1,4 @@
-// Hooks the row reduction calls: the interrupt poll and the zero-row notice of each build
-// (defined with the public interface).
+// Hooks the row reduction calls: the interrupt poll and the zero-row notice of each build.
 #pragma once
 
 #include "engine/core/build.h"

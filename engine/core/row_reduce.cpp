@@ -46,13 +46,7 @@ template <EngineBuild B> ReduceOptions options() {
 }
 
 // Writes through the progress channel of build B.
-#define QOV_PROGRESS(B, ...)                                                                       \
-  do {                                                                                             \
-    if constexpr (B::kInteger)                                                                     \
-      Qov_int_Stderr(__VA_ARGS__);                                                                 \
-    else                                                                                           \
-      Qov_Stderr(__VA_ARGS__);                                                                     \
-  } while (0)
+#define QOV_PROGRESS(B, ...) QOV_WRITE(B, Stderr, __VA_ARGS__)
 
 /// Prime context and process-wide state of one build's row reduction.
 template <EngineBuild B> struct ReduceState {

@@ -42,23 +42,21 @@ template <EngineBuild B> struct RowLimits {
   [[nodiscard]] std::uint32_t shown_room() const {
     return room > 0 ? static_cast<std::uint32_t>(std::min<std::int64_t>(room, 0xFFFFFFFF)) : 0;
   }
-  /// The check after a step row (errors 1 and 2).
-  void check_step_row(std::uint32_t i) const {
+  /// The check after row i: over_max (with qov_max_index) and over_room (with the room) are
+  /// the errors (1) and (2) for a step row, (3) and (4) for a reductor row.
+  void check(std::uint32_t i, const char* over_max, const char* over_room) const {
     if (i >= max_index)
-      fatal<B>("Sorry max number of columns is set to %u in qov linear algebra package (1) !%s",
-               max_index, "\n");
+      fatal<B>(over_max, max_index, "\n");
     if (static_cast<std::int64_t>(i) >= room)
-      fatal<B>("Sorry max number of columns is set to %u in qov linear algebra package (2) !%s",
-               shown_room(), "\n");
+      fatal<B>(over_room, shown_room(), "\n");
   }
-  /// The check after a reductor row (errors 3 and 4).
+  void check_step_row(std::uint32_t i) const {
+    check(i, "Sorry max number of columns is set to %u in qov linear algebra package (1) !%s",
+          "Sorry max number of columns is set to %u in qov linear algebra package (2) !%s");
+  }
   void check_reductor_row(std::uint32_t i) const {
-    if (i >= max_index)
-      fatal<B>("Sorry max number of columns is set to %u in qov linear algebra package (3) !%s",
-               max_index, "\n");
-    if (static_cast<std::int64_t>(i) >= room)
-      fatal<B>("Sorry max number of columns is set to %u in qov linear algebra package (4) !%s",
-               shown_room(), "\n");
+    check(i, "Sorry max number of columns is set to %u in qov linear algebra package (3) !%s",
+          "Sorry max number of columns is set to %u in qov linear algebra package (4) !%s");
   }
 };
 
@@ -93,13 +91,11 @@ template <EngineBuild B> void number_columns(Table_de_Recherche* table, bool str
   for (std::uint32_t k = 0; k < m; ++k)
     entries[k] = {bk[bk[k].codes_bucket].monomial, bk[k].codes_bucket};
   if (strong)
-    std::sort(entries, entries + m, [](const Entry& a, const Entry& b) {
-      return comp5_Expos<B>(a.words, b.words) < 0;
-    });
+    std::sort(entries, entries + m,
+              [](const Entry& a, const Entry& b) { return comp5_Expos<B>(a.words, b.words) < 0; });
   else
-    std::sort(entries, entries + m, [](const Entry& a, const Entry& b) {
-      return comp_Expos<B>(a.words, b.words) < 0;
-    });
+    std::sort(entries, entries + m,
+              [](const Entry& a, const Entry& b) { return comp_Expos<B>(a.words, b.words) < 0; });
   for (std::uint32_t z = 0; z < m; ++z) {
     bk[z].codes_bucket = entries[z].bucket;
     bk[entries[z].bucket].column = z;
@@ -303,18 +299,10 @@ std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array, std::uint
   MatrixRowRecord<B>** records = relative_construire_Matrix<B>(R, C, table);
   if (!records || stop_requested<B>())
     return 0;
-  if (!want_quiet<B>()) {
-    if constexpr (B::kInteger)
-      Qov_int_Output("\nMatrix %u x %u x %u: ", R, C, M);
-    else
-      Qov_Output("\nMatrix %u x %u x %u: ", R, C, M);
-  }
-  if (g_log_streams<B>.want_pipe2) {
-    if constexpr (B::kInteger)
-      Qov_int_Stderr("(%ux%u)", R, C);
-    else
-      Qov_Stderr("(%ux%u)", R, C);
-  }
+  if (!want_quiet<B>())
+    QOV_WRITE(B, Output, "\nMatrix %u x %u x %u: ", R, C, M);
+  if (g_log_streams<B>.want_pipe2)
+    QOV_WRITE(B, Stderr, "(%ux%u)", R, C);
   auto** out = zone_new_array<B, Dpol<B>*>(std::max<std::uint32_t>(M, 1));
   const std::int32_t made =
       linear_solve_entry<B>(records, static_cast<std::int32_t>(R), static_cast<std::int32_t>(C),
@@ -413,7 +401,7 @@ void compactify(std::uint8_t* buffer, std::uint32_t length, const std::uint32_t*
                                                std::uint32_t, std::int64_t);                       \
   template void renorm_poly<B>(Dpol<B>*);                                                          \
   template void verifier_coherence<B>(const std::uint32_t*, std::uint32_t);                        \
-  template void compactify<B>(std::uint8_t*, std::uint32_t, const std::uint32_t*, std::uint32_t,  \
+  template void compactify<B>(std::uint8_t*, std::uint32_t, const std::uint32_t*, std::uint32_t,   \
                               std::int32_t&, std::uint32_t&);
 QOV_SYMBOLIC_INSTANTIATE(IntBuild)
 QOV_SYMBOLIC_INSTANTIATE(ModpBuild)

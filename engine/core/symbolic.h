@@ -11,43 +11,46 @@
 #include "engine/core/dpol.h"
 #include "engine/core/expos.h"
 #include "engine/core/hash_table.h"
+#include "qov_export.h"
 
 #include <cstdint>
 
 extern "C" {
 // Switches of the F4 loop and the matrix construction (the prime-field twins drop "_int").
-extern int Qov_int_want_very_quiet; ///< 1: no degree progress, no blank line before "Collect"
+extern int Qov_int_want_very_quiet;  ///< 1: no degree progress, no blank line before "Collect"
 extern int Qov_int_want_ignore_cste; ///< 1: a constant is appended to the basis, not alone
 extern int Qov_want_very_quiet;
 extern int Qov_want_ignore_cste;
 
 /// The column code of count increasing positions into buffer (length bytes): answers through
 /// items and written the code items and bytes.  Exported for outside callers.
-void Qov_int_compactify(std::uint8_t* buffer, std::uint32_t length, const std::uint32_t* positions,
-                        std::uint32_t count, std::int32_t* items, std::uint32_t* written);
-void Qov_compactify(std::uint8_t* buffer, std::uint32_t length, const std::uint32_t* positions,
-                    std::uint32_t count, std::int32_t* items, std::uint32_t* written);
+QOV_EXPORT void Qov_int_compactify(std::uint8_t* buffer, std::uint32_t length,
+                                   const std::uint32_t* positions, std::uint32_t count,
+                                   std::int32_t* items, std::uint32_t* written);
+QOV_EXPORT void Qov_compactify(std::uint8_t* buffer, std::uint32_t length,
+                               const std::uint32_t* positions, std::uint32_t count,
+                               std::int32_t* items, std::uint32_t* written);
 }
 
 namespace qov {
 
 /// Switches of one build's step and loop that have no fixed C name.
 template <EngineBuild B> struct StepSwitches {
-  int use_strong_order = 0;       ///< next column order by comp5_Expos (then cleared)
+  int use_strong_order = 0;         ///< next column order by comp5_Expos (then cleared)
   std::uint32_t nb_of_renormed = 0; ///< new polynomials of this step with a common power of h
-  int want_automatique = 0;       ///< 1: renorm_poly divides that power out
-  int want_eliminated = 0;        ///< integer build: restrict the basis to the second block
-  int want_mingbasis_strong = 0;  ///< the final full reduction
-  int want_mingbasis = 0;         ///< carried, read nowhere
+  int want_automatique = 0;         ///< 1: renorm_poly divides that power out
+  int want_eliminated = 0;          ///< integer build: restrict the basis to the second block
+  int want_mingbasis_strong = 0;    ///< the final full reduction
+  int want_mingbasis = 0;           ///< carried, read nowhere
 };
 template <EngineBuild B> inline constinit StepSwitches<B> g_step{};
 
 /// One matrix row entry: the product cofactor x poly, with its row id and to-reduce flag.
 template <EngineBuild B> struct MatrixRow {
   Dpol<B>* poly;
-  ExpoWord* cofactor;  ///< raw words, or null for the polynomial itself
-  std::uint32_t hash;  ///< hash code of the cofactor (0 without one)
-  std::uint32_t id;    ///< id of the polynomial made from this row
+  ExpoWord* cofactor; ///< raw words, or null for the polynomial itself
+  std::uint32_t hash; ///< hash code of the cofactor (0 without one)
+  std::uint32_t id;   ///< id of the polynomial made from this row
   std::int32_t to_reduce;
 };
 static_assert(sizeof(MatrixRow<IntBuild>) == 32);

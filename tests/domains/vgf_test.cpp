@@ -5,6 +5,7 @@
 #include "runtime/bus.h"
 #include "runtime/log.h"
 #include "tests/domains/vgf_test_util.h"
+#include "tests/support/gmp_decimal.h"
 #include "tests/support/memory_stream.h"
 
 #include <gmp.h>
@@ -126,19 +127,7 @@ TEST(VgfArithmetic, EdgeResidues) {
   }
 }
 
-// The residues of a decimal text (with an optional '-') by GMP.
-std::vector<uint32_t> gmp_decimal(const std::string& digits, bool negative,
-                                  const std::vector<uint32_t>& primes) {
-  mpz_t x;
-  mpz_init_set_str(x, digits.c_str(), 10);
-  if (negative)
-    mpz_neg(x, x);
-  std::vector<uint32_t> out;
-  for (const uint32_t p : primes)
-    out.push_back(gmp_mod(x, p));
-  mpz_clear(x);
-  return out;
-}
+using qov::test::gmp_decimal;
 
 TEST(VgfOracle, StringToVgfAgreesWithGmp) {
   const uint64_t seed = 77;
@@ -281,30 +270,8 @@ TEST(VgfGolden, TextForms) {
   EXPECT_STREQ(factorizer_VGF(), "VGF 3");
 }
 
-// A connected pair of channels over a socket pair.
-struct SocketPair {
-  int fds[2] = {-1, -1};
-  SocketPair() {
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
-      std::abort();
-  }
-};
-
-struct ChannelPair {
-  SocketPair sockets;
-  BUS writer{sockets.fds[0]};
-  BUS reader{sockets.fds[1]};
-  ~ChannelPair() {
-    writer.kill();
-    reader.kill();
-  }
-};
-
-uint32_t read_word(BUS& bus) {
-  uint32_t w = 0;
-  bus.lirei(&w, 4);
-  return w;
-}
+using qov::test::ChannelPair;
+using qov::test::read_word;
 
 TEST(VgfChannel, CoefficientRoundTripAndDomainMessage) {
   DomainScope domain(std::vector<uint32_t>{kTop, 4294967279u, 2147483659u});
@@ -373,12 +340,7 @@ void fatal_on_stderr() {
 
 TEST(VgfDeathTest, RefusedPrimeSets) {
   static constexpr uint32_t low[] = {kTop, 2147483647u};
-  struct Case {
-    const char* name;
-    void (*run)();
-    const char* message;
-  };
-  const Case cases[] = {
+  qov::test::expect_fatal({
       {"no prime", [] { set_VGF(0); }, "at least one prime"},
       {"past the table", [] { set_VGF(20001); }, "20001 primes with the offset 0"},
       {"offset past the table",
@@ -398,16 +360,7 @@ TEST(VgfDeathTest, RefusedPrimeSets) {
        "Size of the list of primes is 0 and should be >= 1"},
       {"64-bit moduli, long list", [] { set_modules_VGF(nullptr, 5); },
        "VGF is not compiled for 64bits !"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EXIT(
-        {
-          fatal_on_stderr();
-          c.run();
-        },
-        testing::ExitedWithCode(3), c.message);
-  }
+  });
 }
 
 TEST(VgfDeathTest, BadValuesAndBadInput) {

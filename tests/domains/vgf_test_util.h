@@ -4,11 +4,16 @@
 #pragma once
 
 #include "domains/vgf.h"
+#include "runtime/bus.h"
 #include "runtime/files.h"
+#include "runtime/log.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <sys/socket.h>
 #include <vector>
 
 namespace qov::test {
@@ -68,6 +73,54 @@ inline VGF make_vgf(const std::vector<uint32_t>& residues) {
 
 inline std::vector<uint32_t> residues_of(VGF a) {
   return {a.v, a.v + size_of_vectors};
+}
+
+/// A connected socket pair, made before the channels on it.
+struct SocketPair {
+  int fds[2] = {-1, -1};
+  SocketPair() {
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
+      std::abort();
+  }
+};
+
+/// Two channels over a socket pair: what `writer` sends, `reader` reads.
+struct ChannelPair {
+  SocketPair sockets;
+  BUS writer{sockets.fds[0]};
+  BUS reader{sockets.fds[1]};
+  ~ChannelPair() {
+    writer.kill();
+    reader.kill();
+  }
+};
+
+/// One 32-bit word from the channel.
+inline uint32_t read_word(BUS& bus) {
+  uint32_t w = 0;
+  bus.lirei(&w, 4);
+  return w;
+}
+
+/// A call that must end the process through the fatal path, with a message matching `message`.
+struct FatalCase {
+  const char* name;
+  void (*run)();
+  const char* message;
+};
+
+/// Each case in a death test: status 3 and its message. Fatal messages go to log_output, which
+/// the child points at standard error, where the death test looks.
+inline void expect_fatal(std::initializer_list<FatalCase> cases) {
+  for (const FatalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          log_output = stderr;
+          c.run();
+        },
+        testing::ExitedWithCode(3), c.message);
+  }
 }
 
 /// Block memory for the heap tests: `blocks` slots of one block request each, handed out from

@@ -4,6 +4,7 @@
 #include "runtime/log.h"
 #include "tests/runtime/runtime_test_util.h"
 #include "tests/support/memory_stream.h"
+#include "tests/support/wire_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using qov::test::Bytes;
 
 /// A connected pair of local sockets: the channel on one end, the test on the other.
 struct Pair {
@@ -67,17 +68,8 @@ struct Pair {
   }
 };
 
-Bytes word(uint32_t v) {
-  return {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
-          static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
-}
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts)
-    all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
+using qov::test::cat;
+using qov::test::word;
 
 Bytes file_bytes(const std::string& path) {
   const std::string text = qov::test::read_file(path);

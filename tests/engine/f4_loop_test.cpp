@@ -1,0 +1,399 @@
+// The F4 loop and the prime-field driver on the cases around the main road: an ideal containing
+// 1, zero inputs, interrupts, a computation on the results of a computation, the verbose output,
+// the degree and row limits; and the step pieces (row selection, the common power of the
+// homogenising variable, the exported column encoder, the duplicate check) and the printers.
+#include "tests/engine/example_systems.h"
+#include "tests/engine/modp_session.h"
+
+#include "engine/core/crit.h"
+#include "engine/core/f4.h"
+#include "engine/core/log.h"
+#include "engine/core/printers.h"
+#include "engine/core/seg_table.h"
+#include "engine/core/symbolic.h"
+#include "engine/core/trace_print.h"
+#include "engine/core/zones.h"
+#include "engine/host/glue.h"
+#include "olvex/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qov::ModpBuild;
+using qov::ref::IntPoly;
+using qov_test::ModpSession;
+using qov_test::RefPoly;
+
+constexpr std::uint32_t kPrime = 65521;
+
+std::vector<IntPoly> parse_all(const std::vector<std::string>& texts,
+                               const std::vector<std::string>& vars) {
+  std::vector<IntPoly> out;
+  for (const auto& t : texts)
+    out.push_back(qov::ref::parse_poly(t, vars));
+  return out;
+}
+
+/// Engine messages on standard error (sink 3) while f runs; the sink is restored.
+template <class F> std::string engine_text(F&& f) {
+  const int sink = Qov_verb_info;
+  Qov_verb_info = 3;
+  testing::internal::CaptureStderr();
+  f();
+  std::string text = testing::internal::GetCapturedStderr();
+  Qov_verb_info = sink;
+  return text;
+}
+
+std::string canonical_results(const ModpSession& s) {
+  return qov::ref::canonical(s.field(), s.results(), s.names());
+}
+
+std::string canonical_fixture(const ModpSession& s, const std::string& name) {
+  const auto file = qov::ref::read_poly_file(qov::ref::data_path("fixtures/bases/" + name));
+  return qov::ref::canonical(s.field(), file.polys, s.names());
+}
+
+TEST(GroebnerModpLoop, IdealContainingOneGivesOneAndTheDimensionMessage) {
+  ModpSession s(kPrime, 3, 0);
+  s.stage_all(
+      qov::ref::read_poly_file(qov::ref::data_path("fixtures/systems/unit-ideal.txt")).polys);
+  int count = 0;
+  const std::string text = engine_text([&] { count = s.compute(); });
+  ASSERT_EQ(count, 1);
+  const auto exported = s.exported();
+  ASSERT_EQ(exported[0].terms.size(), 1u);
+  EXPECT_EQ(exported[0].terms[0].first, (qov::ref::Exps{0, 0, 0}));
+  EXPECT_EQ(exported[0].terms[0].second, 1);
+  EXPECT_NE(text.find("\n#C Dimension: -1, Degree: -1\n"), std::string::npos) << text;
+}
+
+TEST(GroebnerModpLoop, IgnoringConstantsAppendsOneToTheBasisSoFar) {
+  ModpSession s(kPrime, 2, 0);
+  s.stage_all(parse_all({"x1^2-1", "x1*x2", "x2^2-x1"}, s.names()));
+  Qov_want_ignore_cste = 1;
+  int count = 0;
+  const std::string text = engine_text([&] { count = s.compute(); });
+  Qov_want_ignore_cste = 0;
+  ASSERT_GE(count, 2);
+  const auto exported = s.exported();
+  EXPECT_EQ(exported.back().terms.size(), 1u);
+  EXPECT_EQ(exported.back().terms[0].first, (qov::ref::Exps{0, 0}));
+  EXPECT_NE(text.find('!'), std::string::npos);
+  EXPECT_EQ(text.find("#C Dimension"), std::string::npos);
+}
+
+TEST(GroebnerModpLoop, ZeroInputsAreDropped) {
+  ModpSession s(kPrime, 2, 0);
+  s.stage_all(parse_all({"0", "0"}, s.names()));
+  EXPECT_EQ(s.compute(), 0);
+  // The engine keeps one computation at a time: each session ends the one before.
+  std::string with_zeros, without;
+  int count = 0;
+  {
+    ModpSession t(kPrime, 2, 0);
+    t.stage_all(parse_all({"0", "x1^2-x2", "0", "x1*x2-1"}, t.names()));
+    count = t.compute();
+    with_zeros = canonical_results(t);
+  }
+  ModpSession u(kPrime, 2, 0);
+  u.stage_all(parse_all({"x1^2-x2", "x1*x2-1"}, u.names()));
+  EXPECT_EQ(u.compute(), count);
+  EXPECT_EQ(canonical_results(u), with_zeros);
+}
+
+TEST(GroebnerModpLoop, AnInterruptAnswersZero) {
+  ModpSession s(kPrime, 6, 0);
+  s.stage_all(qov_test::katsura(5));
+  Qov_stop_immediately_semaphore = 1;
+  const int count = s.compute();
+  Qov_stop_immediately_semaphore = 0;
+  EXPECT_EQ(count, 0);
+}
+
+TEST(GroebnerModpLoop, AnInterruptDuringTheStepsAnswersZero) {
+  // A host below version 11 interrupts by SIGINT, whose handler only sets the flag; here the
+  // host raises it at the third progress line ("[d]" per degree step, on plain host printing).
+  ModpSession s(kPrime, 6, 0);
+  s.stage_all(qov_test::katsura(5));
+  auto* previous = std::signal(SIGINT, [](int) { Qov_stop_immediately_semaphore = 1; });
+  const int sink = Qov_verb_info;
+  Qov_verb_info = 4;
+  qov::g_log_streams<ModpBuild>.want_pipe2 = 1;
+  olvex::set_sigint_on_print(3);
+  int count = -1;
+  const auto call = olvex::call_direct([&] { count = s.compute(); });
+  const bool flagged = Qov_stop_immediately_semaphore != 0;
+  olvex::set_sigint_on_print(-1);
+  qov::g_log_streams<ModpBuild>.want_pipe2 = 0;
+  Qov_verb_info = sink;
+  std::signal(SIGINT, previous);
+  Qov_stop_immediately_semaphore = 0;
+  const std::string printed = olvex::printed();
+  olvex::reset();
+  EXPECT_TRUE(call.returned());
+  EXPECT_TRUE(flagged);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(printed.find("Mingbasis2"), std::string::npos) << printed;
+}
+
+TEST(GroebnerModpLoop, ComputingOnTheResultsGivesTheSameBasis) {
+  struct Case {
+    const char* system;
+    std::uint32_t block1;
+    std::int32_t second_index; ///< a new column limit (and hash prime) for the second run
+  };
+  for (const Case c :
+       {Case{"katsura-4", 0, 0}, Case{"cyclic-5-block1", 1, 0}, Case{"twisted-cubic", 0, 20000}}) {
+    SCOPED_TRACE(c.system);
+    const auto sys = qov::ref::read_poly_file(
+        qov::ref::data_path(std::string("fixtures/systems/") + c.system + ".txt"));
+    ModpSession s(kPrime, static_cast<std::uint32_t>(sys.vars.size()), c.block1);
+    s.stage_all(sys.polys);
+    const int first = s.compute();
+    const std::string once = canonical_results(s);
+    EXPECT_EQ(once, canonical_fixture(s, std::string(c.system) + ".p65521.txt"));
+    EXPECT_EQ(s.compute(0, c.second_index), first);
+    EXPECT_EQ(canonical_results(s), once);
+  }
+}
+
+TEST(GroebnerModpLoop, GeneratedSystemsGiveTheFixtureBases) {
+  ModpSession k(kPrime, 6, 0);
+  k.stage_all(qov_test::katsura(5));
+  k.compute();
+  EXPECT_EQ(canonical_results(k), canonical_fixture(k, "katsura-5.p65521.txt"));
+  ModpSession c(kPrime, 5, 0);
+  c.stage_all(qov_test::cyclic(5));
+  c.compute();
+  EXPECT_EQ(canonical_results(c), canonical_fixture(c, "cyclic-5.p65521.txt"));
+}
+
+TEST(GroebnerModpLoop, VerboseDegreePrintsThatStepsNewPolynomials) {
+  auto run = [](const char* verbose) {
+    ModpSession s(kPrime, 4, 0);
+    s.stage_all(qov_test::cyclic(4));
+    if (verbose)
+      setenv("VERBOSE", verbose, 1);
+    const std::string text = engine_text([&] { (void)s.compute(); });
+    unsetenv("VERBOSE");
+    return text;
+  };
+  (void)run(nullptr); // the row reduction announces itself once per process
+  const std::string plain = run(nullptr);
+  EXPECT_EQ(run("99"), plain); // a degree that never occurs
+  const std::string verbose = run("3");
+  EXPECT_NE(verbose.find("\nBase f"), std::string::npos) << verbose;
+  EXPECT_EQ(plain.find("Base f"), std::string::npos);
+}
+
+TEST(GroebnerModpLoop, PairDegreeAbove127IsFatal) {
+  ModpSession s(kPrime, 2, 0);
+  s.stage_all(parse_all({"x1^100*x2+1", "x1*x2^100+1"}, s.names()));
+  const auto r = olvex::call_direct([&] { (void)s.compute(); });
+  ASSERT_TRUE(r.raised);
+  EXPECT_NE(r.error.find("You should recompile with BIGNNI=1 (degree =200)"), std::string::npos)
+      << r.error;
+}
+
+TEST(GroebnerModpLoop, SmallColumnLimitsAreFatal) {
+  struct Case {
+    std::int32_t index;
+    const char* error;
+  };
+  // 512: the monomial table (617 buckets) fills; 2000: the room of a matrix is exceeded.
+  for (const Case c :
+       {Case{512, "Sorry the size of the matrix is too big ![1]\n"},
+        Case{2000,
+             "Sorry max number of columns is set to 1511 in qov linear algebra package (4) !\n"}}) {
+    SCOPED_TRACE(c.index);
+    ModpSession s(kPrime, 9, 0);
+    s.stage_all(qov_test::katsura(8));
+    const auto r = olvex::call_direct([&] { (void)s.compute(0, c.index); });
+    ASSERT_TRUE(r.raised);
+    EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+  }
+}
+
+TEST(GroebnerModpLoop, FinalReductionNeedsRoomForTheBasisTwice) {
+  // One input: no pairs, so only the final reduction's matrix needs room (its row after the
+  // basis): a column limit of 3 leaves room 1, a limit of 2 none.
+  struct Case {
+    std::uint32_t max_index;
+    bool raised;
+  };
+  auto& sizes = qov::hash_state<ModpBuild>;
+  const std::uint32_t saved = sizes.qov_max_index;
+  for (const Case c : {Case{3, false}, Case{2, true}}) {
+    SCOPED_TRACE(c.max_index);
+    ModpSession s(kPrime, 2, 0);
+    s.stage(qov::ref::parse_poly("x1^2+x1*x2+x2", s.names()));
+    sizes.qov_max_index = c.max_index;
+    int count = -1;
+    const auto r = olvex::call_direct([&] { count = s.compute(); });
+    sizes.qov_max_index = saved;
+    EXPECT_EQ(r.raised, c.raised);
+    if (c.raised)
+      EXPECT_NE(r.error.find("Sorry max number of columns is set to 0 in qov linear algebra "
+                             "package (2) !\n"),
+                std::string::npos)
+          << r.error;
+    else
+      EXPECT_EQ(count, 1);
+  }
+}
+
+// ---- step pieces ----
+
+TEST(GroebnerModpSteps, ThreePolynomialsOfOneLcmGiveThreeRowsWithTheSmallestIdAsPivot) {
+  ModpSession s(kPrime, 3, 0);
+  std::vector<qov::Dpol<ModpBuild>*> f;
+  // Staged through the interface, then the pairs made by hand.
+  const auto polys = parse_all({"x1*x2+x3^2", "x1*x3+x3^2", "x2*x3+x3^2"}, s.names());
+  for (const auto& p : polys) {
+    const auto t = static_cast<UI32>(p.terms.size());
+    Dpol d = Qov_creat_poly(t);
+    for (UI32 i = 0; i < t; ++i) {
+      std::vector<I32> e(p.terms[i].first.begin(), p.terms[i].first.end());
+      Qov_set_expos2(d, i, e.data(), 3);
+      Qov_set_coeff_I32(d, i, 1);
+    }
+    Qov_full_sort_poly2(d);
+    f.push_back(reinterpret_cast<qov::Dpol<ModpBuild>*>(d));
+  }
+  using qov::make_Crit1;
+  qov::Crit<ModpBuild>* c12 = make_Crit1<ModpBuild>(f[0], f[1]);
+  qov::Crit<ModpBuild>* c13 = make_Crit1<ModpBuild>(f[0], f[2]);
+  qov::Crit<ModpBuild>* c23 = make_Crit1<ModpBuild>(f[1], f[2]);
+  ASSERT_TRUE(c12 && c13 && c23);
+  c12->next = c13;
+  c13->next = c23;
+  c23->next = nullptr;
+  auto& tables = qov::g_step_tables<ModpBuild>;
+  tables.forget_all();
+  std::vector<qov::Dpol<ModpBuild>*> array(8, nullptr);
+  qov::Crit<ModpBuild>* pairs = c12;
+  const std::uint32_t rows = qov::select_step_rows<ModpBuild>(pairs, array.data(), 1);
+  EXPECT_EQ(pairs, nullptr);
+  ASSERT_EQ(rows, 3u);
+  for (std::uint32_t j = 0; j < 3; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_EQ(array[1 + j], f[j]); // increasing id
+    EXPECT_EQ(tables.cboolean.get(j), j == 0 ? 0 : 1);
+    EXPECT_NE(tables.expos.get(j), nullptr); // each needs a cofactor to reach x1*x2*x3
+  }
+}
+
+TEST(GroebnerModpSteps, CommonPowerOfTheExtraSlotIsCountedThenDividedOut) {
+  ModpSession s(kPrime, 2, 0);
+  const IntPoly p = qov::ref::parse_poly("x1^2+x1*x2", s.names());
+  Dpol d = Qov_creat_poly(2);
+  for (UI32 i = 0; i < 2; ++i) {
+    std::vector<I32> e(p.terms[i].first.begin(), p.terms[i].first.end());
+    Qov_set_expos2(d, i, e.data(), 2);
+    Qov_set_coeff_I32(d, i, 1);
+  }
+  Qov_full_sort_poly2(d);
+  auto* f = reinterpret_cast<qov::Dpol<ModpBuild>*>(d);
+  for (std::uint32_t t = 0; t < f->nb; ++t) // h^3 on every term
+    qov::ranger_add_Expos<ModpBuild>(f->monomials[t]->words(), 3, 2);
+  auto& sw = qov::g_step<ModpBuild>;
+  sw.want_automatique = 0;
+  sw.nb_of_renormed = 0;
+  qov::Expos<ModpBuild>* before = f->monomials[0];
+  qov::renorm_poly<ModpBuild>(f);
+  EXPECT_EQ(sw.nb_of_renormed, 1u);
+  EXPECT_EQ(f->monomials[0], before);
+  sw.want_automatique = 1;
+  qov::renorm_poly<ModpBuild>(f);
+  EXPECT_EQ(sw.nb_of_renormed, 1u);
+  for (std::uint32_t t = 0; t < f->nb; ++t)
+    EXPECT_EQ(qov::extraire_Expos<ModpBuild>(f->monomials[t]->words(), 2), 0u);
+  EXPECT_EQ(qov::extraire_Expos<ModpBuild>(before->words(), 2), 3u); // the old record stays
+  sw.want_automatique = 0;
+}
+
+TEST(GroebnerModpSteps, ExportedEncoderAndDuplicateCheck) {
+  std::uint8_t buffer[16] = {};
+  std::int32_t items = 0;
+  std::uint32_t written = 0;
+  const std::uint32_t positions[] = {0, 1, 2, 5, 200};
+  Qov_compactify(buffer, sizeof buffer, positions, 5, &items, &written);
+  EXPECT_EQ(items, 3);
+  ASSERT_EQ(written, 5u);
+  EXPECT_EQ(buffer[0], 0x82);
+  EXPECT_EQ(buffer[1], 0x03);
+  EXPECT_EQ(buffer[2], 0xFF);
+  EXPECT_EQ(buffer[3], 0x00);
+  EXPECT_EQ(buffer[4], 195);
+  struct Case {
+    std::vector<std::uint32_t> positions;
+    std::uint32_t length;
+    const char* error;
+  };
+  for (const Case& c : {Case{{0, 1u << 24}, 16, "Very long jump not implemented [MSG4] !\n"},
+                        Case{{0, 300, 301}, 3, "bug dans Qov(compact)\n"}}) {
+    SCOPED_TRACE(c.error);
+    const auto r = olvex::call_direct([&] {
+      Qov_int_compactify(buffer, c.length, c.positions.data(),
+                         static_cast<std::uint32_t>(c.positions.size()), &items, &written);
+    });
+    ASSERT_TRUE(r.raised);
+    EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+  }
+  ModpSession s(kPrime, 1, 0); // zone memory for the sorted copy
+  const std::uint32_t distinct[] = {4, 1, 9};
+  EXPECT_FALSE(olvex::call_direct([&] { qov::verifier_coherence<ModpBuild>(distinct, 3); }).raised);
+  const std::uint32_t repeated[] = {4, 9, 1, 9};
+  const auto r = olvex::call_direct([&] { qov::verifier_coherence<ModpBuild>(repeated, 4); });
+  ASSERT_TRUE(r.raised);
+  EXPECT_NE(r.error.find("incoherence dans data: 9 = 9\n"), std::string::npos) << r.error;
+}
+
+// ---- printers ----
+
+TEST(GroebnerModpPrinters, MonomialsAndPolynomials) {
+  ModpSession s(kPrime, 3, 0);
+  std::vector<qov::ExpoWord> w(4, 0);
+  auto printed = [&](const std::vector<int>& slots) {
+    std::fill(w.begin(), w.end(), 0);
+    for (std::size_t k = 0; k < slots.size(); ++k)
+      qov::ranger_Expos<ModpBuild>(w.data(), static_cast<std::uint32_t>(slots[k]),
+                                   static_cast<qov::Slot>(k));
+    return engine_text([&] { qov::see_Expos2<ModpBuild>(w.data()); });
+  };
+  EXPECT_EQ(printed({1, 0, 2, 0}), "x1*x3^2");
+  EXPECT_EQ(printed({0, 0, 0, 0}), "1");
+  EXPECT_EQ(printed({0, 1, 0, 4}), "x2*?^4");
+  EXPECT_EQ(engine_text([] { qov::see_Expos2<ModpBuild>(nullptr); }), "1");
+
+  s.stage(qov::ref::parse_poly("3*x1-x2+1", s.names()));
+  s.compute(); // one input: the result is the input made monic
+  Dpol f = s.result_handles()[0];
+  auto* g = reinterpret_cast<qov::Dpol<ModpBuild>*>(f);
+  const std::string head = "f" + std::to_string(g->id) + " = ";
+  // 3*x1 - x2 + 1 made monic: x1 + 21840*x2 + 21840 (1/3 = 43681, -1/3 = 21840).
+  EXPECT_EQ(engine_text([&] { Qov_see_Dpol(g); }), head + "x1+21840*x2+43681*1");
+  qov::g_printers<ModpBuild>.want_mods = 1;
+  EXPECT_EQ(engine_text([&] { Qov_see_Dpol(g); }), head + "x1+21840*x2+-21840*1");
+  qov::g_printers<ModpBuild>.want_mods = 0;
+
+  // The zone search names the zone and slot of an address in a zone block (with pool debugging
+  // zone objects are separate allocations, outside every block).
+  void* inside = qov::zone_alloc64<ModpBuild>(16);
+  const std::string found = engine_text([&] { Qov_rechercher_pointer(inside); });
+  if (!(qov::kPoolDebugCompiled && qov::pool_debug_objects())) {
+    EXPECT_EQ(found.rfind("find pointer in zone Z1 at slot ", 0), 0u) << found;
+  }
+  EXPECT_NE(found.find(" [Z1 Z2 Z3]\n"), std::string::npos) << found;
+  int local = 0;
+  EXPECT_EQ(engine_text([&] { Qov_rechercher_pointer(&local); }), " [Z1 Z2 Z3]\n");
+}
+
+} // namespace
