@@ -118,7 +118,8 @@ template <EngineBuild B> void fatal(const char* format, ...) {
 template <EngineBuild B> void bad_prime(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
-  if (g_bad_prime_traps<B> > 0) {
+  const std::int32_t traps = g_bad_prime_traps<B>;
+  if (traps > 0) {
     BadPrime e;
     std::vsnprintf(e.text, sizeof e.text, format, args);
     va_end(args);

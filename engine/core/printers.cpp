@@ -47,17 +47,6 @@ template <EngineBuild B> void see_Expos2(const ExpoWord* words) {
     QOV_WRITE(B, Output, "1");
 }
 
-template <EngineBuild B> void see_Expos(const Expos<B>* m) {
-  see_Expos2<B>(m ? m->words() : nullptr);
-}
-
-template <EngineBuild B> bool see_Dom(std::uint32_t residue) {
-  if (residue == 1 && !g_printers<B>.want_raw_output)
-    return false;
-  QOV_WRITE(B, Output, "%u", residue);
-  return true;
-}
-
 template <EngineBuild B> void see_Dpol(const Dpol<B>* f) {
   QOV_WRITE(B, Output, "f%d = ", static_cast<int>(f->id));
   if (f->nb == 0) {
@@ -89,7 +78,7 @@ template <EngineBuild B> void see_Dpol(const Dpol<B>* f) {
         QOV_WRITE(B, Output, "+");
       const std::uint32_t c = f->coefs()[0][t];
       if (c != 1) {
-        if (g_printers<B>.want_mods && c > p / 2) {
+        if (g_print<B>.Qov_want_mods && c > p / 2) {
           if (c == p - 1) {
             QOV_WRITE(B, Output, "-");
           } else {
@@ -106,8 +95,6 @@ template <EngineBuild B> void see_Dpol(const Dpol<B>* f) {
 
 #define QOV_PRINTERS_INSTANTIATE(B)                                                                \
   template void see_Expos2<B>(const ExpoWord*);                                                    \
-  template void see_Expos<B>(const Expos<B>*);                                                     \
-  template bool see_Dom<B>(std::uint32_t);                                                         \
   template void see_Dpol<B>(const Dpol<B>*);
 QOV_PRINTERS_INSTANTIATE(IntBuild)
 QOV_PRINTERS_INSTANTIATE(ModpBuild)
@@ -125,8 +112,7 @@ void Qov_see_Dpol(qov::Dpol<ModpBuild>* f) {
 void Qov_see_local_Expos(std::uint32_t i, qov::Table_de_Recherche* table, std::uint32_t base) {
   qov::see_entry<ModpBuild>(base + i, table);
 }
-void Qov_int_see_local_Expos(std::uint32_t i, qov::Table_de_Recherche* table,
-                             std::uint32_t base) {
+void Qov_int_see_local_Expos(std::uint32_t i, qov::Table_de_Recherche* table, std::uint32_t base) {
   qov::see_entry<IntBuild>(base + i, table);
 }
 }

@@ -8,25 +8,15 @@
 #include "engine/core/dpol.h"
 #include "engine/core/expos.h"
 #include "engine/core/hash_table.h"
+#include "engine/core/trace_print.h" // see_Expos, see_Dom and the printer switches g_print
 #include "qov_export.h"
 
 #include <cstdint>
 
 namespace qov {
 
-/// Printer switches of one build.
-template <EngineBuild B> struct PrinterState {
-  int want_raw_output = 0; ///< Qov_want_raw_output: residues printed as they are
-  int want_mods = 0;       ///< Qov_want_mods: prime field, residues above p/2 as negatives
-};
-template <EngineBuild B> inline constinit PrinterState<B> g_printers{};
-
 /// The monomial whose exponent words are words ("1" for null).
 template <EngineBuild B> void see_Expos2(const ExpoWord* words);
-/// The monomial of a headed record ("1" for null).
-template <EngineBuild B> void see_Expos(const Expos<B>* m);
-/// "%u" with the residue; nothing for 1 unless raw output is on.  Answers whether it wrote.
-template <EngineBuild B> bool see_Dom(std::uint32_t residue);
 /// A polynomial: "f<id> = " and its terms (prime field: residues, optionally signed; integer
 /// build: the raw residue vectors of the pass).
 template <EngineBuild B> void see_Dpol(const Dpol<B>* f);

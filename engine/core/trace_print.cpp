@@ -18,7 +18,8 @@ template <EngineBuild B> void print_out(const char* format, ...) {
 
 namespace {
 /// Formats through build B's progress channel.
-template <EngineBuild B> void print_err(const char* format, ...) __attribute__((format(printf, 1, 2)));
+template <EngineBuild B>
+void print_err(const char* format, ...) __attribute__((format(printf, 1, 2)));
 template <EngineBuild B> void print_err(const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -53,7 +54,9 @@ template <EngineBuild B> void see_Expos2(const void* monomial, bool headed) {
     print_out<B>("1");
 }
 
-template <EngineBuild B> void see_Expos(const Expos<B>* monomial) { see_Expos2<B>(monomial, true); }
+template <EngineBuild B> void see_Expos(const Expos<B>* monomial) {
+  see_Expos2<B>(monomial, true);
+}
 
 template <EngineBuild B> void see_Expos_Table(std::uint32_t i, const Table_de_Recherche* table) {
   const ExpoWord* words = nullptr;

@@ -24,7 +24,8 @@ template <EngineBuild B> struct PrintState {
 template <EngineBuild B> inline constinit PrintState<B> g_print{};
 
 /// Formats through build B's output writer.
-template <EngineBuild B> void print_out(const char* format, ...) __attribute__((format(printf, 1, 2)));
+template <EngineBuild B>
+void print_out(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 /// A monomial: the factors name or name^e of its non-zero slots 0..n joined by "*"; "1" when
 /// there is none, for a null monomial or before any layout.  headed: monomial is a headed

@@ -13,10 +13,10 @@
 #include "engine/core/log.h"
 #include "engine/core/pending_hooks.h"
 #include "engine/core/pools.h"
-#include "engine/core/printers.h"
 #include "engine/core/reduction_trace.h"
 #include "engine/core/row_reduce.h"
 #include "engine/core/symbolic.h"
+#include "engine/core/trace_print.h"
 #include "engine/core/zones.h"
 #include "engine/host/glue.h"
 #include "engine/intlift/lift.h"
@@ -81,8 +81,8 @@ IntDpol* convert_input(const DpolInt* f, const std::uint32_t* primes, std::uint3
 
 /// The switches one pass sets, and the ones it puts back afterwards.
 struct PassSwitches {
-  PassSwitches(bool first, std::int32_t strong) : raw_output(g_printers<B>.want_raw_output) {
-    g_printers<B>.want_raw_output = 1;
+  PassSwitches(bool first, std::int32_t strong) : raw_output(g_print<B>.Qov_want_raw_output) {
+    g_print<B>.Qov_want_raw_output = 1;
     StepSwitches<B>& sw = g_step<B>;
     sw.want_mingbasis_strong = strong;
     sw.nb_of_renormed = 0;
@@ -94,12 +94,12 @@ struct PassSwitches {
     Qov_int_want_state_percent = first ? 1 : 0;
   }
   ~PassSwitches() {
-    g_printers<B>.want_raw_output = raw_output;
+    g_print<B>.Qov_want_raw_output = raw_output;
     g_step<B>.want_eliminated = 0;
   }
   PassSwitches(const PassSwitches&) = delete;
   PassSwitches& operator=(const PassSwitches&) = delete;
-  int raw_output;
+  std::int32_t raw_output;
 };
 
 /// A disagreement of a pass with the first one: the message the discarded pass writes.
@@ -191,6 +191,8 @@ Disagreement IntDriver::compare_with_first(std::uint32_t got) const {
 
 void IntDriver::lift_first(std::uint32_t got) {
   bool all = true;
+  // GMP allocates in the current zone (Z3 here) for the sliding copies too.
+  const EngineMode<B> mode;
   in_zone3<B>([&] {
     glisser_expos_dpols(per_prime_, got);
     for (std::uint32_t i = 0; i < got; ++i) {
@@ -209,16 +211,15 @@ void IntDriver::lift_first(std::uint32_t got) {
       results_[i] = r;
       all = all && r->lifted;
     }
-    if (!all) {
-      const EngineMode<B> mode;
+    if (!all)
       mpz_mul(&macc_, &macc_, &g_lift.product);
-    }
   });
   count_ = got;
   first_done_ = true;
 }
 
 void IntDriver::lift_later() {
+  const EngineMode<B> mode;
   in_zone3<B>([&] {
     const UpgradeConstants k = begin_later_pass(&macc_, g_lift.product);
     for (std::uint32_t i = 0; i < count_; ++i) {
@@ -227,7 +228,8 @@ void IntDriver::lift_later() {
         continue;
       Mark mark;
       save_gc_state<B>(mark);
-      r->lifted = primpart_upgrade(nullptr, r->coefs(), per_prime_[i], r->nb, macc_, k.b, k.c1, k.c2);
+      r->lifted =
+          primpart_upgrade(nullptr, r->coefs(), per_prime_[i], r->nb, macc_, k.b, k.c1, k.c2);
       restore_gc_state<B>(mark);
       glisser_int_array(r->coefs(), r->nb);
     }
@@ -311,14 +313,6 @@ bool IntDriver::pass(std::uint32_t step, Disagreement& why) {
   }
 
   if (!interrupted()) {
-    if (first) {
-      // The result monomials are pool objects just above the Z3 mark.  A heap copy takes more
-      // room than a pool object, so sliding them down in place could overwrite monomials not yet
-      // copied: they go to Z1 first, and from there into Z3 once it is cut back.
-      for (std::uint32_t i = 0; i < got; ++i)
-        for (std::uint32_t t = 0; t < per_prime_[i]->nb; ++t)
-          in_place_copy_Expos<B>(&per_prime_[i]->monomials[t]);
-    }
     release_pass_zones(m3);
     if (first)
       lift_first(got);

@@ -42,9 +42,8 @@ inline constinit PassInputsHook g_pass_inputs_hook = nullptr;
 /// Qov_int_groebner: the integer results (in zone Z3) into results; the CPU seconds of the call
 /// into *time.  Answers the count; 0 after an interrupt.
 [[nodiscard]] std::uint32_t int_groebner(DpolInt** inputs, std::uint32_t n, DpolInt** results,
-                                         std::int32_t strong, std::int32_t pass_block,
-                                         double* time, std::int32_t step,
-                                         std::int32_t final_restriction,
+                                         std::int32_t strong, std::int32_t pass_block, double* time,
+                                         std::int32_t step, std::int32_t final_restriction,
                                          const sQOV_Comp_Desc* options);
 
 } // namespace qov

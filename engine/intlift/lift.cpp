@@ -41,7 +41,9 @@ private:
   Mark mark_;
 };
 
-void slide(INT* a) { in_place_copy_int(a); }
+void slide(INT* a) {
+  in_place_copy_int(a);
+}
 void slide(INT* a, INT* b) {
   INT* list[] = {a, b};
   glisser_ints(list, 2);
@@ -90,6 +92,18 @@ INT tree_value(const INT*& c, const std::uint32_t* residues, std::uint32_t lo, s
   return r;
 }
 
+/// One Euclidean step's shift (r0, r1, t0, t1) := (r1, r, t1, t), then the cut to mark and the
+/// slide of the four survivors.
+void shift_and_slide(const ZoneMark& mark, INT& r0, INT& r1, INT& t0, INT& t1, const INT& r,
+                     const INT& t) {
+  r0 = r1;
+  r1 = r;
+  t0 = t1;
+  t1 = t;
+  mark.cut();
+  slide(&r0, &r1, &t0, &t1);
+}
+
 /// Euclid on (r0, r1) with cofactors (0, 1) until small(r1); then a fraction when small(t1).
 /// The four values are slid after every step.  On success num/den hold the fraction in lowest
 /// terms with the sign of t1 on num, slid to the mark taken at entry.
@@ -115,12 +129,7 @@ bool reconstruct(const INT& modulus, const INT& value, Small small, Report repor
     mpz_tdiv_qr(&q, &r, &r0, &r1);
     mpz_mul(&t, &q, &t1);
     mpz_sub(&t, &t0, &t);
-    r0 = r1;
-    r1 = r;
-    t0 = t1;
-    t1 = t;
-    mark.cut();
-    slide(&r0, &r1, &t0, &t1);
+    shift_and_slide(mark, r0, r1, t0, t1, r, t);
   } while (!small(r1));
   if (!small(t1)) {
     report(t1, r1);
@@ -158,6 +167,18 @@ void scale_to_integers(INT* lcm, INT* coefs, const LiftRecord* rec, std::uint32_
   }
   if (lcm)
     *lcm = l;
+}
+
+/// The end of a row's lifting: on a failure every coefficient takes its record's value (0),
+/// otherwise the lcm scaling (1).
+int finish_row(INT* lcm, INT* coefs, const LiftRecord* rec, std::uint32_t s, bool failed) {
+  if (failed) {
+    for (std::uint32_t j = 0; j < s; ++j)
+      coefs[j] = rec[j].value;
+    return 0;
+  }
+  scale_to_integers(lcm, coefs, rec, s);
+  return 1;
 }
 
 /// Residue buffer of n words in the current zone (under the caller's mark).
@@ -318,13 +339,7 @@ int primpart(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s) {
     vident(residues, poly, j);
     failed |= try_lift_one(residues, &rec[j]) == 0;
   }
-  if (failed) {
-    for (std::uint32_t j = 0; j < s; ++j)
-      coefs[j] = rec[j].value;
-    return 0;
-  }
-  scale_to_integers(lcm, coefs, rec, s);
-  return 1;
+  return finish_row(lcm, coefs, rec, s, failed);
 }
 
 INT inv_mod(const INT& a, const INT& m) {
@@ -351,12 +366,7 @@ INT inv_mod(const INT& a, const INT& m) {
     mpz_tdiv_r(&c, &c, &m);
     if (mpz_sgn(&c) < 0)
       mpz_add(&c, &c, &m);
-    u = v;
-    v = r;
-    c0 = c1;
-    c1 = c;
-    mark.cut();
-    slide(&u, &v, &c0, &c1);
+    shift_and_slide(mark, u, v, c0, c1, r, c);
   }
   if (mpz_cmp_ui(&v, 1) != 0)
     fatal<B>("Qov lifting error: a value has no inverse modulo the accumulated modulus\n");
@@ -432,13 +442,7 @@ int primpart_upgrade(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s,
     vident(residues, poly, j);
     failed |= try_upgrade_lift_one(residues, &rec[j], coefs[j], macc, b, c1, c2, failed) == 0;
   }
-  if (failed) {
-    for (std::uint32_t j = 0; j < s; ++j)
-      coefs[j] = rec[j].value;
-    return 0;
-  }
-  scale_to_integers(lcm, coefs, rec, s);
-  return 1;
+  return finish_row(lcm, coefs, rec, s, failed);
 }
 
 // ---- printing path ----
@@ -484,6 +488,14 @@ int lift_array(const std::uint32_t* const* vectors, INT* out, std::uint32_t n) {
   return 1;
 }
 
+void see_fraction(const INT& num, const INT& den) {
+  Qov_int_Output_string("(");
+  see_int(num);
+  Qov_int_Output_string("/");
+  see_int(den);
+  Qov_int_Output_string(")");
+}
+
 void lift_output(std::FILE* f, const std::uint32_t* residues) {
   set_log<B>(f);
   const EngineMode<B> mode;
@@ -494,11 +506,7 @@ void lift_output(std::FILE* f, const std::uint32_t* residues) {
   } else if (mpz_cmp_ui(&r.den, 1) == 0) {
     see_int(r.num);
   } else {
-    Qov_int_Output_string("(");
-    see_int(r.num);
-    Qov_int_Output_string("/");
-    see_int(r.den);
-    Qov_int_Output_string(")");
+    see_fraction(r.num, r.den);
   }
   mark.cut();
 }
@@ -527,11 +535,7 @@ int lift_output_sgn(std::FILE* f, const std::uint32_t* residues, bool first, boo
   } else {
     if (!first)
       Qov_int_Output_string("+");
-    Qov_int_Output_string("(");
-    see_int(r.num);
-    Qov_int_Output_string("/");
-    see_int(r.den);
-    Qov_int_Output_string(")");
+    see_fraction(r.num, r.den);
   }
   mark.cut();
   return answer;
@@ -554,7 +558,10 @@ void glisser_expos_dpols(IntDpol* const* polys, std::uint32_t count) {
   }
   // Monomials above the top first, then the others; each group in ascending address order.
   const auto top = reinterpret_cast<std::uintptr_t>(g_zones<B>.zone[0].bignum_tas);
-  const auto above = [top](const Expos<B>* e) { return reinterpret_cast<std::uintptr_t>(e) > top; };
+  // A monomial starting exactly at the top is above it too: the first copy lands on it.
+  const auto above = [top](const Expos<B>* e) {
+    return reinterpret_cast<std::uintptr_t>(e) >= top;
+  };
   std::uint32_t n_above = 0;
   for (std::uint32_t i = 0; i < count; ++i)
     for (std::uint32_t t = 0; t < polys[i]->nb; ++t)
@@ -612,6 +619,14 @@ using qov::INT;
 using qov::IntDpol;
 using qov::LiftRecord;
 
+namespace {
+/// The fixed names may be called outside engine mode: they enter it for the call.
+template <class F> decltype(auto) in_engine(F&& f) {
+  const qov::EngineMode<qov::IntBuild> mode;
+  return f();
+}
+} // namespace
+
 extern "C" {
 void Qov_int_init_INT() {
   // Engine mode only for the set-up's scope: entering for good here would leave GMP allocating
@@ -623,46 +638,68 @@ void Qov_int_init_INT() {
   qov::init_lift();
   qov::g_lift.init_int_count = qov::g_lift.ready ? n : -1;
 }
-void Qov_int_init_Chineese_INT() { qov::init_lift(); }
-void Qov_int_re_init_Chineese_INT() { qov::init_lift(); }
-void Qov_int_recursive_init_Chinese() { qov::init_lift(); }
-void init_Lift_INT() { qov::init_lift(); }
-INT prime_product(std::uint32_t first, std::uint32_t end) { return qov::prime_product(first, end); }
-INT Qov_int_compute_bound(INT m) { return qov::compute_bound(m); }
+void Qov_int_init_Chineese_INT() {
+  qov::init_lift();
+}
+void Qov_int_re_init_Chineese_INT() {
+  qov::init_lift();
+}
+void Qov_int_recursive_init_Chinese() {
+  qov::init_lift();
+}
+void init_Lift_INT() {
+  qov::init_lift();
+}
+INT prime_product(std::uint32_t first, std::uint32_t end) {
+  return in_engine([&] { return qov::prime_product(first, end); });
+}
+INT Qov_int_compute_bound(INT m) {
+  return in_engine([&] { return qov::compute_bound(m); });
+}
 INT* init_Chinese_cstes(const std::uint32_t* primes, std::uint32_t n) {
-  const qov::EngineMode<qov::IntBuild> mode;
-  auto* table = static_cast<INT*>(
-      qov::xmalloc_spec<qov::IntBuild>(std::uint64_t{2} * std::max<std::uint32_t>(n, 1) * sizeof(INT), 5));
+  const qov::EngineMode<qov::IntBuild> mode; // the constants' limbs go to the current zone
+  auto* table = static_cast<INT*>(qov::xmalloc_spec<qov::IntBuild>(
+      std::uint64_t{2} * std::max<std::uint32_t>(n, 1) * sizeof(INT), 5));
   qov::init_chinese_cstes(table, primes, n);
   return table;
 }
 INT Chinese_INT(const std::uint32_t* residues, const std::uint32_t* primes, const INT* constants,
                 std::uint32_t n) {
-  return qov::chinese(residues, primes, constants, n);
+  return in_engine([&] { return qov::chinese(residues, primes, constants, n); });
 }
-int Qov_int_lift_INT(INT x, INT* num, INT* den) { return qov::lift_int(x, num, den); }
+int Qov_int_lift_INT(INT x, INT* num, INT* den) {
+  return in_engine([&] { return qov::lift_int(x, num, den); });
+}
 void VIDENT(std::uint32_t* out, const IntDpol* poly, std::uint32_t col) {
   qov::vident(out, poly, col);
 }
 int Qov_int_try_lift_one_INT(const std::uint32_t* residues, LiftRecord* rec) {
-  return qov::try_lift_one(residues, rec);
+  return in_engine([&] { return qov::try_lift_one(residues, rec); });
 }
 int Qov_int_try_lift_row_INT(const IntDpol* poly, std::uint32_t col, LiftRecord* rec) {
-  return qov::try_lift_row(poly, col, rec);
+  return in_engine([&] { return qov::try_lift_row(poly, col, rec); });
 }
 int Qov_int_primpart(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s) {
   return qov::primpart(lcm, coefs, poly, s);
 }
-INT Qov_int_inv_mod_INT(INT a, INT m) { return qov::inv_mod(a, m); }
-std::uint32_t Qov_int_compute_bound_size(INT macc) { return qov::compute_bound_size(macc); }
+INT Qov_int_inv_mod_INT(INT a, INT m) {
+  return qov::inv_mod(a, m);
+}
+std::uint32_t Qov_int_compute_bound_size(INT macc) {
+  return qov::compute_bound_size(macc);
+}
 int Qov_int_try_upgrade_lift_one_INT(const std::uint32_t* residues, LiftRecord* rec, INT old,
                                      INT macc, std::uint32_t b, INT c1, INT c2, int combine_only) {
-  return qov::try_upgrade_lift_one(residues, rec, old, macc, b, c1, c2, combine_only != 0);
+  return in_engine([&] {
+    return qov::try_upgrade_lift_one(residues, rec, old, macc, b, c1, c2, combine_only != 0);
+  });
 }
 int Qov_int_try_upgrade_lift_row_INT(const IntDpol* poly, std::uint32_t col, LiftRecord* rec,
                                      INT old, INT macc, std::uint32_t b, INT c1, INT c2,
                                      int combine_only) {
-  return qov::try_upgrade_lift_row(poly, col, rec, old, macc, b, c1, c2, combine_only != 0);
+  return in_engine([&] {
+    return qov::try_upgrade_lift_row(poly, col, rec, old, macc, b, c1, c2, combine_only != 0);
+  });
 }
 int Qov_int_primpart_upgrade(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s, INT macc,
                              std::uint32_t b, INT c1, INT c2, int) {
@@ -672,11 +709,11 @@ int Qov_int_lift_one_INT(const std::uint32_t* residues, LiftRecord* fraction) {
   return qov::lift_one(residues, fraction);
 }
 int Qov_int_lift_row_INT(const IntDpol* poly, std::uint32_t col, LiftRecord* rec, int flag) {
-  return qov::lift_row(poly, col, rec, flag);
+  return in_engine([&] { return qov::lift_row(poly, col, rec, flag); });
 }
 int Qov_int_recursive_lift_row_INT(const IntDpol* poly, std::uint32_t col, LiftRecord* rec,
                                    int flag) {
-  return qov::lift_row(poly, col, rec, flag);
+  return in_engine([&] { return qov::lift_row(poly, col, rec, flag); });
 }
 void Qov_int_lift_output(std::FILE* f, const std::uint32_t* residues) {
   qov::lift_output(f, residues);

@@ -21,14 +21,14 @@ using IntDpol = Dpol<IntBuild>;
 /// was current at the set-up; the constants table comes from the table allocator and is reused
 /// while it is large enough.  A memory reset forgets all of it.
 struct LiftSetup {
-  std::uint32_t valid_number_of_primes = 0; ///< n
+  std::uint32_t valid_number_of_primes = 0;    ///< n
   const std::uint32_t* valid_Primes = nullptr; ///< the batch's primes, ascending
-  INT product = {};                       ///< M = p0 * ... * p(n-1)
-  INT bound = {};                         ///< B, the first pass's reconstruction bound
-  INT* chinese_cstes = nullptr;           ///< 2n - 2 constants in pre-order (n >= 2)
-  std::uint32_t cstes_room = 0;           ///< entries the table has room for
-  bool ready = false;                     ///< a set-up exists
-  std::int32_t init_int_count = -1;       ///< prime count of Qov_int_init_INT's last set-up
+  INT product = {};                            ///< M = p0 * ... * p(n-1)
+  INT bound = {};                              ///< B, the first pass's reconstruction bound
+  INT* chinese_cstes = nullptr;                ///< 2n - 2 constants in pre-order (n >= 2)
+  std::uint32_t cstes_room = 0;                ///< entries the table has room for
+  bool ready = false;                          ///< a set-up exists
+  std::int32_t init_int_count = -1;            ///< prime count of Qov_int_init_INT's last set-up
 };
 inline constinit LiftSetup g_lift{};
 
@@ -42,8 +42,8 @@ struct LiftRecord {
 
 /// Constants of a later pass over a batch of product P, with the accumulated modulus Macc.
 struct UpgradeConstants {
-  INT c1;         ///< P * (P^-1 mod Macc): 1 mod Macc, 0 mod P; multiplies the stored values
-  INT c2;         ///< Macc * (Macc^-1 mod P): 0 mod Macc, 1 mod P; multiplies the new values
+  INT c1;          ///< P * (P^-1 mod Macc): 1 mod Macc, 0 mod P; multiplies the stored values
+  INT c2;          ///< Macc * (Macc^-1 mod P): 0 mod Macc, 1 mod P; multiplies the new values
   std::uint32_t b; ///< size bound: a value is small when its word count is below b (0: none is)
 };
 
@@ -97,8 +97,8 @@ int try_upgrade_lift_row(const IntDpol* poly, std::uint32_t col, LiftRecord* rec
 /// Later pass: coefs hold the values of earlier passes; the last term is combined and
 /// reconstructed first, and after the first failure the rest are only combined.  1 when all
 /// reconstruct (coefs and *lcm as in primpart), else 0 (coefs = the combined values).
-int primpart_upgrade(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s,
-                     const INT& macc, std::uint32_t b, const INT& c1, const INT& c2);
+int primpart_upgrade(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s, const INT& macc,
+                     std::uint32_t b, const INT& c1, const INT& c2);
 
 // ---- printing path ----
 
@@ -107,6 +107,8 @@ int primpart_upgrade(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s,
 int lift_one(const std::uint32_t* residues, LiftRecord* rec);
 /// flag 1: vident then lift_one; any other flag answers 1 at once.
 int lift_row(const IntDpol* poly, std::uint32_t col, LiftRecord* rec, int flag);
+/// "(num/den)" through the engine's output writer.
+void see_fraction(const INT& num, const INT& den);
 /// The lifted value through output stream f: "NYA", the integer or "(num/den)".
 void lift_output(std::FILE* f, const std::uint32_t* residues);
 /// The signed form of a term's coefficient ("+" unless first, 1 and -1 written only with

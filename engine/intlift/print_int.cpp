@@ -46,14 +46,6 @@ void write_integer(const INT& n, bool first) {
   print_out<B>("*");
 }
 
-void write_fraction(const INT& n, const INT& d) {
-  print_out<B>("(");
-  see_int(n);
-  print_out<B>("/");
-  see_int(d);
-  print_out<B>(")");
-}
-
 /// A lifted coefficient before its monomial (not the NYA case).
 void write_coefficient(const LiftRecord& r, bool first, bool statistics) {
   if (mpz_cmp_ui(&r.den, 1) == 0) {
@@ -66,7 +58,7 @@ void write_coefficient(const LiftRecord& r, bool first, bool statistics) {
   }
   if (!first)
     print_out<B>("+");
-  write_fraction(r.num, r.den);
+  see_fraction(r.num, r.den);
   print_out<B>("*");
 }
 
@@ -100,7 +92,7 @@ void display_tab_dom(const std::uint32_t* residues, std::uint32_t count) {
   else if (mpz_cmp_ui(&r.den, 1) == 0)
     see_int(r.num);
   else
-    write_fraction(r.num, r.den);
+    see_fraction(r.num, r.den);
 }
 
 int see_dpol_secure(const IntDpol* poly) {
@@ -220,7 +212,7 @@ void display_univ(const std::uint32_t* coefficients, std::uint32_t degree, std::
     } else {
       if (!first)
         print_out<B>("+");
-      write_fraction(r.num, r.den);
+      see_fraction(r.num, r.den);
     }
     first = false;
     if (i >= 1) {
@@ -247,6 +239,10 @@ extern "C" {
 void Qov_int_display_tab_Dom(const std::uint32_t* residues, std::uint32_t count) {
   qov::display_tab_dom(residues, count);
 }
-void Qov_int_see_Dpol(const qov::IntDpol* poly) { qov::see_dpol(poly); }
-QOV_EXPORT void see_Dpol_INT(Dpol_INT poly) { qov::see_dpol_int(reinterpret_cast<const qov::DpolInt*>(poly)); }
+void Qov_int_see_Dpol(const qov::IntDpol* poly) {
+  qov::see_dpol(poly);
+}
+QOV_EXPORT void see_Dpol_INT(Dpol_INT poly) {
+  qov::see_dpol_int(reinterpret_cast<const qov::DpolInt*>(poly));
+}
 }

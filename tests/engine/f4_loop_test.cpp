@@ -380,9 +380,9 @@ TEST(GroebnerModpPrinters, MonomialsAndPolynomials) {
   const std::string head = "f" + std::to_string(g->id) + " = ";
   // 3*x1 - x2 + 1 made monic: x1 + 21840*x2 + 21840 (1/3 = 43681, -1/3 = 21840).
   EXPECT_EQ(engine_text([&] { Qov_see_Dpol(g); }), head + "x1+21840*x2+43681*1");
-  qov::g_printers<ModpBuild>.want_mods = 1;
+  qov::g_print<ModpBuild>.Qov_want_mods = 1;
   EXPECT_EQ(engine_text([&] { Qov_see_Dpol(g); }), head + "x1+21840*x2+-21840*1");
-  qov::g_printers<ModpBuild>.want_mods = 0;
+  qov::g_print<ModpBuild>.Qov_want_mods = 0;
 
   // The zone search names the zone and slot of an address in a zone block (with pool debugging
   // zone objects are separate allocations, outside every block).

@@ -77,9 +77,9 @@ public:
     results_.assign(100000, nullptr);
     count_ = -1;
     olvex::CallResult r = olvex::call_direct([&] {
-      count_ = Qov_int_groebner(staged_.data(), static_cast<UI32>(staged_.size()),
-                                results_.data(), c.strong, c.pass_block, &seconds_, 0, c.step,
-                                c.final_restriction, &c.options);
+      count_ = Qov_int_groebner(staged_.data(), static_cast<UI32>(staged_.size()), results_.data(),
+                                c.strong, c.pass_block, &seconds_, 0, c.step, c.final_restriction,
+                                &c.options);
     });
     results_.resize(static_cast<std::size_t>(count_ > 0 ? count_ : 0));
     if (r.returned())

@@ -43,10 +43,10 @@ TEST_F(Lift, ChineseValueAgreesWithGmpCrt) {
     for (int trial = 0; trial < 20; ++trial) {
       std::vector<std::uint32_t> r;
       for (std::uint32_t p : primes)
-        r.push_back(trial == 0 ? p - 1 : std::uniform_int_distribution<std::uint32_t>(0, p - 1)(rng));
-      const INT x = engine([&] {
-        return qov::chinese(r.data(), primes.data(), qov::g_lift.chinese_cstes, n);
-      });
+        r.push_back(trial == 0 ? p - 1
+                               : std::uniform_int_distribution<std::uint32_t>(0, p - 1)(rng));
+      const INT x = engine(
+          [&] { return qov::chinese(r.data(), primes.data(), qov::g_lift.chinese_cstes, n); });
       const mpz_class v = value_of(x);
       EXPECT_GE(v, 0);
       EXPECT_EQ(mpz_class(v % product(primes)), gmp_crt(r, primes));
@@ -97,8 +97,8 @@ TEST_F(Lift, ReconstructionFindsFractionsBelowTheBound) {
   for (int n : {1, 2, 8}) {
     SCOPED_TRACE(n);
     const Primes primes = use_batch(n, 100);
-    for (const mpq_class& q : {mpq_class(1), mpq_class(-1), mpq_class(1, 2), mpq_class(0),
-                               mpq_class(-7, 3)}) {
+    for (const mpq_class& q :
+         {mpq_class(1), mpq_class(-1), mpq_class(1, 2), mpq_class(0), mpq_class(-7, 3)}) {
       const auto [ok, got] = lift_rational(q, primes);
       EXPECT_EQ(ok, 1);
       EXPECT_EQ(got, q);
@@ -193,7 +193,8 @@ TEST_F(Lift, PrimitivePartKeepsChineseValuesWhenOneCoefficientFails) {
   std::vector<INT> coefs(3);
   EXPECT_EQ(engine([&] { return qov::primpart(nullptr, coefs.data(), f, 3); }), 0);
   for (std::size_t j = 0; j < 3; ++j)
-    EXPECT_EQ(mpz_class(value_of(coefs[j]) % product(primes)), gmp_crt(residues(monic[j], primes), primes))
+    EXPECT_EQ(mpz_class(value_of(coefs[j]) % product(primes)),
+              gmp_crt(residues(monic[j], primes), primes))
         << j;
 }
 
@@ -212,7 +213,8 @@ TEST_F(Lift, InverseModuloBigValues) {
   const INT five = zone_int(5), one = zone_int(1), six = zone_int(6), nine = zone_int(9);
   EXPECT_EQ(value_of(engine([&] { return qov::inv_mod(five, one); })), 0);
   // (GMP values made in engine mode must not outlive it: an unwinding raise would free them.)
-  const auto raised = olvex::call_direct([&] { (void)engine([&] { return qov::inv_mod(six, nine); }); });
+  const auto raised =
+      olvex::call_direct([&] { (void)engine([&] { return qov::inv_mod(six, nine); }); });
   EXPECT_TRUE(raised.raised);
 }
 
@@ -234,9 +236,8 @@ TEST_F(Lift, LaterPassConstantsAndTheirMessage) {
   const Primes second = use_batch(8, 8);
   INT macc = zone_int(product(first));
   qov::UpgradeConstants k;
-  const std::string text = captured([&] {
-    k = qov::begin_later_pass(&macc, zone_int(product(second)));
-  });
+  const std::string text =
+      captured([&] { k = qov::begin_later_pass(&macc, zone_int(product(second))); });
   EXPECT_EQ(text, "Compute_upper bound 5\n");
   const mpz_class p = product(second), m = product(first);
   EXPECT_EQ(mpz_class(value_of(k.c1) % m), 1);
@@ -248,9 +249,8 @@ TEST_F(Lift, LaterPassConstantsAndTheirMessage) {
   // Two primes then two more: an accumulated modulus of two limbs only combines.
   INT small = zone_int(product(use_batch(2, 0)));
   const std::string none = captured([&] {
-    const auto r = olvex::call_direct([&] {
-      k = qov::begin_later_pass(&small, zone_int(product(use_batch(2, 2))));
-    });
+    const auto r = olvex::call_direct(
+        [&] { k = qov::begin_later_pass(&small, zone_int(product(use_batch(2, 2)))); });
     EXPECT_FALSE(r.raised) << r.error;
   });
   EXPECT_EQ(none, "Compute_upper bound 0\n");
@@ -307,9 +307,8 @@ PassResult run_passes(const std::vector<mpq_class>& monic, const std::vector<int
       macc = zone_int(product(primes));
     } else {
       qov::UpgradeConstants k;
-      out.messages.push_back(captured([&] {
-        k = qov::begin_later_pass(&macc, zone_int(product(primes)));
-      }));
+      out.messages.push_back(
+          captured([&] { k = qov::begin_later_pass(&macc, zone_int(product(primes))); }));
       ok = engine([&] {
         return qov::primpart_upgrade(nullptr, coefs.data(), f, f->nb, macc, k.b, k.c1, k.c2);
       });
@@ -332,7 +331,8 @@ TEST_F(Lift, LaterPassesLiftCoefficientsThatNeedThreePasses) {
   const std::vector<mpq_class> monic = {1, mpq_class(3, 7), big, mpq_class(-1, 2)};
   const PassResult r = run_passes(monic, {8, 8, 16});
   ASSERT_EQ(r.lifted_at, 2);
-  EXPECT_EQ(r.messages, (std::vector<std::string>{"Compute_upper bound 5\n", "Compute_upper bound 13\n"}));
+  EXPECT_EQ(r.messages,
+            (std::vector<std::string>{"Compute_upper bound 5\n", "Compute_upper bound 13\n"}));
   mpz_class l;
   mpz_lcm(l.get_mpz_t(), mpz_class(14).get_mpz_t(), big.get_den().get_mpz_t());
   ASSERT_EQ(r.coefs.size(), 4u);
@@ -347,8 +347,9 @@ TEST_F(Lift, SmallAccumulatedModulusOnlyCombinesUntilFiveLimbs) {
   const mpq_class big(mpz_class(1) << 100, 3);
   const PassResult r = run_passes({1, mpq_class(3, 7), big}, {2, 2, 4, 8});
   EXPECT_EQ(r.lifted_at, 3);
-  EXPECT_EQ(r.messages, (std::vector<std::string>{"Compute_upper bound 0\n", "Compute_upper bound 0\n",
-                                                  "Compute_upper bound 5\n"}));
+  EXPECT_EQ(r.messages,
+            (std::vector<std::string>{"Compute_upper bound 0\n", "Compute_upper bound 0\n",
+                                      "Compute_upper bound 5\n"}));
   EXPECT_EQ(r.coefs, (std::vector<mpz_class>{21, 9, mpz_class(7) << 100}));
   // A row that lifts in pass 0 needs no later pass.
   EXPECT_EQ(run_passes({1, mpq_class(3, 7)}, {2, 2}).lifted_at, 0);
@@ -374,10 +375,9 @@ TEST_F(Lift, PrintingPathHonoursChineseOnlyAndZero) {
 
 TEST_F(Lift, LiftArrayPutsValuesOverACommonDenominator) {
   const Primes primes = use_batch(2, 0);
-  std::vector<std::vector<std::uint32_t>> v = {residues(mpq_class(1, 2), primes),
-                                               residues(mpq_class(-1, 3), primes),
-                                               residues(mpq_class(5), primes),
-                                               residues(mpq_class(1, 4), primes)};
+  std::vector<std::vector<std::uint32_t>> v = {
+      residues(mpq_class(1, 2), primes), residues(mpq_class(-1, 3), primes),
+      residues(mpq_class(5), primes), residues(mpq_class(1, 4), primes)};
   const std::uint32_t* vectors[] = {v[0].data(), v[1].data(), v[2].data(), v[3].data()};
   std::vector<INT> out(4);
   ASSERT_EQ(engine([&] { return qov::lift_array(vectors, out.data(), 4); }), 1);
@@ -400,23 +400,33 @@ TEST_F(Lift, OutputFormsOfTheLiftedValue) {
     int result;
   };
   const Case cases[] = {
-      {1, 1, 1, "1", 0},          {1, 1, 0, "", 0},          {1, 0, 1, "+1", 0},
-      {1, 0, 0, "+", 0},          {-1, 1, 1, "-1", 0},       {-1, 0, 0, "-", 0},
-      {5, 0, 0, "+5", 1},         {5, 1, 1, "5", 0},         {-5, 0, 1, "-5", 0},
-      {mpq_class(1, 2), 0, 0, "+(1/2)", 1}, {mpq_class(-1, 2), 1, 0, "(-1/2)", 1},
-      {nya, 1, 0, "NYA", 1},      {nya, 0, 1, "+NYA", 0},
+      {1, 1, 1, "1", 0},
+      {1, 1, 0, "", 0},
+      {1, 0, 1, "+1", 0},
+      {1, 0, 0, "+", 0},
+      {-1, 1, 1, "-1", 0},
+      {-1, 0, 0, "-", 0},
+      {5, 0, 0, "+5", 1},
+      {5, 1, 1, "5", 0},
+      {-5, 0, 1, "-5", 0},
+      {mpq_class(1, 2), 0, 0, "+(1/2)", 1},
+      {mpq_class(-1, 2), 1, 0, "(-1/2)", 1},
+      {nya, 1, 0, "NYA", 1},
+      {nya, 0, 1, "+NYA", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value.get_str() + " first " + std::to_string(c.first) + " one " +
                  std::to_string(c.with_one));
     const auto r = residues(c.value, primes);
     int result = -1;
-    EXPECT_EQ(captured([&] { result = Qov_int_lift_output_sgn(stdout, r.data(), c.first, c.with_one); }),
-              c.text);
+    EXPECT_EQ(
+        captured([&] { result = Qov_int_lift_output_sgn(stdout, r.data(), c.first, c.with_one); }),
+        c.text);
     EXPECT_EQ(result, c.result);
   }
   for (const auto& [value, text] : {std::pair<mpq_class, const char*>{nya, "NYA"},
-                                    {mpq_class(-12), "-12"}, {mpq_class(2, 3), "(2/3)"}}) {
+                                    {mpq_class(-12), "-12"},
+                                    {mpq_class(2, 3), "(2/3)"}}) {
     const auto r = residues(value, primes);
     EXPECT_EQ(captured([&] { Qov_int_lift_output(stdout, r.data()); }), text);
   }
@@ -434,7 +444,8 @@ TEST_F(Lift, InitIntRebuildsOnlyForANewCountAndStaysBalanced) {
   qov::dom_state<IntBuild>.vectorize = 3;
   qov::init_Dom<IntBuild>(1); // takes three primes and initialises the layer for them
   EXPECT_EQ(qov::g_lift.valid_number_of_primes, 3u);
-  EXPECT_EQ(value_of(qov::g_lift.product), product(Primes(Qov_int_listOfPrimes(), Qov_int_listOfPrimes() + 3)));
+  EXPECT_EQ(value_of(qov::g_lift.product),
+            product(Primes(Qov_int_listOfPrimes(), Qov_int_listOfPrimes() + 3)));
   EXPECT_FALSE(qov::in_engine_mode<IntBuild>());
 }
 
@@ -470,9 +481,8 @@ TEST_F(Lift, MovedMonomialsKeepTheirValuesAndShareCopies) {
   }
   qov::restore_state_z3<IntBuild>(z3);
   IntDpol* polys[] = {f, g};
-  const std::string text = captured([&] {
-    qov::in_zone3<IntBuild>([&] { qov::glisser_expos_dpols(polys, 2); });
-  });
+  const std::string text =
+      captured([&] { qov::in_zone3<IntBuild>([&] { qov::glisser_expos_dpols(polys, 2); }); });
   EXPECT_EQ(text, "Copy 75.00 for 6/8 exposants\n");
   for (int t = 0; t < 4; ++t) {
     SCOPED_TRACE(t);
@@ -482,6 +492,31 @@ TEST_F(Lift, MovedMonomialsKeepTheirValuesAndShareCopies) {
   EXPECT_EQ(f->monomials[1], g->monomials[0]);
   EXPECT_EQ(f->monomials[3], g->monomials[1]);
   EXPECT_NE(f->monomials[0], f->monomials[1]);
+}
+
+} // namespace
+
+namespace {
+
+using namespace lifttest;
+
+class LiftNames : public LiftFixture {};
+
+TEST_F(LiftNames, FixedNamesWorkOutsideEngineModeAndLeaveItOff) {
+  const Primes primes = use_batch(8, 0);
+  const auto r = residues(mpq_class(-5, 11), primes);
+  ASSERT_FALSE(qov::in_engine_mode<IntBuild>());
+  const INT x = Chinese_INT(r.data(), primes.data(), qov::g_lift.chinese_cstes, 8);
+  EXPECT_FALSE(qov::in_engine_mode<IntBuild>());
+  INT num, den;
+  EXPECT_EQ(Qov_int_lift_INT(x, &num, &den), 1);
+  EXPECT_FALSE(qov::in_engine_mode<IntBuild>());
+  EXPECT_EQ(mpq_class(value_of(num), value_of(den)), mpq_class(-5, 11));
+  qov::LiftRecord rec;
+  EXPECT_EQ(Qov_int_try_lift_one_INT(r.data(), &rec), 1);
+  const INT* table = init_Chinese_cstes(primes.data(), 8);
+  EXPECT_EQ(value_of(Chinese_INT(r.data(), primes.data(), table, 8)), value_of(x));
+  EXPECT_FALSE(qov::in_engine_mode<IntBuild>());
 }
 
 } // namespace

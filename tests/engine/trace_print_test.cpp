@@ -35,8 +35,9 @@ TEST_F(TracePrint, Monomials) {
     const char* text;
   };
   const Case cases[] = {
-      {{1, 0, 2, 0}, "x1*x3^2"}, {{0, 0, 0, 0}, "1"}, {{0, 0, 0, 2}, "?^2"},
-      {{0, 1, 0, 0}, "x2"},      {{3, 1, 1, 1}, "x1^3*x2*x3*?"},
+      {{1, 0, 2, 0}, "x1*x3^2"},      {{0, 0, 0, 0}, "1"},
+      {{0, 0, 0, 2}, "?^2"},          {{0, 1, 0, 0}, "x2"},
+      {{3, 1, 1, 1}, "x1^3*x2*x3*?"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -113,8 +114,8 @@ TEST_F(TracePrint, RawForm) {
   IntDpol* f = example(two);
   const auto r = [&](const mpq_class& q, int k) { return std::to_string(residue(q, two[k])); };
   EXPECT_EQ(captured([&] { Qov_int_see_Dpol(f); }),
-            header(f) + "<3 3>*x1+<" + r(-1, 0) + " " + r(-1, 1) + ">*x2+<" + r(mpq_class(1, 2), 0) +
-                " " + r(mpq_class(1, 2), 1) + ">*1");
+            header(f) + "<3 3>*x1+<" + r(-1, 0) + " " + r(-1, 1) + ">*x2+<" +
+                r(mpq_class(1, 2), 0) + " " + r(mpq_class(1, 2), 1) + ">*1");
   const Primes one = use_batch(1, 0);
   IntDpol* g = row({1, -1}, one, {{1, 0, 0, 0}, {0, 0, 0, 0}});
   EXPECT_EQ(captured([&] { Qov_int_see_Dpol(g); }), header(g) + "1*x1+4294967290*1");
@@ -127,8 +128,8 @@ TEST_F(TracePrint, ResidueVectors) {
     const char* text;
   };
   const mpq_class nya(value_of(qov::g_lift.bound) * 7);
-  for (const Case& c : {Case{mpq_class(1, 2), "(1/2)"}, Case{-3, "-3"}, Case{nya, "NYA"},
-                        Case{0, "0"}}) {
+  for (const Case& c :
+       {Case{mpq_class(1, 2), "(1/2)"}, Case{-3, "-3"}, Case{nya, "NYA"}, Case{0, "0"}}) {
     const auto v = residues(c.value, primes);
     EXPECT_EQ(captured([&] { Qov_int_display_tab_Dom(v.data(), 2); }), c.text);
   }
@@ -154,7 +155,8 @@ TEST_F(TracePrint, BigIntegerPolynomials) {
 }
 
 /// Coefficients by degree (degree 0 first) as residue vectors at stride degree + 1.
-std::vector<std::uint32_t> univariate(const std::vector<mpq_class>& by_degree, const Primes& primes) {
+std::vector<std::uint32_t> univariate(const std::vector<mpq_class>& by_degree,
+                                      const Primes& primes) {
   const std::size_t stride = by_degree.size();
   std::vector<std::uint32_t> out(stride * primes.size());
   for (std::size_t i = 0; i < stride; ++i)
@@ -185,7 +187,8 @@ TEST_F(TracePrint, UnivariatePolynomials) {
     const auto v = univariate(c.by_degree, primes);
     const auto degree = static_cast<std::uint32_t>(c.by_degree.size() - 1);
     EXPECT_EQ(captured([&] {
-                qov::display_univ(v.data(), degree, degree + 1, 2, "T", c.with_monomial ? x1 : nullptr);
+                qov::display_univ(v.data(), degree, degree + 1, 2, "T",
+                                  c.with_monomial ? x1 : nullptr);
               }),
               c.text);
   }
@@ -196,7 +199,8 @@ TEST_F(TracePrint, SizeStatisticsOfPrintedFractions) {
   qov::g_print<IntBuild>.Qov_int_taille_maxi = 0;
   const mpq_class q(mpz_class(1) << 70, 3);
   IntDpol* f = row({1, q}, primes, {{1, 0, 0, 0}, {0, 0, 0, 0}});
-  EXPECT_EQ(captured([&] { Qov_int_see_Dpol(f); }), header(f) + "x1+(" + q.get_num().get_str() + "/3)*1");
+  EXPECT_EQ(captured([&] { Qov_int_see_Dpol(f); }),
+            header(f) + "x1+(" + q.get_num().get_str() + "/3)*1");
   EXPECT_DOUBLE_EQ(qov::g_print<IntBuild>.Qov_int_taille_maxi,
                    qov::estime_log_int(zone_int(q.get_num())));
   EXPECT_EQ(qov::g_print<IntBuild>.Qov_int_local_taille_maxi,
