@@ -4,6 +4,7 @@
 #include "engine/core/dom.h"
 #include "engine/core/interface.h"
 #include "engine/core/log.h"
+#include "engine/core/printers.h"
 #include "engine/core/trace_print.h"
 #include "engine/core/zones.h"
 #include "engine/host/glue.h"
@@ -167,6 +168,9 @@ void see_dpol(const IntDpol* poly) {
     scope.cut();
   }
 }
+
+// The F4 loop's verbose printer of the integer build.
+template <> void see_Dpol<IntBuild>(const Dpol<IntBuild>* f) { see_dpol(f); }
 
 void see_dpol_int(const DpolInt* poly) {
   const std::uint32_t n = poly ? poly->nb : 0;

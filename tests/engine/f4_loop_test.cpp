@@ -366,12 +366,12 @@ TEST(GroebnerModpPrinters, MonomialsAndPolynomials) {
     for (std::size_t k = 0; k < slots.size(); ++k)
       qov::ranger_Expos<ModpBuild>(w.data(), static_cast<std::uint32_t>(slots[k]),
                                    static_cast<qov::Slot>(k));
-    return engine_text([&] { qov::see_Expos2<ModpBuild>(w.data()); });
+    return engine_text([&] { qov::see_Expos2<ModpBuild>(w.data(), false); });
   };
   EXPECT_EQ(printed({1, 0, 2, 0}), "x1*x3^2");
   EXPECT_EQ(printed({0, 0, 0, 0}), "1");
   EXPECT_EQ(printed({0, 1, 0, 4}), "x2*?^4");
-  EXPECT_EQ(engine_text([] { qov::see_Expos2<ModpBuild>(nullptr); }), "1");
+  EXPECT_EQ(engine_text([] { qov::see_Expos2<ModpBuild>(nullptr, false); }), "1");
 
   s.stage(qov::ref::parse_poly("3*x1-x2+1", s.names()));
   s.compute(); // one input: the result is the input made monic
