@@ -14,6 +14,45 @@
 extern "C" {
 #endif
 
+/* ---- integer build ----
+ * Tables are host tables of 32-bit integers (integer[4]); a table must hold what its counts say
+ * (t*v exponents, t*w coefficient words).  Coefficients travel in the transfer format: w words
+ * each, a sign word (-1 negative, +1 otherwise), the magnitude least significant word first, zero
+ * words up to w. */
+/* 4 integers: first block size, second block size, ignored, record flag.  Answers 1. */
+QOV_EXPORT OlvexValue qov_int_gbasis_init(OlvexKernel kv, OlvexValue* args);
+/* w (words per coefficient, >= 1), v (the init's variable count), t (terms, >= 0), the exponent
+ * table (t*v, term after term) and the coefficient table (t*w).  Answers the host's NULL. */
+QOV_EXPORT OlvexValue qov_int_send_poly(OlvexKernel kv, OlvexValue* args);
+/* v, t, an INTEGER32 exponent table (t*v) and a host list of t integers.  Answers NULL. */
+QOV_EXPORT OlvexValue qov_int_send_poly_gmp(OlvexKernel kv, OlvexValue* args);
+/* The twelve arguments of qov_gbasis_compute; the mode text (argument 9) picks the computation.
+ * Answers the largest term count of the results, or -2 after an interrupt (hosts below 11). */
+QOV_EXPORT OlvexValue qov_int_gbasis_compute(OlvexKernel kv, OlvexValue* args);
+/* The same twelve arguments; the Hilbert series is not available in this build yet. */
+QOV_EXPORT OlvexValue qov_int_hilbert_compute(OlvexKernel kv, OlvexValue* args);
+/* Result i (from 0): v, its term count t, an exponent table (t*v) that receives the exponents and
+ * a name that receives the term count of result i+1 when there is one.  Answers a new t x width
+ * table of the coefficients in the transfer format. */
+QOV_EXPORT OlvexValue qov_int_receive_poly(OlvexKernel kv, OlvexValue* args);
+/* Result i, a host list of (at least) v variables, v: answers [leading monomial, sum of the
+ * monomials], exponents above 10 taken as 10, no coefficients. */
+QOV_EXPORT OlvexValue qov_int_receive_poly_new(OlvexKernel kv, OlvexValue* args);
+/* Does nothing; answers NULL. */
+QOV_EXPORT OlvexValue qov_int_receive_monom(OlvexKernel kv, OlvexValue* args);
+/* 1 integer: the new debug level; answers the previous one. */
+QOV_EXPORT OlvexValue qov_int_debug_level(OlvexKernel kv, OlvexValue* args);
+/* Gives all engine memory back (both builds: the next call must be an init).  Answers 1. */
+QOV_EXPORT OlvexValue qov_int_unload(OlvexKernel kv, OlvexValue* args);
+QOV_EXPORT OlvexValue qov_int_internal_version(OlvexKernel kv, OlvexValue* args); /* 8780 */
+QOV_EXPORT OlvexValue qov_int_scheduler(OlvexKernel kv, OlvexValue* args);        /* 0 */
+/* User plus system CPU seconds of the process. */
+QOV_EXPORT double qov_int_my_cpu(void);
+/* The local date and time in ctime form ("Fri Dec 18 11:19:46 2026\n"); a static text. */
+QOV_EXPORT const char* qov_int_my_time(void);
+/* Forgets the export zone (given back by the memory reset before it). */
+QOV_EXPORT void Qov_int_local_reset_memory(void);
+
 /* ---- prime-field build ---- */
 /* 5 integers: first block size, second block size, ignored, the prime (below 65536), record
  * flag.  Answers 1. */

@@ -1,6 +1,6 @@
-// Hooks into layers that later work fills in: the engine's output writer and quiet flag, and
-// the replay recorder's line for reset_coeffs and its debug switch.
-// Each is a named no-op (or a plain default) until its owner replaces it.
+// Hooks into layers that later work fills in: the engine's output writer and quiet flag, the
+// replay recorder's line for reset_coeffs and its debug switch.  Each is a named no-op (or a
+// plain default) until its owner replaces it.
 #pragma once
 
 #include "engine/core/build.h"

@@ -43,6 +43,20 @@ bool expect_block_sizes(OlvexValue* args) {
                      host::arg(args, 1), host::arg(args, 2));
 }
 
+/// The block sizes (arguments 1 and 2) are not negative and name fewer variables than the name
+/// tables hold: checked before the init gives anything back.
+bool expect_block_sizes(OlvexValue* args) {
+  for (long k = 1; k <= 2; ++k)
+    if (host::int_arg(args, k) < 0)
+      return host::raise("non-negative block size expected for %-1 argument, instead got %2",
+                         host_int(k), host::arg(args, k));
+  const long n = long{host::int_arg(args, 1)} + host::int_arg(args, 2);
+  constexpr long kMaxVariables = kNameTableSize - 1;
+  return n <= kMaxVariables ||
+         host::raise("at most %1 variables expected, instead got %2", host_int(kMaxVariables),
+                     host_int(n));
+}
+
 template <EngineBuild B>
 int run_driver(void** inputs, std::uint32_t n, double& time, const host::ComputeArgs& a,
                sQOV_Comp_Desc& options) {
@@ -99,10 +113,13 @@ template <EngineBuild B> OlvexValue gbasis_compute_entry(OlvexKernel kv, OlvexVa
   Qov_verb_info = a.verb;
   const std::int32_t code = B::kInteger ? host::compute_code(a.mode) : QOV_COMPUTE_GBASIS;
   sQOV_Comp_Desc options{};
-  if (!host::read_options(a.options, code, a.nb, a.force_elim, options))
+  if (!host::read_options(a, code, options))
     return host_null();
 
   const std::uint32_t n = staging_take<B>(g_call_inputs<B>);
+  // Until the results are stored the array is closed: a fatal error or an interrupt ending the
+  // call leaves it so, and the next call must be an init.
+  g_staging<B>.global_nb = -1;
   double time = 0;
   std::uint32_t results = 0, first = 0, largest = 0;
   {
@@ -142,9 +159,18 @@ template <EngineBuild B> OlvexValue debug_level_entry(OlvexKernel kv, OlvexValue
   return host_int(previous);
 }
 
-template OlvexValue gbasis_init_entry<ModpBuild>(OlvexKernel, OlvexValue*);
-template OlvexValue gbasis_compute_entry<ModpBuild>(OlvexKernel, OlvexValue*);
-template OlvexValue hilbert_compute_entry<ModpBuild>(OlvexKernel, OlvexValue*);
-template OlvexValue debug_level_entry<ModpBuild>(OlvexKernel, OlvexValue*);
+OlvexValue constant_entry(OlvexKernel kv, long value) {
+  Olvex_kernel = kv;
+  return host_int(value);
+}
+
+#define QOV_ENTRIES_INSTANTIATE(B)                                                                 \
+  template OlvexValue gbasis_init_entry<B>(OlvexKernel, OlvexValue*);                              \
+  template OlvexValue gbasis_compute_entry<B>(OlvexKernel, OlvexValue*);                           \
+  template OlvexValue hilbert_compute_entry<B>(OlvexKernel, OlvexValue*);                          \
+  template OlvexValue debug_level_entry<B>(OlvexKernel, OlvexValue*);
+QOV_ENTRIES_INSTANTIATE(IntBuild)
+QOV_ENTRIES_INSTANTIATE(ModpBuild)
+#undef QOV_ENTRIES_INSTANTIATE
 
 } // namespace qov

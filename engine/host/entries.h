@@ -32,5 +32,8 @@ template <EngineBuild B> OlvexValue gbasis_compute_entry(OlvexKernel kv, OlvexVa
 template <EngineBuild B> OlvexValue hilbert_compute_entry(OlvexKernel kv, OlvexValue* args);
 /// Debug level: 1 integer; answers the previous level.
 template <EngineBuild B> OlvexValue debug_level_entry(OlvexKernel kv, OlvexValue* args);
+/// The entries without arguments that answer a fixed host integer (internal version, scheduler):
+/// store the kernel and answer value.
+OlvexValue constant_entry(OlvexKernel kv, long value);
 
 } // namespace qov

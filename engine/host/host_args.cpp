@@ -73,24 +73,46 @@ bool read_compute_args(OlvexValue* args, long count, bool hilbert, ComputeArgs& 
   out.nb = int_arg(args, 10);
   out.force_elim = int_arg(args, 11);
   out.options = integer32_table_data(arg(args, 12));
-  return out.options != nullptr;
+  if (!out.options)
+    return false;
+  out.options_size = table_size(arg(args, 12));
+  return true;
 }
 
 const std::int32_t* integer32_table_data(OlvexValue table) {
   if (IsOlvexRTable(Olvex_kernel, table)) {
     RTableSettings s{};
     RTableGetSettings(Olvex_kernel, &s, table);
-    if (s.data_type == OLVEX_RTABLE_INTEGER32 && IsOlvexNULL(Olvex_kernel, s.element_type))
-      if (auto* data = static_cast<const std::int32_t*>(RTableDataBlock(Olvex_kernel, table)))
-        return data;
+    if (s.data_type == OLVEX_RTABLE_INTEGER32 && IsOlvexNULL(Olvex_kernel, s.element_type)) {
+      return table_data(table);
+    }
   }
   raise("array is not of type INTEGER32");
   return nullptr;
 }
 
-bool read_options(const std::int32_t* table, std::int32_t compute, std::int32_t nb,
-                  std::int32_t force_elim, sQOV_Comp_Desc& out) {
-  const std::int32_t count = table[0];
+std::int32_t* table_data(OlvexValue table) {
+  // An empty table may have no data block; its size (0) then bounds every access.
+  static constinit std::int32_t no_data[1] = {0};
+  auto* data = static_cast<std::int32_t*>(RTableDataBlock(Olvex_kernel, table));
+  return data ? data : no_data;
+}
+
+std::uint64_t table_size(OlvexValue table) {
+  return RTableNumElements(Olvex_kernel, table);
+}
+
+bool expect_table_holds(std::uint64_t size, std::uint64_t needed, long position) {
+  return size >= needed ||
+         raise("rtable of at least %1 entries expected for parameter %2",
+               ToOlvexInteger(Olvex_kernel, static_cast<long>(needed)),
+               ToOlvexInteger(Olvex_kernel, position));
+}
+
+bool read_options(const ComputeArgs& a, std::int32_t compute, sQOV_Comp_Desc& out) {
+  constexpr long kOptionArgument = 12;
+  const std::int32_t* table = a.options;
+  const std::int32_t count = a.options_size > 0 ? table[0] : 0;
   if (count > 5)
     std::fprintf(stderr,
                  "Warning some optional parameters (number %d) are not correctly parsed by this "
@@ -99,10 +121,13 @@ bool read_options(const std::int32_t* table, std::int32_t compute, std::int32_t 
   std::fflush(stderr);
   if (count < 4)
     return raise("Incorrect number of options for this version of the interface !");
+  if (!expect_table_holds(a.options_size, static_cast<std::uint64_t>(std::min(count, 5)),
+                          kOptionArgument))
+    return false;
   out = sQOV_Comp_Desc{};
   out._compute = compute;
-  out._nb = nb;
-  out._force_elim = force_elim;
+  out._nb = a.nb;
+  out._force_elim = a.force_elim;
   out._off = table[1];
   out._index = table[2];
   out._zone = table[3];

@@ -44,14 +44,15 @@ template <EngineBuild B> bool expect_staging_open();
 /// The arguments of the compute and Hilbert entries (host argument k in the comments).
 struct ComputeArgs {
   OlvexValue time_name, first_terms_name, count_name; ///< 1, 2, 3
-  std::int32_t verb = 0;                              ///< 5: log sink code
-  std::int32_t step = 0;                              ///< 6: primes per pass
-  std::int32_t block = 0;                             ///< 7: block parameter
-  std::int32_t restriction = 0;                       ///< 8: restriction flag
-  const char* mode = "";                              ///< 9: mode text
-  std::int32_t nb = 0;                                ///< 10 (compute only)
-  std::int32_t force_elim = 0;                        ///< 11 (compute only)
-  const std::int32_t* options = nullptr;              ///< 12 (compute only): table data
+  std::int32_t verb = 0;                               ///< 5: log sink code
+  std::int32_t step = 0;                               ///< 6: primes per pass
+  std::int32_t block = 0;                              ///< 7: block parameter
+  std::int32_t restriction = 0;                        ///< 8: restriction flag
+  const char* mode = "";                               ///< 9: mode text
+  std::int32_t nb = 0;                                 ///< 10 (compute only)
+  std::int32_t force_elim = 0;                         ///< 11 (compute only)
+  const std::int32_t* options = nullptr;               ///< 12 (compute only): table data
+  std::uint64_t options_size = 0;                      ///< elements of the option table
 };
 
 inline constexpr long kComputeArgCount = 12;
@@ -64,12 +65,22 @@ bool read_compute_args(OlvexValue* args, long count, bool hilbert, ComputeArgs& 
 /// "array is not of type INTEGER32" and answers null.
 const std::int32_t* integer32_table_data(OlvexValue table);
 
+/// The data block of a host table (never null: an empty table answers a dummy block).
+[[nodiscard]] std::int32_t* table_data(OlvexValue table);
+
+/// Number of elements of a host table.
+[[nodiscard]] std::uint64_t table_size(OlvexValue table);
+
+/// A table of size elements given as argument position holds at least needed, else raises
+/// "rtable of at least %1 entries expected for parameter %2" with needed and position: the host
+/// tables' sizes bound every read and write of their data.
+bool expect_table_holds(std::uint64_t size, std::uint64_t needed, long position);
+
 /// The options record from the option table {count, offset of primes, hash-table index, zone
 /// size, memory factor}: a count below 4 raises "Incorrect number of options for this version of
-/// the interface !"; a count above 5 warns on standard error; standard error is flushed either
-/// way.  _compute is left to the caller.
-bool read_options(const std::int32_t* table, std::int32_t compute, std::int32_t nb,
-                  std::int32_t force_elim, sQOV_Comp_Desc& out);
+/// the interface !" (an empty table counts as 0); a count above 5 warns on standard error;
+/// standard error is flushed either way.  The table must hold min(count, 5) entries.
+bool read_options(const ComputeArgs& a, std::int32_t compute, sQOV_Comp_Desc& out);
 
 /// Compute code of a mode text (exact comparison; any other text is QOV_COMPUTE_GBASIS).
 [[nodiscard]] std::int32_t compute_code(const char* mode);

@@ -106,12 +106,10 @@ OlvexValue qov_debug_level(OlvexKernel kv, OlvexValue* args) {
   return qov::debug_level_entry<qov::ModpBuild>(kv, args);
 }
 OlvexValue qov_internal_version(OlvexKernel kv, OlvexValue*) {
-  Olvex_kernel = kv;
-  return ToOlvexInteger(kv, qov::kEngineVersion);
+  return qov::constant_entry(kv, qov::kEngineVersion);
 }
 OlvexValue qov_scheduler(OlvexKernel kv, OlvexValue*) {
-  Olvex_kernel = kv;
-  return ToOlvexInteger(kv, 0);
+  return qov::constant_entry(kv, 0);
 }
 double qov_my_cpu(void) {
   return qov::cpu_seconds();

@@ -20,6 +20,7 @@ namespace {
 using qov::ModpBuild;
 using qov::test::Args;
 using qov::test::compute_args;
+using qov::test::expect_raised;
 using qov::test::HostModp;
 using qov::test::i;
 using qov::test::Terms;
@@ -27,17 +28,6 @@ using Words = std::vector<std::int32_t>;
 
 std::int32_t staged() {
   return qov::g_staging<ModpBuild>.global_nb;
-}
-
-/// Expects the call raised text with the given values (their printed forms).
-void expect_raised(const olvex::CallResult& r, const std::string& text,
-                   const std::vector<std::string>& values = {}) {
-  ASSERT_TRUE(r.raised) << "answered " << (r.value ? olvex::to_text(r.value) : "nothing");
-  EXPECT_EQ(r.error, text);
-  std::vector<std::string> got;
-  for (OlvexValue v : r.values)
-    got.push_back(olvex::to_text(v));
-  EXPECT_EQ(got, values);
 }
 
 TEST_F(HostModp, InitRefusesBadArgumentsBeforeResettingAnything) {

@@ -1,5 +1,6 @@
 // Test fixture of the prime-field host entries: a computation opened through qov_gbasis_init,
-// sending and reading polynomials through the plain C entries, the compute entries' arguments.
+// sending and reading polynomials through the plain C entries; for the entries of both builds,
+// the compute entries' arguments and the check of a raised error.
 #pragma once
 
 #include "qov_host.h"
@@ -40,6 +41,17 @@ inline Args compute_args(const std::string& mode = "QOV_COMPUTE_GBASIS",
           i(0),
           i(0),
           options};
+}
+
+/// Expects the call raised text with the given values (their printed forms).
+inline void expect_raised(const olvex::CallResult& r, const std::string& text,
+                          const std::vector<std::string>& values = {}) {
+  ASSERT_TRUE(r.raised) << "answered " << (r.value ? olvex::to_text(r.value) : "nothing");
+  EXPECT_EQ(r.error, text);
+  std::vector<std::string> got;
+  for (OlvexValue v : r.values)
+    got.push_back(olvex::to_text(v));
+  EXPECT_EQ(got, values);
 }
 
 /// One term read back: exponents and residue.
