@@ -327,28 +327,51 @@ TYPED_TEST(RecorderTest, LineOfTheBufferSizeIsFatal) {
   EXPECT_EQ(r.error, "Size of buf for record too small!\n");
 }
 
-/// The prime-field host entries: a debug level opens the program and forces recording at each
-/// init; a second init while recording resets the memory on the record; level 0 closes.
-class RecorderHost : public RecorderFixture<ModpBuild> {};
+/// The host entries of both builds: a debug level opens the program and forces recording at
+/// each init; a second init while recording resets the memory on the record; level 0 closes.
+template <class B> struct HostEntries;
+template <> struct HostEntries<IntBuild> {
+  static constexpr OlvexEntry init = qov_int_gbasis_init;
+  static constexpr OlvexEntry debug_level = qov_int_debug_level;
+  static std::vector<OlvexValue> init_args() {
+    return {olvex::integer(0), olvex::integer(2), olvex::integer(0), olvex::integer(0)};
+  }
+  static constexpr const char* kInitLines = "  QOV(init_urgent)(4,2,\"DRLDRL\",100000,0);\n"
+                                            "  QOV(init)(1,1,0,log_output);\n"
+                                            "  QOV(reset_coeffs)(1);\n";
+};
+template <> struct HostEntries<ModpBuild> {
+  static constexpr OlvexEntry init = qov_gbasis_init;
+  static constexpr OlvexEntry debug_level = qov_debug_level;
+  static std::vector<OlvexValue> init_args() {
+    return {olvex::integer(0), olvex::integer(2), olvex::integer(0), olvex::integer(65521),
+            olvex::integer(0)};
+  }
+  static constexpr const char* kInitLines = "  QOV(init_urgent)(2,1,\"DRLDRL\",100000,0);\n"
+                                            "  QOV(init)(1,1,0,log_output);\n"
+                                            "  {\n    UI32 pr[]={(UI32)(65521)};\n"
+                                            "    QOV(reset_coeffs)(1,pr);\n  }\n";
+};
 
-TEST_F(RecorderHost, DebugLevelForcesRecordingAtInit) {
-  const auto i = [](std::int64_t v) { return olvex::integer(v); };
-  olvex::CallResult r = olvex::call(qov_debug_level, {i(1)});
+template <class B> using RecorderHost = RecorderFixture<B>;
+TYPED_TEST_SUITE(RecorderHost, Builds, BuildNames);
+
+TYPED_TEST(RecorderHost, DebugLevelForcesRecordingAtInit) {
+  using H = HostEntries<TypeParam>;
+  olvex::CallResult r = olvex::call(H::debug_level, {olvex::integer(1)});
   ASSERT_TRUE(r.returned()) << r.error;
   EXPECT_EQ(olvex::to_text(r.value), "0");
+  const std::vector<OlvexValue> args = H::init_args();
   for (int k = 0; k < 2; ++k) {
-    r = olvex::call(qov_gbasis_init, {i(0), i(2), i(0), i(65521), i(0)});
+    r = olvex::call(H::init, args);
     ASSERT_TRUE(r.returned()) << r.error;
   }
-  r = olvex::call(qov_debug_level, {i(0)});
+  r = olvex::call(H::debug_level, {olvex::integer(0)});
   EXPECT_EQ(olvex::to_text(r.value), "1");
-  const std::string init_lines = "  QOV(init_urgent)(2,1,\"DRLDRL\",100000,0);\n"
-                                 "  QOV(init)(1,1,0,log_output);\n"
-                                 "  {\n    UI32 pr[]={(UI32)(65521)};\n"
-                                 "    QOV(reset_coeffs)(1,pr);\n  }\n"
+  const std::string init_lines = std::string(H::kInitLines) +
                                  "  {\n    char* vars[2]={\"x1\",\"x2\"};\n"
                                  "    QOV(reset_expos)(0,2,vars);\n  }\n";
-  const std::string text = read_file(stamped_);
+  const std::string text = read_file(this->stamped_);
   EXPECT_NE(text.find("  double t0;  global_nb=0;\n/* start debug */\n" + init_lines +
                       "  QOV(reset_memory)();\n  global_nb=0;\n" + init_lines + "  exit(0);\n}\n"),
             std::string::npos)
