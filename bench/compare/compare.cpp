@@ -25,8 +25,11 @@ using qov::ref::Exps;
 using qov::ref::IntPoly;
 
 constexpr std::uint32_t kPrime = 65521;
-/// The column limit `_index` of our runs; a run that fails is tried once more with 4 times it.
-constexpr std::int32_t kIndex = 4000000;
+/// The default column limit `_index` of our runs (--index N); a run that fails is tried again
+/// with 4 times it, up to kMaxIndex. The monomial table and the reductor array are sized by it, so it sets a floor
+/// under our peak memory.
+constexpr std::int32_t kIndex = 1000000;
+constexpr std::int32_t kMaxIndex = 64000000;
 
 /// eco-n over x1 .. xn: (x_k + sum_{i=1}^{n-k-1} x_i x_{i+k}) x_n - k for k = 1 .. n-1, and
 /// x1 + ... + x(n-1) + 1.
@@ -176,7 +179,20 @@ Run run_ours(const std::vector<IntPoly>& sys, std::int32_t index) {
       s.stage_all(sys);
       double engine_s = 0;
       const int count = s.compute(0, index, &engine_s);
-      std::snprintf(line, sizeof line, "basis %d, engine %.2f s", count, engine_s);
+      // A digest of the basis as exported (FNV-1a over exponents and coefficients), so runs
+      // before and after a change show the same basis.
+      std::uint64_t digest = 0xcbf29ce484222325;
+      auto mix = [&digest](long v) {
+        digest = (digest ^ static_cast<std::uint64_t>(v)) * 0x100000001b3;
+      };
+      for (const IntPoly& f : s.exported())
+        for (const auto& [e, c] : f.terms) {
+          for (const int x : e)
+            mix(x);
+          mix(c.get_si());
+        }
+      std::snprintf(line, sizeof line, "basis %d, engine %.2f s, digest %016llx", count, engine_s,
+                    static_cast<unsigned long long>(digest));
     }
     const ssize_t w = write(fds[1], line, std::strlen(line));
     _exit(w > 0 ? 0 : 1);
@@ -252,9 +268,19 @@ int main(int argc, char** argv) {
   std::vector<std::string> names;
   bool peer = true;
   unsigned limit_s = 900;
+  std::int32_t index = kIndex;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-peer") == 0) {
       peer = false;
+    } else if (std::strcmp(argv[i], "--index") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      const long v = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || v < 512 || v > kMaxIndex) {
+        std::fprintf(stderr, "qov_compare: --index wants a column limit between 512 and %d\n",
+                     kMaxIndex);
+        return 2;
+      }
+      index = static_cast<std::int32_t>(v);
     } else if (std::strcmp(argv[i], "--peer-limit") == 0 && i + 1 < argc) {
       char* end = nullptr;
       const unsigned long v = std::strtoul(argv[++i], &end, 10);
@@ -280,9 +306,11 @@ int main(int argc, char** argv) {
                    name.c_str());
       return 2;
     }
-    Run ours = run_ours(sys, kIndex);
-    if (!ours.ok)
-      ours = run_ours(sys, 4 * kIndex);
+    Run ours = run_ours(sys, index);
+    for (std::int32_t larger = index; !ours.ok && larger <= kMaxIndex / 4;) {
+      larger *= 4;
+      ours = run_ours(sys, larger);
+    }
     const Run theirs = peer ? run_peer(sys, limit_s) : Run{false, 0, 0, 0, "skipped"};
     const double ours_mb = static_cast<double>(ours.peak_kb) / 1024.0;
     const double theirs_mb = static_cast<double>(theirs.peak_kb) / 1024.0;
