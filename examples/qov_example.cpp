@@ -1,25 +1,102 @@
-// Drives the engine as a host would.  Until a basis can be computed it shows the log sinks of
-// both builds and the host-error path: printing goes to standard output through the stand-in
-// host, and a fatal error inside a host call comes back as that call's raised error.
-#include "engine/core/log.h"
+// Computes a reduced Groebner basis modulo a prime through the prime-field build's host entries,
+// the way a host drives them: init, one send per polynomial, compute with an option table, then
+// one receive per result.  Prints the basis and the time.
+//
+//   qov_example [SYSTEM [PRIME]]
+//
+// SYSTEM is cyclic-n, katsura-n, eco-n, noon-n or a system file (see examples/README.md);
+// default cyclic-6 modulo 65521.
+#include "examples/systems.h"
 #include "olvex/harness.h"
+#include "qov_host.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
-int main() {
-  Qov_verb_info = 4; // plain host printing
-  Qov_int_Output("integer build: %d%% of the log sinks ready\n", 100);
-  Qov_Output("prime-field build: modulo %u\n", 65521u);
+namespace {
 
-  Qov_verb_info = 1; // host printing, folded after every ten pieces and before a "]"
-  for (int step = 1; step <= 13; ++step)
-    Qov_int_Infos("%d%%/", 5 * step);
-  Qov_int_Infos("[%d]", 14);
-  Qov_int_Output_string("\n");
+using qov::systems::System;
 
-  auto r = olvex::call_direct([] { Qov_int_Fatal("integer build: %s\n", "fatal path ready"); });
-  std::printf("raised: %s", r.error.c_str());
-  r = olvex::call_direct([] { qov::fatal<qov::ModpBuild>("prime-field build: %s\n", "ready"); });
-  std::printf("raised: %s", r.error.c_str());
+int fail(const std::string& what) {
+  std::fprintf(stderr, "qov_example: %s\n", what.c_str());
+  return 1;
+}
+
+/// The host's error text with its values rendered ("prime expected for the 4th argument...").
+std::string error_text(const olvex::CallResult& r) {
+  if (r.interrupted)
+    return "interrupted";
+  std::string text = r.error;
+  for (std::size_t k = 0; k < r.values.size(); ++k) {
+    const std::string tag = "%" + std::to_string(k + 1);
+    for (auto at = text.find(tag); at != std::string::npos; at = text.find(tag))
+      text.replace(at, tag.size(), olvex::to_text(r.values[k]));
+  }
+  return text;
+}
+
+long as_long(OlvexValue v) {
+  return std::strtol(olvex::to_text(v).c_str(), nullptr, 10);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const std::string spec = argc > 1 ? argv[1] : "cyclic-6";
+  const long prime = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 65521;
+  System sys;
+  std::string error;
+  if (!qov::systems::find_system(spec, sys, error))
+    return fail(error);
+  const auto n = static_cast<std::int32_t>(sys.vars.size());
+  const auto i = [](long v) { return olvex::integer(v); };
+
+  // Plain degrevlex is one block of all variables; a two-block order splits them.
+  const long b1 = sys.block1 ? sys.block1 : n, b2 = n - b1;
+  olvex::CallResult r = olvex::call(qov_gbasis_init, {i(b1), i(b2), i(0), i(prime), i(0)});
+  if (!r.returned())
+    return fail(error_text(r));
+
+  for (std::size_t k = 0; k < sys.polys.size(); ++k) {
+    std::vector<std::int32_t> exponents, coefficients;
+    for (const auto& t : sys.polys[k]) {
+      exponents.insert(exponents.end(), t.exponents.begin(), t.exponents.end());
+      coefficients.push_back(
+          static_cast<std::int32_t>(t.residue(static_cast<std::uint32_t>(prime))));
+    }
+    if (qov_send_poly(n, static_cast<std::int32_t>(coefficients.size()), exponents.data(),
+                      coefficients.data()) != 1)
+      return fail("polynomial " + std::to_string(k + 1) +
+                  " refused (exponents or total degree above 127?)");
+  }
+
+  const OlvexValue time = olvex::name("T"), first = olvex::name("N1"), count = olvex::name("NB");
+  r = olvex::call(qov_gbasis_compute, {time, first, count, i(0), i(0), i(-1), i(0), i(0),
+                                       olvex::string("QOV_COMPUTE_GBASIS"), i(0), i(0),
+                                       olvex::int32_table({4, 0, 0, 0})});
+  if (!r.returned())
+    return fail(error_text(r));
+  const long results = as_long(olvex::bound_value(count));
+  const long largest = as_long(r.value);
+
+  std::printf("# %s modulo %ld: %zu polynomials in %d variables\n", sys.name.c_str(), prime,
+              sys.polys.size(), n);
+  long terms = as_long(olvex::bound_value(first));
+  for (long k = 0; k < results; ++k) {
+    std::vector<std::int32_t> e(static_cast<std::size_t>(terms * n) + 1), c(terms + 1);
+    std::int32_t next = 0;
+    if (qov_receive_poly(static_cast<std::int32_t>(k), n, static_cast<std::int32_t>(terms),
+                         e.data(), c.data(), &next) != 1)
+      return fail("cannot receive result " + std::to_string(k));
+    qov::systems::Poly f;
+    for (long j = 0; j < terms; ++j)
+      f.push_back({{e.begin() + j * n, e.begin() + (j + 1) * n}, false, std::to_string(c[j])});
+    std::printf("%s\n", qov::systems::to_text(f, sys.vars).c_str());
+    terms = next;
+  }
+  std::printf("# basis: %ld polynomials, largest %ld terms, %s s\n", results, largest,
+              olvex::to_text(olvex::bound_value(time)).c_str());
   return 0;
 }

@@ -51,6 +51,8 @@ int IsOlvexNULL(OlvexKernel kv, OlvexValue v);
 int IsOlvexRTable(OlvexKernel kv, OlvexValue v);
 void RTableGetSettings(OlvexKernel kv, RTableSettings* settings, OlvexValue table);
 void* RTableDataBlock(OlvexKernel kv, OlvexValue table);
+/* The number of elements of the table (the product of its extents). */
+size_t RTableNumElements(OlvexKernel kv, OlvexValue table);
 void RTableGetDefaults(OlvexKernel kv, RTableSettings* settings);
 /* Copies the data (count = product of the extents; null data gives zeros). Allocates no GMP
  * memory. */

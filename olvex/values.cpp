@@ -384,6 +384,11 @@ void* RTableDataBlock(OlvexKernel, OlvexValue table) {
   return t ? t->data.data() : nullptr;
 }
 
+size_t RTableNumElements(OlvexKernel, OlvexValue table) {
+  OlvexNode* t = table_or_raise(table);
+  return t ? t->data.size() : 0;
+}
+
 void RTableGetDefaults(OlvexKernel kv, RTableSettings* settings) {
   *settings = RTableSettings{};
   settings->num_dimensions = 1;

@@ -21,7 +21,6 @@
 
 namespace {
 
-using qov::ref::Exps;
 using qov::ref::IntPoly;
 
 constexpr std::uint32_t kPrime = 65521;
@@ -30,80 +29,6 @@ constexpr std::uint32_t kPrime = 65521;
 /// under our peak memory.
 constexpr std::int32_t kIndex = 1000000;
 constexpr std::int32_t kMaxIndex = 64000000;
-
-/// eco-n over x1 .. xn: (x_k + sum_{i=1}^{n-k-1} x_i x_{i+k}) x_n - k for k = 1 .. n-1, and
-/// x1 + ... + x(n-1) + 1.
-std::vector<IntPoly> eco(int n) {
-  std::vector<IntPoly> sys;
-  for (int k = 1; k < n; ++k) {
-    std::map<Exps, mpz_class> terms;
-    Exps e(n, 0);
-    ++e[k - 1];
-    ++e[n - 1];
-    terms[e] += 1;
-    for (int i = 1; i <= n - k - 1; ++i) {
-      Exps f(n, 0);
-      ++f[i - 1];
-      ++f[i + k - 1];
-      ++f[n - 1];
-      terms[f] += 1;
-    }
-    terms[Exps(n, 0)] -= k;
-    sys.push_back(qov_test::collect(terms));
-  }
-  std::map<Exps, mpz_class> linear;
-  for (int i = 0; i < n - 1; ++i) {
-    Exps e(n, 0);
-    ++e[i];
-    linear[e] += 1;
-  }
-  linear[Exps(n, 0)] += 1;
-  sys.push_back(qov_test::collect(linear));
-  return sys;
-}
-
-/// noon-n: 10 x_i (sum_{j != i} x_j^2) - 11 x_i + 10 for i = 1 .. n.
-std::vector<IntPoly> noon(int n) {
-  std::vector<IntPoly> sys;
-  for (int i = 0; i < n; ++i) {
-    std::map<Exps, mpz_class> terms;
-    for (int j = 0; j < n; ++j) {
-      if (j == i)
-        continue;
-      Exps e(n, 0);
-      e[i] = 1;
-      e[j] = 2;
-      terms[e] += 10;
-    }
-    Exps e(n, 0);
-    e[i] = 1;
-    terms[e] -= 11;
-    terms[Exps(n, 0)] += 10;
-    sys.push_back(qov_test::collect(terms));
-  }
-  return sys;
-}
-
-/// The system of a name "katsura-10", "cyclic-8", "eco-12" or "noon-8"; empty when unknown.
-std::vector<IntPoly> system_named(const std::string& name) {
-  const auto dash = name.rfind('-');
-  if (dash == std::string::npos || dash + 1 >= name.size())
-    return {};
-  char* end = nullptr;
-  const long n = std::strtol(name.c_str() + dash + 1, &end, 10);
-  if (*end != '\0' || n < 2 || n > 20)
-    return {};
-  const std::string family = name.substr(0, dash);
-  if (family == "katsura")
-    return qov_test::katsura(static_cast<int>(n));
-  if (family == "cyclic")
-    return qov_test::cyclic(static_cast<int>(n));
-  if (family == "eco")
-    return eco(static_cast<int>(n));
-  if (family == "noon")
-    return noon(static_cast<int>(n));
-  return {};
-}
 
 /// The peer's input format: "characteristic nvars 1 w1 .. wn" (one all-ones weight vector:
 /// degree reverse lexicographic), the count, then one polynomial a line over the letters a, b, ...
@@ -220,6 +145,10 @@ Run run_ours(const std::vector<IntPoly>& sys, std::int32_t index) {
 /// its limit of seconds (an alarm that survives the exec ends it).
 Run run_peer(const std::vector<IntPoly>& sys, unsigned limit_s) {
   Run out;
+  if (sys.front().terms.front().first.size() > 26) { // the peer's variables are letters
+    out.note = "26 vars";
+    return out;
+  }
   char dir[] = "/tmp/qov_compare_XXXXXX";
   if (mkdtemp(dir) == nullptr)
     return out;
@@ -300,7 +229,7 @@ int main(int argc, char** argv) {
   std::printf("%-11s %8s %8s %7s %8s %8s %9s %9s %6s  %s\n", "mod 65521", "ours_s", "mgb_s",
               "ratio", "ours_cpu", "mgb_cpu", "ours_MB", "mgb_MB", "mem", "ours");
   for (const std::string& name : names) {
-    const auto sys = system_named(name);
+    const auto sys = qov_test::named_system(name);
     if (sys.empty()) {
       std::fprintf(stderr, "qov_compare: unknown system \"%s\" (katsura-N, cyclic-N, eco-N, noon-N)\n",
                    name.c_str());

@@ -14,9 +14,8 @@
 #include <cstdlib>
 
 namespace qov {
-namespace {
 
-[[nodiscard]] bool is_small_prime(std::uint32_t p) {
+bool is_small_prime(std::uint32_t p) {
   if (p < 2)
     return false;
   for (std::uint32_t d = 2; d * d <= p; ++d)
@@ -24,6 +23,8 @@ namespace {
       return false;
   return true;
 }
+
+namespace {
 
 template <EngineBuild B> [[nodiscard]] std::uint32_t pass_primes() {
   return static_cast<std::uint32_t>(std::max(dom_state<B>.vectorize, 0));

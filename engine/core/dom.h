@@ -36,6 +36,9 @@ template <EngineBuild B> void internal_reset_coeffs(int n);
 /// the current random state; otherwise 8 * _off mod 20000); stores it in offset_primes.
 template <EngineBuild B> std::uint32_t choose_offset_primes(std::int64_t off);
 
+/// True when p is a prime (trial division: meant for the prime-field build's p < 2^16).
+[[nodiscard]] bool is_small_prime(std::uint32_t p);
+
 /// Prime-field build: the caller's prime pr[0], which must be a prime in [2, 65536).
 void reset_coeffs_modp(std::uint32_t n, const std::uint32_t* pr);
 

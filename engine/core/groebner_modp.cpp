@@ -4,6 +4,7 @@
 #include "call_qov.h"
 
 #include "engine/core/dom.h"
+#include "engine/core/driver_common.h"
 #include "engine/core/expos.h"
 #include "engine/core/f4.h"
 #include "engine/core/hash_table.h"
@@ -14,19 +15,7 @@
 
 namespace qov {
 namespace {
-
 using B = ModpBuild;
-
-/// restriction() with the first block's length set to b1 for the call.
-std::uint32_t restrict_with_block(Dpol<B>** results, std::uint32_t count, std::uint32_t b1) {
-  ExposLayout& layout = expos_layout<B>;
-  const std::uint32_t saved = layout.var_second_block;
-  layout.var_second_block = b1;
-  const std::uint32_t kept = restriction<B>(results, count);
-  layout.var_second_block = saved;
-  return kept;
-}
-
 } // namespace
 
 std::uint32_t groebner_modp(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** results,
@@ -43,19 +32,11 @@ std::uint32_t groebner_modp(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** results
   sw.want_mingbasis = 0;
   sw.nb_of_renormed = 0;
   sw.want_automatique = 0;
-  if (options) {
-    if (options->_memory != 0)
-      apply_memory_factor<B>(options->_memory);
-    if (options->_index != 0) {
-      set_max_index<B>(options->_index);
-      Table_de_Recherche* table = dynamic_Table_de_Recherche<B>();
-      init_Table<B>(table);
-      hash_state<B>.ptr_Base_Exposants = table;
-    }
-  }
+  if (options)
+    apply_table_options<B>(*options);
   std::uint32_t count = gbasis<B>(inputs, n, results, time);
   if (block != 0)
-    count = restrict_with_block(results, count, static_cast<std::uint32_t>(block));
+    count = restrict_with_block<B>(results, count, static_cast<std::uint32_t>(block));
   if (restrict_to_block != 0)
     count = restriction<B>(results, count);
   return count;

@@ -1,6 +1,8 @@
 // Engine log sinks and writers shared by both builds.  One generic writer per job; the exported
 // names of each build below are one-line forwarders.
 #include "engine/core/log.h"
+
+#include "engine/core/bad_prime.h"
 #include "engine/host/glue.h"
 
 #include <string>
@@ -113,6 +115,19 @@ template <EngineBuild B> void fatal(const char* format, ...) {
   vfatal<B>(format, args);
 }
 
+template <EngineBuild B> void bad_prime(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  const std::int32_t traps = g_bad_prime_traps<B>;
+  if (traps > 0) {
+    BadPrime e;
+    std::vsnprintf(e.text, sizeof e.text, format, args);
+    va_end(args);
+    throw e;
+  }
+  vfatal<B>(format, args);
+}
+
 template void vlog<IntBuild>(LogFlush, const char*, std::va_list);
 template void vlog<ModpBuild>(LogFlush, const char*, std::va_list);
 template void flush_output<IntBuild>();
@@ -121,6 +136,8 @@ template void vfatal<IntBuild>(const char*, std::va_list);
 template void vfatal<ModpBuild>(const char*, std::va_list);
 template void fatal<IntBuild>(const char*, ...);
 template void fatal<ModpBuild>(const char*, ...);
+template void bad_prime<IntBuild>(const char*, ...);
+template void bad_prime<ModpBuild>(const char*, ...);
 
 } // namespace qov
 

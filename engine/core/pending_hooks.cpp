@@ -16,9 +16,13 @@ template <EngineBuild B> void output(const char* format, ...) {
 
 template <EngineBuild B> void record_reset_coeffs(std::uint32_t, const std::uint32_t*) {}
 
+template <EngineBuild B> void debug(std::int32_t) {}
+
 template void output<IntBuild>(const char*, ...);
 template void output<ModpBuild>(const char*, ...);
 template void record_reset_coeffs<IntBuild>(std::uint32_t, const std::uint32_t*);
 template void record_reset_coeffs<ModpBuild>(std::uint32_t, const std::uint32_t*);
+template void debug<IntBuild>(std::int32_t);
+template void debug<ModpBuild>(std::int32_t);
 
 } // namespace qov::hooks

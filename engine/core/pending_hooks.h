@@ -1,6 +1,6 @@
-// Hooks into layers that later work fills in: the engine's output writer and quiet flag, and
-// the replay recorder's line for reset_coeffs.
-// Each is a named no-op (or a plain default) until its owner replaces it.
+// Hooks into layers that later work fills in: the engine's output writer and quiet flag, the
+// replay recorder's line for reset_coeffs and its debug switch.  Each is a named no-op (or a
+// plain default) until its owner replaces it.
 #pragma once
 
 #include "engine/core/build.h"
@@ -17,5 +17,9 @@ template <EngineBuild B> void output(const char* format, ...) __attribute__((for
 
 /// Recording line of reset_coeffs (integer build: the count; prime field: the prime too).
 template <EngineBuild B> void record_reset_coeffs(std::uint32_t n, const std::uint32_t* primes);
+
+/// The debug entries' call into the replay recorder (Qov_int_debug / Qov_debug): non-zero opens
+/// a replay program, 0 closes it.
+template <EngineBuild B> void debug(std::int32_t level);
 
 } // namespace qov::hooks

@@ -3,6 +3,7 @@
 // release; accumulators are reduced only when their column is read.
 #include "engine/core/row_reduce.h"
 
+#include "engine/core/bad_prime.h"
 #include "engine/core/column_code.h"
 #include "engine/core/dom.h"
 #include "engine/core/log.h"
@@ -316,9 +317,9 @@ bool compact_result1(Accum<B>* origin, Row<B>** rows, std::int32_t i, Accum<B>* 
     if (r == Outcome::kInterrupted)
       return false;
     if (r == Outcome::kVanished)
-      fatal<B>("Bad prime number bp=%u\n", st.arith.p);
+      bad_prime<B>("Bad prime number bp=%u\n", st.arith.p);
     if (row.span != span0)
-      fatal<B>("Cas complique line %d for p[%d]=%u\n", i, static_cast<int>(k), st.arith.p);
+      bad_prime<B>("Cas complique line %d for p[%d]=%u\n", i, static_cast<int>(k), st.arith.p);
     merge.template absorb<false>(work + row.first_column, row.span, k, st.arith);
   }
   row.first_column = first0;

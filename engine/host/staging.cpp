@@ -18,6 +18,11 @@ template <EngineBuild B> void staging_forget() {
   s.export_words = 0;
 }
 
+void forget_export_zone() {
+  g_staging<IntBuild>.export_zone = nullptr;
+  g_staging<IntBuild>.export_words = 0;
+}
+
 template <EngineBuild B> bool staging_push(void* poly) {
   Staging<B>& s = g_staging<B>;
   if (static_cast<std::uint32_t>(s.global_nb) >= kMaxiBase)

@@ -27,6 +27,9 @@ template <EngineBuild B> void staging_open();
 /// Forgets the staged polynomials and the export zone (global_nb -1); every memory reset does
 /// this for both builds.
 template <EngineBuild B> void staging_forget();
+/// Forgets the receive entries' export zone (one for both builds: the integer build's), the
+/// init entries' step after their memory reset.
+void forget_export_zone();
 /// Appends poly; false when the array is full or not open.
 template <EngineBuild B> [[nodiscard]] bool staging_push(void* poly);
 /// The staged polynomials (empty when not open).

@@ -558,7 +558,10 @@ void glisser_expos_dpols(IntDpol* const* polys, std::uint32_t count) {
   }
   // Monomials above the top first, then the others; each group in ascending address order.
   const auto top = reinterpret_cast<std::uintptr_t>(g_zones<B>.zone[0].bignum_tas);
-  const auto above = [top](const Expos<B>* e) { return reinterpret_cast<std::uintptr_t>(e) > top; };
+  // A monomial starting exactly at the top is above it too: the first copy lands on it.
+  const auto above = [top](const Expos<B>* e) {
+    return reinterpret_cast<std::uintptr_t>(e) >= top;
+  };
   std::uint32_t n_above = 0;
   for (std::uint32_t i = 0; i < count; ++i)
     for (std::uint32_t t = 0; t < polys[i]->nb; ++t)

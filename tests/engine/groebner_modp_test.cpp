@@ -21,12 +21,9 @@ namespace {
 
 using qov::ref::IntPoly;
 using qov::ref::PolyFile;
+using qov::ref::read_fixture;
 using qov_test::ModpSession;
 using qov_test::RefPoly;
-
-PolyFile read_fixture(const std::string& name) {
-  return qov::ref::read_poly_file(qov::ref::data_path("fixtures/" + name));
-}
 
 /// Leading monomials of g pairwise not dividing each other.
 bool is_minimal(const std::vector<RefPoly>& g) {

@@ -107,6 +107,8 @@ TEST_F(StandIn, TablesKeepSettingsBoundsAndACopyOfTheirData) {
   EXPECT_EQ(s.num_dimensions, 2);
   EXPECT_TRUE(IsOlvexNULL(kv(), s.element_type));
   EXPECT_EQ(static_cast<std::int32_t*>(RTableDataBlock(kv(), t))[5], 6);
+  EXPECT_EQ(RTableNumElements(kv(), t), 6u);
+  EXPECT_EQ(RTableNumElements(kv(), olvex::int32_table({})), 0u);
 
   RTableSettings d;
   RTableGetDefaults(kv(), &d);

@@ -71,6 +71,10 @@ IntPoly parse_poly(const std::string& text, const std::vector<std::string>& vars
 PolyFile read_poly_file(const std::string& path);
 /// The test data folder (QOV_TEST_DATA, set by CTest) joined with name.
 std::string data_path(const std::string& name);
+/// A system or basis of the fixtures (data folder's fixtures/name).
+inline PolyFile read_fixture(const std::string& name) {
+  return read_poly_file(data_path("fixtures/" + name));
+}
 
 template <class K> Poly<K> convert(const K& k, const Order& o, const IntPoly& f);
 template <class K> Poly<K> monic(const K& k, const Poly<K>& f);
@@ -96,10 +100,12 @@ bool reduces_to_zero(const K& k, const Order& o, const std::vector<Poly<K>>& f,
 /// polynomial with that term positive (over Q), terms in decreasing plain degrevlex, one
 /// polynomial a line, lines sorted.  Two bases of one ideal and order have the same text.
 template <class K>
-std::string canonical(const K& k, const std::vector<Poly<K>>& g, const std::vector<std::string>& vars);
+std::string canonical(const K& k, const std::vector<Poly<K>>& g,
+                      const std::vector<std::string>& vars);
 /// The same for integer polynomials read from a file (reduced mod p when k is Zp).
 template <class K>
-std::string canonical(const K& k, const std::vector<IntPoly>& g, const std::vector<std::string>& vars);
+std::string canonical(const K& k, const std::vector<IntPoly>& g,
+                      const std::vector<std::string>& vars);
 
 bool divides(const Exps& a, const Exps& b); ///< a divides b
 

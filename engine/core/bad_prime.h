@@ -1,0 +1,32 @@
+// A prime of the batch that behaves unlike the first one in the row reduction.  Normally a fatal
+// error; while the multi-modular driver catches them it becomes an engine-internal exception, so
+// the driver can throw the pass away and try the next batch of primes.
+#pragma once
+
+#include "engine/core/build.h"
+
+#include <cstdint>
+
+namespace qov {
+
+/// Thrown by bad_prime while a trap is armed; never leaves the engine.
+struct BadPrime {
+  char text[192];
+};
+
+/// Armed traps of build B (the driver arms one around each pass).
+template <EngineBuild B> inline constinit std::int32_t g_bad_prime_traps = 0;
+
+/// Arms a trap for its scope.
+template <EngineBuild B> struct BadPrimeTrap {
+  BadPrimeTrap() { ++g_bad_prime_traps<B>; }
+  ~BadPrimeTrap() { --g_bad_prime_traps<B>; }
+  BadPrimeTrap(const BadPrimeTrap&) = delete;
+  BadPrimeTrap& operator=(const BadPrimeTrap&) = delete;
+};
+
+/// The formatted message thrown as BadPrime while a trap is armed, else the fatal error.
+template <EngineBuild B>
+[[noreturn]] void bad_prime(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+} // namespace qov

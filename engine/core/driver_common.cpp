@@ -1,0 +1,41 @@
+// Pieces both drivers share.
+#include "engine/core/driver_common.h"
+
+#include "call_qov.h"
+
+#include "engine/core/expos.h"
+#include "engine/core/f4.h"
+#include "engine/core/hash_table.h"
+#include "engine/core/zones.h"
+
+namespace qov {
+
+template <EngineBuild B> void apply_table_options(const sQOV_Comp_Desc& options) {
+  if (options._memory != 0)
+    apply_memory_factor<B>(options._memory);
+  if (options._index != 0) {
+    set_max_index<B>(options._index);
+    Table_de_Recherche* table = dynamic_Table_de_Recherche<B>();
+    init_Table<B>(table);
+    hash_state<B>.ptr_Base_Exposants = table;
+  }
+}
+
+template <EngineBuild B>
+std::uint32_t restrict_with_block(Dpol<B>** array, std::uint32_t count, std::uint32_t b1) {
+  ExposLayout& layout = expos_layout<B>;
+  const std::uint32_t saved = layout.var_second_block;
+  layout.var_second_block = b1;
+  const std::uint32_t kept = restriction<B>(array, count);
+  layout.var_second_block = saved;
+  return kept;
+}
+
+template void apply_table_options<IntBuild>(const sQOV_Comp_Desc&);
+template void apply_table_options<ModpBuild>(const sQOV_Comp_Desc&);
+template std::uint32_t restrict_with_block<IntBuild>(Dpol<IntBuild>**, std::uint32_t,
+                                                     std::uint32_t);
+template std::uint32_t restrict_with_block<ModpBuild>(Dpol<ModpBuild>**, std::uint32_t,
+                                                      std::uint32_t);
+
+} // namespace qov

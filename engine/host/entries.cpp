@@ -1,0 +1,176 @@
+// Host entries shared in form by both builds.  Engine mode brackets the engine work (it does
+// nothing in the prime-field build); the results of a compute replace the staged polynomials.
+#include "engine/host/entries.h"
+
+#include "call_qov.h"
+#include "engine/core/dom.h"
+#include "engine/core/interface.h"
+#include "engine/core/log.h"
+#include "engine/core/pending_hooks.h"
+#include "engine/host/glue.h"
+#include "engine/host/host_args.h"
+
+#include <algorithm>
+
+namespace qov {
+namespace {
+
+OlvexValue host_null() {
+  return ToOlvexNULL(Olvex_kernel);
+}
+OlvexValue host_int(long v) {
+  return ToOlvexInteger(Olvex_kernel, v);
+}
+
+inline constexpr long kPrimeArgument = 4;
+
+/// The prime argument of the prime-field init: a prime p, 2 <= p < 65536.
+bool expect_prime(OlvexValue* args) {
+  const std::int32_t p = host::int_arg(args, kPrimeArgument);
+  if (p >= 2 && p < 65536 && is_small_prime(static_cast<std::uint32_t>(p)))
+    return true;
+  return host::raise("prime expected for the 4th argument, instead got %2",
+                     host_int(kPrimeArgument), host::arg(args, kPrimeArgument));
+}
+
+/// Block sizes that name at most kNameTableSize - 1 variables in all (checked here, before the
+/// variables are named, so a huge count never reaches the allocator).
+bool expect_block_sizes(OlvexValue* args) {
+  const std::int64_t b1 = host::int_arg(args, 1), b2 = host::int_arg(args, 2);
+  if (b1 >= 0 && b2 >= 0 && b1 + b2 < kNameTableSize)
+    return true;
+  return host::raise("block sizes %1 and %2 out of range: at most 9999 variables in all",
+                     host::arg(args, 1), host::arg(args, 2));
+}
+
+/// The block sizes (arguments 1 and 2) are not negative and name fewer variables than the name
+/// tables hold: checked before the init gives anything back.
+bool expect_block_sizes(OlvexValue* args) {
+  for (long k = 1; k <= 2; ++k)
+    if (host::int_arg(args, k) < 0)
+      return host::raise("non-negative block size expected for %-1 argument, instead got %2",
+                         host_int(k), host::arg(args, k));
+  const long n = long{host::int_arg(args, 1)} + host::int_arg(args, 2);
+  constexpr long kMaxVariables = kNameTableSize - 1;
+  return n <= kMaxVariables ||
+         host::raise("at most %1 variables expected, instead got %2", host_int(kMaxVariables),
+                     host_int(n));
+}
+
+template <EngineBuild B>
+int run_driver(void** inputs, std::uint32_t n, double& time, const host::ComputeArgs& a,
+               sQOV_Comp_Desc& options) {
+  auto** in = reinterpret_cast<::Dpol*>(inputs);
+  auto** out = reinterpret_cast<::Dpol*>(g_staging<B>.base);
+  if constexpr (B::kInteger)
+    return Qov_int_groebner(in, n, out, 1, 0, &time, a.block, a.step, a.restriction, &options);
+  else
+    return Qov_groebner(in, n, out, 1, 0, &time, a.block, a.step, a.restriction, &options);
+}
+
+} // namespace
+
+template <EngineBuild B> OlvexValue gbasis_init_entry(OlvexKernel kv, OlvexValue* args) {
+  constexpr long kArgs = B::kInteger ? 4 : 5;
+  const long count = host::begin_entry(kv, args);
+  if (!host::expect_arg_count(count, kArgs) || !host::expect_integer_args(args, kArgs))
+    return host_null();
+  if constexpr (!B::kInteger)
+    if (!expect_prime(args))
+      return host_null();
+  if (!expect_block_sizes(args))
+    return host_null();
+  const auto b1 = static_cast<std::uint32_t>(host::int_arg(args, 1));
+  const auto b2 = static_cast<std::uint32_t>(host::int_arg(args, 2));
+  const std::int32_t record = host::int_arg(args, kArgs);
+
+  (void)reset_memory<B>(); // both builds' memory; the staging arrays are forgotten with it
+  forget_export_zone();
+  arm_interrupts<B>();
+  HostEntryState<B>& st = g_host_entries<B>;
+  using T = InterfaceTraits<B>;
+  (void)init_urgent<B>(T::kCoefficientBits / 8, T::kExponentBits / 8, "DRLDRL", kMaxiBase,
+                       st.current_debug != 0 ? 1 : static_cast<std::uint32_t>(record != 0));
+  (void)init<B>(1, 1, 0, st.log_output);
+  char** names = host::variable_names<B>(b1 + b2);
+  if constexpr (B::kInteger) {
+    Qov_int_reset_coeffs(1);
+  } else {
+    const auto prime = static_cast<std::uint32_t>(host::int_arg(args, kPrimeArgument));
+    Qov_reset_coeffs(1, &prime);
+  }
+  reset_expos<B>(b1, b2, names);
+  staging_open<B>();
+  engine_exit<B>();
+  return host_int(1);
+}
+
+template <EngineBuild B> OlvexValue gbasis_compute_entry(OlvexKernel kv, OlvexValue* args) {
+  const long count = host::begin_entry(kv, args);
+  host::ComputeArgs a;
+  if (!host::expect_staging_open<B>() || !host::read_compute_args(args, count, false, a))
+    return host_null();
+  Qov_verb_info = a.verb;
+  const std::int32_t code = B::kInteger ? host::compute_code(a.mode) : QOV_COMPUTE_GBASIS;
+  sQOV_Comp_Desc options{};
+  if (!host::read_options(a, code, options))
+    return host_null();
+
+  const std::uint32_t n = staging_take<B>(g_call_inputs<B>);
+  // Until the results are stored the array is closed: a fatal error or an interrupt ending the
+  // call leaves it so, and the next call must be an init.
+  g_staging<B>.global_nb = -1;
+  double time = 0;
+  std::uint32_t results = 0, first = 0, largest = 0;
+  {
+    EngineMode<B> mode;
+    const int r = run_driver<B>(g_call_inputs<B>, n, time, a, options);
+    results = static_cast<std::uint32_t>(std::clamp<int>(r, 0, static_cast<int>(kMaxiBase)));
+    first = host::nb_terms_maxi<B>(g_staging<B>.base, results, largest);
+  }
+  g_staging<B>.global_nb = static_cast<std::int32_t>(results);
+  host::assign_results(a, time, first, results);
+  if (stop_flag<B>() == 1) {
+    stop_flag<B>() = 0;
+    return host_int(-2);
+  }
+  return host_int(largest);
+}
+
+template <EngineBuild B> OlvexValue hilbert_compute_entry(OlvexKernel kv, OlvexValue* args) {
+  const long count = host::begin_entry(kv, args);
+  host::ComputeArgs a;
+  if (!host::expect_staging_open<B>() || !host::read_compute_args(args, count, true, a))
+    return host_null();
+  Qov_verb_info = a.verb;
+  // Raised before the hand-over, so the staged polynomials stay for a compute.
+  host::raise("Hilbert series not available in this build");
+  return host_null();
+}
+
+template <EngineBuild B> OlvexValue debug_level_entry(OlvexKernel kv, OlvexValue* args) {
+  HostEntryState<B>& st = g_host_entries<B>;
+  const std::int32_t previous = st.current_debug;
+  const long count = host::begin_entry(kv, args);
+  if (!host::expect_arg_count(count, 1))
+    return host_null();
+  st.current_debug = host::int_arg(args, 1);
+  hooks::debug<B>(st.current_debug);
+  return host_int(previous);
+}
+
+OlvexValue constant_entry(OlvexKernel kv, long value) {
+  Olvex_kernel = kv;
+  return host_int(value);
+}
+
+#define QOV_ENTRIES_INSTANTIATE(B)                                                                 \
+  template OlvexValue gbasis_init_entry<B>(OlvexKernel, OlvexValue*);                              \
+  template OlvexValue gbasis_compute_entry<B>(OlvexKernel, OlvexValue*);                           \
+  template OlvexValue hilbert_compute_entry<B>(OlvexKernel, OlvexValue*);                          \
+  template OlvexValue debug_level_entry<B>(OlvexKernel, OlvexValue*);
+QOV_ENTRIES_INSTANTIATE(IntBuild)
+QOV_ENTRIES_INSTANTIATE(ModpBuild)
+#undef QOV_ENTRIES_INSTANTIATE
+
+} // namespace qov

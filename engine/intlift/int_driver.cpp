@@ -1,0 +1,430 @@
+// The multi-modular driver of the integer build and its fixed name.
+#include "engine/intlift/int_driver.h"
+
+#include "call_qov.h"
+
+#include "engine/core/bad_prime.h"
+#include "engine/core/dom.h"
+#include "engine/core/driver_common.h"
+#include "engine/core/expos.h"
+#include "engine/core/f4.h"
+#include "engine/core/hash_table.h"
+#include "engine/core/interface.h"
+#include "engine/core/log.h"
+#include "engine/core/pending_hooks.h"
+#include "engine/core/pools.h"
+#include "engine/core/reduction_trace.h"
+#include "engine/core/row_reduce.h"
+#include "engine/core/symbolic.h"
+#include "engine/core/trace_print.h"
+#include "engine/core/zones.h"
+#include "engine/host/glue.h"
+#include "engine/intlift/lift.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace qov {
+namespace {
+
+using B = IntBuild;
+
+constexpr const char* kComputeNames[] = {
+    "QOV_???",
+    "QOV_COMPUTE_GBASIS",
+    "QOV_COMPUTE_RRFORM",
+    "QOV_COMPUTE_RRFORM_SQFR",
+    "QOV_COMPUTE_MINPOLY",
+    "QOV_COMPUTE_MINPOLY_SQFR",
+    "QOV_COMPUTE_GBASIS_NF",
+    "QOV_COMPUTE_GBASIS_NF_RECOMPUTE",
+    "QOV_COMPUTE_RADICAL_STRATEG1",
+    "QOV_COMPUTE_RADICAL_STRATEG2",
+    "QOV_COMPUTE_NOP",
+};
+
+[[nodiscard]] bool interrupted() {
+  return stop_flag<B>() != 0;
+}
+
+/// Input f modulo the nprimes primes of the pass, in the current zone: the same head, a fresh
+/// copy of every monomial from the pool, one residue array per prime.
+IntDpol* convert_input(const DpolInt* f, const std::uint32_t* primes, std::uint32_t nprimes) {
+  IntDpol* d = new_dpol<B>(f->nb, nprimes);
+  d->id = f->id;
+  d->new_flag = f->new_flag;
+  d->row_flag = f->row_flag;
+  d->input_flag = f->input_flag;
+  const std::uint32_t bytes = expos_layout<B>.sz_Expos;
+  for (std::uint32_t t = 0; t < f->nb; ++t) {
+    auto* rec = static_cast<Expos<B>*>(pool_take<B>(PoolKind::Expos));
+    std::memcpy(rec, f->monomials[t], bytes);
+    d->monomials[t] = rec;
+  }
+  for (std::uint32_t k = 0; k < nprimes; ++k) {
+    B::Dom* r = d->coefs()[k];
+    for (std::uint32_t t = 0; t < f->nb; ++t)
+      r[t] = int_to_dom(f->coefs()[t], primes[k]);
+  }
+  return d;
+}
+
+/// Index of the first term where f's monomials differ from the stored result's, or -1.
+[[nodiscard]] std::int64_t first_other_monomial(const DpolInt* stored, const IntDpol* f) {
+  const std::size_t bytes = expos_words<B>() * sizeof(ExpoWord);
+  for (std::uint32_t t = 0; t < f->nb; ++t)
+    if (std::memcmp(stored->monomials[t]->words(), f->monomials[t]->words(), bytes) != 0)
+      return t;
+  return -1;
+}
+
+/// The switches one pass sets, and the ones it puts back afterwards.
+struct PassSwitches {
+  PassSwitches(bool first, std::int32_t strong) : raw_output(g_print<B>.Qov_want_raw_output) {
+    g_print<B>.Qov_want_raw_output = 1;
+    StepSwitches<B>& sw = g_step<B>;
+    sw.want_mingbasis_strong = strong;
+    sw.nb_of_renormed = 0;
+    sw.want_automatique = 0;
+    // The first pass writes the reduction trace and shows its progress; later ones replay it.
+    simul_write = first ? 1 : 0;
+    g_log_streams<B>.want_pipe2 = first ? 1 : 0;
+    Qov_int_want_very_quiet = first ? 0 : 1;
+    Qov_int_want_state_percent = first ? 1 : 0;
+  }
+  ~PassSwitches() {
+    g_print<B>.Qov_want_raw_output = raw_output;
+    g_step<B>.want_eliminated = 0;
+  }
+  PassSwitches(const PassSwitches&) = delete;
+  PassSwitches& operator=(const PassSwitches&) = delete;
+  std::int32_t raw_output;
+};
+
+/// A disagreement of a pass with the first one: the message the discarded pass writes.
+struct Disagreement {
+  bool found = false;
+  char text[192] = {};
+};
+
+/// State of one call.
+class IntDriver {
+public:
+  IntDriver(DpolInt** inputs, std::uint32_t n, DpolInt** results, std::int32_t strong,
+            std::int32_t pass_block, const sQOV_Comp_Desc& options)
+      : inputs_(inputs), n_(n), results_(results), strong_(strong), pass_block_(pass_block),
+        options_(options) {}
+
+  /// Runs the passes from the given first step, then the final restriction; answers the
+  /// number of results.
+  std::uint32_t run(std::uint32_t step, std::int32_t final_restriction, double* time);
+
+private:
+  void set_up();
+  /// One attempt at pass k with step primes; false when it was discarded.
+  bool pass(std::uint32_t step, Disagreement& why);
+  [[nodiscard]] Disagreement compare_with_first(std::uint32_t got) const;
+  void lift_first(std::uint32_t got);
+  void lift_later();
+  void release_pass_zones(const Mark& m3);
+  void swap_work_zones();
+
+  DpolInt** inputs_;
+  std::uint32_t n_;
+  DpolInt** results_;
+  std::int32_t strong_;
+  std::int32_t pass_block_;
+  const sQOV_Comp_Desc& options_;
+
+  IntDpol** per_prime_ = nullptr; ///< the per-prime results of the current pass
+  std::uint32_t id_start_ = 0;
+  Mark m1_, m2_;
+  INT macc_ = {}; ///< product of the primes combined into the waiting results (in Z3)
+  bool first_done_ = false;
+  std::uint32_t count_ = 0;  ///< results of the first pass
+  std::uint32_t lifted_ = 0; ///< results lifted so far
+  std::uint32_t k_ = 0;      ///< pass index
+  std::uint32_t total_ = 0;  ///< primes combined so far
+  std::uint32_t kb_before_ = 0, kb_after_ = 0;
+};
+
+void IntDriver::set_up() {
+  id_start_ = g_poly_counter<B>;
+  const std::uint32_t offset = choose_offset_primes<B>(options_._off);
+  Qov_int_Stderr("Set offset primes to %u/%d\n", offset, 20000);
+  g_step<B>.want_automatique = 1;
+  apply_table_options<B>(options_);
+  // The per-prime result array lives below the call's marks, so the cuts after each pass keep it.
+  per_prime_ = zone_new_array<B, IntDpol*>(kPassResultRoom);
+  save_state2<B>(m1_, m2_);
+  {
+    const EngineMode<B> mode;
+    in_zone3<B>([&] { mpz_init_set_ui(&macc_, 1); });
+  }
+  Qov_int_Stderr("Lin Bk ignored [NEW lib]");
+}
+
+Disagreement IntDriver::compare_with_first(std::uint32_t got) const {
+  Disagreement d;
+  if (got != count_) {
+    d.found = true;
+    std::snprintf(d.text, sizeof d.text, "pas le meme nombre de polynomes %u %u\n", count_, got);
+    return d;
+  }
+  for (std::uint32_t i = 0; i < got && !d.found; ++i) {
+    const DpolInt* stored = results_[i];
+    const IntDpol* f = per_prime_[i];
+    if (stored->lifted)
+      continue;
+    d.found = true;
+    if (stored->nb != f->nb)
+      std::snprintf(d.text, sizeof d.text, "Tailles incompatibles: %u %u\n", stored->nb, f->nb);
+    else if (const std::int64_t t = first_other_monomial(stored, f); t >= 0)
+      std::snprintf(d.text, sizeof d.text, "Monomes incompatibles: polynome %u terme %u\n", i,
+                    static_cast<std::uint32_t>(t));
+    else
+      d.found = false;
+  }
+  return d;
+}
+
+void IntDriver::lift_first(std::uint32_t got) {
+  bool all = true;
+  // GMP allocates in the current zone (Z3 here) for the sliding copies too.
+  const EngineMode<B> mode;
+  in_zone3<B>([&] {
+    glisser_expos_dpols(per_prime_, got);
+    for (std::uint32_t i = 0; i < got; ++i) {
+      const IntDpol* f = per_prime_[i];
+      DpolInt* r = new_dpol_int(f->nb);
+      r->id = f->id;
+      r->new_flag = f->new_flag;
+      r->row_flag = f->row_flag;
+      r->input_flag = f->input_flag;
+      std::copy(f->monomials, f->monomials + f->nb, r->monomials);
+      Mark mark;
+      save_gc_state<B>(mark);
+      r->lifted = primpart(nullptr, r->coefs(), f, f->nb);
+      restore_gc_state<B>(mark);
+      glisser_int_array(r->coefs(), f->nb);
+      results_[i] = r;
+      all = all && r->lifted;
+    }
+    if (!all)
+      mpz_mul(&macc_, &macc_, &g_lift.product);
+  });
+  count_ = got;
+  first_done_ = true;
+}
+
+void IntDriver::lift_later() {
+  const EngineMode<B> mode;
+  in_zone3<B>([&] {
+    const UpgradeConstants k = begin_later_pass(&macc_, g_lift.product);
+    for (std::uint32_t i = 0; i < count_; ++i) {
+      DpolInt* r = results_[i];
+      if (r->lifted)
+        continue;
+      Mark mark;
+      save_gc_state<B>(mark);
+      r->lifted =
+          primpart_upgrade(nullptr, r->coefs(), per_prime_[i], r->nb, macc_, k.b, k.c1, k.c2);
+      restore_gc_state<B>(mark);
+      glisser_int_array(r->coefs(), r->nb);
+    }
+  });
+}
+
+void IntDriver::release_pass_zones(const Mark& m3) {
+  restore_state_z3<B>(m3);
+  // The pools' free objects were above the mark.
+  pools_forget_all<B>();
+}
+
+void IntDriver::swap_work_zones() {
+  restore_gc_state<B>(m1_);
+  Qov_int_Stderr("restore Z1 ");
+  restore_state_z2<B>(m2_);
+  swap_zone<B>();
+  save_state2<B>(m1_, m2_);
+  Qov_int_Stderr("SWAP Z1/2 ");
+}
+
+bool IntDriver::pass(std::uint32_t step, Disagreement& why) {
+  const bool first = !first_done_;
+  set_new_symb<B>(id_start_);
+  pools_forget_all<B>();
+  internal_reset_coeffs<B>(static_cast<int>(step));
+  // Everything of the pass in Z3 (pool objects: monomials, pairs, cells) lies above this mark.
+  Mark m3;
+  save_state_z3<B>(m3);
+  const std::uint32_t* primes = dom_state<B>.Primes;
+  IntDpol** converted = zone_new_array<B, IntDpol*>(std::max<std::uint32_t>(n_, 1));
+  for (std::uint32_t i = 0; i < n_; ++i)
+    converted[i] = convert_input(inputs_[i], primes, step);
+  if (g_pass_inputs_hook)
+    g_pass_inputs_hook(k_, converted, n_);
+  Qov_int_Stderr("/S:%d -> %u/", static_cast<int>(k_), total_ + step);
+  g_step<B>.want_mingbasis = 0;
+
+  std::uint32_t got = 0;
+  why = Disagreement{};
+  if (!interrupted()) {
+    double pass_time = 0; // the call's time is measured as a whole
+    const PassSwitches switches(first, strong_);
+    Qov_int_reset_simulation();
+    kb_before_ = g_zones<B>.tables.total_allocated;
+    const bool engine_mode = in_engine_mode<B>();
+    const int aggressive = Qov_int_want_aggressive, aggressive2 = Qov_int_want_aggressive2;
+    try {
+      const BadPrimeTrap<B> trap;
+      if (options_._compute == QOV_COMPUTE_GBASIS) {
+        g_step<B>.want_eliminated = options_._force_elim != 0;
+        got = gbasis<B>(converted, n_, per_prime_, &pass_time);
+      } else { // QOV_COMPUTE_NOP
+        std::copy(converted, converted + n_, per_prime_);
+        got = n_;
+      }
+    } catch (const BadPrime& e) {
+      why.found = true;
+      std::snprintf(why.text, sizeof why.text, "%s", e.text);
+      // Put back what the F4 step had changed when the row reduction gave up.
+      Qov_int_want_aggressive = aggressive;
+      Qov_int_want_aggressive2 = aggressive2;
+      Qov_int_want_ignore_simulin = 0;
+      g_step<B>.use_strong_order = 0;
+      if (engine_mode && !in_engine_mode<B>())
+        engine_enter<B>();
+    }
+    kb_after_ = g_zones<B>.tables.total_allocated;
+  }
+  if (!why.found && !interrupted() && pass_block_ != 0)
+    got = restrict_with_block<B>(per_prime_, got, static_cast<std::uint32_t>(pass_block_));
+  if (!why.found && !first && !interrupted())
+    why = compare_with_first(got);
+  if (why.found) {
+    std::fprintf(stderr, "%s", why.text);
+    std::fflush(stderr);
+    release_pass_zones(m3);
+    restore_gc_state<B>(m1_);
+    restore_state_z2<B>(m2_);
+    return false;
+  }
+
+  if (!interrupted()) {
+    release_pass_zones(m3);
+    if (first)
+      lift_first(got);
+    else
+      lift_later();
+    lifted_ = 0;
+    for (std::uint32_t i = 0; i < count_; ++i)
+      lifted_ += results_[i]->lifted ? 1u : 0u;
+  }
+  total_ += step;
+  return true;
+}
+
+std::uint32_t IntDriver::run(std::uint32_t step, std::int32_t final_restriction, double* time) {
+  const double start = cpu_seconds();
+  set_up();
+  std::uint32_t discarded_in_row = 0;
+  bool more = true;
+  while (more) {
+    Disagreement why;
+    if (!pass(step, why)) {
+      // A prime of this batch behaves unlike the first pass's: try the batch below it.
+      dom_state<B>.offset_primes += step;
+      if (++discarded_in_row == kMaxDiscardedInRow)
+        fatal<B>("%s", why.text);
+      continue;
+    }
+    discarded_in_row = 0;
+    more = !interrupted() && lifted_ < count_;
+    if (interrupted() || lifted_ == count_)
+      Qov_int_Stderr(" {done}\n");
+    else
+      Qov_int_Stderr("{%.2f per completed}\n", 100.0 * lifted_ / count_);
+    swap_work_zones();
+    Qov_int_Stderr("Memory usage (estimate):  %.3f\n", (kb_after_ - kb_before_) / 1024.0);
+    dom_state<B>.offset_primes += step;
+    if (kb_after_ > kGrowthLimitKb)
+      Qov_int_Stderr("pas=%d\n", static_cast<int>(step));
+    else
+      step = total_;
+    if (!more)
+      break;
+    if (k_ + 1 > kMaxPasses)
+      fatal<B>("Pas fait max_step !\n");
+    step = std::min(step, kMaxLaterStep);
+    ++k_;
+  }
+  if (interrupted())
+    count_ = 0; // the array may hold no integer results yet
+  else if (final_restriction != 0)
+    count_ = restriction<B>(reinterpret_cast<IntDpol**>(results_), count_);
+  if (time)
+    *time = cpu_seconds() - start;
+  if (g_zones<B>.zone[0].cur_id_garbage != 1)
+    swap_zone<B>();
+  return count_;
+}
+
+void check_call(DpolInt** inputs, std::uint32_t n, DpolInt** results, std::int32_t step,
+                const sQOV_Comp_Desc* options) {
+  if (!hash_state<B>.ptr_Base_Exposants || expos_layout<B>.nb_of_blocks_of_variables == 0)
+    fatal<B>("Qov interface error: compute before init_urgent and reset_expos\n");
+  if (!options)
+    fatal<B>("Qov_int_groebner: no options given\n");
+  if (n > 0 && (!inputs || !results))
+    fatal<B>("Qov interface error: no array of polynomials given\n");
+  if (n > kPassResultRoom)
+    fatal<B>("Qov_int_groebner: %u inputs, at most %u\n", n, kPassResultRoom);
+  const std::int32_t code = options->_compute;
+  if (code < QOV_COMPUTE_GBASIS || code > QOV_COMPUTE_NOP)
+    fatal<B>("Qov_int_groebner: unknown compute code %d\n", code);
+  if (code != QOV_COMPUTE_GBASIS && code != QOV_COMPUTE_NOP)
+    fatal<B>("Qov_int_groebner: the compute mode %s (%d) is not available in this version\n",
+             kComputeNames[code], code);
+  if (step == 0)
+    fatal<B>("Qov_int_groebner: a pass of 0 primes is refused\n");
+}
+
+} // namespace
+
+std::uint32_t first_step(const DpolInt* const* inputs, std::uint32_t n, std::int32_t step) {
+  if (step >= 2)
+    return static_cast<std::uint32_t>(step);
+  if (step == 1) // one prime leaves the first pass's bound no margin
+    return 2;
+  std::uint32_t w = 0;
+  for (std::uint32_t i = 0; i < n; ++i)
+    for (std::uint32_t t = 0; t < inputs[i]->nb; ++t)
+      w = std::max(w, int_words(inputs[i]->coefs()[t]));
+  return std::max(2 * w + 1, kMinDefaultStep);
+}
+
+std::uint32_t int_groebner(DpolInt** inputs, std::uint32_t n, DpolInt** results,
+                           std::int32_t strong, std::int32_t pass_block, double* time,
+                           std::int32_t step, std::int32_t final_restriction,
+                           const sQOV_Comp_Desc* options) {
+  check_call(inputs, n, results, step, options);
+  if (time)
+    *time = 0;
+  IntDriver driver(inputs, n, results, strong, pass_block, *options);
+  return driver.run(first_step(inputs, n, step), final_restriction, time);
+}
+
+} // namespace qov
+
+extern "C" {
+int Qov_int_groebner(Dpol_INT* inputs, UI32 n, Dpol_INT* results, I32 strong, I32 pass_block,
+                     double* time, I32 /*ignored*/, I32 step, I32 final_restriction,
+                     QOV_Comp_Desc options) {
+  auto** in = reinterpret_cast<qov::DpolInt**>(inputs);
+  auto** out = reinterpret_cast<qov::DpolInt**>(results);
+  return static_cast<int>(
+      qov::int_groebner(in, n, out, strong, pass_block, time, step, final_restriction, options));
+}
+}

@@ -1,0 +1,49 @@
+// The multi-modular driver of the integer build: the F4 loop runs modulo a batch of word-size
+// primes per pass, the results are lifted to primitive integer polynomials, and further, larger
+// batches follow until every coefficient lifts.  The first pass fixes the structure (number of
+// results, their monomials, the reduction trace); a later pass that disagrees is thrown away and
+// redone with the next batch.
+//
+// Zones during a call: Z3 keeps the lifted and waiting results (below a mark saved per pass),
+// the pass's pools and batch tables above it; Z1 the converted inputs and the F4 work; Z2 the
+// new polynomials of the row reduction.  Z1 and Z2 are cut to the call's marks after each pass.
+#pragma once
+
+#include "engine/core/dpol.h"
+#include "engine/intlift/int_layer.h"
+
+#include <cstdint>
+
+struct sQOV_Comp_Desc;
+
+namespace qov {
+
+/// Limits and constants of the pass loop.
+inline constexpr std::uint32_t kMaxPasses = 9999;
+inline constexpr std::uint32_t kMaxLaterStep = 128;
+inline constexpr std::uint32_t kGrowthLimitKb = 512000;
+inline constexpr std::uint32_t kMinDefaultStep = 8;
+/// Discarded passes in a row after which the call ends with the last disagreement.
+inline constexpr std::uint32_t kMaxDiscardedInRow = 3;
+/// Room of the per-prime result array of a pass.
+inline constexpr std::uint32_t kPassResultRoom = 100000;
+
+/// Test hook: called after the inputs of each pass are converted modulo its batch, with the pass
+/// index (a pass redone after a disagreement keeps its index).  Null in normal use.
+using PassInputsHook = void (*)(std::uint32_t pass, Dpol<IntBuild>** inputs, std::uint32_t n);
+inline constinit PassInputsHook g_pass_inputs_hook = nullptr;
+
+/// The step of the first pass: a caller's step >= 2 as given, 1 raised to 2, negative chosen
+/// from the inputs as 2w + 1 with w the largest coefficient size in 32-bit words, at least 8.
+/// A step of 0 is refused by the caller.
+[[nodiscard]] std::uint32_t first_step(const DpolInt* const* inputs, std::uint32_t n,
+                                       std::int32_t step);
+
+/// Qov_int_groebner: the integer results (in zone Z3) into results; the CPU seconds of the call
+/// into *time.  Answers the count; 0 after an interrupt.
+[[nodiscard]] std::uint32_t int_groebner(DpolInt** inputs, std::uint32_t n, DpolInt** results,
+                                         std::int32_t strong, std::int32_t pass_block, double* time,
+                                         std::int32_t step, std::int32_t final_restriction,
+                                         const sQOV_Comp_Desc* options);
+
+} // namespace qov

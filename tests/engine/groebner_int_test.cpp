@@ -1,0 +1,422 @@
+// Reduced Groebner bases over the rationals through the multi-modular driver, checked against
+// bases from an independent system (tests/data/fixtures): one and several passes, both block
+// layouts with restriction, every first batch size; then the driver's policies (offsets, batch
+// sizes, progress texts, compute codes, refused calls) and passes thrown away after a prime of
+// a batch behaved unlike the first pass's.
+#include "tests/engine/int_session.h"
+
+#include "engine/core/dom.h"
+#include "engine/core/log.h"
+#include "engine/host/glue.h"
+#include "engine/intlift/int_driver.h"
+#include "olvex/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qov::ref::IntPoly;
+using qov::ref::PolyFile;
+using qov::ref::read_fixture;
+using qov_test::IntCall;
+using qov_test::IntSession;
+
+/// Every result is a primitive integer polynomial with a positive leading coefficient.
+void expect_primitive(const std::vector<IntPoly>& g) {
+  for (const IntPoly& f : g) {
+    ASSERT_FALSE(f.terms.empty());
+    EXPECT_GT(sgn(f.terms[0].second), 0);
+    mpz_class content = 0;
+    for (const auto& term : f.terms)
+      content = gcd(content, term.second);
+    EXPECT_EQ(content, 1);
+  }
+}
+
+/// Sends the log sink to the host's printing for the scope (captured by the harness).
+class HostPrinting {
+public:
+  HostPrinting() : saved_(Qov_verb_info) { Qov_verb_info = 4; }
+  ~HostPrinting() { Qov_verb_info = saved_; }
+  HostPrinting(const HostPrinting&) = delete;
+  HostPrinting& operator=(const HostPrinting&) = delete;
+
+private:
+  int saved_;
+};
+
+struct Outcome {
+  std::vector<IntPoly> basis;
+  olvex::CallResult call;
+  int count = -1;
+};
+
+Outcome compute(const PolyFile& sys, IntCall c, bool stage_block = true) {
+  IntSession s(static_cast<std::uint32_t>(sys.vars.size()),
+               stage_block ? static_cast<std::uint32_t>(sys.block1) : 0);
+  s.stage_all(sys.polys);
+  HostPrinting printing;
+  Outcome r;
+  r.call = s.compute(c);
+  r.count = s.count();
+  r.basis = s.results();
+  return r;
+}
+
+std::string canonical(const std::vector<IntPoly>& g, const PolyFile& sys) {
+  return qov::ref::canonical(qov::ref::Qq{}, g, sys.vars);
+}
+
+struct Case {
+  const char* system;
+  bool restricted = false; ///< two-block order with the final restriction
+};
+
+class GroebnerIntFixture : public testing::TestWithParam<Case> {};
+
+TEST_P(GroebnerIntFixture, MatchesIndependentBasis) {
+  const Case c = GetParam();
+  const PolyFile sys = read_fixture(std::string("systems/") + c.system + ".txt");
+  const PolyFile expected = read_fixture(std::string("bases/") + c.system + ".q" +
+                                         (c.restricted ? ".restricted.txt" : ".txt"));
+  IntCall call;
+  call.final_restriction = c.restricted ? 1 : 0;
+  const Outcome r = compute(sys, call);
+  ASSERT_TRUE(r.call.returned()) << r.call.error;
+  ASSERT_EQ(r.count, static_cast<int>(r.basis.size()));
+  expect_primitive(r.basis);
+  EXPECT_EQ(canonical(r.basis, sys), canonical(expected.polys, sys));
+}
+
+const Case kCases[] = {
+    {"cyclic-4"},
+    {"cyclic-5"},
+    {"katsura-3"},
+    {"katsura-4"},
+    {"katsura-5"},
+    {"eco-6"},
+    {"noon-4"},
+    {"twisted-cubic"},
+    {"univariate"},
+    {"duplicate-leading"},
+    {"zero-and-const"},
+    {"unit-ideal"},
+    {"bigcoef-quadrics-4"},
+    {"bigcoef-quadrics-5"},
+    {"cyclic-5-block1"},
+    {"cyclic-5-block1", true},
+    {"katsura-5-block2"},
+    {"katsura-5-block2", true},
+    {"twisted-cubic-block1"},
+    {"twisted-cubic-block1", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, GroebnerIntFixture, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) {
+                           std::string name = std::string(info.param.system) +
+                                              (info.param.restricted ? "_restricted" : "");
+                           for (char& ch : name)
+                             if (ch == '-')
+                               ch = '_';
+                           return name;
+                         });
+
+// ---- first batch, offsets, passes ----
+
+/// Stages polynomials with the given decimal coefficients on the monomials 1, x1, x1^2, ...
+std::vector<IntPoly> univariate_polys(const std::vector<std::vector<const char*>>& coefs) {
+  std::vector<IntPoly> out;
+  for (const auto& c : coefs) {
+    IntPoly f;
+    for (std::size_t j = 0; j < c.size(); ++j)
+      f.terms.emplace_back(qov::ref::Exps{static_cast<int>(c.size() - 1 - j), 0}, mpz_class(c[j]));
+    out.push_back(f);
+  }
+  return out;
+}
+
+TEST(GroebnerIntSteps, FirstStepFromCallerOrCoefficientSizes) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<const char*>> coefs;
+    std::int32_t step;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {
+      {"below 2^64: w = 2 gives 5, raised to 8", {{"18446744073709551615", "-3"}}, -1, 8},
+      {"no inputs", {}, -1, 8},
+      {"five limbs: w = 10 gives 21", {{"1", "-2"}, {"1", "1"}}, -1, 21},
+      {"one prime is raised to two", {{"1", "5"}}, 1, 2},
+      {"small steps as given", {{"1", "5"}}, 3, 3},
+      {"large steps as given", {{"1", "5"}}, 17, 17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IntSession s(2, 0);
+    std::vector<IntPoly> polys = univariate_polys(c.coefs);
+    if (std::strstr(c.what, "five limbs"))
+      polys[0].terms[0].second = mpz_class(1) << 300; // 5 limbs
+    s.stage_all(polys);
+    std::vector<const qov::DpolInt*> handles;
+    for (Dpol_INT d : s.staged())
+      handles.push_back(reinterpret_cast<const qov::DpolInt*>(d));
+    EXPECT_EQ(qov::first_step(handles.data(), static_cast<std::uint32_t>(handles.size()), c.step),
+              c.expected);
+  }
+}
+
+TEST(GroebnerIntPasses, OffsetRuleAndOnePass) {
+  const PolyFile sys = read_fixture("systems/katsura-3.txt");
+  struct Case {
+    std::int32_t off;
+    const char* offset_text;
+  };
+  // _off = 3: 24 entries below the table's top; a negative _off draws from the re-seeded
+  // random state, which gives the same offset every time.
+  const Case cases[] = {{3, "Set offset primes to 24/20000\n"},
+                        {2501, "Set offset primes to 8/20000\n"},
+                        {-1, "Set offset primes to 634/20000\n"},
+                        {-1, "Set offset primes to 634/20000\n"}};
+  std::string first;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.off);
+    IntCall call;
+    call.options = qov_test::gbasis_options(c.off);
+    const Outcome r = compute(sys, call);
+    ASSERT_TRUE(r.call.returned()) << r.call.error;
+    const std::string& p = r.call.printed;
+    EXPECT_NE(p.find(c.offset_text), std::string::npos) << p;
+    // Small coefficients lift in the first pass: one pass of 8 primes, no later bound.
+    EXPECT_NE(p.find("/S:0 -> 8/"), std::string::npos) << p;
+    EXPECT_NE(p.find(" {done}\n"), std::string::npos);
+    EXPECT_EQ(p.find("/S:1"), std::string::npos);
+    EXPECT_EQ(p.find("Compute_upper bound"), std::string::npos);
+    EXPECT_NE(p.find("Lin Bk ignored [NEW lib]"), std::string::npos);
+    if (first.empty())
+      first = canonical(r.basis, sys);
+    EXPECT_EQ(canonical(r.basis, sys), first);
+  }
+}
+
+TEST(GroebnerIntPasses, SameBasisWhateverTheFirstBatch) {
+  const PolyFile sys = read_fixture("systems/bigcoef-quadrics-5.txt");
+  const PolyFile expected = read_fixture("bases/bigcoef-quadrics-5.q.txt");
+  const std::string want = canonical(expected.polys, sys);
+  for (const std::int32_t step : {1, 2, 3, 8, 17}) {
+    SCOPED_TRACE(step);
+    IntCall call;
+    call.step = step;
+    const Outcome r = compute(sys, call);
+    ASSERT_TRUE(r.call.returned()) << r.call.error;
+    expect_primitive(r.basis);
+    EXPECT_EQ(canonical(r.basis, sys), want);
+    const std::string& p = r.call.printed;
+    EXPECT_NE(p.find("Compute_upper bound"), std::string::npos);
+    EXPECT_NE(p.find("{"), std::string::npos);
+    if (step == 8) { // batches 8, 8, 16, ...
+      EXPECT_NE(p.find("/S:1 -> 16/"), std::string::npos) << p;
+    }
+  }
+}
+
+TEST(GroebnerIntPasses, NopGivesBackTheInputs) {
+  std::vector<IntPoly> polys = univariate_polys({{"3", "-7", "11"}, {"1", "-4"}});
+  polys[0].terms[0].second = (mpz_class(1) << 200) + 7;
+  polys[0].terms[1].second = -(mpz_class(1) << 150) + 3;
+  IntSession s(2, 0);
+  s.stage_all(polys);
+  IntCall call;
+  call.options._compute = QOV_COMPUTE_NOP;
+  call.step = 2; // several passes for the 200-bit coefficient
+  HostPrinting printing;
+  const olvex::CallResult r = s.compute(call);
+  ASSERT_TRUE(r.returned()) << r.error;
+  ASSERT_EQ(s.count(), 2) << r.printed;
+  const std::vector<IntPoly> back = s.results();
+  for (std::size_t i = 0; i < polys.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(back[i].terms.size(), polys[i].terms.size());
+    for (std::size_t t = 0; t < polys[i].terms.size(); ++t)
+      EXPECT_EQ(back[i].terms[t].second, polys[i].terms[t].second);
+  }
+  EXPECT_NE(r.printed.find("/S:1"), std::string::npos);
+}
+
+TEST(GroebnerIntPasses, RestrictionToNothing) {
+  PolyFile sys;
+  sys.vars = {"x1", "x2"};
+  sys.block1 = 1;
+  sys.polys = {qov::ref::parse_poly("x1*x2-1", sys.vars)};
+  IntCall call;
+  call.final_restriction = 1;
+  const Outcome r = compute(sys, call);
+  ASSERT_TRUE(r.call.returned()) << r.call.error;
+  EXPECT_EQ(r.count, 0);
+}
+
+TEST(GroebnerIntPasses, ResultsOfAComputeComputeAgain) {
+  const PolyFile sys = read_fixture("systems/cyclic-5-block1.txt");
+  const PolyFile expected = read_fixture("bases/cyclic-5-block1.q.txt");
+  IntSession s(static_cast<std::uint32_t>(sys.vars.size()), 1);
+  s.stage_all(sys.polys);
+  ASSERT_TRUE(s.compute().returned());
+  // The staged results are homogenised again by the second compute.
+  const olvex::CallResult again = s.compute();
+  ASSERT_TRUE(again.returned()) << again.error;
+  EXPECT_EQ(canonical(s.results(), sys), canonical(expected.polys, sys));
+}
+
+// ---- refused calls ----
+
+TEST(GroebnerIntRefused, ClearErrorsBeforeTheFirstPass) {
+  struct Case {
+    std::int32_t compute;
+    std::int32_t step;
+    const char* message;
+  };
+  const Case cases[] = {
+      {QOV_COMPUTE_GBASIS, 0, "a pass of 0 primes is refused"},
+      {0, -1, "unknown compute code 0"},
+      {11, -1, "unknown compute code 11"},
+      {QOV_COMPUTE_RRFORM, -1, "QOV_COMPUTE_RRFORM (2) is not available"},
+      {QOV_COMPUTE_MINPOLY_SQFR, -1, "QOV_COMPUTE_MINPOLY_SQFR (5) is not available"},
+      {QOV_COMPUTE_GBASIS_NF, -1, "QOV_COMPUTE_GBASIS_NF (6) is not available"},
+      {QOV_COMPUTE_RADICAL_STRATEG2, -1, "QOV_COMPUTE_RADICAL_STRATEG2 (9) is not available"},
+  };
+  const PolyFile sys = read_fixture("systems/cyclic-4.txt");
+  const PolyFile expected = read_fixture("bases/cyclic-4.q.txt");
+  IntSession s(static_cast<std::uint32_t>(sys.vars.size()), 0);
+  s.stage_all(sys.polys);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    IntCall call;
+    call.options._compute = c.compute;
+    call.step = c.step;
+    const olvex::CallResult r = s.compute(call);
+    ASSERT_TRUE(r.raised);
+    EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
+  }
+  // The staged inputs are untouched and the engine computes on.
+  ASSERT_TRUE(s.compute().returned());
+  EXPECT_EQ(canonical(s.results(), sys), canonical(expected.polys, sys));
+}
+
+// ---- unlucky primes ----
+
+/// Makes one coefficient of one input vanish modulo some primes of one pass, as if those primes
+/// divided it.
+struct Corruption {
+  std::uint32_t pass;
+  std::uint32_t input;
+  std::uint32_t term;
+  std::uint32_t first_prime; ///< primes first_prime .. last of the batch
+  std::uint32_t times;       ///< passes to corrupt (a redone pass counts again)
+};
+Corruption g_corruption{};
+
+void corrupt_inputs(std::uint32_t pass, qov::Dpol<qov::IntBuild>** inputs, std::uint32_t n) {
+  Corruption& c = g_corruption;
+  if (c.times == 0 || pass != c.pass || c.input >= n)
+    return;
+  --c.times;
+  qov::Dpol<qov::IntBuild>* f = inputs[c.input];
+  for (int k = static_cast<int>(c.first_prime); k < Qov_int_numberOfPrimes(); ++k)
+    for (std::uint32_t t = c.term; t < f->nb; ++t)
+      f->coefs()[k][t] = 0;
+}
+
+struct CorruptedRun {
+  Outcome outcome;
+  std::string err; ///< what the discarded passes wrote on standard error
+};
+
+CorruptedRun compute_corrupted(const PolyFile& sys, Corruption c, IntCall call) {
+  g_corruption = c;
+  testing::internal::CaptureStderr();
+  CorruptedRun r{compute(sys, call), {}};
+  r.err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_corruption.times, 0u);
+  return r;
+}
+
+class GroebnerIntUnlucky : public testing::Test {
+protected:
+  void SetUp() override { qov::g_pass_inputs_hook = corrupt_inputs; }
+  void TearDown() override {
+    qov::g_pass_inputs_hook = nullptr;
+    g_corruption = {};
+  }
+};
+
+TEST_F(GroebnerIntUnlucky, LaterPassThatDisagreesIsDiscarded) {
+  const PolyFile sys = read_fixture("systems/bigcoef-quadrics-4.txt");
+  const PolyFile expected = read_fixture("bases/bigcoef-quadrics-4.q.txt");
+  IntCall call;
+  call.step = 8;
+  // Pass 1: the tail of input 0 vanishes modulo every prime of the batch.
+  const auto [r, err] = compute_corrupted(sys, {1, 0, 1, 0, 1}, call);
+  ASSERT_TRUE(r.call.returned()) << r.call.error;
+  EXPECT_TRUE(err.find("pas le meme nombre de polynomes") != std::string::npos ||
+              err.find("Tailles incompatibles") != std::string::npos ||
+              err.find("Monomes incompatibles") != std::string::npos)
+      << err;
+  EXPECT_EQ(canonical(r.basis, sys), canonical(expected.polys, sys));
+  // The pass was run again with the next batch: two passes of index 1.
+  const std::string& p = r.call.printed;
+  const auto once = p.find("/S:1 -> 16/");
+  ASSERT_NE(once, std::string::npos) << p;
+  EXPECT_NE(p.find("/S:1 -> 16/", once + 1), std::string::npos) << p;
+}
+
+TEST_F(GroebnerIntUnlucky, BadPrimeInTheFirstPassStartsOver) {
+  const PolyFile sys = read_fixture("systems/katsura-4.txt");
+  const PolyFile expected = read_fixture("bases/katsura-4.q.txt");
+  // Pass 0: input 0 becomes its leading term modulo the second prime only.
+  const auto [r, err] = compute_corrupted(sys, {0, 0, 1, 1, 1}, {});
+  ASSERT_TRUE(r.call.returned()) << r.call.error;
+  EXPECT_TRUE(err.find("Bad prime number bp=") != std::string::npos ||
+              err.find("Cas complique line") != std::string::npos)
+      << err;
+  EXPECT_EQ(canonical(r.basis, sys), canonical(expected.polys, sys));
+}
+
+TEST_F(GroebnerIntUnlucky, ThreeDiscardedPassesInARowEndTheCall) {
+  const PolyFile sys = read_fixture("systems/bigcoef-quadrics-4.txt");
+  IntCall call;
+  call.step = 8;
+  const auto [r, err] = compute_corrupted(sys, {1, 0, 1, 0, 3}, call);
+  ASSERT_TRUE(r.call.raised);
+  // The call ends with the third pass's message, written on standard error as well.
+  EXPECT_FALSE(r.call.error.empty());
+  EXPECT_NE(err.find(r.call.error), std::string::npos) << err;
+  // The engine is ready for the next computation.
+  g_corruption = {};
+  const Outcome again = compute(sys, call);
+  EXPECT_TRUE(again.call.returned()) << again.call.error;
+}
+
+void interrupt_at_pass_1(std::uint32_t pass, qov::Dpol<qov::IntBuild>**, std::uint32_t) {
+  if (pass == 1)
+    Qov_int_stop_immediately_semaphore = 1;
+}
+
+TEST(GroebnerIntInterrupt, InterruptInALaterPassAnswersZero) {
+  const PolyFile sys = read_fixture("systems/bigcoef-quadrics-4.txt");
+  qov::g_pass_inputs_hook = interrupt_at_pass_1;
+  IntCall call;
+  call.step = 8;
+  const Outcome r = compute(sys, call);
+  qov::g_pass_inputs_hook = nullptr;
+  Qov_int_stop_immediately_semaphore = 0;
+  ASSERT_TRUE(r.call.returned()) << r.call.error;
+  // Pass 0 lifted part of the basis; the interrupted call gives none of it back.
+  EXPECT_EQ(r.count, 0);
+  EXPECT_NE(r.call.printed.find("/S:1 -> 16/ {done}\n"), std::string::npos) << r.call.printed;
+  EXPECT_EQ(r.call.printed.find("/S:2"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,231 @@
+// Bases over the rationals computed end to end through the integer build's host entries (init,
+// both send entries, compute, the chain of receives that each tell the next term count, the
+// preview) and compared with bases from an independent system (tests/data/fixtures); then what a
+// fatal error or an interrupt inside the compute leaves, per host version (CTest runs these
+// suites once per version text).
+#include "engine/core/log.h"
+#include "engine/host/glue.h"
+#include "tests/engine/host_int_util.h"
+#include "tests/support/ref_poly.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qov::IntBuild;
+using qov::ref::IntPoly;
+using qov::ref::PolyFile;
+using qov::test::Args;
+using qov::test::expect_raised;
+using qov::test::HostInt;
+using qov::test::i;
+using qov::test::IntTerms;
+using qov::test::staged;
+using qov::test::Words;
+
+PolyFile read_fixture(const std::string& name) {
+  return qov::ref::read_poly_file(qov::ref::data_path("fixtures/" + name));
+}
+
+IntTerms to_terms(const IntPoly& f) {
+  IntTerms t;
+  for (const auto& [e, c] : f.terms)
+    t.push_back({{e.begin(), e.end()}, c});
+  return t;
+}
+
+IntPoly to_poly(const IntTerms& t) {
+  IntPoly f;
+  for (const auto& term : t)
+    f.terms.push_back({{term.exponents.begin(), term.exponents.end()}, term.coefficient});
+  return f;
+}
+
+/// The twelve compute arguments with the given mode, sink, step, restriction flag and options.
+Args compute_args(const char* mode, std::int32_t sink, std::int32_t step, std::int32_t restriction,
+                  Words options = {5, 0, 0, 0, 0}) {
+  return {olvex::name("T"),
+          olvex::name("N1"),
+          olvex::name("NB"),
+          i(0),
+          i(sink),
+          i(step),
+          i(0),
+          i(restriction),
+          olvex::string(mode),
+          i(0),
+          i(0),
+          olvex::int32_table(options)};
+}
+
+class HostIntBasis : public HostInt {
+protected:
+  /// Opens a computation over the system's variables and sends its polynomials, alternating
+  /// the two send entries.
+  void stage(const PolyFile& sys, bool two_blocks) {
+    const auto n = static_cast<std::int32_t>(sys.vars.size());
+    const std::int32_t b1 = two_blocks ? sys.block1 : 0;
+    init(two_blocks ? b1 : n, two_blocks ? n - b1 : 0);
+    for (std::size_t k = 0; k < sys.polys.size(); ++k) {
+      const IntTerms f = to_terms(sys.polys[k]);
+      const olvex::CallResult r =
+          k % 2 == 0 ? send(f) : olvex::call(qov_int_send_poly_gmp, send_gmp_args(f));
+      ASSERT_TRUE(r.returned()) << k << ": " << r.error;
+    }
+    ASSERT_EQ(staged(), static_cast<std::int32_t>(sys.polys.size()));
+  }
+  /// Reads every result the host's way: the first term count from N1, each further one from the
+  /// name the previous receive assigned.
+  std::vector<IntPoly> receive_all() {
+    const long count = value_of("NB"), first = value_of("N1");
+    std::vector<IntPoly> out;
+    long terms = first;
+    for (long k = 0; k < count; ++k) {
+      SCOPED_TRACE(k);
+      const OlvexValue next = qov::test::fresh_name("next");
+      EXPECT_EQ(terms, terms_of(static_cast<std::int32_t>(k)));
+      out.push_back(to_poly(receive(static_cast<std::int32_t>(k), next)));
+      const OlvexValue bound = olvex::bound_value(next);
+      EXPECT_EQ(bound != nullptr, k + 1 < count);
+      terms = bound ? std::stol(olvex::to_text(bound)) : -1;
+    }
+    return out;
+  }
+  static long value_of(const char* name) {
+    const OlvexValue v = olvex::bound_value(olvex::name(name));
+    return v ? std::stol(olvex::to_text(v)) : -1;
+  }
+};
+
+struct Fixture {
+  const char* system;
+  bool restricted = false; ///< the two-block order with the restriction flag
+  std::int32_t step = -1;
+};
+
+class HostIntBasisFixture : public HostIntBasis, public ::testing::WithParamInterface<Fixture> {};
+
+TEST_P(HostIntBasisFixture, MatchesTheIndependentBasis) {
+  const Fixture c = GetParam();
+  const PolyFile sys = read_fixture(std::string("systems/") + c.system + ".txt");
+  const PolyFile expected = read_fixture(std::string("bases/") + c.system + ".q" +
+                                         (c.restricted ? ".restricted.txt" : ".txt"));
+  stage(sys, sys.block1 > 0);
+  const olvex::CallResult r = olvex::call(
+      qov_int_gbasis_compute, compute_args("QOV_COMPUTE_GBASIS", 0, c.step, c.restricted));
+  ASSERT_TRUE(r.returned()) << r.error;
+  ASSERT_EQ(value_of("NB"), static_cast<long>(expected.polys.size()));
+  EXPECT_EQ(staged(), value_of("NB"));
+  EXPECT_NE(olvex::bound_value(olvex::name("T")), nullptr); // the CPU time
+  const std::vector<IntPoly> basis = receive_all();
+  long largest = 0;
+  for (const IntPoly& f : basis)
+    largest = std::max(largest, static_cast<long>(f.terms.size()));
+  EXPECT_EQ(olvex::to_text(r.value), std::to_string(largest));
+  EXPECT_EQ(qov::ref::canonical(qov::ref::Qq{}, basis, sys.vars),
+            qov::ref::canonical(qov::ref::Qq{}, expected.polys, sys.vars));
+}
+
+INSTANTIATE_TEST_SUITE_P(HostIntFixtures, HostIntBasisFixture,
+                         ::testing::Values(Fixture{"cyclic-4"}, Fixture{"katsura-4"},
+                                           Fixture{"bigcoef-quadrics-4"},
+                                           Fixture{"bigcoef-quadrics-4", false, 2},
+                                           Fixture{"twisted-cubic-block1", true},
+                                           Fixture{"unit-ideal"}));
+
+TEST_F(HostIntBasis, AComputeMayFollowOnTheResultsAndThePreviewReadsThem) {
+  const PolyFile sys = read_fixture("systems/cyclic-4.txt");
+  stage(sys, false);
+  ASSERT_TRUE(
+      olvex::call(qov_int_gbasis_compute, compute_args("QOV_COMPUTE_GBASIS", 0, -1, 0)).returned());
+  const std::vector<IntPoly> first = receive_all();
+  // The results are the staged polynomials now: computing again gives them back.
+  ASSERT_TRUE(
+      olvex::call(qov_int_gbasis_compute, compute_args("QOV_COMPUTE_GBASIS", 0, -1, 0)).returned());
+  EXPECT_EQ(qov::ref::canonical(qov::ref::Qq{}, receive_all(), sys.vars),
+            qov::ref::canonical(qov::ref::Qq{}, first, sys.vars));
+  const OlvexValue vars =
+      olvex::list({olvex::name("x1"), olvex::name("x2"), olvex::name("x3"), olvex::name("x4")});
+  const olvex::CallResult r = olvex::call(qov_int_receive_poly_new, {i(0), vars, i(4)});
+  ASSERT_TRUE(r.returned()) << r.error;
+  // Element 1 is the leading monomial of result 0, without its coefficient.
+  std::string leading;
+  const auto& e = first.at(0).terms.at(0).first;
+  for (std::size_t k = 0; k < e.size(); ++k)
+    if (e[k] > 0)
+      leading += (leading.empty() ? "x" : "*x") + std::to_string(k + 1) +
+                 (e[k] > 1 ? "^" + std::to_string(e[k]) : "");
+  EXPECT_EQ(olvex::to_text(OlvexListSelect(olvex::kernel(), r.value, 1)), leading);
+}
+
+TEST_F(HostIntBasis, AFatalErrorInsideTheComputeLeavesTheStagingClosed) {
+  stage(read_fixture("systems/cyclic-4.txt"), false);
+  // Six options: the warning, then entries 1 to 4 only; the mode is refused by the driver.
+  ::testing::internal::CaptureStderr();
+  const olvex::CallResult r = olvex::call(
+      qov_int_gbasis_compute, compute_args("QOV_COMPUTE_RRFORM", 0, -1, 0, {6, 0, 0, 0, 0, 0}));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Warning some optional parameters (number 6) are not correctly parsed by "
+                     "this version of the interface !\n"),
+            std::string::npos)
+      << err;
+  ASSERT_TRUE(r.raised);
+  EXPECT_NE(r.error.find("not available"), std::string::npos) << r.error;
+  EXPECT_EQ(staged(), -1);
+  expect_raised(send({{{1, 0, 0, 0}, 1}}), "Incorrect index");
+  expect_raised(olvex::call(qov_int_gbasis_compute, compute_args("QOV_COMPUTE_GBASIS", 0, -1, 0)),
+                "Incorrect index");
+  init(2, 0);
+  EXPECT_TRUE(send({{{1, 0}, 1}}).returned());
+}
+
+// ---- interrupts, per host version ----
+
+/// A system whose compute polls the interrupt check many times over.
+PolyFile long_system() {
+  return read_fixture("systems/cyclic-5.txt");
+}
+
+TEST_F(HostIntBasis, AnInterruptEndsTheComputeAsTheHostVersionSays) {
+  const double version = qov::OlvexVersion<IntBuild>();
+  stage(long_system(), false);
+  if (version < qov::kPollingHostVersion) {
+    // The SIGINT flag: the compute stops at the engine's next look at it and answers -2.
+    olvex::set_sigint_on_print(3);
+    const olvex::CallResult r =
+        olvex::call(qov_int_gbasis_compute, compute_args("QOV_COMPUTE_GBASIS", 4, -1, 0));
+    olvex::set_sigint_on_print(-1);
+    ASSERT_TRUE(r.returned()) << r.error;
+    EXPECT_EQ(olvex::to_text(r.value), "-2");
+    EXPECT_EQ(Qov_int_stop_immediately_semaphore, 0);
+    EXPECT_GE(staged(), 0);
+    EXPECT_EQ(olvex::interrupt_checks(), 0); // the host is never asked
+  } else {
+    // Polling: the host is asked on every 4096th check and ends the call there.
+    olvex::set_interrupt_after_checks(0);
+    const olvex::CallResult r =
+        olvex::call(qov_int_gbasis_compute, compute_args("QOV_COMPUTE_GBASIS", 0, -1, 0));
+    olvex::set_interrupt_after_checks(-1);
+    EXPECT_TRUE(r.interrupted) << r.error;
+    EXPECT_EQ(olvex::interrupt_checks(), 1);
+    EXPECT_EQ(olvex::interrupt_queries(), version >= qov::kPushingHostVersion ? 1 : 0);
+    EXPECT_EQ(staged(), -1);
+    if (version >= qov::kPushingHostVersion) {
+      EXPECT_EQ(qov::g_staging<qov::ModpBuild>.global_nb, -1); // all memory given back
+    }
+  }
+  // Either way the next computation starts afresh.
+  const PolyFile sys = read_fixture("systems/cyclic-4.txt");
+  stage(sys, false);
+  ASSERT_TRUE(
+      olvex::call(qov_int_gbasis_compute, compute_args("QOV_COMPUTE_GBASIS", 0, -1, 0)).returned());
+  EXPECT_EQ(
+      qov::ref::canonical(qov::ref::Qq{}, receive_all(), sys.vars),
+      qov::ref::canonical(qov::ref::Qq{}, read_fixture("bases/cyclic-4.q.txt").polys, sys.vars));
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+// Bases computed end to end through the prime-field host entries (init, send, compute, receive)
+// and compared with the fixtures' bases from an independent system; the compute entry's answers
+// and assigned names; the mode text and extra options ignored; interrupts per host version
+// (HostVersion* suites run once per version text, see tests/CMakeLists.txt).
+#include "qov_host.h"
+
+#include "engine/core/log.h"
+#include "engine/host/glue.h"
+#include "engine/host/staging.h"
+#include "olvex/harness.h"
+#include "tests/engine/host_modp_util.h"
+#include "tests/support/ref_poly.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using qov::ModpBuild;
+using qov::ref::IntPoly;
+using qov::ref::PolyFile;
+using qov::test::Args;
+using qov::test::compute_args;
+using qov::test::HostModp;
+using qov::test::i;
+
+PolyFile fixture(const std::string& name) {
+  return qov::ref::read_poly_file(qov::ref::data_path("fixtures/" + name));
+}
+
+long as_long(OlvexValue v) {
+  return v ? std::stol(olvex::to_text(v)) : -1;
+}
+
+class HostModpBasis : public HostModp {
+protected:
+  /// Opens the system's computation and sends its polynomials with their coefficients as
+  /// given (negative ones too: the send entry reduces them).
+  void open_and_send(const PolyFile& sys, std::int32_t p) {
+    const auto n = static_cast<std::int32_t>(sys.vars.size());
+    const std::int32_t b1 = sys.block1 ? sys.block1 : n;
+    init(b1, n - b1, p);
+    for (const IntPoly& f : sys.polys) {
+      std::vector<std::vector<std::int32_t>> e;
+      std::vector<std::int32_t> c;
+      for (const auto& [exps, coef] : f.terms) {
+        e.emplace_back(exps.begin(), exps.end());
+        ASSERT_TRUE(coef.fits_sint_p());
+        c.push_back(static_cast<std::int32_t>(coef.get_si()));
+      }
+      ASSERT_EQ(send(e, c), 1);
+    }
+  }
+  /// Receives every result, following the term counts the entries hand out.
+  std::vector<IntPoly> receive_all(long count, long first_terms) {
+    std::vector<IntPoly> out;
+    long terms = first_terms;
+    for (long k = 0; k < count; ++k) {
+      std::vector<std::int32_t> e(static_cast<std::size_t>(terms * nvars_) + 1), c(terms + 1);
+      std::int32_t next = -1;
+      EXPECT_EQ(qov_receive_poly(static_cast<std::int32_t>(k), nvars_,
+                                 static_cast<std::int32_t>(terms), e.data(), c.data(), &next),
+                1);
+      IntPoly f;
+      for (long j = 0; j < terms; ++j)
+        f.terms.emplace_back(qov::ref::Exps(e.begin() + j * nvars_, e.begin() + (j + 1) * nvars_),
+                             mpz_class(c[j]));
+      out.push_back(std::move(f));
+      terms = next;
+    }
+    return out;
+  }
+};
+
+TEST_F(HostModpBasis, BasesThroughTheEntriesMatchTheFixtures) {
+  struct Case {
+    const char* system;
+    std::int32_t prime;
+    const char* mode;
+    bool restricted;
+  };
+  const Case cases[] = {
+      {"cyclic-5", 65521, "QOV_COMPUTE_GBASIS", false},
+      {"cyclic-6", 65521, "QOV_COMPUTE_RRFORM", false}, // the mode text is ignored
+      {"katsura-5", 7, "QOV_COMPUTE_MINPOLY", false},
+      {"katsura-5", 32003, "anything", false},
+      {"cyclic-5", 2, "QOV_COMPUTE_GBASIS", false},
+      {"noon-4", 65521, "QOV_COMPUTE_GBASIS", false},
+      {"cyclic-5-block1", 65521, "QOV_COMPUTE_GBASIS", true},
+      {"katsura-5-block2", 65521, "QOV_COMPUTE_GBASIS", false},
+      {"unit-ideal", 65521, "QOV_COMPUTE_GBASIS", false},
+      {"zero-and-const", 65521, "QOV_COMPUTE_GBASIS", false},
+      {"duplicate-leading", 65521, "QOV_COMPUTE_GBASIS", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.system) + " mod " + std::to_string(c.prime) + " " + c.mode);
+    const PolyFile sys = fixture(std::string("systems/") + c.system + ".txt");
+    const PolyFile expected =
+        fixture(std::string("bases/") + c.system + ".p" + std::to_string(c.prime) +
+                (c.restricted ? ".restricted.txt" : ".txt"));
+    open_and_send(sys, c.prime);
+    Args args = compute_args(c.mode);
+    args[7] = i(c.restricted ? 1 : 0); // argument 8: the restriction flag
+    const olvex::CallResult r = olvex::call(qov_gbasis_compute, args);
+    ASSERT_TRUE(r.returned()) << r.error;
+    const long count = as_long(olvex::bound_value(olvex::name("NB")));
+    const long first = as_long(olvex::bound_value(olvex::name("N1")));
+    EXPECT_EQ(count, qov::g_staging<ModpBuild>.global_nb);
+    const std::vector<IntPoly> got = receive_all(count, first);
+    long largest = 0;
+    for (const IntPoly& f : got)
+      largest = std::max<long>(largest, static_cast<long>(f.terms.size()));
+    EXPECT_EQ(as_long(r.value), largest);
+    EXPECT_GE(std::stod(olvex::to_text(olvex::bound_value(olvex::name("T")))), 0.0);
+    const qov::ref::Zp k{static_cast<std::uint64_t>(c.prime)};
+    EXPECT_EQ(qov::ref::canonical(k, got, sys.vars),
+              qov::ref::canonical(k, expected.polys, sys.vars));
+  }
+}
+
+TEST_F(HostModpBasis, AComputeOnTheResultsGivesThemBack) {
+  const PolyFile sys = fixture("systems/katsura-4.txt");
+  open_and_send(sys, 65521);
+  ASSERT_TRUE(olvex::call(qov_gbasis_compute, compute_args()).returned());
+  const long count = as_long(olvex::bound_value(olvex::name("NB")));
+  const std::vector<IntPoly> once =
+      receive_all(count, as_long(olvex::bound_value(olvex::name("N1"))));
+  ASSERT_TRUE(olvex::call(qov_gbasis_compute, compute_args()).returned());
+  EXPECT_EQ(as_long(olvex::bound_value(olvex::name("NB"))), count);
+  const std::vector<IntPoly> twice =
+      receive_all(count, as_long(olvex::bound_value(olvex::name("N1"))));
+  const qov::ref::Zp k{65521};
+  EXPECT_EQ(qov::ref::canonical(k, twice, sys.vars), qov::ref::canonical(k, once, sys.vars));
+  // Nothing staged: no results, and the entry answers 0.
+  init(2, 0, 65521);
+  const olvex::CallResult r = olvex::call(qov_gbasis_compute, compute_args());
+  ASSERT_TRUE(r.returned()) << r.error;
+  EXPECT_EQ(olvex::to_text(r.value), "0");
+  EXPECT_EQ(olvex::to_text(olvex::bound_value(olvex::name("NB"))), "0");
+  EXPECT_EQ(olvex::to_text(olvex::bound_value(olvex::name("N1"))), "0");
+}
+
+TEST_F(HostModpBasis, OptionCountsAboveFiveWarnAndTheRestIsRead) {
+  const PolyFile sys = fixture("systems/cyclic-4.txt");
+  const auto basis_size = static_cast<long>(fixture("bases/cyclic-4.p65521.txt").polys.size());
+  struct Case {
+    std::vector<std::int32_t> table;
+    bool warns;
+  };
+  const Case cases[] = {
+      {{4, 0, 0, 0}, false}, {{5, 0, 0, 0, 0}, false}, {{6, 3, 0, 0, 0, 99}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table[0]);
+    open_and_send(sys, 65521);
+    testing::internal::CaptureStderr();
+    const olvex::CallResult r =
+        olvex::call(qov_gbasis_compute, compute_args("", olvex::int32_table(c.table)));
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(r.returned()) << r.error;
+    const std::string warning = "Warning some optional parameters (number 6) are not correctly "
+                                "parsed by this version of the interface !\n";
+    EXPECT_EQ(err.find(warning) != std::string::npos, c.warns) << err;
+    EXPECT_EQ(as_long(olvex::bound_value(olvex::name("NB"))), basis_size);
+  }
+}
+
+// Interrupts depend on the host version, read once per process.
+class HostVersionModpEntries : public HostModpBasis {
+protected:
+  double version() const {
+    const std::string t = olvex::version_text();
+    if (t == "Olvex 10.0")
+      return 10;
+    if (t == "Olvex 12.0")
+      return 12;
+    if (t == "Olvex 13.0")
+      return 13;
+    return 5; // unreadable: below 11
+  }
+};
+
+TEST_F(HostVersionModpEntries, AnInterruptEndsTheComputeAsTheHostVersionSays) {
+  const PolyFile sys = fixture("systems/cyclic-6.txt");
+  open_and_send(sys, 65521);
+  Args args = compute_args();
+  args[4] = i(4); // plain host printing: the SIGINT script counts the prints
+  if (version() < 11) {
+    olvex::set_sigint_on_print(3);
+    const olvex::CallResult r = olvex::call(qov_gbasis_compute, args);
+    ASSERT_TRUE(r.returned()) << r.error;
+    EXPECT_EQ(olvex::to_text(r.value), "-2");
+    EXPECT_EQ(Qov_stop_immediately_semaphore, 0);
+    EXPECT_EQ(olvex::to_text(olvex::bound_value(olvex::name("NB"))), "0");
+  } else {
+    olvex::set_interrupt_after_checks(0);
+    const olvex::CallResult r = olvex::call(qov_gbasis_compute, args);
+    EXPECT_TRUE(r.interrupted);
+    // From version 13 on the engine's memory was given back: nothing is staged any more.
+    EXPECT_EQ(qov::g_staging<ModpBuild>.global_nb, version() >= 13 ? -1 : 0);
+    EXPECT_EQ(send({{1, 0, 0, 0, 0, 0}}, {1}), version() >= 13 ? -1 : 1);
+  }
+  Qov_verb_info = 0;
+  olvex::reset();
+  // A new computation starts afresh.
+  open_and_send(sys, 65521);
+  const olvex::CallResult r = olvex::call(qov_gbasis_compute, compute_args());
+  ASSERT_TRUE(r.returned()) << r.error;
+  EXPECT_EQ(as_long(olvex::bound_value(olvex::name("NB"))),
+            static_cast<long>(fixture("bases/cyclic-6.p65521.txt").polys.size()));
+}
+
+} // namespace
