@@ -105,17 +105,25 @@ Run run_ours(const std::vector<IntPoly>& sys, std::int32_t index) {
       double engine_s = 0;
       const int count = s.compute(0, index, &engine_s);
       // A digest of the basis as exported (FNV-1a over exponents and coefficients), so runs
-      // before and after a change show the same basis.
+      // before and after a change show the same basis; one polynomial at a time, so that it
+      // adds little to the peak memory.
       std::uint64_t digest = 0xcbf29ce484222325;
-      auto mix = [&digest](long v) {
+      auto mix = [&digest](std::int64_t v) {
         digest = (digest ^ static_cast<std::uint64_t>(v)) * 0x100000001b3;
       };
-      for (const IntPoly& f : s.exported())
-        for (const auto& [e, c] : f.terms) {
-          for (const int x : e)
-            mix(x);
-          mix(c.get_si());
-        }
+      std::vector<I32> e, c;
+      for (int k = 0; k < count; ++k) {
+        const Dpol d = s.result_handles()[static_cast<std::size_t>(k)];
+        const UI32 t = Qov_nb_terms(d);
+        e.assign(static_cast<std::size_t>(t) * n, 0);
+        c.assign(t, 0);
+        if (Qov_export_poly(n, t, e.data(), c.data(), d) != 1)
+          mix(-1);
+        for (const I32 x : e)
+          mix(x);
+        for (const I32 x : c)
+          mix(x);
+      }
       std::snprintf(line, sizeof line, "basis %d, engine %.2f s, digest %016llx", count, engine_s,
                     static_cast<unsigned long long>(digest));
     }
