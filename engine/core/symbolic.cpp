@@ -258,8 +258,8 @@ std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array, std::uint
   }
 
   // Codes found here are themselves looked at: the count grows during the loop. The divisor
-  // search reads the reductors' heads from one flat array: on noon-8 modulo 65521 the engine's
-  // time went from 10.2 s to ... s (bench/README.md).
+  // search reads the reductors' heads from one flat array instead of through two pointers a
+  // reductor: noon-8 modulo 65521 went from 10.4 s to 5.1 s of engine time (bench/README.md).
   const ExpoWord* heads = flat_leading_words<B>(array, nreductors);
   ExpoWord* quotient = nullptr;
   for (std::uint32_t k = 0; k < Max_Code(table); ++k) {
