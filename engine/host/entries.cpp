@@ -33,16 +33,6 @@ bool expect_prime(OlvexValue* args) {
                      host_int(kPrimeArgument), host::arg(args, kPrimeArgument));
 }
 
-/// Block sizes that name at most kNameTableSize - 1 variables in all (checked here, before the
-/// variables are named, so a huge count never reaches the allocator).
-bool expect_block_sizes(OlvexValue* args) {
-  const std::int64_t b1 = host::int_arg(args, 1), b2 = host::int_arg(args, 2);
-  if (b1 >= 0 && b2 >= 0 && b1 + b2 < kNameTableSize)
-    return true;
-  return host::raise("block sizes %1 and %2 out of range: at most 9999 variables in all",
-                     host::arg(args, 1), host::arg(args, 2));
-}
-
 /// The block sizes (arguments 1 and 2) are not negative and name fewer variables than the name
 /// tables hold: checked before the init gives anything back.
 bool expect_block_sizes(OlvexValue* args) {

@@ -197,9 +197,10 @@ TEST_F(HostVersionModpEntries, AnInterruptEndsTheComputeAsTheHostVersionSays) {
     olvex::set_interrupt_after_checks(0);
     const olvex::CallResult r = olvex::call(qov_gbasis_compute, args);
     EXPECT_TRUE(r.interrupted);
-    // From version 13 on the engine's memory was given back: nothing is staged any more.
-    EXPECT_EQ(qov::g_staging<ModpBuild>.global_nb, version() >= 13 ? -1 : 0);
-    EXPECT_EQ(send({{1, 0, 0, 0, 0, 0}}, {1}), version() >= 13 ? -1 : 1);
+    // An interrupted compute leaves nothing staged (from version 13 on the engine's memory was
+    // given back too): the next call must be an init.
+    EXPECT_EQ(qov::g_staging<ModpBuild>.global_nb, -1);
+    EXPECT_EQ(send({{1, 0, 0, 0, 0, 0}}, {1}), -1);
   }
   Qov_verb_info = 0;
   olvex::reset();
