@@ -57,6 +57,8 @@ QOV_EXPORT void Qov_int_reset_expos(UI32 b1, UI32 b2, char* const* names);
 QOV_EXPORT void Qov_int_reset_coeffs(UI32 n);
 QOV_EXPORT int Qov_int_reset_memory(void);
 QOV_EXPORT void Qov_int_log(FILE* stream);
+/* Non-zero: writes "start debug" into the replay program (opening it); 0: closes it. */
+QOV_EXPORT void Qov_int_debug(I32 level);
 
 QOV_EXPORT Dpol_INT Qov_int_creat_poly(UI32 n);
 QOV_EXPORT void Qov_int_set_expos2(Dpol_INT poly, UI32 i, const I32* exponents, UI32 nvars);
@@ -109,6 +111,7 @@ QOV_EXPORT void Qov_reset_expos(UI32 b1, UI32 b2, char* const* names);
 QOV_EXPORT void Qov_reset_coeffs(UI32 n, const UI32* primes);
 QOV_EXPORT int Qov_reset_memory(void);
 QOV_EXPORT void Qov_log(FILE* stream);
+QOV_EXPORT void Qov_debug(I32 level);
 
 QOV_EXPORT Dpol Qov_creat_poly(UI32 n);
 QOV_EXPORT void Qov_set_expos2(Dpol poly, UI32 i, const I32* exponents, UI32 nvars);
@@ -143,6 +146,10 @@ QOV_EXPORT int Qov_recompute(char* buffer, UI32 size);
 QOV_EXPORT double Qov_cpu(void);
 QOV_EXPORT int Qov_stop_immediately(void);
 QOV_EXPORT int Qov_attendre1(void);
+
+/* ---- both builds ---- */
+/* Sets the log sink code of both builds (3: standard error); answers the previous code. */
+QOV_EXPORT int Qov_set_verb_info(int code);
 
 #ifdef __GNU_MP__
 /* Coefficient i of a Dpol_INT copied from a GMP integer. */
@@ -183,6 +190,14 @@ void Qov_see_Dpol(Dpol poly);
 #ifdef __cplusplus
 }
 #endif
+
+
+/* A replay program shows its progress and results on standard error: the log sink is set
+ * before main runs, as no host entry sets it. */
+static void qov_replay_log_to_stderr(void) __attribute__((constructor));
+static void qov_replay_log_to_stderr(void) {
+  (void)Qov_set_verb_info(3);
+}
 #endif /* LIBMODE */
 
 #endif /* CALL_QOV_H */

@@ -8,7 +8,27 @@
 #include "engine/core/hash_table.h"
 #include "engine/core/zones.h"
 
+#include <iterator>
+
 namespace qov {
+
+const char* compute_code_name(std::int32_t code) {
+  static constexpr const char* kNames[] = {
+      "QOV_???",
+      "QOV_COMPUTE_GBASIS",
+      "QOV_COMPUTE_RRFORM",
+      "QOV_COMPUTE_RRFORM_SQFR",
+      "QOV_COMPUTE_MINPOLY",
+      "QOV_COMPUTE_MINPOLY_SQFR",
+      "QOV_COMPUTE_GBASIS_NF",
+      "QOV_COMPUTE_GBASIS_NF_RECOMPUTE",
+      "QOV_COMPUTE_RADICAL_STRATEG1",
+      "QOV_COMPUTE_RADICAL_STRATEG2",
+      "QOV_COMPUTE_NOP",
+  };
+  static_assert(std::size(kNames) == QOV_COMPUTE_NOP + 1);
+  return code >= QOV_COMPUTE_GBASIS && code <= QOV_COMPUTE_NOP ? kNames[code] : kNames[0];
+}
 
 template <EngineBuild B> void apply_table_options(const sQOV_Comp_Desc& options) {
   if (options._memory != 0)

@@ -10,6 +10,10 @@ struct sQOV_Comp_Desc;
 
 namespace qov {
 
+/// The name of a compute code as the options record writes it ("QOV_COMPUTE_GBASIS" for 1 ...
+/// "QOV_COMPUTE_NOP" for 10, "QOV_???" for any other value).
+[[nodiscard]] const char* compute_code_name(std::int32_t code);
+
 /// The options' _memory (zone slot tables of 3000 * m entries) and _index (a new monomial table
 /// of that column limit in zone Z1, made empty); zero fields change nothing.
 template <EngineBuild B> void apply_table_options(const sQOV_Comp_Desc& options);

@@ -10,6 +10,7 @@
 #include "engine/core/hash_table.h"
 #include "engine/core/log.h"
 #include "engine/core/pools.h"
+#include "engine/core/record_hooks.h"
 #include "engine/core/symbolic.h"
 #include "engine/core/zones.h"
 
@@ -19,14 +20,16 @@ using B = ModpBuild;
 } // namespace
 
 std::uint32_t groebner_modp(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** results,
-                            std::int32_t block, double* time, std::int32_t restrict_to_block,
-                            const sQOV_Comp_Desc* options) {
+                            std::int32_t recorded, std::int32_t block, double* time,
+                            std::int32_t restrict_to_block, const sQOV_Comp_Desc* options) {
   if (!hash_state<B>.ptr_Base_Exposants || !dom_state<B>.Primes ||
       expos_layout<B>.nb_of_blocks_of_variables == 0)
     fatal<B>("Qov interface error: compute before init_urgent, reset_coeffs and reset_expos\n");
   if (n > 0 && (!inputs || !results))
     fatal<B>("Qov interface error: no array of polynomials given\n");
   pools_forget_all<B>();
+  if (record::on<B>())
+    record::groebner<B>(n, recorded, block, restrict_to_block, options);
   StepSwitches<B>& sw = g_step<B>;
   sw.want_mingbasis_strong = 1;
   sw.want_mingbasis = 0;
@@ -45,10 +48,11 @@ std::uint32_t groebner_modp(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** results
 } // namespace qov
 
 extern "C" {
-int Qov_groebner(Dpol* inputs, UI32 n, Dpol* results, I32 /*recorded*/, I32 block, double* time,
+int Qov_groebner(Dpol* inputs, UI32 n, Dpol* results, I32 recorded, I32 block, double* time,
                  I32 /*ignored1*/, I32 /*ignored2*/, I32 restriction, QOV_Comp_Desc options) {
   auto** in = reinterpret_cast<qov::Dpol<qov::ModpBuild>**>(inputs);
   auto** out = reinterpret_cast<qov::Dpol<qov::ModpBuild>**>(results);
-  return static_cast<int>(qov::groebner_modp(in, n, out, block, time, restriction, options));
+  return static_cast<int>(
+      qov::groebner_modp(in, n, out, recorded, block, time, restriction, options));
 }
 }

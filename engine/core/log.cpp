@@ -9,6 +9,11 @@
 
 extern "C" {
 int Qov_verb_info = 0;
+QOV_EXPORT int Qov_set_verb_info(int code) {
+  const int previous = Qov_verb_info;
+  Qov_verb_info = code;
+  return previous;
+}
 }
 static_assert(sizeof(Qov_verb_info) == 4, "the sink code is a 32-bit integer");
 

@@ -2,6 +2,8 @@
 #include "engine/core/pending_hooks.h"
 
 #include "engine/core/log.h"
+#include "engine/core/record_hooks.h"
+#include "engine/core/recorder.h"
 
 #include <cstdarg>
 
@@ -14,9 +16,13 @@ template <EngineBuild B> void output(const char* format, ...) {
   va_end(args);
 }
 
-template <EngineBuild B> void record_reset_coeffs(std::uint32_t, const std::uint32_t*) {}
+template <EngineBuild B> void record_reset_coeffs(std::uint32_t n, const std::uint32_t* primes) {
+  record::reset_coeffs<B>(n, primes);
+}
 
-template <EngineBuild B> void debug(std::int32_t) {}
+template <EngineBuild B> void debug(std::int32_t level) {
+  record::debug<B>(level);
+}
 
 template void output<IntBuild>(const char*, ...);
 template void output<ModpBuild>(const char*, ...);

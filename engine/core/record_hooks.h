@@ -1,11 +1,13 @@
-// One call point per public operation for its line in the replay program.  The interface calls
-// each hook while the build's recording switch is on, with the call's actual arguments, before
-// doing the work; the replay recorder gives the hooks their bodies (empty until then).
+// One call point per public operation for its line in the replay program (recorder.h).  The
+// interface calls each hook while the build's recording switch is on, with the call's actual
+// arguments, before doing the work; the hooks write the operation's C lines.
 #pragma once
 
 #include "engine/core/build.h"
 
 #include <cstdint>
+
+struct sQOV_Comp_Desc;
 
 namespace qov::record {
 
@@ -30,6 +32,16 @@ void set_coeff_gmp_end();
 template <EngineBuild B> void full_sort_poly2();
 template <EngineBuild B>
 void hilbert(std::uint32_t n, std::int32_t a, std::int32_t b, std::int32_t c);
+/// The groebner block: input count, the fourth and fifth arguments, the final restriction and
+/// the options record (null: the defaults, plain basis).
+template <EngineBuild B>
+void groebner(std::uint32_t n, std::int32_t a, std::int32_t b, std::int32_t restriction,
+              const sQOV_Comp_Desc* options);
+/// reset_coeffs: the count (prime field: and the first of the primes).
+template <EngineBuild B> void reset_coeffs(std::uint32_t n, const std::uint32_t* primes);
+
+/// True while build B records (its recording switch is on).
+template <EngineBuild B> [[nodiscard]] bool on();
 
 /// The stream the integer layer writes a recorded decimal value to (null: none).
 template <EngineBuild B> [[nodiscard]] void* record_file();

@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/pending_hooks.h"
 #include "engine/core/pools.h"
+#include "engine/core/record_hooks.h"
 #include "engine/core/reduction_trace.h"
 #include "engine/core/row_reduce.h"
 #include "engine/core/symbolic.h"
@@ -29,20 +30,6 @@ namespace qov {
 namespace {
 
 using B = IntBuild;
-
-constexpr const char* kComputeNames[] = {
-    "QOV_???",
-    "QOV_COMPUTE_GBASIS",
-    "QOV_COMPUTE_RRFORM",
-    "QOV_COMPUTE_RRFORM_SQFR",
-    "QOV_COMPUTE_MINPOLY",
-    "QOV_COMPUTE_MINPOLY_SQFR",
-    "QOV_COMPUTE_GBASIS_NF",
-    "QOV_COMPUTE_GBASIS_NF_RECOMPUTE",
-    "QOV_COMPUTE_RADICAL_STRATEG1",
-    "QOV_COMPUTE_RADICAL_STRATEG2",
-    "QOV_COMPUTE_NOP",
-};
 
 [[nodiscard]] bool interrupted() {
   return stop_flag<B>() != 0;
@@ -386,7 +373,7 @@ void check_call(DpolInt** inputs, std::uint32_t n, DpolInt** results, std::int32
     fatal<B>("Qov_int_groebner: unknown compute code %d\n", code);
   if (code != QOV_COMPUTE_GBASIS && code != QOV_COMPUTE_NOP)
     fatal<B>("Qov_int_groebner: the compute mode %s (%d) is not available in this version\n",
-             kComputeNames[code], code);
+             compute_code_name(code), code);
   if (step == 0)
     fatal<B>("Qov_int_groebner: a pass of 0 primes is refused\n");
 }
@@ -409,6 +396,8 @@ std::uint32_t int_groebner(DpolInt** inputs, std::uint32_t n, DpolInt** results,
                            std::int32_t strong, std::int32_t pass_block, double* time,
                            std::int32_t step, std::int32_t final_restriction,
                            const sQOV_Comp_Desc* options) {
+  if (record::on<B>())
+    record::groebner<B>(n, strong, pass_block, final_restriction, options);
   check_call(inputs, n, results, step, options);
   if (time)
     *time = 0;

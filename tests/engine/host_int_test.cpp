@@ -6,6 +6,7 @@
 #include "qov_host.h"
 
 #include "call_qov.h"
+#include "engine/core/recorder.h"
 #include "engine/core/reset.h"
 #include "engine/host/host_args.h"
 #include "engine/host/staging.h"
@@ -13,6 +14,8 @@
 #include "tests/engine/host_int_util.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <cctype>
 #include <string>
@@ -405,6 +408,7 @@ TEST_F(HostInt, DebugLevelAnswersThePreviousLevel) {
   ASSERT_TRUE(olvex::call(qov_int_debug_level, {i(0)}).returned());
   EXPECT_EQ(olvex::to_text(olvex::call(qov_int_debug_level, {i(2)}).value), "0");
   EXPECT_EQ(olvex::to_text(olvex::call(qov_int_debug_level, {i(0)}).value), "2");
+  std::remove(qov::record::last_program_name<qov::IntBuild>()); // the replay program level 2 opened
   expect_raised(olvex::call(qov_int_debug_level, {}), "%-1 arguments expected", {"1"});
   // The other build keeps its own level.
   EXPECT_EQ(olvex::to_text(olvex::call(qov_debug_level, {i(0)}).value), "0");

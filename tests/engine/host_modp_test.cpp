@@ -6,11 +6,14 @@
 
 #include "call_qov.h"
 #include "engine/core/log.h"
+#include "engine/core/recorder.h"
 #include "engine/host/staging.h"
 #include "olvex/harness.h"
 #include "tests/engine/host_modp_util.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -271,6 +274,8 @@ TEST_F(HostModp, DebugLevelAnswersThePreviousLevel) {
   ASSERT_TRUE(first.returned()) << first.error;
   EXPECT_EQ(olvex::to_text(first.value), "0");
   EXPECT_EQ(olvex::to_text(olvex::call(qov_debug_level, {i(0)}).value), "3");
+  std::remove(
+      qov::record::last_program_name<qov::ModpBuild>()); // the replay program level 3 opened
   expect_raised(olvex::call(qov_debug_level, {i(1), i(2)}), "%-1 arguments expected", {"1"});
   EXPECT_EQ(olvex::to_text(olvex::call(qov_debug_level, {i(0)}).value), "0");
 }
