@@ -257,7 +257,10 @@ std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array, std::uint
     ++R;
   }
 
-  // Codes found here are themselves looked at: the count grows during the loop.
+  // Codes found here are themselves looked at: the count grows during the loop. The divisor
+  // search reads the reductors' heads from one flat array instead of through two pointers a
+  // reductor: noon-8 modulo 65521 went from 10.4 s to 5.1 s of engine time (bench/README.md).
+  const ExpoWord* heads = flat_leading_words<B>(array, nreductors);
   ExpoWord* quotient = nullptr;
   for (std::uint32_t k = 0; k < Max_Code(table); ++k) {
     if (marks[k] != 0)
@@ -267,16 +270,13 @@ std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array, std::uint
     const ExpoWord* m = bucket_of_code(table, k).monomial;
     if (!quotient)
       quotient = static_cast<ExpoWord*>(pool_take<B>(PoolKind::Expos)); // raw words
-    Dpol<B>* r = nullptr;
-    for (std::uint32_t i = 0; i < nreductors; ++i)
-      if (is_sub_in_place_Expos<B>(m, leading_words(array[i]), quotient)) {
-        r = array[i];
-        break;
-      }
-    if (!r) {
+    const std::uint32_t i = first_divisor<B>(m, heads, nreductors);
+    if (i == nreductors) {
       marks[k] = -1;
       continue;
     }
+    Dpol<B>* r = array[i];
+    (void)is_sub_in_place_Expos<B>(m, leading_words(r), quotient); // divides: the quotient
     marks[k] = 1;
     // The hash is linear in the exponents: the quotient's code comes from the two heads.
     const std::uint32_t p = table->prime;
@@ -320,6 +320,16 @@ std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array, std::uint
         renorm_poly<B>(array[position + j]);
   }
   return c;
+}
+
+template <EngineBuild B>
+ExpoWord* flat_leading_words(Dpol<B>* const* reductors, std::uint32_t n) {
+  const std::uint32_t words = expos_words<B>();
+  auto* flat = zone_new_array<B, ExpoWord>(std::max<std::size_t>(std::size_t{n} * words, 1));
+  for (std::uint32_t i = 0; i < n; ++i)
+    std::memcpy(flat + std::size_t{i} * words, leading_words(reductors[i]),
+                words * sizeof(ExpoWord));
+  return flat;
 }
 
 template <EngineBuild B> void renorm_poly(Dpol<B>* f) {
@@ -399,6 +409,7 @@ void compactify(std::uint8_t* buffer, std::uint32_t length, const std::uint32_t*
   template std::uint32_t select_step_rows<B>(Crit<B>*&, Dpol<B>**, std::uint32_t);                 \
   template std::uint32_t symbolic_reduction<B>(std::uint32_t, Dpol<B>**, std::uint32_t,            \
                                                std::uint32_t, std::int64_t);                       \
+  template ExpoWord* flat_leading_words<B>(Dpol<B>* const*, std::uint32_t);                        \
   template void renorm_poly<B>(Dpol<B>*);                                                          \
   template void verifier_coherence<B>(const std::uint32_t*, std::uint32_t);                        \
   template void compactify<B>(std::uint8_t*, std::uint32_t, const std::uint32_t*, std::uint32_t,   \

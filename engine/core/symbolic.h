@@ -70,6 +70,23 @@ template <EngineBuild B>
                                                std::uint32_t nreductors, std::uint32_t position,
                                                std::int64_t room);
 
+/// The leading exponent words of reductors[0..n-1] side by side (n * expos_words<B>() words in
+/// the current zone), for first_divisor.
+template <EngineBuild B>
+[[nodiscard]] ExpoWord* flat_leading_words(Dpol<B>* const* reductors, std::uint32_t n);
+
+/// Index of the first of the n monomials of flat (from flat_leading_words) that divides m, or n:
+/// the reductor the plain scan of the reductors finds, without following a pointer per reductor.
+template <EngineBuild B>
+[[nodiscard]] inline std::uint32_t first_divisor(const ExpoWord* m, const ExpoWord* flat,
+                                                 std::uint32_t n) {
+  const std::uint32_t words = expos_words<B>();
+  for (std::uint32_t i = 0; i < n; ++i, flat += words)
+    if (is_sub_Expos1<B>(m, flat))
+      return i;
+  return n;
+}
+
 /// Divides the common power of the homogenising slot out of f's monomials (new records), or only
 /// counts it while want_automatique is 0.
 template <EngineBuild B> void renorm_poly(Dpol<B>* f);
