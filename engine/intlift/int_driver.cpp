@@ -23,6 +23,7 @@
 #include "engine/intlift/lift.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -30,6 +31,11 @@ namespace qov {
 namespace {
 
 using B = IntBuild;
+
+[[nodiscard]] double wall_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 [[nodiscard]] bool interrupted() {
   return stop_flag<B>() != 0;
@@ -247,6 +253,12 @@ bool IntDriver::pass(std::uint32_t step, Disagreement& why) {
   Mark m3;
   save_state_z3<B>(m3);
   const std::uint32_t* primes = dom_state<B>.Primes;
+  PassReport report;
+  report.pass = k_;
+  report.primes = step;
+  report.low_prime = primes[0]; // ascending
+  report.high_prime = primes[step - 1];
+  const double pass_start = wall_seconds();
   IntDpol** converted = zone_new_array<B, IntDpol*>(std::max<std::uint32_t>(n_, 1));
   for (std::uint32_t i = 0; i < n_; ++i)
     converted[i] = convert_input(inputs_[i], primes, step);
@@ -290,16 +302,20 @@ bool IntDriver::pass(std::uint32_t step, Disagreement& why) {
     got = restrict_with_block<B>(per_prime_, got, static_cast<std::uint32_t>(pass_block_));
   if (!why.found && !first && !interrupted())
     why = compare_with_first(got);
+  report.f4_seconds = wall_seconds() - pass_start;
   if (why.found) {
     std::fprintf(stderr, "%s", why.text);
     std::fflush(stderr);
     release_pass_zones(m3);
     restore_gc_state<B>(m1_);
     restore_state_z2<B>(m2_);
+    if (g_pass_report_hook)
+      g_pass_report_hook(report);
     return false;
   }
 
   if (!interrupted()) {
+    const double lift_start = wall_seconds();
     release_pass_zones(m3);
     if (first)
       lift_first(got);
@@ -308,8 +324,14 @@ bool IntDriver::pass(std::uint32_t step, Disagreement& why) {
     lifted_ = 0;
     for (std::uint32_t i = 0; i < count_; ++i)
       lifted_ += results_[i]->lifted ? 1u : 0u;
+    report.lift_seconds = wall_seconds() - lift_start;
   }
   total_ += step;
+  report.kept = true;
+  report.lifted = lifted_;
+  report.count = count_;
+  if (g_pass_report_hook)
+    g_pass_report_hook(report);
   return true;
 }
 

@@ -329,15 +329,36 @@ int try_lift_row(const IntDpol* poly, std::uint32_t col, LiftRecord* rec) {
   return try_lift_one(residues, rec);
 }
 
+namespace {
+
+/// A term after the row's first failure: only its Chinese value is used (the row keeps its
+/// values), so the reconstruction is skipped (see primpart for when that is invisible).
+void failed_row_term(const std::uint32_t* residues, LiftRecord* rec) {
+  const LiftSetup& s = g_lift;
+  rec->value = chinese(residues, s.valid_Primes, s.chinese_cstes, s.valid_number_of_primes);
+  rec->num = fresh();
+  rec->den = from_ui(1);
+}
+
+} // namespace
+
 int primpart(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s) {
   require_setup();
   const EngineMode<B> mode;
   auto* rec = zone_new_array<B, LiftRecord>(std::max<std::uint32_t>(s, 1));
   std::uint32_t* residues = residue_buffer();
+  // After a failure the remaining reconstructions change nothing when no failure message can be
+  // written and B > 1 (a zero remainder is then below B, so "(G5)" cannot be reached): skip them.
+  // katsura-9 over Q, first pass of 8 primes, 207 of 272 rows failing: lifting 2.41 s -> 0.48 s.
+  const bool skip = (g_interface<B>.want_small != 0 || hooks::want_quiet<B> != 0) &&
+                    mpz_cmp_ui(&g_lift.bound, 1) > 0;
   bool failed = false;
   for (std::uint32_t j = 0; j < s; ++j) {
     vident(residues, poly, j);
-    failed |= try_lift_one(residues, &rec[j]) == 0;
+    if (failed && skip)
+      failed_row_term(residues, &rec[j]);
+    else
+      failed |= try_lift_one(residues, &rec[j]) == 0;
   }
   return finish_row(lcm, coefs, rec, s, failed);
 }

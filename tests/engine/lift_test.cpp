@@ -198,6 +198,65 @@ TEST_F(Lift, PrimitivePartKeepsChineseValuesWhenOneCoefficientFails) {
         << j;
 }
 
+// Without failure messages, the terms after a row's first failure skip reconstruction. The path
+// that writes the messages reconstructs every term: the reference. Both must give the same
+// answer and the same values wherever the failure lies.
+TEST_F(Lift, PrimitivePartSkipsReconstructionAfterAFailureLikeTheFullPath) {
+  const Primes primes = use_batch(4, 0);
+  const mpz_class big = value_of(qov::g_lift.bound) * 7;
+  // Zero modulo the two smallest primes only: the Euclidean sequence ends at 0, above the bound.
+  const mpz_class shared = mpz_class(primes[0]) * primes[1] * 3;
+  struct Case {
+    const char* name;
+    std::vector<mpq_class> monic;
+    int answer;
+  };
+  const Case cases[] = {
+      {"lifts", {1, mpq_class(1, 2), mpq_class(-5, 3), 7}, 1},
+      {"fails second", {1, mpq_class(big), mpq_class(1, 2), mpq_class(-big, 5)}, 0},
+      {"fails last", {1, mpq_class(1, 2), mpq_class(big)}, 0},
+      {"zero after failure", {1, mpq_class(big), 0, 3}, 0},
+      {"shared factor after failure", {1, mpq_class(big), 2, mpq_class(shared)}, 0},
+      {"shared factor first", {1, mpq_class(shared), mpq_class(big)}, 0},
+  };
+  struct Outcome {
+    bool raised = false;
+    std::string error;
+    int answer = -1;
+    std::vector<mpz_class> values;
+  };
+  auto run = [&](IntDpol* f, bool full) {
+    auto& st = qov::g_interface<IntBuild>;
+    st.want_small = full ? 0 : 1;
+    qov::hooks::want_quiet<IntBuild> = full ? 0 : 1;
+    Outcome o;
+    (void)captured([&] {
+      std::vector<INT> coefs(f->nb);
+      const auto r = olvex::call_direct([&] {
+        o.answer = engine([&] { return qov::primpart(nullptr, coefs.data(), f, f->nb); });
+        for (const INT& c : coefs)
+          o.values.push_back(value_of(c));
+      });
+      o.raised = r.raised;
+      o.error = r.error;
+    });
+    st.want_small = 1;
+    qov::hooks::want_quiet<IntBuild> = 1;
+    return o;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IntDpol* f = row(c.monic, primes);
+    const Outcome skip = run(f, false), full = run(f, true);
+    EXPECT_EQ(skip.raised, full.raised);
+    EXPECT_EQ(skip.error, full.error);
+    EXPECT_EQ(skip.answer, full.answer);
+    EXPECT_EQ(skip.values, full.values);
+    EXPECT_FALSE(full.raised) << full.error;
+    EXPECT_EQ(full.answer, c.answer);
+  }
+}
+
 TEST_F(Lift, InverseModuloBigValues) {
   const mpz_class m("340282366920938463463374607431768211507"); // a prime above 2^128
   for (const mpz_class& a : {mpz_class(1), mpz_class(2), mpz_class(m - 1),

@@ -1,0 +1,216 @@
+// Whole systems over the rationals against the same systems modulo 65521, and against giac when
+// it is installed: the cost of each multi-modular pass, of the lifting, and of one prime.
+//
+//   compare_q [--no-giac] [SYSTEM...]     (default: katsura-8/9, cyclic-6/7, eco-10/11)
+//
+// All times are wall seconds of this run.  "per prime" is the F4 time of the last pass divided by
+// its primes; "ratio" sets it against our whole basis modulo 65521.  giac runs as a child process
+// (argument vector, no shell) on a script in a temporary file; its time is the child's wall time
+// less that of an empty script.
+#include "tests/engine/example_systems.h"
+#include "tests/engine/int_session.h"
+#include "tests/engine/modp_session.h"
+
+#include "engine/intlift/int_driver.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr std::int32_t kIndex = 0; // the default monomial table
+constexpr std::uint32_t kModpPrime = 65521;
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::vector<qov::PassReport> g_reports;
+void keep_report(const qov::PassReport& r) {
+  g_reports.push_back(r);
+}
+
+std::uint32_t nvars_of(const std::vector<qov::ref::IntPoly>& sys) {
+  return static_cast<std::uint32_t>(sys.front().terms.front().first.size());
+}
+
+/// Our basis over Q: total wall seconds, or a negative value after an error (printed).
+double run_q(const std::vector<qov::ref::IntPoly>& sys, int& count) {
+  g_reports.clear();
+  qov::g_pass_report_hook = keep_report;
+  qov_test::IntSession s(nvars_of(sys), 0);
+  s.stage_all(sys);
+  qov_test::IntCall call;
+  call.options._index = kIndex;
+  const double start = now();
+  const olvex::CallResult r = s.compute(call);
+  const double wall = now() - start;
+  qov::g_pass_report_hook = nullptr;
+  count = s.count();
+  if (!r.returned()) {
+    std::printf("  over Q: %s\n", r.interrupted ? "interrupted" : r.error.c_str());
+    return -1;
+  }
+  return wall;
+}
+
+/// Our basis modulo 65521: wall seconds, negative after an error.
+double run_modp(const std::vector<qov::ref::IntPoly>& sys, int& count) {
+  qov_test::ModpSession s(kModpPrime, nvars_of(sys), 0);
+  s.stage_all(sys);
+  double wall = -1;
+  const olvex::CallResult r = olvex::call_direct([&] {
+    const double start = now();
+    count = s.compute(0, kIndex);
+    wall = now() - start;
+  });
+  if (!r.returned()) {
+    std::printf("  mod %u: %s\n", kModpPrime, r.error.c_str());
+    return -1;
+  }
+  return wall;
+}
+
+/// The giac program on PATH, or empty.
+std::string find_giac() {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  std::size_t at = 0;
+  while (at <= dirs.size()) {
+    const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+    const std::string candidate = dirs.substr(at, end - at) + "/giac";
+    if (!candidate.empty() && access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    at = end + 1;
+  }
+  return {};
+}
+
+/// Runs giac on the script text; wall seconds, negative when it could not run or failed.
+double run_giac_script(const std::string& giac, const std::string& text) {
+  char path[] = "/tmp/compare_q_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0)
+    return -1;
+  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(fd);
+  double wall = -1;
+  if (written) {
+    std::string prog = giac;
+    std::string file = path;
+    char* argv[] = {prog.data(), file.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const double start = now();
+    if (posix_spawn(&pid, prog.c_str(), &actions, nullptr, argv, environ) == 0) {
+      int status = 0;
+      if (waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        wall = now() - start;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  unlink(path);
+  return wall;
+}
+
+/// The system as a giac list over x1..xn.
+std::string giac_script(const std::vector<qov::ref::IntPoly>& sys, bool with_basis) {
+  const std::uint32_t n = nvars_of(sys);
+  std::string vars;
+  for (std::uint32_t k = 0; k < n; ++k)
+    vars += (k ? ",x" : "x") + std::to_string(k + 1);
+  std::string list;
+  for (const auto& f : sys) {
+    std::string p;
+    for (const auto& [e, c] : f.terms) {
+      p += (c < 0 ? "-" : (p.empty() ? "" : "+")) + mpz_class(abs(c)).get_str();
+      for (std::uint32_t k = 0; k < n; ++k)
+        if (e[k] != 0)
+          p += "*x" + std::to_string(k + 1) + "^" + std::to_string(e[k]);
+    }
+    list += (list.empty() ? "" : ",") + p;
+  }
+  std::string s = "threads:=1;\nL:=[" + list + "];\n";
+  if (with_basis)
+    s += "G:=gbasis(L,[" + vars + "],revlex):;\nsize(G);\n";
+  return s;
+}
+
+void compare(const std::string& name, const std::string& giac) {
+  const std::vector<qov::ref::IntPoly> sys = qov_test::named_system(name);
+  if (sys.empty()) {
+    std::printf("%s: unknown system\n", name.c_str());
+    return;
+  }
+  std::printf("%s\n", name.c_str());
+  int count_q = 0, count_p = 0;
+  const double q = run_q(sys, count_q);
+  if (q < 0)
+    return;
+  std::printf("  %4s %6s %10s %10s %10s %10s %8s\n", "pass", "primes", "low prime", "F4 s",
+              "lift s", "s/prime", "lifted");
+  double lift = 0;
+  const qov::PassReport* last = nullptr;
+  std::uint32_t primes = 0;
+  for (const auto& r : g_reports) {
+    std::printf("  %4u %6u %10u %10.3f %10.3f %10.4f %5u/%u%s\n", r.pass, r.primes, r.low_prime,
+                r.f4_seconds, r.lift_seconds, r.f4_seconds / r.primes, r.lifted, r.count,
+                r.kept ? "" : " (discarded)");
+    lift += r.lift_seconds;
+    primes += r.primes;
+    if (r.kept)
+      last = &r;
+  }
+  const double p = run_modp(sys, count_p);
+  std::printf("  over Q: %.3f s, %d polynomials, %zu passes, %u primes; lifting %.3f s (%.1f%%)\n",
+              q, count_q, g_reports.size(), primes, lift, 100.0 * lift / q);
+  if (p >= 0 && last)
+    std::printf("  mod %u: %.3f s, %d polynomials; one prime of the last pass %.4f s = %.2f x\n",
+                kModpPrime, p, count_p, last->f4_seconds / last->primes,
+                last->f4_seconds / last->primes / p);
+  if (!giac.empty()) {
+    const double base = run_giac_script(giac, giac_script(sys, false));
+    const double g = run_giac_script(giac, giac_script(sys, true));
+    if (base < 0 || g < 0)
+      std::printf("  giac: failed\n");
+    else
+      std::printf("  giac: %.3f s (start-up %.3f s excluded); ours / giac = %.2f\n", g - base,
+                  base, q / (g - base));
+  }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  bool use_giac = true;
+  std::vector<std::string> names;
+  for (int k = 1; k < argc; ++k) {
+    if (std::strcmp(argv[k], "--no-giac") == 0)
+      use_giac = false;
+    else
+      names.emplace_back(argv[k]);
+  }
+  if (names.empty())
+    names = {"katsura-8", "katsura-9", "cyclic-6", "cyclic-7", "eco-10", "eco-11"};
+  const std::string giac = use_giac ? find_giac() : std::string();
+  if (use_giac && giac.empty())
+    std::printf("giac: not installed, not compared\n");
+  for (const auto& name : names)
+    compare(name, giac);
+  return 0;
+}
