@@ -43,8 +43,17 @@ inline void for_each_coded_column(const std::uint8_t* code, std::int32_t items, 
       cursor += b;
       f(cursor);
     } else if (b != 0xFF) {
+      // A run has at least two columns: two at a time, the odd one last. Callgrind, qov_gbasis
+      // katsura-8 modulo 65521: 782.5 M -> 764.2 M instructions (-2.3%); noon-7
+      // 1680.1 M -> 1681.0 M (+0.06%, its time is in the hash table).
       const unsigned run = b - 0x80u;
-      for (unsigned t = 0; t < run; ++t)
+      unsigned t = 0;
+      for (; t + 2 <= run; t += 2) {
+        f(cursor + 1);
+        f(cursor + 2);
+        cursor += 2;
+      }
+      if (t < run)
         f(++cursor);
     } else if (code[0] != 0xFF) {
       cursor += (ColIndex{code[0]} << 8) | code[1];

@@ -80,6 +80,44 @@ TEST(ColumnCode, DecoderAcceptsTheFormsTheEncoderNeverWrites) {
   EXPECT_EQ(decode(code, 4, 4), (std::vector<ColIndex>{0, 126, 253, 254}));
 }
 
+// The decoder's loop taken one byte, one column at a time.
+std::vector<ColIndex> plain_decode(const std::vector<std::uint8_t>& code, std::int32_t items) {
+  std::vector<ColIndex> out = {0};
+  ColIndex cursor = 0;
+  std::size_t at = 0;
+  for (std::int32_t it = 0; it < items; ++it) {
+    const std::uint8_t b = code[at++];
+    if (b < 0x80) {
+      out.push_back(cursor += b);
+    } else if (b != 0xFF) {
+      for (unsigned t = 0; t < b - 0x80u; ++t)
+        out.push_back(++cursor);
+    } else if (code[at] != 0xFF) {
+      out.push_back(cursor += (ColIndex{code[at]} << 8) | code[at + 1]);
+      at += 2;
+    } else {
+      out.push_back(cursor +=
+                    (ColIndex{code[at + 1]} << 16) | (ColIndex{code[at + 2]} << 8) | code[at + 3]);
+      at += 4;
+    }
+  }
+  return out;
+}
+
+TEST(ColumnCode, RunsOfEveryLengthMatchThePlainDecoder) {
+  // The run path takes two columns at a step: every length, even and odd, between gaps and
+  // back to back.
+  for (unsigned r = 0x80; r < 0xFF; ++r) {
+    SCOPED_TRACE(r);
+    const auto b = static_cast<std::uint8_t>(r);
+    const std::vector<std::vector<std::uint8_t>> codes = {
+        {0x03, b, 0x05}, {b}, {b, b}, {b, 0xFF, 0x01, 0x00, b}};
+    const std::vector<std::int32_t> items = {3, 1, 2, 3};
+    for (std::size_t c = 0; c < codes.size(); ++c)
+      EXPECT_EQ(decode(codes[c], items[c], 1024), plain_decode(codes[c], items[c]));
+  }
+}
+
 TEST(ColumnCode, CompressCodesInTheCurrentZone) {
   qov::make_slot_tables<IntBuild>();
   qov::Mark mark;
