@@ -1,6 +1,7 @@
 // The channel's buffers, byte order, raw writers and readers, typed items and polling. The pipe
 // kinds read and write through the gzip helper's stdio stream, the others through `fd`.
 #include "runtime/bus.h"
+#include "runtime/sigpipe.h"
 
 #include "runtime/log.h"
 
@@ -60,31 +61,6 @@ namespace {
 
 constexpr int kBufferSize = static_cast<int>(qov::rt::kBusBufferSize);
 
-/// Runs fn with SIGPIPE blocked, so that writing to a closed pipe fails with EPIPE instead of
-/// killing the process; a SIGPIPE raised by the write is consumed. The process-wide disposition
-/// is left alone (the module also runs inside the host).
-template <class Fn> auto without_sigpipe(Fn fn) {
-  sigset_t pipe_set, old_set, pending;
-  sigemptyset(&pipe_set);
-  sigaddset(&pipe_set, SIGPIPE);
-  sigprocmask(SIG_BLOCK, &pipe_set, &old_set);
-  sigpending(&pending);
-  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
-  auto result = fn();
-  const int saved = errno;
-  if (!was_pending) {
-    sigpending(&pending);
-    if (sigismember(&pending, SIGPIPE) == 1) {
-      const timespec zero{};
-      while (sigtimedwait(&pipe_set, nullptr, &zero) < 0 && errno == EINTR) {
-      }
-    }
-  }
-  sigprocmask(SIG_SETMASK, &old_set, nullptr);
-  errno = saved;
-  return result;
-}
-
 [[noreturn]] void write_failed() {
   ::perror("write: ");
   Fatal("Error I/O (write)\n");
@@ -139,9 +115,10 @@ void BUS::write_all(const unsigned char* data, std::size_t n) {
   }
   std::size_t done = 0;
   while (done < n) {
-    const ssize_t w = sink_ == Sink::Socket
-                          ? ::send(fd, data + done, n - done, MSG_NOSIGNAL)
-                          : without_sigpipe([&] { return ::write(fd, data + done, n - done); });
+    const ssize_t w =
+        sink_ == Sink::Socket
+            ? ::send(fd, data + done, n - done, MSG_NOSIGNAL)
+            : qov::rt::without_sigpipe([&] { return ::write(fd, data + done, n - done); });
     if (w >= 0) {
       done += static_cast<std::size_t>(w);
       continue;

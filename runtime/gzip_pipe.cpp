@@ -2,6 +2,7 @@
 // its standard input or output, so no file name reaches gzip's argument parsing or a shell. The
 // stream answered is a stdio cookie stream whose close reaps the child.
 #include "runtime/files.h"
+#include "runtime/sigpipe.h"
 
 #include <cerrno>
 #include <csignal>
@@ -34,31 +35,19 @@ ssize_t read_child(void* cookie, char* buffer, size_t size) {
 // Writes with SIGPIPE held back: a gzip that died must give a write error, not end this process.
 ssize_t write_child(void* cookie, const char* buffer, size_t size) {
   auto* child = static_cast<GzipChild*>(cookie);
-  sigset_t pipe_only, previous;
-  sigemptyset(&pipe_only);
-  sigaddset(&pipe_only, SIGPIPE);
-  sigset_t pending;
-  sigpending(&pending);
-  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
-  sigprocmask(SIG_BLOCK, &pipe_only, &previous);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t put = ::write(child->fd, buffer + done, size - done);
-    if (put < 0) {
-      if (errno == EINTR)
-        continue;
-      break;
+  const size_t done = without_sigpipe([&] {
+    size_t put_so_far = 0;
+    while (put_so_far < size) {
+      const ssize_t put = ::write(child->fd, buffer + put_so_far, size - put_so_far);
+      if (put < 0) {
+        if (errno == EINTR)
+          continue;
+        break;
+      }
+      put_so_far += static_cast<size_t>(put);
     }
-    done += static_cast<size_t>(put);
-  }
-  const int saved = errno;
-  if (!was_pending) {
-    const timespec zero{};
-    while (sigtimedwait(&pipe_only, nullptr, &zero) == -1 && errno == EINTR) {
-    }
-  }
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-  errno = saved;
+    return put_so_far;
+  });
   return done == 0 && size > 0 ? -1 : static_cast<ssize_t>(done);
 }
 
