@@ -40,6 +40,15 @@ namespace qov {
 
 template <EngineBuild B> using Row = MatrixRowRecord<B>;
 
+inline constexpr std::uint32_t kDefaultPrimeGroup = 4; ///< see g_prime_group
+inline constexpr std::uint32_t kMaxPrimeGroup = 8;
+
+/// Primes of the batch that the row reduction reduces together in one sweep of a row's pattern
+/// (the further primes of a surviving row and the back substitution), at most kMaxPrimeGroup.
+/// 1: every prime alone through the one-prime kernel (the reference the tests compare with).
+/// The results are the same for every width.
+template <EngineBuild B> inline constinit std::uint32_t g_prime_group = kDefaultPrimeGroup;
+
 /// Called for each new row, in order, while the zone that receives polynomials is current.
 template <EngineBuild B> struct NewRowSink {
   void* context;
