@@ -46,8 +46,26 @@ std::uint32_t nvars_of(const std::vector<qov::ref::IntPoly>& sys) {
   return static_cast<std::uint32_t>(sys.front().terms.front().first.size());
 }
 
-/// Our basis over Q: total wall seconds, or a negative value after an error (printed).
-double run_q(const std::vector<qov::ref::IntPoly>& sys, int& count) {
+/// FNV-1a over the exponents and the decimal coefficients of a basis as exported: the same digest
+/// before and after a change, the same basis.
+std::uint64_t digest_of(const std::vector<qov::ref::IntPoly>& basis) {
+  std::uint64_t h = 0xcbf29ce484222325;
+  auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 0x100000001b3; };
+  for (const auto& f : basis) {
+    mix(f.terms.size());
+    for (const auto& [e, c] : f.terms) {
+      for (auto x : e)
+        mix(static_cast<std::uint64_t>(x));
+      for (char ch : c.get_str())
+        mix(static_cast<unsigned char>(ch));
+    }
+  }
+  return h;
+}
+
+/// Our basis over Q: total wall seconds, or a negative value after an error (printed); the
+/// digest of the exported basis.
+double run_q(const std::vector<qov::ref::IntPoly>& sys, int& count, std::uint64_t& digest) {
   g_reports.clear();
   qov::g_pass_report_hook = keep_report;
   qov_test::IntSession s(nvars_of(sys), 0);
@@ -63,6 +81,7 @@ double run_q(const std::vector<qov::ref::IntPoly>& sys, int& count) {
     std::printf("  over Q: %s\n", r.interrupted ? "interrupted" : r.error.c_str());
     return -1;
   }
+  digest = digest_of(s.results());
   return wall;
 }
 
@@ -159,7 +178,8 @@ void compare(const std::string& name, const std::string& giac) {
   }
   std::printf("%s\n", name.c_str());
   int count_q = 0, count_p = 0;
-  const double q = run_q(sys, count_q);
+  std::uint64_t digest = 0;
+  const double q = run_q(sys, count_q, digest);
   if (q < 0)
     return;
   std::printf("  %4s %6s %10s %10s %10s %10s %8s\n", "pass", "primes", "low prime", "F4 s",
@@ -177,8 +197,10 @@ void compare(const std::string& name, const std::string& giac) {
       last = &r;
   }
   const double p = run_modp(sys, count_p);
-  std::printf("  over Q: %.3f s, %d polynomials, %zu passes, %u primes; lifting %.3f s (%.1f%%)\n",
-              q, count_q, g_reports.size(), primes, lift, 100.0 * lift / q);
+  std::printf("  over Q: %.3f s, %d polynomials, %zu passes, %u primes; lifting %.3f s (%.1f%%); "
+              "digest %016llx\n",
+              q, count_q, g_reports.size(), primes, lift, 100.0 * lift / q,
+              static_cast<unsigned long long>(digest));
   if (p >= 0 && last)
     std::printf("  mod %u: %.3f s, %d polynomials; one prime of the last pass %.4f s = %.2f x\n",
                 kModpPrime, p, count_p, last->f4_seconds / last->primes,
