@@ -119,7 +119,20 @@ void BM_RowReduce_Batch(benchmark::State& s) {
   reduce_matrix<qov::IntBuild>(s, top_primes(static_cast<std::size_t>(s.range(0))));
 }
 
+// Batch of range(0) primes, range(1) of them reduced together (qov::g_prime_group).
+void BM_RowReduce_Width(benchmark::State& s) {
+  qov::g_prime_group<qov::IntBuild> = static_cast<std::uint32_t>(s.range(1));
+  reduce_matrix<qov::IntBuild>(s, top_primes(static_cast<std::size_t>(s.range(0))));
+  qov::g_prime_group<qov::IntBuild> = qov::kDefaultPrimeGroup;
+}
+
 BENCHMARK(BM_RowReduce_Modp65521)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowReduce_Batch)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowReduce_Width)
+    ->Args({8, 1})
+    ->Args({8, 2})
+    ->Args({8, 4})
+    ->Args({8, 8})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

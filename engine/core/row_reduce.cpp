@@ -340,13 +340,11 @@ inline void lzw_step_group(Accum<B>* acc, const std::uint64_t* m, const Row<B>& 
   });
 }
 
-/// Clears span columns of an interleaved work row and puts there the row's residues modulo the
-/// group's primes.
+/// Puts the row's residues modulo the group's primes into an interleaved work row, which is zero
+/// (the group work row is cleared once per matrix and put back to zero after each use by
+/// clear_group: callgrind, compare_q cyclic-6 over Q, memset 5.4 M -> 0.7 M instructions).
 template <EngineBuild B, int K>
-inline void decompress_group(Accum<B>* origin, const Row<B>& row, std::int32_t span,
-                             const PrimeGroup<B, K>& g) {
-  std::memset(static_cast<void*>(origin), 0,
-              sizeof(Accum<B>) * K * static_cast<std::size_t>(span));
+inline void decompress_group(Accum<B>* origin, const Row<B>& row, const PrimeGroup<B, K>& g) {
   const Dom<B>* c[K];
   for (int q = 0; q < K; ++q) {
     c[q] = row.coefficients[g.k[q]];
@@ -361,17 +359,29 @@ inline void decompress_group(Accum<B>* origin, const Row<B>& row, std::int32_t s
   });
 }
 
+/// Zeroes the K lanes of the positions of merge's pattern from origin on: after the group's
+/// residues are absorbed, every other position of the work row is zero already.
+template <EngineBuild B, int K>
+inline void clear_group(Accum<B>* origin, const PatternMerge<B>& merge) {
+  for (std::uint32_t j = 0; j < merge.count; ++j) {
+    Accum<B>* a = origin + static_cast<std::size_t>(merge.pattern[j]) * K;
+    for (int q = 0; q < K; ++q)
+      a[q] = 0;
+  }
+}
+
 /// Reduces row i from its unreduced form (first column fc, span columns) modulo the K primes of
 /// g at once, into the interleaved work row at work. Prime q takes the same steps as reduction:
 /// every column, in increasing order, whose residue is non-zero and whose pivot precedes row i is
 /// cleared by that pivot; the first column left with a non-zero residue (the first column itself
 /// when it has no pivot) is the lead, lead[q] relative to fc, -1 when the row vanishes. The
-/// pivot table is not written: the first prime has set it. false after an interrupt.
+/// pivot table is not written: the first prime has set it. The work row is zero on entry and
+/// zero before each lead on return. false after an interrupt.
 template <EngineBuild B, int K>
 bool reduce_group(const Row<B>& row, std::int32_t fc, std::int32_t span, const std::int32_t* table,
                   Row<B>** rows, std::int32_t i, Accum<B>* work, const PrimeGroup<B, K>& g,
                   std::int32_t* lead) {
-  decompress_group<B, K>(work, row, span, g);
+  decompress_group<B, K>(work, row, g);
   const std::int32_t v = table[fc];
   for (int q = 0; q < K; ++q)
     lead[q] = v >= 0 && v < i ? -1 : 0;
@@ -518,6 +528,9 @@ bool compact_result1(Accum<B>* origin, Row<B>** rows, std::int32_t i, Accum<B>* 
         for (int q = 0; q < K; ++q)
           take_further_prime<B>(g.k[q], g.a[q], replay, replay ? recorded_entry<B>(g.k[q]) : 0,
                                 lead[q], saved.span, span0, i, group_work + q, K, merge);
+        // Every lead is the first prime's here.
+        clear_group<B, K>(group_work + static_cast<std::size_t>(first0 - saved.first_column) * K,
+                          merge);
       });
       if (interrupted)
         return false;
@@ -541,7 +554,7 @@ bool compact_result1(Accum<B>* origin, Row<B>** rows, std::int32_t i, Accum<B>* 
 template <EngineBuild B, int K>
 void backward_group(const Row<B>& row, Row<B>** later, std::int32_t c, Accum<B>* work,
                     const PrimeGroup<B, K>& g, PatternMerge<B>& merge) {
-  decompress_group<B, K>(work, row, row.span, g);
+  decompress_group<B, K>(work, row, g);
   for (std::int32_t j = c; j >= 1; --j) {
     const Row<B>& l = *later[j - 1];
     Accum<B>* at = work + static_cast<std::size_t>(l.first_column - row.first_column) * K;
@@ -564,6 +577,7 @@ void backward_group(const Row<B>& row, Row<B>** later, std::int32_t c, Accum<B>*
   }
   for (int q = 0; q < K; ++q)
     merge.template absorb<true>(work + q, row.span, g.k[q], g.a[q], K);
+  clear_group<B, K>(work, merge);
 }
 
 /// Back substitution of one new row over the c new rows after it modulo every prime, the primes
@@ -637,10 +651,11 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
   auto* table = zone_new_array<B, std::int32_t>(even(static_cast<std::size_t>(C) + 1));
   auto** new_rows = zone_new_array<B, Row<B>*>(even(static_cast<std::size_t>(M)));
   auto* work = zone_new_array<B, Accum<B>>(static_cast<std::size_t>(C) + 1);
-  // The interleaved work row of the groups of primes (the plain one when one prime at a time).
+  // The interleaved work row of the groups of primes, zero between uses.
   const std::uint32_t width = std::min(group_width<B>(), st.nprimes);
-  Accum<B>* group_work =
-      width > 1 ? zone_new_array<B, Accum<B>>((static_cast<std::size_t>(C) + 1) * width) : work;
+  auto* group_work = zone_new_array<B, Accum<B>>((static_cast<std::size_t>(C) + 1) * width);
+  std::memset(static_cast<void*>(group_work), 0,
+              sizeof(Accum<B>) * width * (static_cast<std::size_t>(C) + 1));
   auto** array_slots = zone_new_array<B, Dom<B>*>(st.nprimes);
   auto* done_slots = zone_new_array<B, std::uint32_t>(st.nprimes);
   if (!st.announced) {

@@ -40,7 +40,7 @@ namespace qov {
 
 template <EngineBuild B> using Row = MatrixRowRecord<B>;
 
-inline constexpr std::uint32_t kDefaultPrimeGroup = 4; ///< see g_prime_group
+inline constexpr std::uint32_t kDefaultPrimeGroup = 8; ///< see g_prime_group
 inline constexpr std::uint32_t kMaxPrimeGroup = 8;
 
 /// Primes of the batch that the row reduction reduces together in one sweep of a row's pattern
