@@ -12,6 +12,7 @@
 #include "engine/core/zones.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -74,13 +75,29 @@ template <EngineBuild B> void context(std::uint32_t k) {
 
 template <EngineBuild B> using Dom = typename B::Dom;
 
+/// acc += x. In the integer build the two 64-bit words of the accumulator are added to directly
+/// (little-endian layout): as a 128-bit addition the compiler kept the products of a group on
+/// the stack (callgrind, compare_q cyclic-7 over Q: see the README of bench/).
+template <EngineBuild B> [[gnu::always_inline]] inline void add_product(Accum<B>* acc, std::uint64_t x) {
+  if constexpr (B::kInteger && std::endian::native == std::endian::little) {
+    using Word [[gnu::may_alias]] = std::uint64_t;
+    auto* w = reinterpret_cast<Word*>(acc);
+    std::uint64_t lo;
+    const bool carry = __builtin_add_overflow(w[0], x, &lo);
+    w[0] = lo;
+    w[1] += carry;
+  } else {
+    *acc += static_cast<Accum<B>>(x);
+  }
+}
+
 /// Adds m times the terms after the first of a coded row whose leading column is at acc.
 template <EngineBuild B>
 inline void lzw_basic_step_lin_d_2(Accum<B>* acc, std::uint64_t m, const std::uint8_t* code,
                                    const Dom<B>* c, std::int32_t items) {
   const Dom<B>* next = c + 1;
   for_each_coded_column(code, items,
-                        [&](ColIndex col) { acc[col] += static_cast<Accum<B>>(m * *next++); });
+                        [&](ColIndex col) { add_product<B>(acc + col, m * *next++); });
 }
 
 /// Clears accumulator 0, reduces 1, 2, ... and stops at the first non-zero one: its offset, or
@@ -335,7 +352,7 @@ inline void lzw_step_group(Accum<B>* acc, const std::uint64_t* m, const Row<B>& 
   for_each_coded_column(pivot.code, pivot.code_items, [&](ColIndex col) {
     Accum<B>* a = acc + static_cast<std::size_t>(col) * K;
     for (int q = 0; q < K; ++q)
-      a[q] += static_cast<Accum<B>>(m[q] * c[q][n]);
+      add_product<B>(a + q, m[q] * c[q][n]);
     ++n;
   });
 }

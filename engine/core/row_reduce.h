@@ -1,8 +1,9 @@
 // Row reduction of an F4 matrix modulo every prime of the batch. The first prime does the
 // structural work (pivots, zero rows); each surviving row is reduced again from its unreduced
-// form modulo every further prime and must reach the same leading column. The new rows come
-// back fully inter-reduced and monic; their pattern is the union of the positions non-zero
-// modulo at least one prime, a zero residue stored where one prime's coefficient vanishes.
+// form modulo every further prime (several primes at a time over one interleaved work row) and
+// must reach the same leading column. The new rows come back fully inter-reduced and monic;
+// their pattern is the union of the positions non-zero modulo at least one prime, a zero residue
+// stored where one prime's coefficient vanishes.
 #pragma once
 
 #include "engine/core/build.h"
@@ -40,6 +41,8 @@ namespace qov {
 
 template <EngineBuild B> using Row = MatrixRowRecord<B>;
 
+/// Callgrind, row_reduce_bench with 8 primes, width 1 / 2 / 4 / 8: 5.95 / 6.09 / 4.57 / 4.27 G
+/// instructions (a group of eight u128 accumulators is two cache lines a column).
 inline constexpr std::uint32_t kDefaultPrimeGroup = 8; ///< see g_prime_group
 inline constexpr std::uint32_t kMaxPrimeGroup = 8;
 
