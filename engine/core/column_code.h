@@ -35,7 +35,8 @@ template <EngineBuild B>
 /// Calls f(position) for the terms after the first of a code of items items, in order. Runs
 /// call f for each of their columns. Always inlined: the row reduction's kernels are this loop,
 /// and the compiler's own choice moved with unrelated changes (out of line in the prime-field
-/// reduction it cost callgrind compare_q cyclic-6 mod 65521 5.3 M -> 7.2 M instructions).
+/// reduction it cost callgrind compare_q cyclic-6 mod 65521 5.3 M -> 7.2 M instructions; forced,
+/// qov_gbasis katsura-8 stays at 765.2 M against 764.2 M before the grouped kernels).
 template <class F>
 [[gnu::always_inline]] inline void for_each_coded_column(const std::uint8_t* code, std::int32_t items, F&& f) {
   ColIndex cursor = 0;
