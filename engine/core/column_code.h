@@ -38,7 +38,8 @@ template <EngineBuild B>
 /// reduction it cost callgrind compare_q cyclic-6 mod 65521 5.3 M -> 7.2 M instructions; forced,
 /// qov_gbasis katsura-8 stays at 765.2 M against 764.2 M before the grouped kernels).
 template <class F>
-[[gnu::always_inline]] inline void for_each_coded_column(const std::uint8_t* code, std::int32_t items, F&& f) {
+[[gnu::always_inline]] inline void for_each_coded_column(const std::uint8_t* code,
+                                                         std::int32_t items, F&& f) {
   ColIndex cursor = 0;
   for (std::int32_t it = 0; it < items; ++it) {
     const std::uint8_t b = *code++;

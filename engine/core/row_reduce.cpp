@@ -77,8 +77,10 @@ template <EngineBuild B> using Dom = typename B::Dom;
 
 /// acc += x. In the integer build the two 64-bit words of the accumulator are added to directly
 /// (little-endian layout): as a 128-bit addition the compiler kept the products of a group on
-/// the stack (callgrind, compare_q cyclic-7 over Q: see the README of bench/).
-template <EngineBuild B> [[gnu::always_inline]] inline void add_product(Accum<B>* acc, std::uint64_t x) {
+/// the stack. Callgrind, compare_q cyclic-7 over Q, whole program: 10.82 G -> 9.56 G
+/// instructions in the groups, -> 9.33 G in the one-prime kernel too.
+template <EngineBuild B>
+[[gnu::always_inline]] inline void add_product(Accum<B>* acc, std::uint64_t x) {
   if constexpr (B::kInteger && std::endian::native == std::endian::little) {
     using Word [[gnu::may_alias]] = std::uint64_t;
     auto* w = reinterpret_cast<Word*>(acc);
@@ -96,8 +98,7 @@ template <EngineBuild B>
 inline void lzw_basic_step_lin_d_2(Accum<B>* acc, std::uint64_t m, const std::uint8_t* code,
                                    const Dom<B>* c, std::int32_t items) {
   const Dom<B>* next = c + 1;
-  for_each_coded_column(code, items,
-                        [&](ColIndex col) { add_product<B>(acc + col, m * *next++); });
+  for_each_coded_column(code, items, [&](ColIndex col) { add_product<B>(acc + col, m * *next++); });
 }
 
 /// Clears accumulator 0, reduces 1, 2, ... and stops at the first non-zero one: its offset, or
@@ -359,7 +360,8 @@ inline void lzw_step_group(Accum<B>* acc, const std::uint64_t* m, const Row<B>& 
 
 /// Puts the row's residues modulo the group's primes into an interleaved work row, which is zero
 /// (the group work row is cleared once per matrix and put back to zero after each use by
-/// clear_group: callgrind, compare_q cyclic-6 over Q, memset 5.4 M -> 0.7 M instructions).
+/// clear_group: callgrind, compare_q cyclic-6 over Q, the integer linear_solve 32.3 M -> 31.1 M
+/// instructions).
 template <EngineBuild B, int K>
 inline void decompress_group(Accum<B>* origin, const Row<B>& row, const PrimeGroup<B, K>& g) {
   const Dom<B>* c[K];
@@ -432,21 +434,28 @@ bool reduce_group(const Row<B>& row, std::int32_t fc, std::int32_t span, const s
   return true;
 }
 
-
 /// Calls f(std::integral_constant<int, K>) for the group width K (1..kMaxPrimeGroup; always 1 in
 /// the prime-field build, which has one prime).
 template <EngineBuild B, class F> void with_width(std::uint32_t width, F&& f) {
   if constexpr (!B::kInteger)
     return f(std::integral_constant<int, 1>{});
   switch (width) {
-  case 1: return f(std::integral_constant<int, 1>{});
-  case 2: return f(std::integral_constant<int, 2>{});
-  case 3: return f(std::integral_constant<int, 3>{});
-  case 4: return f(std::integral_constant<int, 4>{});
-  case 5: return f(std::integral_constant<int, 5>{});
-  case 6: return f(std::integral_constant<int, 6>{});
-  case 7: return f(std::integral_constant<int, 7>{});
-  default: return f(std::integral_constant<int, 8>{});
+  case 1:
+    return f(std::integral_constant<int, 1>{});
+  case 2:
+    return f(std::integral_constant<int, 2>{});
+  case 3:
+    return f(std::integral_constant<int, 3>{});
+  case 4:
+    return f(std::integral_constant<int, 4>{});
+  case 5:
+    return f(std::integral_constant<int, 5>{});
+  case 6:
+    return f(std::integral_constant<int, 6>{});
+  case 7:
+    return f(std::integral_constant<int, 7>{});
+  default:
+    return f(std::integral_constant<int, 8>{});
   }
 }
 
@@ -536,8 +545,8 @@ bool compact_result1(Accum<B>* origin, Row<B>** rows, std::int32_t i, Accum<B>* 
         constexpr int K = decltype(w)::value;
         const PrimeGroup<B, K> g = make_group<B, K>(ks);
         std::int32_t lead[K];
-        if (!reduce_group<B, K>(row, saved.first_column, saved.span, table, rows, i, group_work,
-                                g, lead)) {
+        if (!reduce_group<B, K>(row, saved.first_column, saved.span, table, rows, i, group_work, g,
+                                lead)) {
           interrupted = true;
           return;
         }

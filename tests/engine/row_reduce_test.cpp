@@ -475,7 +475,8 @@ TEST_F(RowReduceGroups, TheFirstBadPrimeInBatchOrderIsReported) {
       {"a vanishing row before a moved lead",
        {{1, {1, 1, 1}}, {7, {1, 1, 2}}},
        "Bad prime number bp=" + std::to_string(primes[1]) + "\n"},
-      {"the last prime only", {{7, {1, 1, 2}}},
+      {"the last prime only",
+       {{7, {1, 1, 2}}},
        "Cas complique line 1 for p[7]=" + std::to_string(primes[7]) + "\n"},
   };
   for (const Case& c : cases) {
