@@ -61,6 +61,7 @@ template <EngineBuild B> struct ReduceState {
   bool announced = false;   ///< "COMPACT_NEW_LINES" written
   bool warned_span = false; ///< "Bad prime p=%u (Mesg 2)" written
   std::uint32_t progress_rows = 0;
+  std::uint32_t group = 1; ///< primes per group in the current call (see group_width)
 };
 
 template <EngineBuild B> constinit ReduceState<B> g_reduce{};
@@ -459,12 +460,20 @@ template <EngineBuild B, class F> void with_width(std::uint32_t width, F&& f) {
   }
 }
 
-/// The group width of build B: the prime-field build has one prime.
-template <EngineBuild B> std::uint32_t group_width() {
+/// The group width for a matrix of C columns: g_prime_group (one in the prime-field build, which
+/// has one prime), no more than the batch, and small enough for the interleaved work row to stay
+/// below the zone's block size, so that it never makes the zone grow its blocks (and write
+/// "INCREASE HEAP") where the one-prime kernel would not: a small block gives narrower groups.
+template <EngineBuild B> std::uint32_t group_width(std::int32_t C) {
   if constexpr (!B::kInteger)
     return 1;
-  else
-    return g_prime_group<B> == 0 ? 1 : std::min(g_prime_group<B>, kMaxPrimeGroup);
+  const std::uint64_t row_bytes = sizeof(Accum<B>) * (static_cast<std::uint64_t>(C) + 1);
+  const std::uint64_t block = g_zones<B>.zone_memory_allocated;
+  std::uint32_t width =
+      std::min({std::max(g_prime_group<B>, 1u), kMaxPrimeGroup, std::max(g_reduce<B>.nprimes, 1u)});
+  while (width > 1 && row_bytes * width + 64 > block)
+    --width;
+  return width;
 }
 
 /// Checks, in batch order, what the further prime k met against the first prime's result (the
@@ -506,7 +515,7 @@ template <EngineBuild B> std::uint32_t recorded_entry(std::uint32_t k) {
 }
 
 /// Finishes a row that survived modulo the first prime: its residues modulo every prime of the
-/// batch, monic, coded. The further primes go through reduce_group, group_width() at a time
+/// batch, monic, coded. The further primes go through reduce_group, st.group at a time
 /// (width 1: each alone through reduction). false after an interrupt.
 template <EngineBuild B>
 bool compact_result1(Accum<B>* origin, Row<B>** rows, std::int32_t i, Accum<B>* work,
@@ -519,7 +528,7 @@ bool compact_result1(Accum<B>* origin, Row<B>** rows, std::int32_t i, Accum<B>* 
   const std::int32_t first0 = row.first_column;
   merge.start(array_slots, done_slots);
   merge.template absorb<false>(origin, span0, 0, st.arith);
-  const std::uint32_t width = group_width<B>();
+  const std::uint32_t width = st.group;
   if (width == 1) {
     for (std::uint32_t k = 1; k < st.nprimes; ++k) {
       restore_header<B>(row, saved);
@@ -607,7 +616,7 @@ void backward_group(const Row<B>& row, Row<B>** later, std::int32_t c, Accum<B>*
 }
 
 /// Back substitution of one new row over the c new rows after it modulo every prime, the primes
-/// taken from the last down, group_width() at a time.
+/// taken from the last down, st.group at a time.
 template <EngineBuild B>
 void backward_global(Row<B>& row, Row<B>** later, std::int32_t c, std::int32_t C,
                      Accum<B>* group_work, PatternMerge<B>& merge, Dom<B>** array_slots,
@@ -616,7 +625,7 @@ void backward_global(Row<B>& row, Row<B>** later, std::int32_t c, std::int32_t C
   if (row.code_kind != kCodeLzw)
     fatal<B>("code <> CODE_LZW");
   merge.start(array_slots, done_slots);
-  const std::uint32_t width = group_width<B>();
+  const std::uint32_t width = st.group;
   for (std::uint32_t top = st.nprimes; top > 0;) {
     const std::uint32_t n = std::min(width, top);
     std::uint32_t ks[kMaxPrimeGroup];
@@ -678,7 +687,7 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
   auto** new_rows = zone_new_array<B, Row<B>*>(even(static_cast<std::size_t>(M)));
   auto* work = zone_new_array<B, Accum<B>>(static_cast<std::size_t>(C) + 1);
   // The interleaved work row of the groups of primes, zero between uses.
-  const std::uint32_t width = std::min(group_width<B>(), st.nprimes);
+  const std::uint32_t width = st.group = group_width<B>(C);
   auto* group_work = zone_new_array<B, Accum<B>>((static_cast<std::size_t>(C) + 1) * width);
   std::memset(static_cast<void*>(group_work), 0,
               sizeof(Accum<B>) * width * (static_cast<std::size_t>(C) + 1));

@@ -49,7 +49,8 @@ inline constexpr std::uint32_t kMaxPrimeGroup = 8;
 /// Primes of the batch that the row reduction reduces together in one sweep of a row's pattern
 /// (the further primes of a surviving row and the back substitution), at most kMaxPrimeGroup.
 /// 1: every prime alone through the one-prime kernel (the reference the tests compare with).
-/// The results are the same for every width.
+/// A matrix too wide for the zone's block gets narrower groups. The results are the same for
+/// every width.
 template <EngineBuild B> inline constinit std::uint32_t g_prime_group = kDefaultPrimeGroup;
 
 /// Called for each new row, in order, while the zone that receives polynomials is current.
