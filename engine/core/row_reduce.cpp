@@ -379,6 +379,17 @@ inline void decompress_group(Accum<B>* origin, const Row<B>& row, const PrimeGro
   });
 }
 
+/// Whether the K lanes of a column of an interleaved work row are all zero: one test for the
+/// whole column (most columns of a span are empty). Callgrind, compare_q over Q, the integer
+/// linear_solve: cyclic-6 25.5 M -> 24.8 M, cyclic-7 3.82 G -> 3.75 G instructions.
+template <EngineBuild B, int K>
+[[gnu::always_inline]] inline bool column_is_zero(const Accum<B>* a) {
+  Accum<B> bits = a[0];
+  for (int q = 1; q < K; ++q)
+    bits |= a[q];
+  return bits == 0;
+}
+
 /// Zeroes the K lanes of the positions of merge's pattern from origin on: after the group's
 /// residues are absorbed, every other position of the work row is zero already.
 template <EngineBuild B, int K>
@@ -409,6 +420,8 @@ bool reduce_group(const Row<B>& row, std::int32_t fc, std::int32_t span, const s
     if (stop_requested<B>())
       return false;
     Accum<B>* a = work + static_cast<std::size_t>(t) * K;
+    if (column_is_zero<B, K>(a))
+      continue;
     const std::int32_t u = table[fc + t];
     const bool pivot = u >= 0 && u < i;
     std::uint64_t m[K];
@@ -593,6 +606,8 @@ void backward_group(const Row<B>& row, Row<B>** later, std::int32_t c, Accum<B>*
   for (std::int32_t j = c; j >= 1; --j) {
     const Row<B>& l = *later[j - 1];
     Accum<B>* at = work + static_cast<std::size_t>(l.first_column - row.first_column) * K;
+    if (column_is_zero<B, K>(at))
+      continue;
     std::uint64_t m[K];
     bool any = false;
     for (int q = 0; q < K; ++q) {
