@@ -91,6 +91,10 @@ template <class B> struct BenchMatrix {
 
 template <class B> void reduce_matrix(benchmark::State& state, std::vector<std::uint32_t> primes) {
   qov::make_slot_tables<B>();
+  // A session's zone blocks are at least its monomial table (1.44 MB with the default table);
+  // the row reduction narrows its prime groups to fit a block, so give the bench such blocks.
+  qov::ZoneState& zones = qov::g_zones<B>;
+  zones.zone_memory_allocated = std::max(zones.zone_memory_allocated, std::uint32_t{1440088});
   Qov_int_want_state_percent = Qov_want_state_percent = 0;
   BenchMatrix<B> m(std::move(primes));
   std::int32_t made = 0;
