@@ -41,8 +41,8 @@ namespace qov {
 
 template <EngineBuild B> using Row = MatrixRowRecord<B>;
 
-/// Callgrind, row_reduce_bench with 8 primes (set-up included), width 1 / 2 / 4 / 8: 5.21 / 4.15 /
-/// 3.42 / 3.17 G instructions (eight accumulators are two cache lines a column).
+/// Callgrind, row_reduce_bench with 8 primes (set-up included), width 1 / 2 / 4 / 8: 5.21 / 4.14 /
+/// 3.40 / 3.15 G instructions (eight accumulators are two cache lines a column).
 inline constexpr std::uint32_t kDefaultPrimeGroup = 8; ///< see g_prime_group
 inline constexpr std::uint32_t kMaxPrimeGroup = 8;
 
