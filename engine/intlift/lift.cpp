@@ -3,6 +3,8 @@
 // (in ascending limb-address order, so each copy lands at or below its source).
 #include "engine/intlift/lift.h"
 
+#include "engine/intlift/lift_kernels.h"
+
 #include "engine/core/dom.h"
 #include "engine/core/expos.h"
 #include "engine/core/interface.h"
@@ -104,44 +106,60 @@ void shift_and_slide(const ZoneMark& mark, INT& r0, INT& r1, INT& t0, INT& t1, c
   slide(&r0, &r1, &t0, &t1);
 }
 
-/// Euclid on (r0, r1) with cofactors (0, 1) until small(r1); then a fraction when small(t1).
-/// The four values are slid after every step.  On success num/den hold the fraction in lowest
-/// terms with the sign of t1 on num, slid to the mark taken at entry.
-template <class Small, class Report>
-bool reconstruct(const INT& modulus, const INT& value, Small small, Report report, INT* num,
-                 INT* den) {
-  const ZoneMark mark;
-  INT r0, r1;
-  mpz_init_set(&r0, &modulus);
-  mpz_init_set(&r1, &value);
-  INT t0 = from_ui(0), t1 = from_ui(1);
-  if (small(r1) && small(t1)) {
-    mark.cut();
-    *num = r1;
-    *den = t1;
-    slide(num, den);
-    return true;
-  }
-  do {
-    if (mpz_sgn(&r1) == 0)
-      fatal<B>("(G5) The primes are not coprime");
-    INT q = fresh(), r = fresh(), t = fresh();
-    mpz_tdiv_qr(&q, &r, &r0, &r1);
-    mpz_mul(&t, &q, &t1);
-    mpz_sub(&t, &t0, &t);
-    shift_and_slide(mark, r0, r1, t0, t1, r, t);
-  } while (!small(r1));
-  if (!small(t1)) {
-    report(t1, r1);
-    mark.cut();
+/// A fresh INT in the current zone holding the n limbs at d, negated when neg.
+INT int_of_limbs(const lk::Limb* d, mp_size_t n, bool neg) {
+  INT view;
+  view._mp_alloc = static_cast<int>(std::max<mp_size_t>(n, 1));
+  view._mp_size = static_cast<int>(neg ? -n : n);
+  view._mp_d = const_cast<lk::Limb*>(d);
+  INT r;
+  mpz_init_set(&r, &view);
+  return r;
+}
+
+/// A read-only INT over the n limbs at d (for the size estimates of the failure message).
+INT view_of_limbs(const lk::Limb* d, mp_size_t n) {
+  INT view;
+  view._mp_alloc = static_cast<int>(std::max<mp_size_t>(n, 1));
+  view._mp_size = static_cast<int>(n);
+  view._mp_d = const_cast<lk::Limb*>(d);
+  return view;
+}
+
+/// Limbs and size of a non-negative INT.
+const lk::Limb* limbs_of(const INT& x) {
+  return x._mp_d;
+}
+mp_size_t size_of(const INT& x) {
+  return static_cast<mp_size_t>(x._mp_size < 0 ? -x._mp_size : x._mp_size);
+}
+
+/// Euclid on (modulus, value) with cofactors (0, 1) until the remainder r1 is below thr; then a
+/// fraction when |t1| is below thr too.  value is in [0, modulus).  On success num/den are the
+/// fraction in lowest terms with the sign of t1 on num, fresh in the current zone; on failure
+/// report(t1, r1) and num = 0, den = 1.  The steps run in work (buffers for the modulus'
+/// size), so only the answer is allocated.
+template <class Report>
+bool reconstruct(const INT& modulus, const lk::Limb* v, mp_size_t vn, const lk::Limb* thr,
+                 mp_size_t tn, const lk::EuclidWork& work, Report report, INT* num, INT* den) {
+  const lk::EuclidEnd e =
+      lk::remainder_sequence(limbs_of(modulus), size_of(modulus), v, vn, thr, tn, work);
+  if (e.not_coprime)
+    fatal<B>("(G5) The primes are not coprime");
+  if (!lk::less(e.t, e.tn, thr, tn)) {
+    report(view_of_limbs(e.t, e.tn), view_of_limbs(e.r, e.rn));
     *num = fresh();
     *den = from_ui(1);
     return false;
   }
-  INT n = r1, d = fresh(), g = fresh();
-  if (mpz_sgn(&t1) < 0)
-    mpz_neg(&n, &n);
-  mpz_abs(&d, &t1);
+  if (e.tn == 1 && e.t[0] == 1) { // gcd(1, num) = 1
+    *num = int_of_limbs(e.r, e.rn, e.t_negative);
+    *den = from_ui(1);
+    return true;
+  }
+  const ZoneMark mark;
+  INT n = int_of_limbs(e.r, e.rn, e.t_negative), d = int_of_limbs(e.t, e.tn, false);
+  INT g = fresh();
   mpz_gcd(&g, &d, &n);
   if (mpz_cmp_ui(&g, 1) != 0) {
     mpz_divexact(&n, &n, &g);
@@ -266,6 +284,42 @@ INT chinese(const std::uint32_t* residues, const std::uint32_t* primes, const IN
   return x;
 }
 
+namespace {
+
+/// The flat constants K_i = inv_i * (M / p_i), each padded to limbs(M), in a table of the table
+/// allocator reused while it is large enough (as the tree's table): the Chinese value is then
+/// sum r_i K_i, one multiply-add of a word per prime and limb, the same value as the tree's.
+void init_flat_cstes(LiftSetup& s) {
+  const std::uint32_t n = s.valid_number_of_primes;
+  s.flat_stride = size_of(s.product);
+  if (n < 2)
+    return;
+  const std::uint32_t* primes = s.valid_Primes;
+  const std::uint64_t limbs = std::uint64_t{n} * static_cast<std::uint64_t>(s.flat_stride);
+  if (s.flat_room < limbs) {
+    s.flat = static_cast<lk::Limb*>(xmalloc_spec<B>(limbs * sizeof(lk::Limb), 5));
+    s.flat_room = limbs;
+  }
+  const ZoneMark mark;
+  INT k = fresh();
+  for (std::uint32_t i = 0; i < n; ++i) {
+    std::uint64_t c = 1;
+    for (std::uint32_t j = 0; j < n; ++j)
+      if (j != i)
+        c = c * (primes[j] % primes[i]) % primes[i];
+    const std::uint32_t inv = inv_Dom<B>(static_cast<std::uint32_t>(c), primes[i]);
+    mpz_divexact_ui(&k, &s.product, primes[i]);
+    mpz_mul_ui(&k, &k, inv);
+    lk::Limb* row = s.flat + std::size_t{i} * static_cast<std::size_t>(s.flat_stride);
+    const mp_size_t kn = size_of(k);
+    std::memcpy(row, k._mp_d, sizeof(lk::Limb) * static_cast<std::size_t>(kn));
+    std::memset(row + kn, 0, sizeof(lk::Limb) * static_cast<std::size_t>(s.flat_stride - kn));
+  }
+  mark.cut();
+}
+
+} // namespace
+
 void init_lift() {
   if (!g_interface<B>.want_lift)
     return;
@@ -286,22 +340,99 @@ void init_lift() {
     s.cstes_room = room;
   }
   init_chinese_cstes(s.chinese_cstes, primes, s.valid_number_of_primes);
+  init_flat_cstes(s);
   s.ready = true;
 }
+
+namespace {
+
+/// Scratch of one lifting call or row, in the current zone (under the caller's mark): the
+/// residues, the Chinese sum, the value reduced modulo the modulus, the quotient of that
+/// reduction, the remainder sequence's buffers and a threshold.  Made once per row, so a
+/// coefficient allocates only its answers; every buffer is at most one limb longer than the
+/// modulus (the lifting's values themselves were that long), so the zone's largest request does
+/// not grow.
+struct LiftWork {
+  std::uint32_t* residues;
+  lk::Limb* sum;   ///< limbs(M) + 1: a Chinese sum
+  lk::Limb* value; ///< the modulus' limbs
+  lk::Limb* q;     ///< 2 limbs: the quotient of a Chinese sum by M
+  lk::EuclidWork euclid;
+  lk::Limb* thr; ///< the modulus' limbs: a threshold below 2^(64 limbs)
+};
+
+/// Work for a modulus of mn limbs.
+LiftWork make_work(mp_size_t mn) {
+  const auto n = static_cast<std::uint32_t>(std::max(dom_state<B>.maxi_vectorize, 1));
+  const auto room = static_cast<std::uint64_t>(lk::EuclidWork::room(mn));
+  LiftWork w;
+  w.residues = zone_new_array<B, std::uint32_t>(n);
+  w.sum = zone_new_array<B, lk::Limb>(static_cast<std::uint64_t>(g_lift.flat_stride + 1));
+  w.value = zone_new_array<B, lk::Limb>(static_cast<std::uint64_t>(std::max<mp_size_t>(mn, 1)));
+  w.q = zone_new_array<B, lk::Limb>(2);
+  for (lk::Limb*& b : w.euclid.buffer)
+    b = zone_new_array<B, lk::Limb>(room);
+  w.thr = zone_new_array<B, lk::Limb>(static_cast<std::uint64_t>(std::max<mp_size_t>(mn, 1)));
+  return w;
+}
+
+LiftWork first_pass_work() {
+  return make_work(size_of(g_lift.product));
+}
+
+/// x mod m into out (room for m's size), for x >= 0 of xn limbs; answers the size.
+mp_size_t reduce(lk::Limb* out, lk::Limb* q, const lk::Limb* x, mp_size_t xn, const INT& m) {
+  const mp_size_t mn = size_of(m);
+  if (lk::less(x, xn, limbs_of(m), mn)) {
+    if (out != x && xn > 0)
+      std::memcpy(out, x, sizeof(lk::Limb) * static_cast<std::size_t>(xn));
+    return xn;
+  }
+  mpn_tdiv_qr(q, out, 0, x, xn, limbs_of(m), mn);
+  return lk::normalized(out, mn);
+}
+
+/// First-pass reconstruction of the value x (xn limbs, >= 0) modulo M under B.
+bool lift_limbs(const lk::Limb* x, mp_size_t xn, LiftWork& w, INT* num, INT* den) {
+  const LiftSetup& s = g_lift;
+  const mp_size_t vn = reduce(w.value, w.q, x, xn, s.product);
+  auto report = [&](const INT& t1, const INT& r) {
+    if (!g_interface<B>.want_small && !hooks::want_quiet<B>)
+      Qov_int_Output("Bad convergence v2= %f v3=%f b=%f\n", estime_log_int(t1), estime_log_int(r),
+                     estime_log_int(s.bound));
+  };
+  // The "1 < B" test of the first step is the kernel's test of t1 = 1.
+  return reconstruct(s.product, w.value, vn, limbs_of(s.bound), size_of(s.bound), w.euclid,
+                     report, num, den);
+}
+
+/// The Chinese value of the residues: a fresh INT, and its limbs left in w.sum (xn).
+INT chinese_sum(const std::uint32_t* residues, LiftWork& w, mp_size_t& xn) {
+  const LiftSetup& s = g_lift;
+  if (s.valid_number_of_primes == 1) {
+    w.sum[0] = residues[0];
+    xn = residues[0] != 0 ? 1 : 0;
+    return from_ui(residues[0]);
+  }
+  xn = lk::flat_sum(w.sum, residues, s.flat, s.valid_number_of_primes, s.flat_stride);
+  return int_of_limbs(w.sum, xn, false);
+}
+
+int try_lift_in(const std::uint32_t* residues, LiftRecord* rec, LiftWork& w) {
+  mp_size_t xn = 0;
+  rec->value = chinese_sum(residues, w, xn);
+  return lift_limbs(w.sum, xn, w, &rec->num, &rec->den) ? 1 : 0;
+}
+
+} // namespace
 
 int lift_int(const INT& x, INT* num, INT* den) {
   const LiftSetup& s = g_lift;
   const ZoneMark mark;
   INT r1 = fresh();
   mpz_mod(&r1, &x, &s.product);
-  auto small = [&](const INT& v) { return mpz_cmpabs(&v, &s.bound) < 0; };
-  auto report = [&](const INT& t1, const INT& r) {
-    if (!g_interface<B>.want_small && !hooks::want_quiet<B>)
-      Qov_int_Output("Bad convergence v2= %f v3=%f b=%f\n", estime_log_int(t1), estime_log_int(r),
-                     estime_log_int(s.bound));
-  };
-  // small(t1) for t1 = 1 is the "1 < B" test of the first step.
-  const bool ok = reconstruct(s.product, r1, small, report, num, den);
+  LiftWork w = first_pass_work();
+  const bool ok = lift_limbs(limbs_of(r1), size_of(r1), w, num, den);
   INT* list[] = {num, den};
   mark.cut();
   glisser_ints(list, 2);
@@ -318,9 +449,13 @@ void vident(std::uint32_t* out, const IntDpol* poly, std::uint32_t col) {
 }
 
 int try_lift_one(const std::uint32_t* residues, LiftRecord* rec) {
-  const LiftSetup& s = g_lift;
-  rec->value = chinese(residues, s.valid_Primes, s.chinese_cstes, s.valid_number_of_primes);
-  return lift_int(rec->value, &rec->num, &rec->den);
+  const ZoneMark mark;
+  LiftWork w = first_pass_work();
+  const int ok = try_lift_in(residues, rec, w);
+  INT* list[] = {&rec->value, &rec->num, &rec->den};
+  mark.cut();
+  glisser_ints(list, 3);
+  return ok;
 }
 
 int try_lift_row(const IntDpol* poly, std::uint32_t col, LiftRecord* rec) {
@@ -333,9 +468,9 @@ namespace {
 
 /// A term after the row's first failure: only its Chinese value is used (the row keeps its
 /// values), so the reconstruction is skipped (see primpart for when that is invisible).
-void failed_row_term(const std::uint32_t* residues, LiftRecord* rec) {
-  const LiftSetup& s = g_lift;
-  rec->value = chinese(residues, s.valid_Primes, s.chinese_cstes, s.valid_number_of_primes);
+void failed_row_term(const std::uint32_t* residues, LiftRecord* rec, LiftWork& w) {
+  mp_size_t xn = 0;
+  rec->value = chinese_sum(residues, w, xn);
   rec->num = fresh();
   rec->den = from_ui(1);
 }
@@ -346,7 +481,8 @@ int primpart(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s) {
   require_setup();
   const EngineMode<B> mode;
   auto* rec = zone_new_array<B, LiftRecord>(std::max<std::uint32_t>(s, 1));
-  std::uint32_t* residues = residue_buffer();
+  LiftWork w = first_pass_work();
+  std::uint32_t* residues = w.residues;
   // After a failure the remaining reconstructions change nothing when no failure message can be
   // written and B > 1 (a zero remainder is then below B, so "(G5)" cannot be reached): skip them.
   // katsura-9 over Q, first pass of 8 primes, 207 of 272 rows failing: lifting 2.41 s -> 0.48 s.
@@ -356,9 +492,9 @@ int primpart(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s) {
   for (std::uint32_t j = 0; j < s; ++j) {
     vident(residues, poly, j);
     if (failed && skip)
-      failed_row_term(residues, &rec[j]);
+      failed_row_term(residues, &rec[j], w);
     else
-      failed |= try_lift_one(residues, &rec[j]) == 0;
+      failed |= try_lift_in(residues, &rec[j], w) == 0;
   }
   return finish_row(lcm, coefs, rec, s, failed);
 }
@@ -418,17 +554,25 @@ UpgradeConstants begin_later_pass(INT* macc, const INT& p) {
   return k;
 }
 
-int try_upgrade_lift_one(const std::uint32_t* residues, LiftRecord* rec, const INT& old,
-                         const INT& macc, std::uint32_t b, const INT& c1, const INT& c2,
-                         bool combine_only) {
-  const LiftSetup& s = g_lift;
+namespace {
+
+LiftWork later_pass_work(const INT& macc) {
+  return make_work(size_of(macc));
+}
+
+/// Combination of one stored value with the batch's residues, then, unless combine_only or b is
+/// 0, its reconstruction; "small" is twice the limb count below b, i.e. fewer than
+/// k = ceil(b / 2) limbs: a value below 2^(64 (k - 1)).
+int upgrade_in(const std::uint32_t* residues, LiftRecord* rec, const INT& old, const INT& macc,
+               std::uint32_t b, const INT& c1, const INT& c2, bool combine_only, LiftWork& w) {
   {
     const ZoneMark mark;
-    INT x = chinese(residues, s.valid_Primes, s.chinese_cstes, s.valid_number_of_primes);
-    INT v = fresh(), w = fresh();
+    mp_size_t xn = 0;
+    INT x = chinese_sum(residues, w, xn);
+    INT v = fresh(), u = fresh();
     mpz_mul(&v, &x, &c2);
-    mpz_mul(&w, &old, &c1);
-    mpz_add(&v, &v, &w);
+    mpz_mul(&u, &old, &c1);
+    mpz_add(&v, &v, &u);
     mpz_mod(&v, &v, &macc);
     mark.cut();
     slide(&v);
@@ -439,9 +583,33 @@ int try_upgrade_lift_one(const std::uint32_t* residues, LiftRecord* rec, const I
     rec->den = from_ui(1);
     return 0;
   }
-  auto small = [b](const INT& v) { return int_words(v) < b; };
+  const mp_size_t k = (static_cast<mp_size_t>(b) + 1) / 2 - 1; // the threshold 2^(64k)
+  if (k + 1 > size_of(macc)) { // 2^(64k) >= macc: every value of the sequence is small
+    rec->num = int_of_limbs(limbs_of(rec->value), size_of(rec->value), false);
+    rec->den = from_ui(1);
+    return 1;
+  }
+  std::memset(w.thr, 0, sizeof(lk::Limb) * static_cast<std::size_t>(k));
+  w.thr[k] = 1;
   auto silent = [](const INT&, const INT&) {};
-  return reconstruct(macc, rec->value, small, silent, &rec->num, &rec->den) ? 1 : 0;
+  return reconstruct(macc, limbs_of(rec->value), size_of(rec->value), w.thr, k + 1, w.euclid,
+                     silent, &rec->num, &rec->den)
+             ? 1
+             : 0;
+}
+
+} // namespace
+
+int try_upgrade_lift_one(const std::uint32_t* residues, LiftRecord* rec, const INT& old,
+                         const INT& macc, std::uint32_t b, const INT& c1, const INT& c2,
+                         bool combine_only) {
+  const ZoneMark mark;
+  LiftWork w = later_pass_work(macc);
+  const int ok = upgrade_in(residues, rec, old, macc, b, c1, c2, combine_only, w);
+  INT* list[] = {&rec->value, &rec->num, &rec->den};
+  mark.cut();
+  glisser_ints(list, 3);
+  return ok;
 }
 
 int try_upgrade_lift_row(const IntDpol* poly, std::uint32_t col, LiftRecord* rec, const INT& old,
@@ -457,11 +625,11 @@ int primpart_upgrade(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s,
   require_setup();
   const EngineMode<B> mode;
   auto* rec = zone_new_array<B, LiftRecord>(std::max<std::uint32_t>(s, 1));
-  std::uint32_t* residues = residue_buffer();
+  LiftWork w = later_pass_work(macc);
   bool failed = false;
   for (std::uint32_t j = s; j-- > 0;) {
-    vident(residues, poly, j);
-    failed |= try_upgrade_lift_one(residues, &rec[j], coefs[j], macc, b, c1, c2, failed) == 0;
+    vident(w.residues, poly, j);
+    failed |= upgrade_in(w.residues, &rec[j], coefs[j], macc, b, c1, c2, failed, w) == 0;
   }
   return finish_row(lcm, coefs, rec, s, failed);
 }

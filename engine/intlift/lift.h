@@ -27,6 +27,9 @@ struct LiftSetup {
   INT bound = {};                              ///< B, the first pass's reconstruction bound
   INT* chinese_cstes = nullptr;                ///< 2n - 2 constants in pre-order (n >= 2)
   std::uint32_t cstes_room = 0;                ///< entries the table has room for
+  mp_limb_t* flat = nullptr;   ///< n constants inv_i * (M / p_i) of flat_stride limbs (n >= 2)
+  mp_size_t flat_stride = 0;   ///< limbs of M
+  std::uint64_t flat_room = 0; ///< limbs the flat table has room for
   bool ready = false;                          ///< a set-up exists
   std::int32_t init_int_count = -1;            ///< prime count of Qov_int_init_INT's last set-up
 };
