@@ -172,15 +172,29 @@ bool reconstruct(const INT& modulus, const lk::Limb* v, mp_size_t vn, const lk::
   return true;
 }
 
-/// Coefficient j := num_j * (L / den_j) with L the lcm of all denominators.
-void scale_to_integers(INT* lcm, INT* coefs, const LiftRecord* rec, std::uint32_t s) {
-  INT l = from_ui(1);
-  for (std::uint32_t j = 0; j < s; ++j)
-    mpz_lcm(&l, &l, &rec[j].den);
+/// Coefficient j := num_j * (L / den_j) with L the lcm of all denominators (known_lcm when it is
+/// not null).  Records whose denominator shares the previous one's limbs share its quotient.
+void scale_to_integers(INT* lcm, INT* coefs, const LiftRecord* rec, std::uint32_t s,
+                       const INT* known_lcm) {
+  INT l;
+  if (known_lcm) {
+    l = *known_lcm;
+  } else {
+    l = from_ui(1);
+    for (std::uint32_t j = 0; j < s; ++j)
+      mpz_lcm(&l, &l, &rec[j].den);
+  }
+  INT f = fresh();
+  const mp_limb_t* f_of = nullptr; // the denominator limbs f was made for
   for (std::uint32_t j = 0; j < s; ++j) {
+    const INT& d = rec[j].den;
+    if (f_of != d._mp_d || f_of == nullptr) {
+      f = fresh();
+      mpz_divexact(&f, &l, &d);
+      f_of = d._mp_d;
+    }
     INT c = fresh();
-    mpz_divexact(&c, &l, &rec[j].den);
-    mpz_mul(&c, &c, &rec[j].num);
+    mpz_mul(&c, &f, &rec[j].num);
     coefs[j] = c;
   }
   if (lcm)
@@ -189,13 +203,14 @@ void scale_to_integers(INT* lcm, INT* coefs, const LiftRecord* rec, std::uint32_
 
 /// The end of a row's lifting: on a failure every coefficient takes its record's value (0),
 /// otherwise the lcm scaling (1).
-int finish_row(INT* lcm, INT* coefs, const LiftRecord* rec, std::uint32_t s, bool failed) {
+int finish_row(INT* lcm, INT* coefs, const LiftRecord* rec, std::uint32_t s, bool failed,
+               const INT* known_lcm = nullptr) {
   if (failed) {
     for (std::uint32_t j = 0; j < s; ++j)
       coefs[j] = rec[j].value;
     return 0;
   }
-  scale_to_integers(lcm, coefs, rec, s);
+  scale_to_integers(lcm, coefs, rec, s, known_lcm);
   return 1;
 }
 
@@ -380,6 +395,96 @@ LiftWork first_pass_work() {
   return make_work(size_of(g_lift.product));
 }
 
+/// The common denominator of a row: L, the lcm of the denominators found so far.  A row's
+/// denominators mostly divide the lcm of the earlier ones (katsura-8 over Q, later passes: 98% of
+/// them), and then n = v L mod m (the residue of least magnitude) is the numerator over L.  When
+/// 2 T^2 <= m, gcd(L, m) = 1, L < T and |n| < T, the remainder sequence finds that fraction: with
+/// v L = n + s m, |v / m - s / L| = |n| / (L m) < 1 / (2 L^2), so s / L is a convergent of v / m,
+/// in lowest terms s' / L' (h = gcd(s, L) = gcd(n, L)); the sequence holds the pair
+/// (r_j, |t_j|) = (|n| / h, L'), and r_(j-1) = (m - r_j |t_(j-1)|) / |t_j| > (m - T^2) / T >= T
+/// makes r_j the first remainder below T.  So n / L is the record (unreduced: the scaling by the
+/// row's lcm comes out the same) and the sequence is skipped.
+class RowDen {
+public:
+  RowDen(const INT& m, const lk::Limb* thr, mp_size_t tn)
+      : m_(m), thr_(thr), tn_(tn), l_(from_ui(1)) {
+    const mp_size_t mn = size_of(m);
+    product_ = zone_new_array<B, lk::Limb>(static_cast<std::uint64_t>(mn + tn + 1));
+    rem_ = zone_new_array<B, lk::Limb>(static_cast<std::uint64_t>(mn + 1));
+    q_ = zone_new_array<B, lk::Limb>(static_cast<std::uint64_t>(tn + 2));
+    const INT t = view_of_limbs(thr, tn);
+    INT twice_square = fresh();
+    mpz_mul(&twice_square, &t, &t);
+    mpz_mul_2exp(&twice_square, &twice_square, 1);
+    bound_ok_ = tn > 0 && mpz_cmp(&twice_square, &m) <= 0;
+    usable_ = bound_ok_ && lk::less(limbs_of(l_), size_of(l_), thr_, tn_);
+  }
+
+  /// Answers true with num = n and den = L when the conditions above hold for v (vn limbs, in
+  /// [0, m)).
+  bool shortcut(const lk::Limb* v, mp_size_t vn, INT* num, INT* den) {
+    if (!usable_ || vn == 0)
+      return false;
+    const mp_size_t ln = size_of(l_), mn = size_of(m_);
+    if (vn >= ln)
+      mpn_mul(product_, v, vn, limbs_of(l_), ln);
+    else
+      mpn_mul(product_, limbs_of(l_), ln, v, vn);
+    mp_size_t pn = lk::normalized(product_, vn + ln);
+    const lk::Limb* n = product_;
+    if (!lk::less(product_, pn, limbs_of(m_), mn)) {
+      mpn_tdiv_qr(q_, rem_, 0, product_, pn, limbs_of(m_), mn);
+      n = rem_;
+      pn = lk::normalized(rem_, mn);
+    }
+    bool negative = false;
+    if (!lk::less(n, pn, thr_, tn_)) {
+      // m - n, when it is the smaller one (m is odd: never a tie).
+      lk::Limb* other = n == rem_ ? product_ : rem_;
+      mpn_sub(other, limbs_of(m_), mn, n, pn);
+      const mp_size_t on = lk::normalized(other, mn);
+      if (!lk::less(other, on, thr_, tn_))
+        return false;
+      n = other;
+      pn = on;
+      negative = true;
+    }
+    *num = int_of_limbs(n, pn, negative);
+    *den = l_;
+    return true;
+  }
+
+  /// A fraction found by the remainder sequence: L := lcm(L, den).
+  void found(const INT& den) {
+    if (mpz_divisible_p(&l_, &den))
+      return;
+    INT l = fresh();
+    mpz_lcm(&l, &l_, &den);
+    l_ = l;
+    if (!bound_ok_ || !lk::less(limbs_of(l_), size_of(l_), thr_, tn_)) {
+      usable_ = false;
+      return;
+    }
+    INT g = fresh();
+    mpz_gcd(&g, &l_, &m_);
+    usable_ = mpz_cmp_ui(&g, 1) == 0;
+  }
+
+  /// The lcm of every denominator found or given out so far.
+  [[nodiscard]] const INT& lcm() const { return l_; }
+
+private:
+  const INT& m_;
+  const lk::Limb* thr_;
+  mp_size_t tn_;
+  INT l_;
+  lk::Limb* product_;
+  lk::Limb* rem_;
+  lk::Limb* q_;
+  bool bound_ok_ = false;
+  bool usable_ = false;
+};
+
 /// x mod m into out (room for m's size), for x >= 0 of xn limbs; answers the size.
 mp_size_t reduce(lk::Limb* out, lk::Limb* q, const lk::Limb* x, mp_size_t xn, const INT& m) {
   const mp_size_t mn = size_of(m);
@@ -392,18 +497,25 @@ mp_size_t reduce(lk::Limb* out, lk::Limb* q, const lk::Limb* x, mp_size_t xn, co
   return lk::normalized(out, mn);
 }
 
-/// First-pass reconstruction of the value x (xn limbs, >= 0) modulo M under B.
-bool lift_limbs(const lk::Limb* x, mp_size_t xn, LiftWork& w, INT* num, INT* den) {
+/// First-pass reconstruction of the value x (xn limbs, >= 0) modulo M under B; through the row's
+/// common denominator first when row is not null.
+bool lift_limbs(const lk::Limb* x, mp_size_t xn, LiftWork& w, INT* num, INT* den,
+                RowDen* row = nullptr) {
   const LiftSetup& s = g_lift;
   const mp_size_t vn = reduce(w.value, w.q, x, xn, s.product);
+  if (row && row->shortcut(w.value, vn, num, den))
+    return true;
   auto report = [&](const INT& t1, const INT& r) {
     if (!g_interface<B>.want_small && !hooks::want_quiet<B>)
       Qov_int_Output("Bad convergence v2= %f v3=%f b=%f\n", estime_log_int(t1), estime_log_int(r),
                      estime_log_int(s.bound));
   };
   // The "1 < B" test of the first step is the kernel's test of t1 = 1.
-  return reconstruct(s.product, w.value, vn, limbs_of(s.bound), size_of(s.bound), w.euclid,
-                     report, num, den);
+  const bool ok = reconstruct(s.product, w.value, vn, limbs_of(s.bound), size_of(s.bound),
+                              w.euclid, report, num, den);
+  if (ok && row)
+    row->found(*den);
+  return ok;
 }
 
 /// The Chinese value of the residues: a fresh INT, and its limbs left in w.sum (xn).
@@ -418,10 +530,11 @@ INT chinese_sum(const std::uint32_t* residues, LiftWork& w, mp_size_t& xn) {
   return int_of_limbs(w.sum, xn, false);
 }
 
-int try_lift_in(const std::uint32_t* residues, LiftRecord* rec, LiftWork& w) {
+int try_lift_in(const std::uint32_t* residues, LiftRecord* rec, LiftWork& w,
+                RowDen* row = nullptr) {
   mp_size_t xn = 0;
   rec->value = chinese_sum(residues, w, xn);
-  return lift_limbs(w.sum, xn, w, &rec->num, &rec->den) ? 1 : 0;
+  return lift_limbs(w.sum, xn, w, &rec->num, &rec->den, row) ? 1 : 0;
 }
 
 } // namespace
@@ -488,15 +601,16 @@ int primpart(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s) {
   // katsura-9 over Q, first pass of 8 primes, 207 of 272 rows failing: lifting 2.41 s -> 0.48 s.
   const bool skip = (g_interface<B>.want_small != 0 || hooks::want_quiet<B> != 0) &&
                     mpz_cmp_ui(&g_lift.bound, 1) > 0;
+  RowDen row(g_lift.product, limbs_of(g_lift.bound), size_of(g_lift.bound));
   bool failed = false;
   for (std::uint32_t j = 0; j < s; ++j) {
     vident(residues, poly, j);
     if (failed && skip)
       failed_row_term(residues, &rec[j], w);
     else
-      failed |= try_lift_in(residues, &rec[j], w) == 0;
+      failed |= try_lift_in(residues, &rec[j], w, &row) == 0;
   }
-  return finish_row(lcm, coefs, rec, s, failed);
+  return finish_row(lcm, coefs, rec, s, failed, &row.lcm());
 }
 
 INT inv_mod(const INT& a, const INT& m) {
@@ -563,8 +677,22 @@ LiftWork later_pass_work(const INT& macc) {
 /// Combination of one stored value with the batch's residues, then, unless combine_only or b is
 /// 0, its reconstruction; "small" is twice the limb count below b, i.e. fewer than
 /// k = ceil(b / 2) limbs: a value below 2^(64 (k - 1)).
+/// The threshold 2^(64k) of size bound b in w.thr; answers its size, or -1 when it is at least
+/// macc (every value is small).
+mp_size_t later_threshold(std::uint32_t b, const INT& macc, LiftWork& w) {
+  if (b == 0)
+    return 0; // nothing is small; the pass only combines
+  const mp_size_t k = (static_cast<mp_size_t>(b) + 1) / 2 - 1;
+  if (k + 1 > size_of(macc))
+    return -1;
+  std::memset(w.thr, 0, sizeof(lk::Limb) * static_cast<std::size_t>(k));
+  w.thr[k] = 1;
+  return k + 1;
+}
+
 int upgrade_in(const std::uint32_t* residues, LiftRecord* rec, const INT& old, const INT& macc,
-               std::uint32_t b, const INT& c1, const INT& c2, bool combine_only, LiftWork& w) {
+               std::uint32_t b, const INT& c1, const INT& c2, bool combine_only, LiftWork& w,
+               mp_size_t tn, RowDen* row = nullptr) {
   {
     const ZoneMark mark;
     mp_size_t xn = 0;
@@ -583,19 +711,21 @@ int upgrade_in(const std::uint32_t* residues, LiftRecord* rec, const INT& old, c
     rec->den = from_ui(1);
     return 0;
   }
-  const mp_size_t k = (static_cast<mp_size_t>(b) + 1) / 2 - 1; // the threshold 2^(64k)
-  if (k + 1 > size_of(macc)) { // 2^(64k) >= macc: every value of the sequence is small
+  if (tn < 0) { // 2^(64k) >= macc: every value of the sequence is small
     rec->num = int_of_limbs(limbs_of(rec->value), size_of(rec->value), false);
     rec->den = from_ui(1);
+    if (row)
+      row->found(rec->den);
     return 1;
   }
-  std::memset(w.thr, 0, sizeof(lk::Limb) * static_cast<std::size_t>(k));
-  w.thr[k] = 1;
+  if (row && row->shortcut(limbs_of(rec->value), size_of(rec->value), &rec->num, &rec->den))
+    return 1;
   auto silent = [](const INT&, const INT&) {};
-  return reconstruct(macc, limbs_of(rec->value), size_of(rec->value), w.thr, k + 1, w.euclid,
-                     silent, &rec->num, &rec->den)
-             ? 1
-             : 0;
+  const bool ok = reconstruct(macc, limbs_of(rec->value), size_of(rec->value), w.thr, tn,
+                              w.euclid, silent, &rec->num, &rec->den);
+  if (ok && row)
+    row->found(rec->den);
+  return ok ? 1 : 0;
 }
 
 } // namespace
@@ -605,7 +735,8 @@ int try_upgrade_lift_one(const std::uint32_t* residues, LiftRecord* rec, const I
                          bool combine_only) {
   const ZoneMark mark;
   LiftWork w = later_pass_work(macc);
-  const int ok = upgrade_in(residues, rec, old, macc, b, c1, c2, combine_only, w);
+  const mp_size_t tn = later_threshold(b, macc, w);
+  const int ok = upgrade_in(residues, rec, old, macc, b, c1, c2, combine_only, w, tn);
   INT* list[] = {&rec->value, &rec->num, &rec->den};
   mark.cut();
   glisser_ints(list, 3);
@@ -626,12 +757,15 @@ int primpart_upgrade(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s,
   const EngineMode<B> mode;
   auto* rec = zone_new_array<B, LiftRecord>(std::max<std::uint32_t>(s, 1));
   LiftWork w = later_pass_work(macc);
+  const mp_size_t tn = later_threshold(b, macc, w);
+  RowDen row(macc, w.thr, std::max<mp_size_t>(tn, 0));
   bool failed = false;
   for (std::uint32_t j = s; j-- > 0;) {
     vident(w.residues, poly, j);
-    failed |= upgrade_in(w.residues, &rec[j], coefs[j], macc, b, c1, c2, failed, w) == 0;
+    failed |=
+        upgrade_in(w.residues, &rec[j], coefs[j], macc, b, c1, c2, failed, w, tn, &row) == 0;
   }
-  return finish_row(lcm, coefs, rec, s, failed);
+  return finish_row(lcm, coefs, rec, s, failed, &row.lcm());
 }
 
 // ---- printing path ----
