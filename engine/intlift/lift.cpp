@@ -369,6 +369,7 @@ namespace {
 /// not grow.
 struct LiftWork {
   std::uint32_t* residues;
+  std::uint32_t* words; ///< as many as residues: the later passes' word combination
   lk::Limb* sum;   ///< limbs(M) + 1: a Chinese sum
   lk::Limb* value; ///< the modulus' limbs
   lk::Limb* q;     ///< 2 limbs: the quotient of a Chinese sum by M
@@ -382,6 +383,7 @@ LiftWork make_work(mp_size_t mn) {
   const auto room = static_cast<std::uint64_t>(lk::EuclidWork::room(mn));
   LiftWork w;
   w.residues = zone_new_array<B, std::uint32_t>(n);
+  w.words = zone_new_array<B, std::uint32_t>(n);
   w.sum = zone_new_array<B, lk::Limb>(static_cast<std::uint64_t>(g_lift.flat_stride + 1));
   w.value = zone_new_array<B, lk::Limb>(static_cast<std::uint64_t>(std::max<mp_size_t>(mn, 1)));
   w.q = zone_new_array<B, lk::Limb>(2);
@@ -660,6 +662,32 @@ UpgradeConstants begin_later_pass(INT* macc, const INT& p) {
   mpz_mul(&k.c1, &p, &inv_p);
   const INT inv_m = inv_mod(*macc, p);
   mpz_mul(&k.c2, macc, &inv_m);
+  const LiftSetup& s = g_lift;
+  if (s.ready && mpz_cmp(&p, &s.product) == 0 && mpz_cmp_ui(macc, 1) > 0) {
+    // The word form: every prime of the batch must be coprime to Macc.
+    auto* inv = zone_new_array<B, std::uint32_t>(s.valid_number_of_primes);
+    bool coprime = true;
+    for (std::uint32_t i = 0; i < s.valid_number_of_primes && coprime; ++i) {
+      const auto r = static_cast<std::uint32_t>(mpz_fdiv_ui(macc, s.valid_Primes[i]));
+      coprime = r != 0;
+      inv[i] = coprime ? inv_Dom<B>(r, s.valid_Primes[i]) : 0;
+    }
+    if (coprime) {
+      const std::uint32_t npairs = (s.valid_number_of_primes + 1) / 2;
+      auto* pairs = zone_new_array<B, std::uint64_t>(npairs);
+      for (std::uint32_t j = 0; j < npairs; ++j) {
+        const std::uint32_t i = 2 * j;
+        pairs[j] = i + 1 < s.valid_number_of_primes
+                       ? std::uint64_t{s.valid_Primes[i]} * s.valid_Primes[i + 1]
+                       : s.valid_Primes[i];
+      }
+      k.macc_old = *macc;
+      k.primes = s.valid_Primes;
+      k.nprimes = s.valid_number_of_primes;
+      k.macc_inv = inv;
+      k.pairs = pairs;
+    }
+  }
   INT product = fresh();
   mpz_mul(&product, macc, &p);
   *macc = product;
@@ -690,10 +718,68 @@ mp_size_t later_threshold(std::uint32_t b, const INT& macc, LiftWork& w) {
   return k + 1;
 }
 
+/// The word form of the combination (k has it for the current set-up): value = o + Macc' t with
+/// o = old mod Macc' (Macc' the modulus before the pass) and t in [0, P) the Chinese value of
+/// a_i = (r_i - o) (Macc'^-1 mod p_i) mod p_i: o mod p_i by one division per pair of primes, the
+/// Chinese sum from the flat table, one division by P and one product.  The same value as
+/// (x c2 + old c1) mod Macc.  False (nothing done) when old is negative or longer than Macc' + 1
+/// limb.
+bool combine_words(const std::uint32_t* residues, const INT& old, const UpgradeConstants& k,
+                   LiftWork& w, INT* value) {
+  const LiftSetup& s = g_lift;
+  const mp_size_t mon = size_of(k.macc_old), pn = s.flat_stride;
+  if (old._mp_size < 0 || size_of(old) > mon + 1)
+    return false;
+  // o in euclid buffer 1 (room: Macc + 1 limbs), the product in buffer 0.
+  lk::Limb* o = w.euclid.buffer[1];
+  const mp_size_t on = reduce(o, w.q, limbs_of(old), size_of(old), k.macc_old);
+  std::uint32_t* a = w.words;
+  const std::uint32_t n = k.nprimes;
+  for (std::uint32_t j = 0; 2 * j < n; ++j) {
+    const std::uint64_t r = on > 0 ? mpn_mod_1(o, on, k.pairs[j]) : 0;
+    for (std::uint32_t i = 2 * j; i < std::min(2 * j + 2, n); ++i) {
+      const std::uint64_t p = k.primes[i];
+      const std::uint64_t d = (residues[i] + p - r % p) % p;
+      a[i] = static_cast<std::uint32_t>(d * k.macc_inv[i] % p);
+    }
+  }
+  mp_size_t tn;
+  const lk::Limb* t;
+  if (n == 1) {
+    w.sum[0] = a[0];
+    tn = a[0] != 0 ? 1 : 0;
+    t = w.sum;
+  } else {
+    tn = lk::flat_sum(w.sum, a, s.flat, n, pn);
+    tn = reduce(w.value, w.q, w.sum, tn, s.product);
+    t = w.value;
+  }
+  lk::Limb* v = w.euclid.buffer[0];
+  mp_size_t vn = 0;
+  if (tn > 0) {
+    if (mon >= tn)
+      mpn_mul(v, limbs_of(k.macc_old), mon, t, tn);
+    else
+      mpn_mul(v, t, tn, limbs_of(k.macc_old), mon);
+    vn = mon + tn;
+    if (on > 0) {
+      const lk::Limb carry = mpn_add(v, v, vn, o, on);
+      if (carry != 0)
+        v[vn++] = carry;
+    }
+    vn = lk::normalized(v, vn);
+  } else if (on > 0) {
+    std::memcpy(v, o, sizeof(lk::Limb) * static_cast<std::size_t>(on));
+    vn = on;
+  }
+  *value = int_of_limbs(v, vn, false);
+  return true;
+}
+
 int upgrade_in(const std::uint32_t* residues, LiftRecord* rec, const INT& old, const INT& macc,
                std::uint32_t b, const INT& c1, const INT& c2, bool combine_only, LiftWork& w,
-               mp_size_t tn, RowDen* row = nullptr) {
-  {
+               mp_size_t tn, RowDen* row = nullptr, const UpgradeConstants* words = nullptr) {
+  if (!words || !combine_words(residues, old, *words, w, &rec->value)) {
     const ZoneMark mark;
     mp_size_t xn = 0;
     INT x = chinese_sum(residues, w, xn);
@@ -751,8 +837,10 @@ int try_upgrade_lift_row(const IntDpol* poly, std::uint32_t col, LiftRecord* rec
   return try_upgrade_lift_one(residues, rec, old, macc, b, c1, c2, combine_only);
 }
 
-int primpart_upgrade(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s, const INT& macc,
-                     std::uint32_t b, const INT& c1, const INT& c2) {
+namespace {
+
+int upgrade_row(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s, const INT& macc,
+                std::uint32_t b, const INT& c1, const INT& c2, const UpgradeConstants* words) {
   require_setup();
   const EngineMode<B> mode;
   auto* rec = zone_new_array<B, LiftRecord>(std::max<std::uint32_t>(s, 1));
@@ -762,10 +850,24 @@ int primpart_upgrade(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s,
   bool failed = false;
   for (std::uint32_t j = s; j-- > 0;) {
     vident(w.residues, poly, j);
-    failed |=
-        upgrade_in(w.residues, &rec[j], coefs[j], macc, b, c1, c2, failed, w, tn, &row) == 0;
+    failed |= upgrade_in(w.residues, &rec[j], coefs[j], macc, b, c1, c2, failed, w, tn, &row,
+                         words) == 0;
   }
   return finish_row(lcm, coefs, rec, s, failed, &row.lcm());
+}
+
+} // namespace
+
+int primpart_upgrade(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s, const INT& macc,
+                     std::uint32_t b, const INT& c1, const INT& c2) {
+  return upgrade_row(lcm, coefs, poly, s, macc, b, c1, c2, nullptr);
+}
+
+int primpart_upgrade(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s, const INT& macc,
+                     const UpgradeConstants& k) {
+  const bool words = k.primes != nullptr && k.primes == g_lift.valid_Primes &&
+                     k.nprimes == g_lift.valid_number_of_primes;
+  return upgrade_row(lcm, coefs, poly, s, macc, k.b, k.c1, k.c2, words ? &k : nullptr);
 }
 
 // ---- printing path ----
@@ -895,8 +997,14 @@ void glisser_expos_dpols(IntDpol* const* polys, std::uint32_t count) {
       Expos<B>** slot = &polys[i]->monomials[t];
       sc.slots[above(*slot) ? a++ : b++] = slot;
     }
-  sort_Expos_Adresses<B>(sc.slots, n_above);
-  sort_Expos_Adresses<B>(sc.slots + n_above, m - n_above);
+  // By monomial address; slots of one monomial tie and all get its one copy, so their order
+  // among themselves does not matter and std::sort gives what sort_Expos_Adresses (a shell sort)
+  // gives.  katsura-8 over Q (callgrind): the two sorts 49.7 M -> see bench/README.md.
+  const auto by_address = [](Expos<B>** a, Expos<B>** b) {
+    return reinterpret_cast<std::uintptr_t>(*a) < reinterpret_cast<std::uintptr_t>(*b);
+  };
+  std::sort(sc.slots, sc.slots + n_above, by_address);
+  std::sort(sc.slots + n_above, sc.slots + m, by_address);
   // The monomials above the top are staged outside the zone before any copy is made: a copy
   // takes more room than a pool record, so copying in place could overwrite one still unread.
   const std::uint64_t staging = std::uint64_t{n_above} * sz;

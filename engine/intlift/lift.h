@@ -48,6 +48,13 @@ struct UpgradeConstants {
   INT c1;          ///< P * (P^-1 mod Macc): 1 mod Macc, 0 mod P; multiplies the stored values
   INT c2;          ///< Macc * (Macc^-1 mod P): 0 mod Macc, 1 mod P; multiplies the new values
   std::uint32_t b; ///< size bound: a value is small when its word count is below b (0: none is)
+  // The same combination in words (when P is the set-up's product and Macc > 1 is coprime to
+  // it): value = old mod Macc + Macc * t, t = (r_i - old) Macc^-1 mod p_i, Chinese-remaindered.
+  INT macc_old = {};                       ///< Macc before the pass
+  const std::uint32_t* primes = nullptr;   ///< the set-up's primes (null: no word form)
+  std::uint32_t nprimes = 0;               ///< their count
+  std::uint32_t* macc_inv = nullptr;       ///< (Macc mod p_i)^-1 mod p_i
+  std::uint64_t* pairs = nullptr;          ///< p_(2j) p_(2j+1), and the last prime alone when odd
 };
 
 // ---- set-up of a batch ----
@@ -102,6 +109,10 @@ int try_upgrade_lift_row(const IntDpol* poly, std::uint32_t col, LiftRecord* rec
 /// reconstruct (coefs and *lcm as in primpart), else 0 (coefs = the combined values).
 int primpart_upgrade(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s, const INT& macc,
                      std::uint32_t b, const INT& c1, const INT& c2);
+/// The same with the pass's constants: combines in words when k has the word form for the
+/// current set-up (same values as the form with c1 and c2).
+int primpart_upgrade(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s, const INT& macc,
+                     const UpgradeConstants& k);
 
 // ---- printing path ----
 
