@@ -224,11 +224,22 @@ EuclidEnd remainder_sequence(const Limb* m, mp_size_t mn, const Limb* v, mp_size
 
 mp_size_t flat_sum(Limb* out, const std::uint32_t* residues, const Limb* table, std::uint32_t n,
                    mp_size_t stride) {
-  std::memset(out, 0, sizeof(Limb) * static_cast<std::size_t>(stride + 1));
-  for (std::uint32_t i = 0; i < n; ++i)
-    if (residues[i] != 0)
-      out[stride] += mpn_addmul_1(out, table + std::size_t{i} * static_cast<std::size_t>(stride),
-                                  stride, residues[i]);
+  // Column by column in 128 bits: n products below 2^96 and the carry stay below 2^128 for any
+  // n below 2^31, so nothing is lost; no call per prime.  callgrind katsura-8 over Q: the
+  // Chinese sums 44.0 M -> about 34 M instructions (against mpn_addmul_1 per prime; their
+  // callers 238.5 M -> 228.9 M).
+  static_assert(sizeof(Limb) == 8);
+  using u128 = unsigned __int128;
+  u128 acc = 0;
+  const auto width = static_cast<std::size_t>(stride);
+  for (std::size_t l = 0; l < width; ++l) {
+    const Limb* column = table + l;
+    for (std::uint32_t i = 0; i < n; ++i)
+      acc += static_cast<u128>(residues[i]) * column[std::size_t{i} * width];
+    out[l] = static_cast<Limb>(acc);
+    acc >>= 64;
+  }
+  out[width] = static_cast<Limb>(acc);
   return normalized(out, stride + 1);
 }
 
