@@ -41,9 +41,11 @@ constexpr int kWindow = 62; // bits of the leading parts: sums with a cofactor s
   return lo;
 }
 
-/// out := a x - b y (known to be >= 0); out has room for max(xn, yn) + 1 limbs.
-mp_size_t mul_sub(Limb* out, const Limb* x, mp_size_t xn, Limb a, const Limb* y, mp_size_t yn,
-                  Limb b) {
+/// out := a x - b y (Subtract; known to be >= 0) or a x + b y (a, b <= 2^63); either fits
+/// max(xn, yn) + 1 limbs, out's room.
+template <bool Subtract>
+mp_size_t mul_combine(Limb* out, const Limb* x, mp_size_t xn, Limb a, const Limb* y,
+                      mp_size_t yn, Limb b) {
   const mp_size_t n = std::max(xn, yn);
   if (xn > 0)
     out[xn] = mpn_mul_1(out, x, xn, a);
@@ -52,30 +54,18 @@ mp_size_t mul_sub(Limb* out, const Limb* x, mp_size_t xn, Limb a, const Limb* y,
   for (mp_size_t k = xn + 1; k <= n; ++k)
     out[k] = 0;
   if (yn > 0 && b != 0) {
-    const Limb borrow = mpn_submul_1(out, y, yn, b);
-    if (borrow != 0)
-      mpn_sub_1(out + yn, out + yn, n + 1 - yn, borrow);
+    if constexpr (Subtract) {
+      if (const Limb borrow = mpn_submul_1(out, y, yn, b); borrow != 0)
+        mpn_sub_1(out + yn, out + yn, n + 1 - yn, borrow);
+    } else {
+      if (const Limb carry = mpn_addmul_1(out, y, yn, b); carry != 0)
+        mpn_add_1(out + yn, out + yn, n + 1 - yn, carry);
+    }
   }
   return normalized(out, n + 1);
 }
-
-/// out := a x + b y for a, b <= 2^63 (so it fits max(xn, yn) + 1 limbs, out's room).
-mp_size_t mul_add(Limb* out, const Limb* x, mp_size_t xn, Limb a, const Limb* y, mp_size_t yn,
-                  Limb b) {
-  const mp_size_t n = std::max(xn, yn);
-  if (xn > 0)
-    out[xn] = mpn_mul_1(out, x, xn, a);
-  else
-    out[0] = 0;
-  for (mp_size_t k = xn + 1; k <= n; ++k)
-    out[k] = 0;
-  if (yn > 0 && b != 0) {
-    const Limb carry = mpn_addmul_1(out, y, yn, b);
-    if (carry != 0)
-      mpn_add_1(out + yn, out + yn, n + 1 - yn, carry);
-  }
-  return normalized(out, n + 1);
-}
+constexpr auto mul_sub = mul_combine<true>;
+constexpr auto mul_add = mul_combine<false>;
 
 [[nodiscard]] Limb magnitude(std::int64_t v) {
   return v < 0 ? static_cast<Limb>(0) - static_cast<Limb>(v) : static_cast<Limb>(v);
