@@ -1,10 +1,12 @@
 // Whole systems over the rationals against the same systems modulo 65521, and against giac when
 // it is installed: the cost of each multi-modular pass, of the lifting, and of one prime.
 //
-//   compare_q [--no-giac] [--dump DIR] [SYSTEM...]   (default: katsura-8/9, cyclic-6/7, eco-10/11)
+//   compare_q [--no-giac] [--dump DIR] [--messages] [SYSTEM...]
+//             (default: katsura-8/9, cyclic-6/7, eco-10/11)
 //
 // "digest" is a hash of the exported basis (the same digest before and after a change: the same
-// basis); --dump also writes the basis as text to DIR/SYSTEM.txt, for a diff.
+// basis); --dump also writes the basis as text to DIR/SYSTEM.txt, for a diff; --messages sends
+// the engine's messages over Q to the standard error stream (the same messages before and after).
 //
 // All times are wall seconds of this run.  "per prime" is the F4 time of the last pass divided by
 // its primes; "ratio" sets it against our whole basis modulo 65521.  giac runs as a child process
@@ -14,6 +16,7 @@
 #include "tests/engine/int_session.h"
 #include "tests/engine/modp_session.h"
 
+#include "engine/core/log.h"
 #include "engine/intlift/int_driver.h"
 
 #include <fcntl.h>
@@ -42,6 +45,7 @@ double now() {
 
 std::vector<qov::PassReport> g_reports;
 std::string g_dump_dir;
+bool g_messages = false;
 void keep_report(const qov::PassReport& r) {
   g_reports.push_back(r);
 }
@@ -82,9 +86,13 @@ double run_q(const std::vector<qov::ref::IntPoly>& sys, int& count, std::string&
   s.stage_all(sys);
   qov_test::IntCall call;
   call.options._index = kIndex;
+  const int verbosity = Qov_verb_info;
+  if (g_messages)
+    Qov_verb_info = 3; // the standard error stream
   const double start = now();
   const olvex::CallResult r = s.compute(call);
   const double wall = now() - start;
+  Qov_verb_info = verbosity;
   qov::g_pass_report_hook = nullptr;
   count = s.count();
   if (!r.returned()) {
@@ -244,6 +252,8 @@ int main(int argc, char** argv) {
       use_giac = false;
     else if (std::strcmp(argv[k], "--dump") == 0 && k + 1 < argc)
       g_dump_dir = argv[++k];
+    else if (std::strcmp(argv[k], "--messages") == 0)
+      g_messages = true;
     else
       names.emplace_back(argv[k]);
   }
