@@ -55,6 +55,7 @@ struct UpgradeConstants {
   std::uint32_t nprimes = 0;               ///< their count
   std::uint32_t* macc_inv = nullptr;       ///< (Macc mod p_i)^-1 mod p_i
   std::uint64_t* pairs = nullptr;          ///< p_(2j) p_(2j+1), and the last prime alone when odd
+  std::uint64_t* reciprocals = nullptr;    ///< floor((2^64 - 1) / p_i), for divisions by p_i
 };
 
 // ---- set-up of a batch ----

@@ -53,6 +53,21 @@ struct EuclidEnd {
   return n;
 }
 
+/// floor((2^64 - 1) / p), the constant of mod_word for p.
+[[nodiscard]] inline std::uint64_t word_reciprocal(std::uint32_t p) {
+  return ~std::uint64_t{0} / p;
+}
+
+/// x mod p for any 64-bit x and 2 <= p < 2^32, with m = word_reciprocal(p): x m / 2^64 lies in
+/// (x / p - 1, x / p], so one correction at most.  No division.
+[[nodiscard]] inline std::uint32_t mod_word(std::uint64_t x, std::uint32_t p, std::uint64_t m) {
+  const auto q = static_cast<std::uint64_t>((static_cast<unsigned __int128>(x) * m) >> 64);
+  std::uint64_t r = x - q * p;
+  if (r >= p)
+    r -= p;
+  return static_cast<std::uint32_t>(r);
+}
+
 /// out := sum over i < n of residues[i] * table[i * stride ...], each table entry stride limbs;
 /// out needs stride + 1 limbs and receives them all; answers the normalized size.
 mp_size_t flat_sum(Limb* out, const std::uint32_t* residues, const Limb* table, std::uint32_t n,

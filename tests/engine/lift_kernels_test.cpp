@@ -2,6 +2,8 @@
 // per step on GMP integers, the flat Chinese sum against products summed in GMP.
 #include "engine/intlift/lift_kernels.h"
 
+#include "engine/core/default_primes.h"
+
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
@@ -141,6 +143,23 @@ TEST(LiftKernels, RemainderSequenceEdgeValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.m << " " << c.v << " " << c.thr);
     check(mpz_class(c.m), mpz_class(c.v), mpz_class(c.thr));
+  }
+}
+
+TEST(LiftKernels, WordRemainderByReciprocalIsTheRemainder) {
+  std::mt19937_64 rng(20261218);
+  // 2, 3, 65521, the smallest and the largest word primes of the table, the largest 32-bit value.
+  const std::uint32_t divisors[] = {2, 3, 65521, qov::Qov_Default_Primes32.front(),
+                                    qov::Qov_Default_Primes32.back(), 4294967295u};
+  for (const std::uint32_t p : divisors) {
+    SCOPED_TRACE(p);
+    const std::uint64_t m = qov::lk::word_reciprocal(p);
+    std::vector<std::uint64_t> xs = {0, 1, p - 1u, p, std::uint64_t{p} * p - 1, ~std::uint64_t{0},
+                                     ~std::uint64_t{0} - p, std::uint64_t{p - 1u} * (p - 1u)};
+    for (int k = 0; k < 1000; ++k)
+      xs.push_back(rng());
+    for (const std::uint64_t x : xs)
+      ASSERT_EQ(qov::lk::mod_word(x, p, m), x % p) << x;
   }
 }
 
