@@ -741,7 +741,8 @@ bool combine_words(const std::uint32_t* residues, const INT& old, const UpgradeC
   for (std::uint32_t j = 0; 2 * j < n; ++j) {
     const std::uint64_t r = on > 0 ? mpn_mod_1(o, on, k.pairs[j]) : 0;
     // Divisions by p_i through their reciprocals: katsura-8 over Q (perf, cycles) the word
-    // combination's own share 2.2% -> 0.9% of the run.
+    // combination's own share 2.2% -> 0.9% of the run; callgrind counts 172.5 M -> 177.9 M
+    // instructions for the later passes (a division is one instruction, a slow one).
     for (std::uint32_t i = 2 * j; i < std::min(2 * j + 2, n); ++i) {
       const std::uint32_t p = k.primes[i];
       const std::uint32_t o_i = lk::mod_word(r, p, k.reciprocals[i]);
