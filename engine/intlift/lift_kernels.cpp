@@ -233,4 +233,13 @@ mp_size_t flat_sum(Limb* out, const std::uint32_t* residues, const Limb* table, 
   return normalized(out, stride + 1);
 }
 
+void limb_powers(std::uint32_t* powers, mp_size_t n, std::uint32_t p, std::uint64_t m) {
+  // 2^64 mod p = ((2^64 - 1) mod p + 1) mod p; then each entry times it, below 2^64.
+  powers[0] = 1;
+  const std::uint32_t w = mod_word(~std::uint64_t{0}, p, m) + 1;
+  powers[1] = w == p ? 0 : w;
+  for (mp_size_t j = 2; j < n; ++j)
+    powers[j] = mod_word(std::uint64_t{powers[j - 1]} * powers[1], p, m);
+}
+
 } // namespace qov::lk

@@ -185,4 +185,28 @@ TEST(LiftKernels, FlatSumIsTheSumOfProducts) {
   }
 }
 
+TEST(LiftKernels, LimbRemainderByPowersIsTheRemainder) {
+  std::mt19937_64 rng(20261218);
+  // The smallest and the largest word primes of the table, and 2, 3, 65521 as extremes.
+  const std::uint32_t primes[] = {2, 3, 65521, qov::Qov_Default_Primes32.front(),
+                                  qov::Qov_Default_Primes32.back()};
+  constexpr mp_size_t room = 70;
+  for (const std::uint32_t p : primes) {
+    const std::uint64_t m = qov::lk::word_reciprocal(p);
+    std::vector<std::uint32_t> powers(room);
+    qov::lk::limb_powers(powers.data(), room, p, m);
+    for (const mp_size_t n : {mp_size_t{0}, mp_size_t{1}, mp_size_t{2}, mp_size_t{3},
+                              mp_size_t{8}, mp_size_t{17}, room}) {
+      for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(testing::Message() << p << ", " << n << " limbs, round " << round);
+        std::vector<Limb> x(static_cast<std::size_t>(n) + 1);
+        for (mp_size_t j = 0; j < n; ++j)
+          x[j] = round == 0 ? ~Limb{0} : (round == 1 ? Limb{p} * (j + 1) : rng());
+        const mpz_class plain = value(x.data(), n) % p;
+        EXPECT_EQ(qov::lk::mod_limbs(x.data(), n, p, m, powers.data()), plain.get_ui());
+      }
+    }
+  }
+}
+
 } // namespace
