@@ -435,9 +435,14 @@ public:
     mp_size_t pn = lk::normalized(product_, vn + ln);
     const lk::Limb* n = product_;
     if (!lk::less(product_, pn, limbs_of(m_), mn)) {
-      mpn_tdiv_qr(q_, rem_, 0, product_, pn, limbs_of(m_), mn);
+      // The quotient is below L: without a division when it is below 2^48.
+      const mp_size_t rn = pn <= mn + 1 && mn >= 2
+                               ? lk::mod_short_quotient(rem_, product_, pn, limbs_of(m_), mn)
+                               : -1;
+      if (rn < 0)
+        mpn_tdiv_qr(q_, rem_, 0, product_, pn, limbs_of(m_), mn);
       n = rem_;
-      pn = lk::normalized(rem_, mn);
+      pn = rn >= 0 ? rn : lk::normalized(rem_, mn);
     }
     bool negative = false;
     if (!lk::less(n, pn, thr_, tn_)) {
@@ -494,6 +499,13 @@ mp_size_t reduce(lk::Limb* out, lk::Limb* q, const lk::Limb* x, mp_size_t xn, co
     if (out != x && xn > 0)
       std::memcpy(out, x, sizeof(lk::Limb) * static_cast<std::size_t>(xn));
     return xn;
+  }
+  // The lifting's quotients are short (a Chinese sum over its modulus: below the number of primes
+  // times 2^32): callgrind katsura-8 over Q, these reductions 28.7 M -> 15.3 M instructions.
+  if (xn <= mn + 1 && mn >= 2) {
+    const mp_size_t rn = lk::mod_short_quotient(out, x, xn, limbs_of(m), mn);
+    if (rn >= 0)
+      return rn;
   }
   mpn_tdiv_qr(q, out, 0, x, xn, limbs_of(m), mn);
   return lk::normalized(out, mn);

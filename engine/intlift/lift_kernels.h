@@ -68,6 +68,14 @@ struct EuclidEnd {
   return static_cast<std::uint32_t>(r);
 }
 
+/// x mod m into out (room for mn limbs; out may be x) for normalized x >= m of xn <= mn + 1
+/// limbs and normalized m of mn >= 2 limbs, when the quotient is below 2^48: its estimate from
+/// the leading two limbs in floating point (relative error below 2^-50, so within 1), one
+/// mpn_submul_1 and a correction.  Answers the normalized size, or -1 with nothing written
+/// when the estimate is 2^48 or more (the caller divides).
+[[nodiscard]] mp_size_t mod_short_quotient(Limb* out, const Limb* x, mp_size_t xn, const Limb* m,
+                                           mp_size_t mn);
+
 /// powers[j] := 2^(64 j) mod p for j < n (n >= 2), the constants of mod_limbs for p, with
 /// m = word_reciprocal(p).
 void limb_powers(std::uint32_t* powers, mp_size_t n, std::uint32_t p, std::uint64_t m);
