@@ -234,6 +234,15 @@ struct ExposScratch {
 };
 constinit ExposScratch g_expos_scratch{};
 
+/// The powers of 2^64 modulo the batch's primes of the word combination, outside the zones so
+/// that the pass constants take no more zone room than the pairs of primes they replace; grown by
+/// doubling, forgotten with the set-up.
+struct PowersScratch {
+  std::uint32_t* powers = nullptr;
+  std::uint64_t room = 0;
+};
+constinit PowersScratch g_powers_scratch{};
+
 } // namespace
 
 // ---- set-up ----
@@ -692,7 +701,14 @@ UpgradeConstants begin_later_pass(INT* macc, const INT& p) {
       k.reciprocals = zone_new_array<B, std::uint64_t>(s.valid_number_of_primes);
       k.powers_stride = std::max<mp_size_t>(size_of(*macc), 2);
       const auto stride = static_cast<std::uint64_t>(k.powers_stride);
-      k.powers = zone_new_array<B, std::uint32_t>(s.valid_number_of_primes * stride);
+      PowersScratch& sc = g_powers_scratch;
+      if (sc.room < s.valid_number_of_primes * stride) {
+        const std::uint64_t room = std::max(s.valid_number_of_primes * stride, 2 * sc.room);
+        sc.powers = static_cast<std::uint32_t*>(
+            xmalloc_spec<B>(room * sizeof(std::uint32_t), 5));
+        sc.room = room;
+      }
+      k.powers = sc.powers;
       for (std::uint32_t i = 0; i < s.valid_number_of_primes; ++i) {
         k.reciprocals[i] = lk::word_reciprocal(s.valid_Primes[i]);
         lk::limb_powers(k.powers + i * stride, k.powers_stride, s.valid_Primes[i],
@@ -1055,6 +1071,7 @@ void glisser_expos_dpols(IntDpol* const* polys, std::uint32_t count) {
 void forget_lift_setup() {
   g_lift = LiftSetup{};
   g_expos_scratch = ExposScratch{};
+  g_powers_scratch = PowersScratch{};
 }
 
 } // namespace qov
