@@ -1,5 +1,6 @@
 // The lifting's limb kernels against plain versions: the remainder sequence against one division
-// per step on GMP integers, the flat Chinese sum against products summed in GMP.
+// per step on GMP integers, the flat Chinese sum against products summed in GMP, the remainders
+// without divisions against GMP's.
 #include "engine/intlift/lift_kernels.h"
 
 #include "engine/core/default_primes.h"
@@ -230,14 +231,15 @@ TEST(LiftKernels, ShortQuotientRemainderIsTheRemainder) {
     std::vector<mpz_class> moduli = {random_limbs(mn, 1), random_limbs(mn, ~Limb{0}),
                                      random_limbs(mn, rng() | 1)};
     mpz_class product = 1;
-    for (std::size_t i = 0; mpz_sizeinbase(product.get_mpz_t(), 2) <= static_cast<std::size_t>(64 * (mn - 1)); ++i)
+    const auto bits = static_cast<std::size_t>(64 * (mn - 1));
+    for (std::size_t i = 0; mpz_sizeinbase(product.get_mpz_t(), 2) <= bits; ++i)
       product *= i % 2 == 0 ? qov::Qov_Default_Primes32.front() : qov::Qov_Default_Primes32.back();
     moduli.push_back(product);
     for (const mpz_class& m : moduli) {
       const mp_size_t m_n = static_cast<mp_size_t>(mpz_size(m.get_mpz_t()));
       const std::vector<Limb> md = limbs_of(m, m_n);
       const mpz_class quotients[] = {1, 2, mpz_class(1) << 32, two48 - 2, two48 - 1, two48,
-                                     mpz_class(~Limb{0}), mpz_class(static_cast<Limb>(rng() >> 20))};
+                                     mpz_class(~Limb{0}), mpz_class(Limb{rng() >> 20})};
       for (const mpz_class& q : quotients) {
         for (const mpz_class& r : {mpz_class(0), mpz_class(m - 1), mpz_class(m / 3)}) {
           SCOPED_TRACE(testing::Message() << m_n << " limbs, leading " << md.back() << ", q " << q
@@ -247,7 +249,8 @@ TEST(LiftKernels, ShortQuotientRemainderIsTheRemainder) {
           ASSERT_LE(xn, m_n + 1);
           std::vector<Limb> xd = limbs_of(x, xn);
           std::vector<Limb> out(static_cast<std::size_t>(m_n));
-          const mp_size_t got = qov::lk::mod_short_quotient(out.data(), xd.data(), xn, md.data(), m_n);
+          const mp_size_t got =
+              qov::lk::mod_short_quotient(out.data(), xd.data(), xn, md.data(), m_n);
           if (got < 0) {
             EXPECT_GE(q, two48 - 1); // only an estimate of 2^48 or more gives up
             continue;
@@ -255,7 +258,8 @@ TEST(LiftKernels, ShortQuotientRemainderIsTheRemainder) {
           EXPECT_LT(q, two48 + 1);
           EXPECT_EQ(value(out.data(), got), r);
           // In place, as the lifting's reductions use it.
-          const mp_size_t again = qov::lk::mod_short_quotient(xd.data(), xd.data(), xn, md.data(), m_n);
+          const mp_size_t again =
+              qov::lk::mod_short_quotient(xd.data(), xd.data(), xn, md.data(), m_n);
           EXPECT_EQ(value(xd.data(), again), r);
         }
       }
