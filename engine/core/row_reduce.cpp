@@ -87,6 +87,12 @@ template <EngineBuild B>
 inline std::int32_t distrib_basic_step_d_1(Accum<B>* acc, std::int32_t span, const Arith<B>& a) {
   acc[0] = 0;
   for (std::int32_t t = 1; t < span; ++t) {
+    // The runs of zeros between a sparse row's entries are long: four accumulators a test
+    // (callgrind qov_gbasis noon-7 1408.7 M -> 1360.0 M instructions).
+    while (t + 4 <= span && (acc[t] | acc[t + 1] | acc[t + 2] | acc[t + 3]) == 0)
+      t += 4;
+    if (t >= span)
+      break;
     if (acc[t] == 0)
       continue;
     const Dom<B> r = a.reduce(acc[t]);
