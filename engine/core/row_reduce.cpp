@@ -87,14 +87,15 @@ template <EngineBuild B>
 inline std::int32_t distrib_basic_step_d_1(Accum<B>* acc, std::int32_t span, const Arith<B>& a) {
   acc[0] = 0;
   for (std::int32_t t = 1; t < span; ++t) {
-    // The runs of zeros between a sparse row's entries are long: four accumulators a test
-    // (callgrind qov_gbasis noon-7 1408.7 M -> 1360.0 M instructions).
-    while (t + 4 <= span && (acc[t] | acc[t + 1] | acc[t + 2] | acc[t + 3]) == 0)
-      t += 4;
-    if (t >= span)
-      break;
-    if (acc[t] == 0)
+    if (acc[t] == 0) {
+      // Past a zero, four accumulators a test: the runs of zeros between a sparse row's entries
+      // are long.  Callgrind qov_gbasis noon-7 1408.7 M -> 1360.0 M instructions for a test of
+      // four at every step, which cost katsura-8 and cyclic-7 2%; past a zero only, noon-7
+      // 1248.9 M -> 1242.4 M, katsura-8 748.6 M -> 733.3 M, cyclic-7 882.4 M -> 869.0 M.
+      while (t + 5 <= span && (acc[t + 1] | acc[t + 2] | acc[t + 3] | acc[t + 4]) == 0)
+        t += 4;
       continue;
+    }
     const Dom<B> r = a.reduce(acc[t]);
     acc[t] = r;
     if (r != 0)
