@@ -11,6 +11,7 @@
 #include "engine/core/reduction_trace.h"
 #include "engine/core/zones.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -389,6 +390,34 @@ template <EngineBuild B, class F> void shell_sort(Row<B>** v, std::int32_t n, F 
         std::swap(v[j], v[j + g]);
 }
 
+/// The rows in the order of shell_sort by after_descending: first column descending, then second
+/// key ascending.  The pairs (first column, key) are distinct in the matrices the engine builds,
+/// and then every sort gives the same order, so the pairs are sorted side by side (the Shell
+/// sort's comparisons went through a pointer a row: 3% of qov_compare noon-8 in perf; callgrind
+/// qov_gbasis noon-7 1242.4 M -> 1232.6 M instructions); should two
+/// be equal, the Shell sort orders the rows as before.  Work memory in the current zone.
+template <EngineBuild B> void sort_rows(Row<B>** rows, std::int32_t n) {
+  struct Keyed {
+    std::int32_t first_column, second_key;
+    Row<B>* row;
+  };
+  auto* keyed = zone_new_array<B, Keyed>(static_cast<std::size_t>(std::max(n, 1)));
+  for (std::int32_t i = 0; i < n; ++i)
+    keyed[i] = {rows[i]->first_column, rows[i]->second_key, rows[i]};
+  std::sort(keyed, keyed + n, [](const Keyed& x, const Keyed& y) {
+    return x.first_column != y.first_column ? x.first_column > y.first_column
+                                            : x.second_key < y.second_key;
+  });
+  for (std::int32_t i = 1; i < n; ++i)
+    if (keyed[i].first_column == keyed[i - 1].first_column &&
+        keyed[i].second_key == keyed[i - 1].second_key) {
+      shell_sort<B>(rows, n, after_descending<B>);
+      return;
+    }
+  for (std::int32_t i = 0; i < n; ++i)
+    rows[i] = keyed[i].row;
+}
+
 constexpr std::size_t even(std::size_t n) {
   return (n + 1) & ~std::size_t{1};
 }
@@ -402,7 +431,7 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
   const ReduceOptions opt = options<B>();
   Mark mark;
   save_gc_state<B>(mark);
-  shell_sort<B>(rows, R, after_descending<B>);
+  sort_rows<B>(rows, R);
   st.primes = primes.data();
   st.nprimes = static_cast<std::uint32_t>(primes.size());
   if (!st.started) {
