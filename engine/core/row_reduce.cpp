@@ -218,6 +218,18 @@ Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t 
   }
 }
 
+/// For origin[t] == 0: the last t' >= t, in steps of four, with origin[t..t'] all zero (and t'
+/// below span).  A new row's residues are a few among a long span: the passes that collect them
+/// skip the zeros four at a time (callgrind qov_gbasis noon-7 1136.8 M -> 1105.9 M instructions;
+/// katsura-8, cyclic-7, eco-10 within 0.2%).
+template <class A>
+[[nodiscard]] inline std::int32_t last_of_zero_run(const A* origin, std::int32_t t,
+                                                   std::int32_t span) {
+  while (t + 4 < span && (origin[t + 1] | origin[t + 2] | origin[t + 3] | origin[t + 4]) == 0)
+    t += 4;
+  return t;
+}
+
 /// The pattern and residue arrays of one new row, merged over the primes handled so far: the
 /// positions non-zero modulo at least one of them, with a zero stored where a prime's residue
 /// vanishes. Arrays live in the current zone.
@@ -245,8 +257,11 @@ template <EngineBuild B> struct PatternMerge {
     std::uint32_t extras = 0;
     for (std::int32_t t = 0; t < span; ++t) {
       const bool in_pattern = j < count && pattern[j] == static_cast<ColIndex>(t);
-      if (!in_pattern && origin[t] == 0)
+      if (!in_pattern && origin[t] == 0) {
+        if (j >= count)
+          t = last_of_zero_run(origin, t, span);
         continue;
+      }
       Dom<B> v;
       if constexpr (kReduce)
         v = origin[t] == 0 ? Dom<B>{0} : a.reduce(origin[t]);
@@ -277,6 +292,8 @@ private:
       if (old || origin[t] != 0) {
         grown[q] = static_cast<ColIndex>(t);
         vals[q++] = static_cast<Dom<B>>(origin[t]);
+      } else if (j >= count) {
+        t = last_of_zero_run(origin, t, span);
       }
     }
     for (std::uint32_t d = 0; d < ndone; ++d) {
