@@ -407,6 +407,12 @@ template <EngineBuild B, class F> void shell_sort(Row<B>** v, std::int32_t n, F 
         std::swap(v[j], v[j + g]);
 }
 
+constexpr std::size_t even(std::size_t n) {
+  return (n + 1) & ~std::size_t{1};
+}
+
+} // namespace
+
 /// The rows in the order of shell_sort by after_descending: first column descending, then second
 /// key ascending.  The pairs (first column, key) are distinct in the matrices the engine builds,
 /// and then every sort gives the same order, so the pairs are sorted side by side (the Shell
@@ -434,12 +440,6 @@ template <EngineBuild B> void sort_rows(Row<B>** rows, std::int32_t n) {
   for (std::int32_t i = 0; i < n; ++i)
     rows[i] = keyed[i].row;
 }
-
-constexpr std::size_t even(std::size_t n) {
-  return (n + 1) & ~std::size_t{1};
-}
-
-} // namespace
 
 template <EngineBuild B>
 std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::int32_t M,
@@ -615,6 +615,8 @@ template std::int32_t linear_solve<IntBuild>(Row<IntBuild>**, std::int32_t, std:
 template std::int32_t linear_solve<ModpBuild>(Row<ModpBuild>**, std::int32_t, std::int32_t,
                                               std::int32_t, std::span<const std::uint32_t>,
                                               NewRowSink<ModpBuild>);
+template void sort_rows<IntBuild>(Row<IntBuild>**, std::int32_t);
+template void sort_rows<ModpBuild>(Row<ModpBuild>**, std::int32_t);
 template void monic_d<IntBuild>(std::uint32_t*, std::uint32_t, std::uint32_t);
 template void monic_d<ModpBuild>(std::uint16_t*, std::uint32_t, std::uint32_t);
 template std::uint32_t inverse_mod<IntBuild>(std::uint32_t, std::uint32_t);
