@@ -417,8 +417,8 @@ constexpr std::size_t even(std::size_t n) {
 /// key ascending.  The pairs (first column, key) are distinct in the matrices the engine builds,
 /// and then every sort gives the same order, so the pairs are sorted side by side (the Shell
 /// sort's comparisons went through a pointer a row: 3% of qov_compare noon-8 in perf; callgrind
-/// qov_gbasis noon-7 1242.4 M -> 1232.6 M instructions); should two
-/// be equal, the Shell sort orders the rows as before.  Work memory in the current zone.
+/// qov_gbasis noon-7 1242.4 M -> 1232.6 M instructions); should two be equal, the Shell sort
+/// orders the rows as before.
 template <EngineBuild B> void sort_rows(Row<B>** rows, std::int32_t n) {
   struct Keyed {
     std::int32_t first_column, second_key;
