@@ -256,6 +256,12 @@ TYPED_TEST(ExposPropertyTest, WordOperationsAgreeWithPerSlotLoops) {
       ASSERT_EQ(qov::TotalDegree<B>(wa.data()), ref::sum(a, 0, a.size()));
       const ExpoWord* l = qov::lcm_Expos<B>(wa.data(), wb.data());
       ASSERT_EQ(ref::unpack<B>(l), ref::lcm(a, b));
+      // Lanes past half their range (exported callers may pass them): the per-slot path.
+      ref::Slots big = a;
+      big[trial % vars] = ExposTraits<B>::kLaneMask - static_cast<std::uint32_t>(trial % 2);
+      const auto wbig = ref::pack<B>(big);
+      ASSERT_EQ(ref::unpack<B>(qov::lcm_Expos<B>(wbig.data(), wb.data())), ref::lcm(big, b));
+      ASSERT_EQ(ref::unpack<B>(qov::lcm_Expos<B>(wb.data(), wbig.data())), ref::lcm(b, big));
     }
   }
 }
