@@ -1,7 +1,12 @@
 // Whole systems over the rationals against the same systems modulo 65521, and against giac when
 // it is installed: the cost of each multi-modular pass, of the lifting, and of one prime.
 //
-//   compare_q [--no-giac] [SYSTEM...]     (default: katsura-8/9, cyclic-6/7, eco-10/11)
+//   compare_q [--no-giac] [--dump DIR] [--messages] [SYSTEM...]
+//             (default: katsura-8/9, cyclic-6/7, eco-10/11)
+//
+// "digest" is a hash of the exported basis (the same digest before and after a change: the same
+// basis); --dump also writes the basis as text to DIR/SYSTEM.txt, for a diff; --messages sends
+// the engine's messages over Q to the standard error stream (the same messages before and after).
 //
 // All times are wall seconds of this run.  "per prime" is the F4 time of the last pass divided by
 // its primes; "ratio" sets it against our whole basis modulo 65521.  giac runs as a child process
@@ -11,6 +16,7 @@
 #include "tests/engine/int_session.h"
 #include "tests/engine/modp_session.h"
 
+#include "engine/core/log.h"
 #include "engine/intlift/int_driver.h"
 
 #include <fcntl.h>
@@ -38,6 +44,8 @@ double now() {
 }
 
 std::vector<qov::PassReport> g_reports;
+std::string g_dump_dir;
+bool g_messages = false;
 void keep_report(const qov::PassReport& r) {
   g_reports.push_back(r);
 }
@@ -46,23 +54,52 @@ std::uint32_t nvars_of(const std::vector<qov::ref::IntPoly>& sys) {
   return static_cast<std::uint32_t>(sys.front().terms.front().first.size());
 }
 
-/// Our basis over Q: total wall seconds, or a negative value after an error (printed).
-double run_q(const std::vector<qov::ref::IntPoly>& sys, int& count) {
+/// The basis as text, one term a line ("coefficient e1 ... en"), a blank line after each result.
+std::string basis_text(const std::vector<qov::ref::IntPoly>& basis) {
+  std::string out;
+  for (const auto& f : basis) {
+    for (const auto& [e, c] : f.terms) {
+      out += c.get_str();
+      for (const auto x : e)
+        out += " " + std::to_string(x);
+      out += "\n";
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+/// FNV-1a over the text.
+std::uint64_t digest(const std::string& text) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const char ch : text)
+    h = (h ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
+  return h;
+}
+
+/// Our basis over Q: total wall seconds, or a negative value after an error (printed).  text
+/// receives the exported basis.
+double run_q(const std::vector<qov::ref::IntPoly>& sys, int& count, std::string& text) {
   g_reports.clear();
   qov::g_pass_report_hook = keep_report;
   qov_test::IntSession s(nvars_of(sys), 0);
   s.stage_all(sys);
   qov_test::IntCall call;
   call.options._index = kIndex;
+  const int verbosity = Qov_verb_info;
+  if (g_messages)
+    Qov_verb_info = 3; // the standard error stream
   const double start = now();
   const olvex::CallResult r = s.compute(call);
   const double wall = now() - start;
+  Qov_verb_info = verbosity;
   qov::g_pass_report_hook = nullptr;
   count = s.count();
   if (!r.returned()) {
     std::printf("  over Q: %s\n", r.interrupted ? "interrupted" : r.error.c_str());
     return -1;
   }
+  text = basis_text(s.results());
   return wall;
 }
 
@@ -159,9 +196,19 @@ void compare(const std::string& name, const std::string& giac) {
   }
   std::printf("%s\n", name.c_str());
   int count_q = 0, count_p = 0;
-  const double q = run_q(sys, count_q);
+  std::string text;
+  const double q = run_q(sys, count_q, text);
   if (q < 0)
     return;
+  if (!g_dump_dir.empty()) {
+    const std::string path = g_dump_dir + "/" + name + ".txt";
+    if (std::FILE* f = std::fopen(path.c_str(), "w")) {
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+    } else {
+      std::printf("  cannot write %s\n", path.c_str());
+    }
+  }
   std::printf("  %4s %6s %10s %10s %10s %10s %8s\n", "pass", "primes", "low prime", "F4 s",
               "lift s", "s/prime", "lifted");
   double lift = 0;
@@ -179,6 +226,7 @@ void compare(const std::string& name, const std::string& giac) {
   const double p = run_modp(sys, count_p);
   std::printf("  over Q: %.3f s, %d polynomials, %zu passes, %u primes; lifting %.3f s (%.1f%%)\n",
               q, count_q, g_reports.size(), primes, lift, 100.0 * lift / q);
+  std::printf("  digest %016llx\n", static_cast<unsigned long long>(digest(text)));
   if (p >= 0 && last)
     std::printf("  mod %u: %.3f s, %d polynomials; one prime of the last pass %.4f s = %.2f x\n",
                 kModpPrime, p, count_p, last->f4_seconds / last->primes,
@@ -202,6 +250,10 @@ int main(int argc, char** argv) {
   for (int k = 1; k < argc; ++k) {
     if (std::strcmp(argv[k], "--no-giac") == 0)
       use_giac = false;
+    else if (std::strcmp(argv[k], "--dump") == 0 && k + 1 < argc)
+      g_dump_dir = argv[++k];
+    else if (std::strcmp(argv[k], "--messages") == 0)
+      g_messages = true;
     else
       names.emplace_back(argv[k]);
   }

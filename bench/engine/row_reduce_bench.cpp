@@ -91,6 +91,10 @@ template <class B> struct BenchMatrix {
 
 template <class B> void reduce_matrix(benchmark::State& state, std::vector<std::uint32_t> primes) {
   qov::make_slot_tables<B>();
+  // A session's zone blocks are at least its monomial table (1.44 MB with the default table);
+  // the row reduction narrows its prime groups to fit a block, so give the bench such blocks.
+  qov::ZoneState& zones = qov::g_zones<B>;
+  zones.zone_memory_allocated = std::max(zones.zone_memory_allocated, std::uint32_t{1440088});
   Qov_int_want_state_percent = Qov_want_state_percent = 0;
   BenchMatrix<B> m(std::move(primes));
   std::int32_t made = 0;
@@ -119,7 +123,20 @@ void BM_RowReduce_Batch(benchmark::State& s) {
   reduce_matrix<qov::IntBuild>(s, top_primes(static_cast<std::size_t>(s.range(0))));
 }
 
+// Batch of range(0) primes, range(1) of them reduced together (qov::g_prime_group).
+void BM_RowReduce_Width(benchmark::State& s) {
+  qov::g_prime_group<qov::IntBuild> = static_cast<std::uint32_t>(s.range(1));
+  reduce_matrix<qov::IntBuild>(s, top_primes(static_cast<std::size_t>(s.range(0))));
+  qov::g_prime_group<qov::IntBuild> = qov::kDefaultPrimeGroup;
+}
+
 BENCHMARK(BM_RowReduce_Modp65521)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowReduce_Batch)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowReduce_Width)
+    ->Args({8, 1})
+    ->Args({8, 2})
+    ->Args({8, 4})
+    ->Args({8, 8})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -33,9 +33,13 @@ template <EngineBuild B>
                                          std::uint32_t& bytes);
 
 /// Calls f(position) for the terms after the first of a code of items items, in order. Runs
-/// call f for each of their columns.
+/// call f for each of their columns. Always inlined: the row reduction's kernels are this loop,
+/// and the compiler's own choice moved with unrelated changes (out of line in the prime-field
+/// reduction it cost callgrind compare_q cyclic-6 mod 65521 5.3 M -> 7.2 M instructions; forced,
+/// qov_gbasis katsura-8 stays at 765.2 M against 764.2 M before the grouped kernels).
 template <class F>
-inline void for_each_coded_column(const std::uint8_t* code, std::int32_t items, F&& f) {
+[[gnu::always_inline]] inline void for_each_coded_column(const std::uint8_t* code,
+                                                         std::int32_t items, F&& f) {
   ColIndex cursor = 0;
   for (std::int32_t it = 0; it < items; ++it) {
     const std::uint8_t b = *code++;

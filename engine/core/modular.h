@@ -18,8 +18,8 @@ using u128 = unsigned __int128;
 }
 
 /// (x * 2^32 + y) mod p for x < p, with v = prime_reciprocal(p); no division.
-[[nodiscard]] inline std::uint32_t remainder_two_words(std::uint32_t x, std::uint32_t y,
-                                                       std::uint32_t p, std::uint32_t v) {
+[[nodiscard, gnu::always_inline]] inline std::uint32_t
+remainder_two_words(std::uint32_t x, std::uint32_t y, std::uint32_t p, std::uint32_t v) {
   // q underestimates the quotient by a few units at most; the corrections below make r exact.
   const std::uint32_t q = x + static_cast<std::uint32_t>((static_cast<std::uint64_t>(x) * v) >> 32);
   std::uint64_t r = ((static_cast<std::uint64_t>(x) << 32) | y) - static_cast<std::uint64_t>(q) * p;
@@ -30,7 +30,10 @@ using u128 = unsigned __int128;
 
 /// An integer-build accumulator reduced modulo p. Its bits 64..95 count carries and stay far
 /// below p; bits above 95 are never set.
-[[nodiscard]] inline std::uint32_t reduce_accumulator(u128 a, std::uint32_t p, std::uint32_t v) {
+// Inlined by force: out of line in the grouped row reduction it took 5% of the instructions of
+// row_reduce_bench with 8 primes (call and argument shuffling around a dozen instructions).
+[[nodiscard, gnu::always_inline]] inline std::uint32_t reduce_accumulator(u128 a, std::uint32_t p,
+                                                                          std::uint32_t v) {
   const auto w0 = static_cast<std::uint32_t>(a);
   const auto w1 = static_cast<std::uint32_t>(a >> 32);
   const auto w2 = static_cast<std::uint32_t>(a >> 64);
@@ -54,7 +57,9 @@ template <> struct Arith<IntBuild> {
   using Accum = u128;
   std::uint32_t p = 0;
   std::uint32_t Prime_inv = 0; ///< prime_reciprocal(p)
-  [[nodiscard]] Dom reduce(Accum a) const { return reduce_accumulator(a, p, Prime_inv); }
+  [[nodiscard, gnu::always_inline]] Dom reduce(Accum a) const {
+    return reduce_accumulator(a, p, Prime_inv);
+  }
   [[nodiscard]] Dom mul(Dom a, Dom b) const { return mul_mod(a, b, p, Prime_inv); }
 };
 

@@ -12,7 +12,9 @@
 #include "engine/core/zones.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 extern "C" {
@@ -59,6 +61,7 @@ template <EngineBuild B> struct ReduceState {
   bool announced = false;   ///< "COMPACT_NEW_LINES" written
   bool warned_span = false; ///< "Bad prime p=%u (Mesg 2)" written
   std::uint32_t progress_rows = 0;
+  std::uint32_t group = 1; ///< primes per group in the current call (see group_width)
 };
 
 template <EngineBuild B> constinit ReduceState<B> g_reduce{};
@@ -73,13 +76,30 @@ template <EngineBuild B> void context(std::uint32_t k) {
 
 template <EngineBuild B> using Dom = typename B::Dom;
 
+/// acc += x. In the integer build the two 64-bit words of the accumulator are added to directly
+/// (little-endian layout): as a 128-bit addition the compiler kept the products of a group on
+/// the stack. Callgrind, compare_q cyclic-7 over Q, whole program: 10.82 G -> 9.56 G
+/// instructions in the groups, -> 9.33 G in the one-prime kernel too.
+template <EngineBuild B>
+[[gnu::always_inline]] inline void add_product(Accum<B>* acc, std::uint64_t x) {
+  if constexpr (B::kInteger && std::endian::native == std::endian::little) {
+    using Word [[gnu::may_alias]] = std::uint64_t;
+    auto* w = reinterpret_cast<Word*>(acc);
+    std::uint64_t lo;
+    const bool carry = __builtin_add_overflow(w[0], x, &lo);
+    w[0] = lo;
+    w[1] += carry;
+  } else {
+    *acc += static_cast<Accum<B>>(x);
+  }
+}
+
 /// Adds m times the terms after the first of a coded row whose leading column is at acc.
 template <EngineBuild B>
 inline void lzw_basic_step_lin_d_2(Accum<B>* acc, std::uint64_t m, const std::uint8_t* code,
                                    const Dom<B>* c, std::int32_t items) {
   const Dom<B>* next = c + 1;
-  for_each_coded_column(code, items,
-                        [&](ColIndex col) { acc[col] += static_cast<Accum<B>>(m * *next++); });
+  for_each_coded_column(code, items, [&](ColIndex col) { add_product<B>(acc + col, m * *next++); });
 }
 
 /// Clears accumulator 0, reduces 1, 2, ... and stops at the first non-zero one: its offset, or
@@ -248,32 +268,38 @@ template <EngineBuild B> struct PatternMerge {
     ndone = 0;
   }
 
-  /// Takes the residues modulo prime k of origin[0..span-1] (reduced first when kReduce; the
-  /// reduced values are left in origin).
+  /// Takes the residues modulo prime k of origin[0], origin[stride], ... (span of them; reduced
+  /// first when kReduce, the reduced values left in place). stride > 1 reads one prime of an
+  /// interleaved work row.
   template <bool kReduce>
-  void absorb(Accum<B>* origin, std::int32_t span, std::uint32_t k, const Arith<B>& a) {
+  void absorb(Accum<B>* origin, std::int32_t span, std::uint32_t k, const Arith<B>& a,
+              std::uint32_t stride = 1) {
     Dom<B>* vals = count ? zone_new_array<B, Dom<B>>(count) : nullptr;
     std::uint32_t j = 0;
     std::uint32_t extras = 0;
-    for (std::int32_t t = 0; t < span; ++t) {
+    Accum<B>* x = origin;
+    for (std::int32_t t = 0; t < span; ++t, x += stride) {
       const bool in_pattern = j < count && pattern[j] == static_cast<ColIndex>(t);
-      if (!in_pattern && origin[t] == 0) {
-        if (j >= count)
-          t = last_of_zero_run(origin, t, span);
+      if (!in_pattern && *x == 0) {
+        if (j >= count && stride == 1) {
+          const std::int32_t last = last_of_zero_run(origin, t, span);
+          x += last - t;
+          t = last;
+        }
         continue;
       }
       Dom<B> v;
       if constexpr (kReduce)
-        v = origin[t] == 0 ? Dom<B>{0} : a.reduce(origin[t]);
+        v = *x == 0 ? Dom<B>{0} : a.reduce(*x);
       else
-        v = static_cast<Dom<B>>(origin[t]);
-      origin[t] = v;
+        v = static_cast<Dom<B>>(*x);
+      *x = v;
       if (in_pattern)
         vals[j++] = v;
       else
         extras += v != 0;
     }
-    arrays[k] = extras != 0 ? widen(origin, span, extras) : vals;
+    arrays[k] = extras != 0 ? widen(origin, span, extras, stride) : vals;
     done[ndone++] = k;
   }
 
@@ -281,19 +307,23 @@ private:
   // A prime met non-zero residues outside the pattern: the pattern grows, the primes already
   // absorbed get zeros at the new positions; answers this prime's array. origin holds reduced
   // values.
-  Dom<B>* widen(const Accum<B>* origin, std::int32_t span, std::uint32_t extras) {
+  Dom<B>* widen(const Accum<B>* origin, std::int32_t span, std::uint32_t extras,
+                std::uint32_t stride) {
     const std::uint32_t n = count + extras;
     auto* grown = zone_new_array<B, ColIndex>(n);
     auto* vals = zone_new_array<B, Dom<B>>(n);
     std::uint32_t j = 0, q = 0;
-    for (std::int32_t t = 0; t < span; ++t) {
+    const Accum<B>* x = origin;
+    for (std::int32_t t = 0; t < span; ++t, x += stride) {
       const bool old = j < count && pattern[j] == static_cast<ColIndex>(t);
       j += old;
-      if (old || origin[t] != 0) {
+      if (old || *x != 0) {
         grown[q] = static_cast<ColIndex>(t);
-        vals[q++] = static_cast<Dom<B>>(origin[t]);
-      } else if (j >= count) {
-        t = last_of_zero_run(origin, t, span);
+        vals[q++] = static_cast<Dom<B>>(*x);
+      } else if (j >= count && stride == 1) {
+        const std::int32_t last = last_of_zero_run(origin, t, span);
+        x += last - t;
+        t = last;
       }
     }
     for (std::uint32_t d = 0; d < ndone; ++d) {
@@ -323,29 +353,265 @@ template <EngineBuild B> void store_merged(Row<B>& row, PatternMerge<B>& merge, 
     row.coefficients[merge.done[d]] = merge.arrays[merge.done[d]];
 }
 
+/// K primes of the batch reduced in one sweep: their batch indices and arithmetic.
+template <EngineBuild B, int K> struct PrimeGroup {
+  std::uint32_t k[K];
+  Arith<B> a[K];
+};
+
+template <EngineBuild B, int K> PrimeGroup<B, K> make_group(const std::uint32_t* ks) {
+  PrimeGroup<B, K> g{};
+  for (int q = 0; q < K; ++q) {
+    context<B>(ks[q]);
+    g.k[q] = ks[q];
+    g.a[q] = g_reduce<B>.arith;
+  }
+  return g;
+}
+
+/// The interleaved twin of lzw_basic_step_lin_d_2: acc holds K accumulators per column (prime q
+/// of the group at offset q) from the pivot's leading column on; adds m[q] times the pivot's
+/// terms after the first modulo prime q, decoding the pattern once for the K primes. A zero
+/// multiplier adds nothing.
+template <EngineBuild B, int K>
+inline void lzw_step_group(Accum<B>* acc, const std::uint64_t* m, const Row<B>& pivot,
+                           const PrimeGroup<B, K>& g) {
+  const Dom<B>* c[K];
+  for (int q = 0; q < K; ++q)
+    c[q] = pivot.coefficients[g.k[q]] + 1;
+  std::uint32_t n = 0;
+  for_each_coded_column(pivot.code, pivot.code_items, [&](ColIndex col) {
+    Accum<B>* a = acc + static_cast<std::size_t>(col) * K;
+    for (int q = 0; q < K; ++q)
+      add_product<B>(a + q, m[q] * c[q][n]);
+    ++n;
+  });
+}
+
+/// Puts the row's residues modulo the group's primes into an interleaved work row, which is zero
+/// (the group work row is cleared once per matrix and put back to zero after each use by
+/// clear_group: callgrind, compare_q cyclic-6 over Q, the integer linear_solve 32.3 M -> 31.1 M
+/// instructions).
+template <EngineBuild B, int K>
+inline void decompress_group(Accum<B>* origin, const Row<B>& row, const PrimeGroup<B, K>& g) {
+  const Dom<B>* c[K];
+  for (int q = 0; q < K; ++q) {
+    c[q] = row.coefficients[g.k[q]];
+    origin[q] = c[q][0];
+  }
+  std::uint32_t n = 1;
+  for_each_coded_column(row.code, row.code_items, [&](ColIndex col) {
+    Accum<B>* a = origin + static_cast<std::size_t>(col) * K;
+    for (int q = 0; q < K; ++q)
+      a[q] = c[q][n];
+    ++n;
+  });
+}
+
+/// Whether the K lanes of a column of an interleaved work row are all zero: one test for the
+/// whole column (most columns of a span are empty). Callgrind, compare_q over Q, the integer
+/// linear_solve: cyclic-6 25.5 M -> 24.8 M, cyclic-7 3.82 G -> 3.75 G instructions.
+template <EngineBuild B, int K>
+[[gnu::always_inline]] inline bool column_is_zero(const Accum<B>* a) {
+  Accum<B> bits = a[0];
+  for (int q = 1; q < K; ++q)
+    bits |= a[q];
+  return bits == 0;
+}
+
+/// Zeroes the K lanes of the positions of merge's pattern from origin on: after the group's
+/// residues are absorbed, every other position of the work row is zero already.
+template <EngineBuild B, int K>
+inline void clear_group(Accum<B>* origin, const PatternMerge<B>& merge) {
+  for (std::uint32_t j = 0; j < merge.count; ++j) {
+    Accum<B>* a = origin + static_cast<std::size_t>(merge.pattern[j]) * K;
+    for (int q = 0; q < K; ++q)
+      a[q] = 0;
+  }
+}
+
+/// Reduces row i from its unreduced form (first column fc, span columns) modulo the K primes of
+/// g at once, into the interleaved work row at work. Prime q takes the same steps as reduction:
+/// every column, in increasing order, whose residue is non-zero and whose pivot precedes row i is
+/// cleared by that pivot; the first column left with a non-zero residue (the first column itself
+/// when it has no pivot) is the lead, lead[q] relative to fc, -1 when the row vanishes. The
+/// pivot table is not written: the first prime has set it. The work row is zero on entry and
+/// zero before each lead on return. false after an interrupt.
+template <EngineBuild B, int K>
+bool reduce_group(const Row<B>& row, std::int32_t fc, std::int32_t span, const std::int32_t* table,
+                  Row<B>** rows, std::int32_t i, Accum<B>* work, const PrimeGroup<B, K>& g,
+                  std::int32_t* lead) {
+  decompress_group<B, K>(work, row, g);
+  const std::int32_t v = table[fc];
+  for (int q = 0; q < K; ++q)
+    lead[q] = v >= 0 && v < i ? -1 : 0;
+  for (std::int32_t t = 0; t < span; ++t) {
+    if (stop_requested<B>())
+      return false;
+    Accum<B>* a = work + static_cast<std::size_t>(t) * K;
+    if (column_is_zero<B, K>(a))
+      continue;
+    const std::int32_t u = table[fc + t];
+    const bool pivot = u >= 0 && u < i;
+    std::uint64_t m[K];
+    bool any = false;
+    for (int q = 0; q < K; ++q) {
+      m[q] = 0;
+      if (a[q] == 0)
+        continue;
+      const Dom<B> r = g.a[q].reduce(a[q]);
+      a[q] = r;
+      if (r == 0)
+        continue;
+      if (pivot) {
+        m[q] = g.a[q].p - r;
+        a[q] = 0;
+        any = true;
+      } else if (lead[q] < 0) {
+        lead[q] = t;
+      }
+    }
+    if (any)
+      lzw_step_group<B, K>(a, m, *rows[u], g);
+  }
+  return true;
+}
+
+/// Calls f(std::integral_constant<int, K>) for the group width K (1..kMaxPrimeGroup; always 1 in
+/// the prime-field build, which has one prime).
+template <EngineBuild B, class F> void with_width(std::uint32_t width, F&& f) {
+  if constexpr (!B::kInteger)
+    return f(std::integral_constant<int, 1>{});
+  switch (width) {
+  case 1:
+    return f(std::integral_constant<int, 1>{});
+  case 2:
+    return f(std::integral_constant<int, 2>{});
+  case 3:
+    return f(std::integral_constant<int, 3>{});
+  case 4:
+    return f(std::integral_constant<int, 4>{});
+  case 5:
+    return f(std::integral_constant<int, 5>{});
+  case 6:
+    return f(std::integral_constant<int, 6>{});
+  case 7:
+    return f(std::integral_constant<int, 7>{});
+  default:
+    return f(std::integral_constant<int, 8>{});
+  }
+}
+
+/// The group width for a matrix of C columns: g_prime_group (one in the prime-field build, which
+/// has one prime), no more than the batch, and small enough for the interleaved work row to stay
+/// below the zone's block size, so that it never makes the zone grow its blocks (and write
+/// "INCREASE HEAP") where the one-prime kernel would not: a small block gives narrower groups.
+template <EngineBuild B> std::uint32_t group_width(std::int32_t C) {
+  if constexpr (!B::kInteger)
+    return 1;
+  const std::uint64_t row_bytes = sizeof(Accum<B>) * (static_cast<std::uint64_t>(C) + 1);
+  const std::uint64_t block = g_zones<B>.zone_memory_allocated;
+  std::uint32_t width =
+      std::min({std::max(g_prime_group<B>, 1u), kMaxPrimeGroup, std::max(g_reduce<B>.nprimes, 1u)});
+  while (width > 1 && row_bytes * width + 64 > block)
+    --width;
+  return width;
+}
+
+/// Checks, in batch order, what the further prime k met against the first prime's result (the
+/// messages of the one-prime kernel, in its order) and absorbs its residues.
+template <EngineBuild B>
+void take_further_prime(std::uint32_t k, const Arith<B>& a, bool replay, std::uint32_t recorded,
+                        std::int32_t lead, std::int32_t span, std::int32_t span0, std::int32_t i,
+                        Accum<B>* column0, std::uint32_t stride, PatternMerge<B>& merge) {
+  ReduceState<B>& st = g_reduce<B>;
+  if ((replay && recorded == 0) || lead < 0)
+    bad_prime<B>("Bad prime number bp=%u\n", a.p);
+  const std::int32_t span_k = span - lead;
+  if constexpr (B::kInteger) {
+    if (recorded != 0 && recorded != static_cast<std::uint32_t>(span_k) && !st.warned_span) {
+      st.warned_span = true;
+      QOV_PROGRESS(B, "Bad prime p=%u (Mesg 2)\n", a.p);
+    }
+  }
+  if (span_k != span0)
+    bad_prime<B>("Cas complique line %d for p[%d]=%u\n", i, static_cast<int>(k), a.p);
+  merge.template absorb<false>(column0 + static_cast<std::size_t>(lead) * stride, span_k, k, a,
+                               stride);
+}
+
+/// Whether the row reduction replays the trace (the further primes then read their entry, the
+/// first prime's).
+template <EngineBuild B> bool replaying() {
+  if constexpr (B::kInteger)
+    return simul_write == 0 && Qov_int_want_ignore_simulin == 0;
+  else
+    return false;
+}
+
+template <EngineBuild B> std::uint32_t recorded_entry(std::uint32_t k) {
+  if constexpr (B::kInteger)
+    return next_syz_non_zero(k);
+  (void)k;
+  return 0;
+}
+
 /// Finishes a row that survived modulo the first prime: its residues modulo every prime of the
-/// batch, monic, coded. false after an interrupt.
+/// batch, monic, coded. The further primes go through reduce_group, st.group at a time
+/// (width 1: each alone through reduction). false after an interrupt.
 template <EngineBuild B>
 bool compact_result1(Accum<B>* origin, Row<B>** rows, std::int32_t i, Accum<B>* work,
-                     const SavedHeader& saved, std::int32_t* table, std::int32_t C,
-                     PatternMerge<B>& merge, Dom<B>** array_slots, std::uint32_t* done_slots) {
+                     Accum<B>* group_work, const SavedHeader& saved, std::int32_t* table,
+                     std::int32_t C, PatternMerge<B>& merge, Dom<B>** array_slots,
+                     std::uint32_t* done_slots) {
   ReduceState<B>& st = g_reduce<B>;
   Row<B>& row = *rows[i];
   const std::int32_t span0 = row.span;
   const std::int32_t first0 = row.first_column;
   merge.start(array_slots, done_slots);
   merge.template absorb<false>(origin, span0, 0, st.arith);
-  for (std::uint32_t k = 1; k < st.nprimes; ++k) {
+  const std::uint32_t width = st.group;
+  if (width == 1) {
+    for (std::uint32_t k = 1; k < st.nprimes; ++k) {
+      restore_header<B>(row, saved);
+      context<B>(k);
+      const Outcome r = reduction<B>(table, row, rows, i, work);
+      if (r == Outcome::kInterrupted)
+        return false;
+      if (r == Outcome::kVanished)
+        bad_prime<B>("Bad prime number bp=%u\n", st.arith.p);
+      if (row.span != span0)
+        bad_prime<B>("Cas complique line %d for p[%d]=%u\n", i, static_cast<int>(k), st.arith.p);
+      merge.template absorb<false>(work + row.first_column, row.span, k, st.arith);
+    }
+  } else {
     restore_header<B>(row, saved);
-    context<B>(k);
-    const Outcome r = reduction<B>(table, row, rows, i, work);
-    if (r == Outcome::kInterrupted)
-      return false;
-    if (r == Outcome::kVanished)
-      bad_prime<B>("Bad prime number bp=%u\n", st.arith.p);
-    if (row.span != span0)
-      bad_prime<B>("Cas complique line %d for p[%d]=%u\n", i, static_cast<int>(k), st.arith.p);
-    merge.template absorb<false>(work + row.first_column, row.span, k, st.arith);
+    for (std::uint32_t k = 1; k < st.nprimes; k += width) {
+      std::uint32_t ks[kMaxPrimeGroup];
+      const std::uint32_t n = std::min(width, st.nprimes - k);
+      for (std::uint32_t q = 0; q < n; ++q)
+        ks[q] = k + q;
+      bool interrupted = false;
+      with_width<B>(n, [&](auto w) {
+        constexpr int K = decltype(w)::value;
+        const PrimeGroup<B, K> g = make_group<B, K>(ks);
+        std::int32_t lead[K];
+        if (!reduce_group<B, K>(row, saved.first_column, saved.span, table, rows, i, group_work, g,
+                                lead)) {
+          interrupted = true;
+          return;
+        }
+        const bool replay = replaying<B>();
+        for (int q = 0; q < K; ++q)
+          take_further_prime<B>(g.k[q], g.a[q], replay, replay ? recorded_entry<B>(g.k[q]) : 0,
+                                lead[q], saved.span, span0, i, group_work + q, K, merge);
+        // Every lead is the first prime's here.
+        clear_group<B, K>(group_work + static_cast<std::size_t>(first0 - saved.first_column) * K,
+                          merge);
+      });
+      if (interrupted)
+        return false;
+    }
   }
   row.first_column = first0;
   const bool keep_constant = merge.count == 1 && options<B>().no_renorm_cste != 0;
@@ -360,30 +626,62 @@ bool compact_result1(Accum<B>* origin, Row<B>** rows, std::int32_t i, Accum<B>* 
 }
 
 /// Back substitution of one new row over the c new rows after it (first columns ascending and
-/// larger than its own), modulo every prime.
-template <EngineBuild B>
-void backward_global(Row<B>& row, Row<B>** later, std::int32_t c, std::int32_t C, Accum<B>* work,
-                     PatternMerge<B>& merge, Dom<B>** array_slots, std::uint32_t* done_slots) {
-  ReduceState<B>& st = g_reduce<B>;
-  merge.start(array_slots, done_slots);
-  for (std::uint32_t k = st.nprimes; k-- > 0;) {
-    context<B>(k);
-    const Arith<B> a = st.arith;
-    if (row.code_kind != kCodeLzw)
-      fatal<B>("code <> CODE_LZW");
-    Accum<B>* origin = work + row.first_column;
-    decompress_lzw<B>(origin, row);
-    for (std::int32_t j = c; j >= 1; --j) {
-      const Row<B>& l = *later[j - 1];
-      Accum<B>* at = origin + (l.first_column - row.first_column);
-      if (*at == 0)
+/// larger than its own) modulo the K primes of g, in the interleaved work row; absorbs the
+/// results in the group's order.
+template <EngineBuild B, int K>
+void backward_group(const Row<B>& row, Row<B>** later, std::int32_t c, Accum<B>* work,
+                    const PrimeGroup<B, K>& g, PatternMerge<B>& merge) {
+  decompress_group<B, K>(work, row, g);
+  for (std::int32_t j = c; j >= 1; --j) {
+    const Row<B>& l = *later[j - 1];
+    Accum<B>* at = work + static_cast<std::size_t>(l.first_column - row.first_column) * K;
+    if (column_is_zero<B, K>(at))
+      continue;
+    std::uint64_t m[K];
+    bool any = false;
+    for (int q = 0; q < K; ++q) {
+      m[q] = 0;
+      if (at[q] == 0)
         continue;
-      const Dom<B> x = a.reduce(*at);
-      if (x != 0)
-        lzw_basic_step_lin_d_2<B>(at, a.p - x, l.code, l.coefficients[k], l.code_items);
-      *at = 0;
+      const Dom<B> x = g.a[q].reduce(at[q]);
+      if (x != 0) {
+        m[q] = g.a[q].p - x;
+        any = true;
+      }
     }
-    merge.template absorb<true>(origin, row.span, k, a);
+    if (any)
+      lzw_step_group<B, K>(at, m, l, g);
+    for (int q = 0; q < K; ++q)
+      at[q] = 0;
+  }
+  for (int q = 0; q < K; ++q)
+    merge.template absorb<true>(work + q, row.span, g.k[q], g.a[q], K);
+  clear_group<B, K>(work, merge);
+}
+
+/// Back substitution of one new row over the c new rows after it modulo every prime, the primes
+/// taken from the last down, st.group at a time.
+template <EngineBuild B>
+void backward_global(Row<B>& row, Row<B>** later, std::int32_t c, std::int32_t C,
+                     Accum<B>* group_work, PatternMerge<B>& merge, Dom<B>** array_slots,
+                     std::uint32_t* done_slots) {
+  ReduceState<B>& st = g_reduce<B>;
+  if (row.code_kind != kCodeLzw)
+    fatal<B>("code <> CODE_LZW");
+  merge.start(array_slots, done_slots);
+  const std::uint32_t width = st.group;
+  for (std::uint32_t top = st.nprimes; top > 0;) {
+    const std::uint32_t n = std::min(width, top);
+    std::uint32_t ks[kMaxPrimeGroup];
+    for (std::uint32_t q = 0; q < n; ++q)
+      ks[q] = top - 1 - q;
+    top -= n;
+    with_width<B>(n, [&](auto w) {
+      constexpr int K = decltype(w)::value;
+      backward_group<B, K>(row, later, c,
+                           group_work + static_cast<std::size_t>(row.first_column) * K,
+                           make_group<B, K>(ks), merge);
+    });
   }
   store_merged<B>(row, merge, C);
 }
@@ -460,6 +758,11 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
   auto* table = zone_new_array<B, std::int32_t>(even(static_cast<std::size_t>(C) + 1));
   auto** new_rows = zone_new_array<B, Row<B>*>(even(static_cast<std::size_t>(M)));
   auto* work = zone_new_array<B, Accum<B>>(static_cast<std::size_t>(C) + 1);
+  // The interleaved work row of the groups of primes, zero between uses.
+  const std::uint32_t width = st.group = group_width<B>(C);
+  auto* group_work = zone_new_array<B, Accum<B>>((static_cast<std::size_t>(C) + 1) * width);
+  std::memset(static_cast<void*>(group_work), 0,
+              sizeof(Accum<B>) * width * (static_cast<std::size_t>(C) + 1));
   auto** array_slots = zone_new_array<B, Dom<B>*>(st.nprimes);
   auto* done_slots = zone_new_array<B, std::uint32_t>(st.nprimes);
   if (!st.announced) {
@@ -504,8 +807,8 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
     }
     if (r == Outcome::kPivot) {
       mark_useless<B>(1, saved.second_key);
-      if (!compact_result1<B>(work + row.first_column, rows, i, work, saved, table, C, merge,
-                              array_slots, done_slots)) {
+      if (!compact_result1<B>(work + row.first_column, rows, i, work, group_work, saved, table, C,
+                              merge, array_slots, done_slots)) {
         restore_gc_state<B>(mark);
         return 0;
       }
@@ -527,8 +830,8 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
   if (made > 0) {
     shell_sort<B>(new_rows, made, after_ascending<B>);
     for (std::int32_t k = made - 2; k >= 0; --k)
-      backward_global<B>(*new_rows[k], new_rows + k + 1, made - 1 - k, C, work, merge, array_slots,
-                         done_slots);
+      backward_global<B>(*new_rows[k], new_rows + k + 1, made - 1 - k, C, group_work, merge,
+                         array_slots, done_slots);
     swap_zone<B>();
     for (std::int32_t k = 0; k < made; ++k)
       sink.take(sink.context, *new_rows[k], C);

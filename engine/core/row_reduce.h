@@ -1,8 +1,9 @@
 // Row reduction of an F4 matrix modulo every prime of the batch. The first prime does the
 // structural work (pivots, zero rows); each surviving row is reduced again from its unreduced
-// form modulo every further prime and must reach the same leading column. The new rows come
-// back fully inter-reduced and monic; their pattern is the union of the positions non-zero
-// modulo at least one prime, a zero residue stored where one prime's coefficient vanishes.
+// form modulo every further prime (several primes at a time over one interleaved work row) and
+// must reach the same leading column. The new rows come back fully inter-reduced and monic;
+// their pattern is the union of the positions non-zero modulo at least one prime, a zero residue
+// stored where one prime's coefficient vanishes.
 #pragma once
 
 #include "engine/core/build.h"
@@ -39,6 +40,18 @@ void Qov_monic_d(std::uint16_t* a, std::uint32_t count, int ignored);
 namespace qov {
 
 template <EngineBuild B> using Row = MatrixRowRecord<B>;
+
+/// Callgrind, row_reduce_bench with 8 primes (set-up included), width 1 / 2 / 4 / 8: 5.21 / 4.14 /
+/// 3.40 / 3.15 G instructions (eight accumulators are two cache lines a column).
+inline constexpr std::uint32_t kDefaultPrimeGroup = 8; ///< see g_prime_group
+inline constexpr std::uint32_t kMaxPrimeGroup = 8;
+
+/// Primes of the batch that the row reduction reduces together in one sweep of a row's pattern
+/// (the further primes of a surviving row and the back substitution), at most kMaxPrimeGroup.
+/// 1: every prime alone through the one-prime kernel (the reference the tests compare with).
+/// A matrix too wide for the zone's block gets narrower groups. The results are the same for
+/// every width.
+template <EngineBuild B> inline constinit std::uint32_t g_prime_group = kDefaultPrimeGroup;
 
 /// Called for each new row, in order, while the zone that receives polynomials is current.
 template <EngineBuild B> struct NewRowSink {

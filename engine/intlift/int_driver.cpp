@@ -221,8 +221,7 @@ void IntDriver::lift_later() {
         continue;
       Mark mark;
       save_gc_state<B>(mark);
-      r->lifted =
-          primpart_upgrade(nullptr, r->coefs(), per_prime_[i], r->nb, macc_, k.b, k.c1, k.c2);
+      r->lifted = primpart_upgrade(nullptr, r->coefs(), per_prime_[i], r->nb, macc_, k);
       restore_gc_state<B>(mark);
       glisser_int_array(r->coefs(), r->nb);
     }

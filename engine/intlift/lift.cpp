@@ -3,6 +3,8 @@
 // (in ascending limb-address order, so each copy lands at or below its source).
 #include "engine/intlift/lift.h"
 
+#include "engine/intlift/lift_kernels.h"
+
 #include "engine/core/dom.h"
 #include "engine/core/expos.h"
 #include "engine/core/interface.h"
@@ -104,44 +106,60 @@ void shift_and_slide(const ZoneMark& mark, INT& r0, INT& r1, INT& t0, INT& t1, c
   slide(&r0, &r1, &t0, &t1);
 }
 
-/// Euclid on (r0, r1) with cofactors (0, 1) until small(r1); then a fraction when small(t1).
-/// The four values are slid after every step.  On success num/den hold the fraction in lowest
-/// terms with the sign of t1 on num, slid to the mark taken at entry.
-template <class Small, class Report>
-bool reconstruct(const INT& modulus, const INT& value, Small small, Report report, INT* num,
-                 INT* den) {
-  const ZoneMark mark;
-  INT r0, r1;
-  mpz_init_set(&r0, &modulus);
-  mpz_init_set(&r1, &value);
-  INT t0 = from_ui(0), t1 = from_ui(1);
-  if (small(r1) && small(t1)) {
-    mark.cut();
-    *num = r1;
-    *den = t1;
-    slide(num, den);
-    return true;
-  }
-  do {
-    if (mpz_sgn(&r1) == 0)
-      fatal<B>("(G5) The primes are not coprime");
-    INT q = fresh(), r = fresh(), t = fresh();
-    mpz_tdiv_qr(&q, &r, &r0, &r1);
-    mpz_mul(&t, &q, &t1);
-    mpz_sub(&t, &t0, &t);
-    shift_and_slide(mark, r0, r1, t0, t1, r, t);
-  } while (!small(r1));
-  if (!small(t1)) {
-    report(t1, r1);
-    mark.cut();
+/// A fresh INT in the current zone holding the n limbs at d, negated when neg.
+INT int_of_limbs(const lk::Limb* d, mp_size_t n, bool neg) {
+  INT view;
+  view._mp_alloc = static_cast<int>(std::max<mp_size_t>(n, 1));
+  view._mp_size = static_cast<int>(neg ? -n : n);
+  view._mp_d = const_cast<lk::Limb*>(d);
+  INT r;
+  mpz_init_set(&r, &view);
+  return r;
+}
+
+/// A read-only INT over the n limbs at d (for the size estimates of the failure message).
+INT view_of_limbs(const lk::Limb* d, mp_size_t n) {
+  INT view;
+  view._mp_alloc = static_cast<int>(std::max<mp_size_t>(n, 1));
+  view._mp_size = static_cast<int>(n);
+  view._mp_d = const_cast<lk::Limb*>(d);
+  return view;
+}
+
+/// Limbs and size of a non-negative INT.
+const lk::Limb* limbs_of(const INT& x) {
+  return x._mp_d;
+}
+mp_size_t size_of(const INT& x) {
+  return static_cast<mp_size_t>(x._mp_size < 0 ? -x._mp_size : x._mp_size);
+}
+
+/// Euclid on (modulus, value) with cofactors (0, 1) until the remainder r1 is below thr; then a
+/// fraction when |t1| is below thr too.  value is in [0, modulus).  On success num/den are the
+/// fraction in lowest terms with the sign of t1 on num, fresh in the current zone; on failure
+/// report(t1, r1) and num = 0, den = 1.  The steps run in work (buffers for the modulus'
+/// size), so only the answer is allocated.
+template <class Report>
+bool reconstruct(const INT& modulus, const lk::Limb* v, mp_size_t vn, const lk::Limb* thr,
+                 mp_size_t tn, const lk::EuclidWork& work, Report report, INT* num, INT* den) {
+  const lk::EuclidEnd e =
+      lk::remainder_sequence(limbs_of(modulus), size_of(modulus), v, vn, thr, tn, work);
+  if (e.not_coprime)
+    fatal<B>("(G5) The primes are not coprime");
+  if (!lk::less(e.t, e.tn, thr, tn)) {
+    report(view_of_limbs(e.t, e.tn), view_of_limbs(e.r, e.rn));
     *num = fresh();
     *den = from_ui(1);
     return false;
   }
-  INT n = r1, d = fresh(), g = fresh();
-  if (mpz_sgn(&t1) < 0)
-    mpz_neg(&n, &n);
-  mpz_abs(&d, &t1);
+  if (e.tn == 1 && e.t[0] == 1) { // gcd(1, num) = 1
+    *num = int_of_limbs(e.r, e.rn, e.t_negative);
+    *den = from_ui(1);
+    return true;
+  }
+  const ZoneMark mark;
+  INT n = int_of_limbs(e.r, e.rn, e.t_negative), d = int_of_limbs(e.t, e.tn, false);
+  INT g = fresh();
   mpz_gcd(&g, &d, &n);
   if (mpz_cmp_ui(&g, 1) != 0) {
     mpz_divexact(&n, &n, &g);
@@ -154,15 +172,29 @@ bool reconstruct(const INT& modulus, const INT& value, Small small, Report repor
   return true;
 }
 
-/// Coefficient j := num_j * (L / den_j) with L the lcm of all denominators.
-void scale_to_integers(INT* lcm, INT* coefs, const LiftRecord* rec, std::uint32_t s) {
-  INT l = from_ui(1);
-  for (std::uint32_t j = 0; j < s; ++j)
-    mpz_lcm(&l, &l, &rec[j].den);
+/// Coefficient j := num_j * (L / den_j) with L the lcm of all denominators (known_lcm when it is
+/// not null).  Records whose denominator shares the previous one's limbs share its quotient.
+void scale_to_integers(INT* lcm, INT* coefs, const LiftRecord* rec, std::uint32_t s,
+                       const INT* known_lcm) {
+  INT l;
+  if (known_lcm) {
+    l = *known_lcm;
+  } else {
+    l = from_ui(1);
+    for (std::uint32_t j = 0; j < s; ++j)
+      mpz_lcm(&l, &l, &rec[j].den);
+  }
+  INT f = fresh();
+  const mp_limb_t* f_of = nullptr; // the denominator limbs f was made for
   for (std::uint32_t j = 0; j < s; ++j) {
+    const INT& d = rec[j].den;
+    if (f_of != d._mp_d || f_of == nullptr) {
+      f = fresh();
+      mpz_divexact(&f, &l, &d);
+      f_of = d._mp_d;
+    }
     INT c = fresh();
-    mpz_divexact(&c, &l, &rec[j].den);
-    mpz_mul(&c, &c, &rec[j].num);
+    mpz_mul(&c, &f, &rec[j].num);
     coefs[j] = c;
   }
   if (lcm)
@@ -171,13 +203,14 @@ void scale_to_integers(INT* lcm, INT* coefs, const LiftRecord* rec, std::uint32_
 
 /// The end of a row's lifting: on a failure every coefficient takes its record's value (0),
 /// otherwise the lcm scaling (1).
-int finish_row(INT* lcm, INT* coefs, const LiftRecord* rec, std::uint32_t s, bool failed) {
+int finish_row(INT* lcm, INT* coefs, const LiftRecord* rec, std::uint32_t s, bool failed,
+               const INT* known_lcm = nullptr) {
   if (failed) {
     for (std::uint32_t j = 0; j < s; ++j)
       coefs[j] = rec[j].value;
     return 0;
   }
-  scale_to_integers(lcm, coefs, rec, s);
+  scale_to_integers(lcm, coefs, rec, s, known_lcm);
   return 1;
 }
 
@@ -266,6 +299,42 @@ INT chinese(const std::uint32_t* residues, const std::uint32_t* primes, const IN
   return x;
 }
 
+namespace {
+
+/// The flat constants K_i = inv_i * (M / p_i), each padded to limbs(M), in a table of the table
+/// allocator reused while it is large enough (as the tree's table): the Chinese value is then
+/// sum r_i K_i, one multiply-add of a word per prime and limb, the same value as the tree's.
+void init_flat_cstes(LiftSetup& s) {
+  const std::uint32_t n = s.valid_number_of_primes;
+  s.flat_stride = size_of(s.product);
+  if (n < 2)
+    return;
+  const std::uint32_t* primes = s.valid_Primes;
+  const std::uint64_t limbs = std::uint64_t{n} * static_cast<std::uint64_t>(s.flat_stride);
+  if (s.flat_room < limbs) {
+    s.flat = static_cast<lk::Limb*>(xmalloc_spec<B>(limbs * sizeof(lk::Limb), 5));
+    s.flat_room = limbs;
+  }
+  const ZoneMark mark;
+  INT k = fresh();
+  for (std::uint32_t i = 0; i < n; ++i) {
+    std::uint64_t c = 1;
+    for (std::uint32_t j = 0; j < n; ++j)
+      if (j != i)
+        c = c * (primes[j] % primes[i]) % primes[i];
+    const std::uint32_t inv = inv_Dom<B>(static_cast<std::uint32_t>(c), primes[i]);
+    mpz_divexact_ui(&k, &s.product, primes[i]);
+    mpz_mul_ui(&k, &k, inv);
+    lk::Limb* row = s.flat + std::size_t{i} * static_cast<std::size_t>(s.flat_stride);
+    const mp_size_t kn = size_of(k);
+    std::memcpy(row, k._mp_d, sizeof(lk::Limb) * static_cast<std::size_t>(kn));
+    std::memset(row + kn, 0, sizeof(lk::Limb) * static_cast<std::size_t>(s.flat_stride - kn));
+  }
+  mark.cut();
+}
+
+} // namespace
+
 void init_lift() {
   if (!g_interface<B>.want_lift)
     return;
@@ -286,22 +355,199 @@ void init_lift() {
     s.cstes_room = room;
   }
   init_chinese_cstes(s.chinese_cstes, primes, s.valid_number_of_primes);
+  init_flat_cstes(s);
   s.ready = true;
 }
+
+namespace {
+
+/// Scratch of one lifting call or row, in the current zone (under the caller's mark): the
+/// residues, the Chinese sum, the value reduced modulo the modulus, the quotient of that
+/// reduction, the remainder sequence's buffers and a threshold.  Made once per row, so a
+/// coefficient allocates only its answers; every buffer is at most one limb longer than the
+/// modulus (the lifting's values themselves were that long), so the zone's largest request does
+/// not grow.
+struct LiftWork {
+  std::uint32_t* residues;
+  std::uint32_t* words; ///< as many as residues: the later passes' word combination
+  lk::Limb* sum;   ///< limbs(M) + 1: a Chinese sum
+  lk::Limb* value; ///< the modulus' limbs
+  lk::Limb* q;     ///< 2 limbs: the quotient of a Chinese sum by M
+  lk::EuclidWork euclid;
+  lk::Limb* thr; ///< the modulus' limbs: a threshold below 2^(64 limbs)
+};
+
+/// Work for a modulus of mn limbs.
+LiftWork make_work(mp_size_t mn) {
+  const auto n = static_cast<std::uint32_t>(std::max(dom_state<B>.maxi_vectorize, 1));
+  const auto room = static_cast<std::uint64_t>(lk::EuclidWork::room(mn));
+  LiftWork w;
+  w.residues = zone_new_array<B, std::uint32_t>(n);
+  w.words = zone_new_array<B, std::uint32_t>(n);
+  w.sum = zone_new_array<B, lk::Limb>(static_cast<std::uint64_t>(g_lift.flat_stride + 1));
+  w.value = zone_new_array<B, lk::Limb>(static_cast<std::uint64_t>(std::max<mp_size_t>(mn, 1)));
+  w.q = zone_new_array<B, lk::Limb>(2);
+  for (lk::Limb*& b : w.euclid.buffer)
+    b = zone_new_array<B, lk::Limb>(room);
+  w.thr = zone_new_array<B, lk::Limb>(static_cast<std::uint64_t>(std::max<mp_size_t>(mn, 1)));
+  return w;
+}
+
+LiftWork first_pass_work() {
+  return make_work(size_of(g_lift.product));
+}
+
+/// The common denominator of a row: L, the lcm of the denominators found so far.  A row's
+/// denominators mostly divide the lcm of the earlier ones (katsura-8 over Q, later passes: 98% of
+/// them), and then n = v L mod m (the residue of least magnitude) is the numerator over L.  When
+/// 2 T^2 <= m, gcd(L, m) = 1, L < T and |n| < T, the remainder sequence finds that fraction: with
+/// v L = n + s m, |v / m - s / L| = |n| / (L m) < 1 / (2 L^2), so s / L is a convergent of v / m,
+/// in lowest terms s' / L' (h = gcd(s, L) = gcd(n, L)); the sequence holds the pair
+/// (r_j, |t_j|) = (|n| / h, L'), and r_(j-1) = (m - r_j |t_(j-1)|) / |t_j| > (m - T^2) / T >= T
+/// makes r_j the first remainder below T.  So n / L is the record (unreduced: the scaling by the
+/// row's lcm comes out the same) and the sequence is skipped.
+class RowDen {
+public:
+  RowDen(const INT& m, const lk::Limb* thr, mp_size_t tn)
+      : m_(m), thr_(thr), tn_(tn), l_(from_ui(1)) {
+    const mp_size_t mn = size_of(m);
+    product_ = zone_new_array<B, lk::Limb>(static_cast<std::uint64_t>(mn + tn + 1));
+    rem_ = zone_new_array<B, lk::Limb>(static_cast<std::uint64_t>(mn + 1));
+    q_ = zone_new_array<B, lk::Limb>(static_cast<std::uint64_t>(tn + 2));
+    const INT t = view_of_limbs(thr, tn);
+    INT twice_square = fresh();
+    mpz_mul(&twice_square, &t, &t);
+    mpz_mul_2exp(&twice_square, &twice_square, 1);
+    bound_ok_ = tn > 0 && mpz_cmp(&twice_square, &m) <= 0;
+    usable_ = bound_ok_ && lk::less(limbs_of(l_), size_of(l_), thr_, tn_);
+  }
+
+  /// Answers true with num = n and den = L when the conditions above hold for v (vn limbs, in
+  /// [0, m)).
+  bool shortcut(const lk::Limb* v, mp_size_t vn, INT* num, INT* den) {
+    if (!usable_ || vn == 0)
+      return false;
+    const mp_size_t ln = size_of(l_), mn = size_of(m_);
+    if (vn >= ln)
+      mpn_mul(product_, v, vn, limbs_of(l_), ln);
+    else
+      mpn_mul(product_, limbs_of(l_), ln, v, vn);
+    mp_size_t pn = lk::normalized(product_, vn + ln);
+    const lk::Limb* n = product_;
+    if (!lk::less(product_, pn, limbs_of(m_), mn)) {
+      mpn_tdiv_qr(q_, rem_, 0, product_, pn, limbs_of(m_), mn);
+      n = rem_;
+      pn = lk::normalized(rem_, mn);
+    }
+    bool negative = false;
+    if (!lk::less(n, pn, thr_, tn_)) {
+      // m - n, when it is the smaller one (m is odd: never a tie).
+      lk::Limb* other = n == rem_ ? product_ : rem_;
+      mpn_sub(other, limbs_of(m_), mn, n, pn);
+      const mp_size_t on = lk::normalized(other, mn);
+      if (!lk::less(other, on, thr_, tn_))
+        return false;
+      n = other;
+      pn = on;
+      negative = true;
+    }
+    *num = int_of_limbs(n, pn, negative);
+    *den = l_;
+    return true;
+  }
+
+  /// A fraction found by the remainder sequence: L := lcm(L, den).
+  void found(const INT& den) {
+    if (mpz_divisible_p(&l_, &den))
+      return;
+    INT l = fresh();
+    mpz_lcm(&l, &l_, &den);
+    l_ = l;
+    if (!bound_ok_ || !lk::less(limbs_of(l_), size_of(l_), thr_, tn_)) {
+      usable_ = false;
+      return;
+    }
+    INT g = fresh();
+    mpz_gcd(&g, &l_, &m_);
+    usable_ = mpz_cmp_ui(&g, 1) == 0;
+  }
+
+  /// The lcm of every denominator found or given out so far.
+  [[nodiscard]] const INT& lcm() const { return l_; }
+
+private:
+  const INT& m_;
+  const lk::Limb* thr_;
+  mp_size_t tn_;
+  INT l_;
+  lk::Limb* product_;
+  lk::Limb* rem_;
+  lk::Limb* q_;
+  bool bound_ok_ = false;
+  bool usable_ = false;
+};
+
+/// x mod m into out (room for m's size), for x >= 0 of xn limbs; answers the size.
+mp_size_t reduce(lk::Limb* out, lk::Limb* q, const lk::Limb* x, mp_size_t xn, const INT& m) {
+  const mp_size_t mn = size_of(m);
+  if (lk::less(x, xn, limbs_of(m), mn)) {
+    if (out != x && xn > 0)
+      std::memcpy(out, x, sizeof(lk::Limb) * static_cast<std::size_t>(xn));
+    return xn;
+  }
+  mpn_tdiv_qr(q, out, 0, x, xn, limbs_of(m), mn);
+  return lk::normalized(out, mn);
+}
+
+/// First-pass reconstruction of the value x (xn limbs, >= 0) modulo M under B; through the row's
+/// common denominator first when row is not null.
+bool lift_limbs(const lk::Limb* x, mp_size_t xn, LiftWork& w, INT* num, INT* den,
+                RowDen* row = nullptr) {
+  const LiftSetup& s = g_lift;
+  const mp_size_t vn = reduce(w.value, w.q, x, xn, s.product);
+  if (row && row->shortcut(w.value, vn, num, den))
+    return true;
+  auto report = [&](const INT& t1, const INT& r) {
+    if (!g_interface<B>.want_small && !hooks::want_quiet<B>)
+      Qov_int_Output("Bad convergence v2= %f v3=%f b=%f\n", estime_log_int(t1), estime_log_int(r),
+                     estime_log_int(s.bound));
+  };
+  // The "1 < B" test of the first step is the kernel's test of t1 = 1.
+  const bool ok = reconstruct(s.product, w.value, vn, limbs_of(s.bound), size_of(s.bound),
+                              w.euclid, report, num, den);
+  if (ok && row)
+    row->found(*den);
+  return ok;
+}
+
+/// The Chinese value of the residues: a fresh INT, and its limbs left in w.sum (xn).
+INT chinese_sum(const std::uint32_t* residues, LiftWork& w, mp_size_t& xn) {
+  const LiftSetup& s = g_lift;
+  if (s.valid_number_of_primes == 1) {
+    w.sum[0] = residues[0];
+    xn = residues[0] != 0 ? 1 : 0;
+    return from_ui(residues[0]);
+  }
+  xn = lk::flat_sum(w.sum, residues, s.flat, s.valid_number_of_primes, s.flat_stride);
+  return int_of_limbs(w.sum, xn, false);
+}
+
+int try_lift_in(const std::uint32_t* residues, LiftRecord* rec, LiftWork& w,
+                RowDen* row = nullptr) {
+  mp_size_t xn = 0;
+  rec->value = chinese_sum(residues, w, xn);
+  return lift_limbs(w.sum, xn, w, &rec->num, &rec->den, row) ? 1 : 0;
+}
+
+} // namespace
 
 int lift_int(const INT& x, INT* num, INT* den) {
   const LiftSetup& s = g_lift;
   const ZoneMark mark;
   INT r1 = fresh();
   mpz_mod(&r1, &x, &s.product);
-  auto small = [&](const INT& v) { return mpz_cmpabs(&v, &s.bound) < 0; };
-  auto report = [&](const INT& t1, const INT& r) {
-    if (!g_interface<B>.want_small && !hooks::want_quiet<B>)
-      Qov_int_Output("Bad convergence v2= %f v3=%f b=%f\n", estime_log_int(t1), estime_log_int(r),
-                     estime_log_int(s.bound));
-  };
-  // small(t1) for t1 = 1 is the "1 < B" test of the first step.
-  const bool ok = reconstruct(s.product, r1, small, report, num, den);
+  LiftWork w = first_pass_work();
+  const bool ok = lift_limbs(limbs_of(r1), size_of(r1), w, num, den);
   INT* list[] = {num, den};
   mark.cut();
   glisser_ints(list, 2);
@@ -318,9 +564,13 @@ void vident(std::uint32_t* out, const IntDpol* poly, std::uint32_t col) {
 }
 
 int try_lift_one(const std::uint32_t* residues, LiftRecord* rec) {
-  const LiftSetup& s = g_lift;
-  rec->value = chinese(residues, s.valid_Primes, s.chinese_cstes, s.valid_number_of_primes);
-  return lift_int(rec->value, &rec->num, &rec->den);
+  const ZoneMark mark;
+  LiftWork w = first_pass_work();
+  const int ok = try_lift_in(residues, rec, w);
+  INT* list[] = {&rec->value, &rec->num, &rec->den};
+  mark.cut();
+  glisser_ints(list, 3);
+  return ok;
 }
 
 int try_lift_row(const IntDpol* poly, std::uint32_t col, LiftRecord* rec) {
@@ -333,9 +583,9 @@ namespace {
 
 /// A term after the row's first failure: only its Chinese value is used (the row keeps its
 /// values), so the reconstruction is skipped (see primpart for when that is invisible).
-void failed_row_term(const std::uint32_t* residues, LiftRecord* rec) {
-  const LiftSetup& s = g_lift;
-  rec->value = chinese(residues, s.valid_Primes, s.chinese_cstes, s.valid_number_of_primes);
+void failed_row_term(const std::uint32_t* residues, LiftRecord* rec, LiftWork& w) {
+  mp_size_t xn = 0;
+  rec->value = chinese_sum(residues, w, xn);
   rec->num = fresh();
   rec->den = from_ui(1);
 }
@@ -346,21 +596,23 @@ int primpart(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s) {
   require_setup();
   const EngineMode<B> mode;
   auto* rec = zone_new_array<B, LiftRecord>(std::max<std::uint32_t>(s, 1));
-  std::uint32_t* residues = residue_buffer();
+  LiftWork w = first_pass_work();
+  std::uint32_t* residues = w.residues;
   // After a failure the remaining reconstructions change nothing when no failure message can be
   // written and B > 1 (a zero remainder is then below B, so "(G5)" cannot be reached): skip them.
   // katsura-9 over Q, first pass of 8 primes, 207 of 272 rows failing: lifting 2.41 s -> 0.48 s.
   const bool skip = (g_interface<B>.want_small != 0 || hooks::want_quiet<B> != 0) &&
                     mpz_cmp_ui(&g_lift.bound, 1) > 0;
+  RowDen row(g_lift.product, limbs_of(g_lift.bound), size_of(g_lift.bound));
   bool failed = false;
   for (std::uint32_t j = 0; j < s; ++j) {
     vident(residues, poly, j);
     if (failed && skip)
-      failed_row_term(residues, &rec[j]);
+      failed_row_term(residues, &rec[j], w);
     else
-      failed |= try_lift_one(residues, &rec[j]) == 0;
+      failed |= try_lift_in(residues, &rec[j], w, &row) == 0;
   }
-  return finish_row(lcm, coefs, rec, s, failed);
+  return finish_row(lcm, coefs, rec, s, failed, &row.lcm());
 }
 
 INT inv_mod(const INT& a, const INT& m) {
@@ -410,6 +662,35 @@ UpgradeConstants begin_later_pass(INT* macc, const INT& p) {
   mpz_mul(&k.c1, &p, &inv_p);
   const INT inv_m = inv_mod(*macc, p);
   mpz_mul(&k.c2, macc, &inv_m);
+  const LiftSetup& s = g_lift;
+  if (s.ready && mpz_cmp(&p, &s.product) == 0 && mpz_cmp_ui(macc, 1) > 0) {
+    // The word form: every prime of the batch must be coprime to Macc.
+    auto* inv = zone_new_array<B, std::uint32_t>(s.valid_number_of_primes);
+    bool coprime = true;
+    for (std::uint32_t i = 0; i < s.valid_number_of_primes && coprime; ++i) {
+      const auto r = static_cast<std::uint32_t>(mpz_fdiv_ui(macc, s.valid_Primes[i]));
+      coprime = r != 0;
+      inv[i] = coprime ? inv_Dom<B>(r, s.valid_Primes[i]) : 0;
+    }
+    if (coprime) {
+      const std::uint32_t npairs = (s.valid_number_of_primes + 1) / 2;
+      auto* pairs = zone_new_array<B, std::uint64_t>(npairs);
+      for (std::uint32_t j = 0; j < npairs; ++j) {
+        const std::uint32_t i = 2 * j;
+        pairs[j] = i + 1 < s.valid_number_of_primes
+                       ? std::uint64_t{s.valid_Primes[i]} * s.valid_Primes[i + 1]
+                       : s.valid_Primes[i];
+      }
+      k.macc_old = *macc;
+      k.primes = s.valid_Primes;
+      k.nprimes = s.valid_number_of_primes;
+      k.macc_inv = inv;
+      k.pairs = pairs;
+      k.reciprocals = zone_new_array<B, std::uint64_t>(s.valid_number_of_primes);
+      for (std::uint32_t i = 0; i < s.valid_number_of_primes; ++i)
+        k.reciprocals[i] = lk::word_reciprocal(s.valid_Primes[i]);
+    }
+  }
   INT product = fresh();
   mpz_mul(&product, macc, &p);
   *macc = product;
@@ -418,17 +699,101 @@ UpgradeConstants begin_later_pass(INT* macc, const INT& p) {
   return k;
 }
 
-int try_upgrade_lift_one(const std::uint32_t* residues, LiftRecord* rec, const INT& old,
-                         const INT& macc, std::uint32_t b, const INT& c1, const INT& c2,
-                         bool combine_only) {
+namespace {
+
+LiftWork later_pass_work(const INT& macc) {
+  return make_work(size_of(macc));
+}
+
+/// Combination of one stored value with the batch's residues, then, unless combine_only or b is
+/// 0, its reconstruction; "small" is twice the limb count below b, i.e. fewer than
+/// k = ceil(b / 2) limbs: a value below 2^(64 (k - 1)).
+/// The threshold 2^(64k) of size bound b in w.thr; answers its size, or -1 when it is at least
+/// macc (every value is small).
+mp_size_t later_threshold(std::uint32_t b, const INT& macc, LiftWork& w) {
+  if (b == 0)
+    return 0; // nothing is small; the pass only combines
+  const mp_size_t k = (static_cast<mp_size_t>(b) + 1) / 2 - 1;
+  if (k + 1 > size_of(macc))
+    return -1;
+  std::memset(w.thr, 0, sizeof(lk::Limb) * static_cast<std::size_t>(k));
+  w.thr[k] = 1;
+  return k + 1;
+}
+
+/// The word form of the combination (k has it for the current set-up): value = o + Macc' t with
+/// o = old mod Macc' (Macc' the modulus before the pass) and t in [0, P) the Chinese value of
+/// a_i = (r_i - o) (Macc'^-1 mod p_i) mod p_i: o mod p_i by one division per pair of primes, the
+/// Chinese sum from the flat table, one division by P and one product.  The same value as
+/// (x c2 + old c1) mod Macc.  False (nothing done) when old is negative or longer than Macc' + 1
+/// limb.
+bool combine_words(const std::uint32_t* residues, const INT& old, const UpgradeConstants& k,
+                   LiftWork& w, INT* value) {
   const LiftSetup& s = g_lift;
-  {
+  const mp_size_t mon = size_of(k.macc_old), pn = s.flat_stride;
+  if (old._mp_size < 0 || size_of(old) > mon + 1)
+    return false;
+  // o in euclid buffer 1 (room: Macc + 1 limbs), the product in buffer 0.
+  lk::Limb* o = w.euclid.buffer[1];
+  const mp_size_t on = reduce(o, w.q, limbs_of(old), size_of(old), k.macc_old);
+  std::uint32_t* a = w.words;
+  const std::uint32_t n = k.nprimes;
+  for (std::uint32_t j = 0; 2 * j < n; ++j) {
+    const std::uint64_t r = on > 0 ? mpn_mod_1(o, on, k.pairs[j]) : 0;
+    // Divisions by p_i through their reciprocals: katsura-8 over Q (perf, cycles) the word
+    // combination's own share 2.2% -> 0.9% of the run; callgrind counts 172.5 M -> 177.9 M
+    // instructions for the later passes (a division is one instruction, a slow one).
+    for (std::uint32_t i = 2 * j; i < std::min(2 * j + 2, n); ++i) {
+      const std::uint32_t p = k.primes[i];
+      const std::uint32_t o_i = lk::mod_word(r, p, k.reciprocals[i]);
+      const std::uint64_t d = residues[i] >= o_i ? residues[i] - o_i : residues[i] + (p - o_i);
+      a[i] = lk::mod_word(d * k.macc_inv[i], p, k.reciprocals[i]);
+    }
+  }
+  mp_size_t tn;
+  const lk::Limb* t;
+  if (n == 1) {
+    w.sum[0] = a[0];
+    tn = a[0] != 0 ? 1 : 0;
+    t = w.sum;
+  } else {
+    tn = lk::flat_sum(w.sum, a, s.flat, n, pn);
+    tn = reduce(w.value, w.q, w.sum, tn, s.product);
+    t = w.value;
+  }
+  lk::Limb* v = w.euclid.buffer[0];
+  mp_size_t vn = 0;
+  if (tn > 0) {
+    if (mon >= tn)
+      mpn_mul(v, limbs_of(k.macc_old), mon, t, tn);
+    else
+      mpn_mul(v, t, tn, limbs_of(k.macc_old), mon);
+    vn = mon + tn;
+    if (on > 0) {
+      const lk::Limb carry = mpn_add(v, v, vn, o, on);
+      if (carry != 0)
+        v[vn++] = carry;
+    }
+    vn = lk::normalized(v, vn);
+  } else if (on > 0) {
+    std::memcpy(v, o, sizeof(lk::Limb) * static_cast<std::size_t>(on));
+    vn = on;
+  }
+  *value = int_of_limbs(v, vn, false);
+  return true;
+}
+
+int upgrade_in(const std::uint32_t* residues, LiftRecord* rec, const INT& old, const INT& macc,
+               std::uint32_t b, const INT& c1, const INT& c2, bool combine_only, LiftWork& w,
+               mp_size_t tn, RowDen* row = nullptr, const UpgradeConstants* words = nullptr) {
+  if (!words || !combine_words(residues, old, *words, w, &rec->value)) {
     const ZoneMark mark;
-    INT x = chinese(residues, s.valid_Primes, s.chinese_cstes, s.valid_number_of_primes);
-    INT v = fresh(), w = fresh();
+    mp_size_t xn = 0;
+    INT x = chinese_sum(residues, w, xn);
+    INT v = fresh(), u = fresh();
     mpz_mul(&v, &x, &c2);
-    mpz_mul(&w, &old, &c1);
-    mpz_add(&v, &v, &w);
+    mpz_mul(&u, &old, &c1);
+    mpz_add(&v, &v, &u);
     mpz_mod(&v, &v, &macc);
     mark.cut();
     slide(&v);
@@ -439,9 +804,36 @@ int try_upgrade_lift_one(const std::uint32_t* residues, LiftRecord* rec, const I
     rec->den = from_ui(1);
     return 0;
   }
-  auto small = [b](const INT& v) { return int_words(v) < b; };
+  if (tn < 0) { // 2^(64k) >= macc: every value of the sequence is small
+    rec->num = int_of_limbs(limbs_of(rec->value), size_of(rec->value), false);
+    rec->den = from_ui(1);
+    if (row)
+      row->found(rec->den);
+    return 1;
+  }
+  if (row && row->shortcut(limbs_of(rec->value), size_of(rec->value), &rec->num, &rec->den))
+    return 1;
   auto silent = [](const INT&, const INT&) {};
-  return reconstruct(macc, rec->value, small, silent, &rec->num, &rec->den) ? 1 : 0;
+  const bool ok = reconstruct(macc, limbs_of(rec->value), size_of(rec->value), w.thr, tn,
+                              w.euclid, silent, &rec->num, &rec->den);
+  if (ok && row)
+    row->found(rec->den);
+  return ok ? 1 : 0;
+}
+
+} // namespace
+
+int try_upgrade_lift_one(const std::uint32_t* residues, LiftRecord* rec, const INT& old,
+                         const INT& macc, std::uint32_t b, const INT& c1, const INT& c2,
+                         bool combine_only) {
+  const ZoneMark mark;
+  LiftWork w = later_pass_work(macc);
+  const mp_size_t tn = later_threshold(b, macc, w);
+  const int ok = upgrade_in(residues, rec, old, macc, b, c1, c2, combine_only, w, tn);
+  INT* list[] = {&rec->value, &rec->num, &rec->den};
+  mark.cut();
+  glisser_ints(list, 3);
+  return ok;
 }
 
 int try_upgrade_lift_row(const IntDpol* poly, std::uint32_t col, LiftRecord* rec, const INT& old,
@@ -452,18 +844,37 @@ int try_upgrade_lift_row(const IntDpol* poly, std::uint32_t col, LiftRecord* rec
   return try_upgrade_lift_one(residues, rec, old, macc, b, c1, c2, combine_only);
 }
 
-int primpart_upgrade(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s, const INT& macc,
-                     std::uint32_t b, const INT& c1, const INT& c2) {
+namespace {
+
+int upgrade_row(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s, const INT& macc,
+                std::uint32_t b, const INT& c1, const INT& c2, const UpgradeConstants* words) {
   require_setup();
   const EngineMode<B> mode;
   auto* rec = zone_new_array<B, LiftRecord>(std::max<std::uint32_t>(s, 1));
-  std::uint32_t* residues = residue_buffer();
+  LiftWork w = later_pass_work(macc);
+  const mp_size_t tn = later_threshold(b, macc, w);
+  RowDen row(macc, w.thr, std::max<mp_size_t>(tn, 0));
   bool failed = false;
   for (std::uint32_t j = s; j-- > 0;) {
-    vident(residues, poly, j);
-    failed |= try_upgrade_lift_one(residues, &rec[j], coefs[j], macc, b, c1, c2, failed) == 0;
+    vident(w.residues, poly, j);
+    failed |= upgrade_in(w.residues, &rec[j], coefs[j], macc, b, c1, c2, failed, w, tn, &row,
+                         words) == 0;
   }
-  return finish_row(lcm, coefs, rec, s, failed);
+  return finish_row(lcm, coefs, rec, s, failed, &row.lcm());
+}
+
+} // namespace
+
+int primpart_upgrade(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s, const INT& macc,
+                     std::uint32_t b, const INT& c1, const INT& c2) {
+  return upgrade_row(lcm, coefs, poly, s, macc, b, c1, c2, nullptr);
+}
+
+int primpart_upgrade(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s, const INT& macc,
+                     const UpgradeConstants& k) {
+  const bool words = k.primes != nullptr && k.primes == g_lift.valid_Primes &&
+                     k.nprimes == g_lift.valid_number_of_primes;
+  return upgrade_row(lcm, coefs, poly, s, macc, k.b, k.c1, k.c2, words ? &k : nullptr);
 }
 
 // ---- printing path ----
@@ -593,8 +1004,14 @@ void glisser_expos_dpols(IntDpol* const* polys, std::uint32_t count) {
       Expos<B>** slot = &polys[i]->monomials[t];
       sc.slots[above(*slot) ? a++ : b++] = slot;
     }
-  sort_Expos_Adresses<B>(sc.slots, n_above);
-  sort_Expos_Adresses<B>(sc.slots + n_above, m - n_above);
+  // By monomial address; slots of one monomial tie and all get its one copy, so their order
+  // among themselves does not matter and std::sort gives what sort_Expos_Adresses (a shell sort)
+  // gives.  katsura-8 over Q (callgrind): the two sorts 49.7 M -> see bench/README.md.
+  const auto by_address = [](Expos<B>** a, Expos<B>** b) {
+    return reinterpret_cast<std::uintptr_t>(*a) < reinterpret_cast<std::uintptr_t>(*b);
+  };
+  std::sort(sc.slots, sc.slots + n_above, by_address);
+  std::sort(sc.slots + n_above, sc.slots + m, by_address);
   // The monomials above the top are staged outside the zone before any copy is made: a copy
   // takes more room than a pool record, so copying in place could overwrite one still unread.
   const std::uint64_t staging = std::uint64_t{n_above} * sz;

@@ -27,6 +27,9 @@ struct LiftSetup {
   INT bound = {};                              ///< B, the first pass's reconstruction bound
   INT* chinese_cstes = nullptr;                ///< 2n - 2 constants in pre-order (n >= 2)
   std::uint32_t cstes_room = 0;                ///< entries the table has room for
+  mp_limb_t* flat = nullptr;   ///< n constants inv_i * (M / p_i) of flat_stride limbs (n >= 2)
+  mp_size_t flat_stride = 0;   ///< limbs of M
+  std::uint64_t flat_room = 0; ///< limbs the flat table has room for
   bool ready = false;                          ///< a set-up exists
   std::int32_t init_int_count = -1;            ///< prime count of Qov_int_init_INT's last set-up
 };
@@ -45,6 +48,14 @@ struct UpgradeConstants {
   INT c1;          ///< P * (P^-1 mod Macc): 1 mod Macc, 0 mod P; multiplies the stored values
   INT c2;          ///< Macc * (Macc^-1 mod P): 0 mod Macc, 1 mod P; multiplies the new values
   std::uint32_t b; ///< size bound: a value is small when its word count is below b (0: none is)
+  // The same combination in words (when P is the set-up's product and Macc > 1 is coprime to
+  // it): value = old mod Macc + Macc * t, t = (r_i - old) Macc^-1 mod p_i, Chinese-remaindered.
+  INT macc_old = {};                       ///< Macc before the pass
+  const std::uint32_t* primes = nullptr;   ///< the set-up's primes (null: no word form)
+  std::uint32_t nprimes = 0;               ///< their count
+  std::uint32_t* macc_inv = nullptr;       ///< (Macc mod p_i)^-1 mod p_i
+  std::uint64_t* pairs = nullptr;          ///< p_(2j) p_(2j+1), and the last prime alone when odd
+  std::uint64_t* reciprocals = nullptr;    ///< floor((2^64 - 1) / p_i), for divisions by p_i
 };
 
 // ---- set-up of a batch ----
@@ -99,6 +110,10 @@ int try_upgrade_lift_row(const IntDpol* poly, std::uint32_t col, LiftRecord* rec
 /// reconstruct (coefs and *lcm as in primpart), else 0 (coefs = the combined values).
 int primpart_upgrade(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s, const INT& macc,
                      std::uint32_t b, const INT& c1, const INT& c2);
+/// The same with the pass's constants: combines in words when k has the word form for the
+/// current set-up (same values as the form with c1 and c2).
+int primpart_upgrade(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s, const INT& macc,
+                     const UpgradeConstants& k);
 
 // ---- printing path ----
 

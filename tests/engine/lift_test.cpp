@@ -401,6 +401,30 @@ TEST_F(Lift, LaterPassesLiftCoefficientsThatNeedThreePasses) {
   EXPECT_EQ(r.coefs[3], -(l / 2));
 }
 
+TEST_F(Lift, LaterPassSizeBoundCountsLimbs) {
+  // After 8 + 8 primes b = 5: a value is small with at most two limbs, below 2^128; after 32
+  // primes with at most six.  Numerators and denominators on either side of 2^128.
+  const mpz_class two128 = mpz_class(1) << 128;
+  struct Case {
+    mpq_class q;
+    int lifted_at;
+  };
+  const Case cases[] = {
+      {mpq_class(two128 - 1, 11), 1},
+      {mpq_class(two128 + 1, 11), 2},
+      {mpq_class(-(two128 - 1), 13), 1},
+      {mpq_class(7, two128 - 1), 1},
+      {mpq_class(7, two128 + 1), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.q.get_str());
+    const PassResult r = run_passes({1, c.q}, {8, 8, 16});
+    EXPECT_EQ(r.lifted_at, c.lifted_at);
+    ASSERT_EQ(r.coefs.size(), 2u);
+    EXPECT_EQ(mpq_class(r.coefs[1], r.coefs[0]), c.q);
+  }
+}
+
 TEST_F(Lift, SmallAccumulatedModulusOnlyCombinesUntilFiveLimbs) {
   // 2 + 2 + 4 primes: 1, 2 and 4 limbs, so passes 1 and 2 reconstruct nothing, even 3/7.
   const mpq_class big(mpz_class(1) << 100, 3);

@@ -88,4 +88,26 @@ TEST(RowReduceTextsDeathTest, ACutMatrixMarksItsSkippedRows) {
       testing::StrEq("COMPACT_NEW_LINES=1 BACKWARD=1\n**COMPACT_NEW_LINES=1 BACKWARD=1\n/1/"));
 }
 
+TEST(RowReduceTextsDeathTest, WideMatricesNarrowThePrimeGroupsInsteadOfGrowingTheZone) {
+  // Eight primes' accumulators for every column would not fit in the zone's block: the groups
+  // narrow, the zone writes no "INCREASE HEAP", and the rows are the one-prime kernel's.
+  const auto run = [] {
+    Qov_int_want_state_percent = 0;
+    const auto C = static_cast<std::int32_t>(qov::g_zones<IntBuild>.zone_memory_allocated / 64);
+    std::mt19937 gen(9);
+    RowMatrix<IntBuild> m(C, qov_test::word_primes(8, true));
+    qov_test::fill_random(m, gen, 12, 12, 4.0 / C);
+    std::vector<NewRow> wide, plain;
+    const std::int32_t n = m.run(wide);
+    qov::g_prime_group<IntBuild> = 1;
+    if (n == 0 || m.run(plain) != n)
+      std::exit(2);
+    for (std::size_t j = 0; j < wide.size(); ++j)
+      if (wide[j].columns != plain[j].columns || wide[j].residues != plain[j].residues)
+        std::exit(3);
+  };
+  EXPECT_EXIT(child(run), testing::ExitedWithCode(0),
+              testing::Not(testing::HasSubstr("INCREASE HEAP")));
+}
+
 } // namespace

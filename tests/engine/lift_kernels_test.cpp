@@ -1,0 +1,188 @@
+// The lifting's limb kernels against plain versions: the remainder sequence against one division
+// per step on GMP integers, the flat Chinese sum against products summed in GMP.
+#include "engine/intlift/lift_kernels.h"
+
+#include "engine/core/default_primes.h"
+
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+using qov::lk::Limb;
+
+/// The plain sequence: (r0, r1, t0, t1) := (r1, r0 mod r1, t1, t0 - q t1) until r1 < thr, as
+/// the reconstruction first did it (one step even when r1 is small but 1 is not).
+struct Plain {
+  bool not_coprime = false;
+  mpz_class r, t;
+};
+Plain plain_sequence(const mpz_class& m, const mpz_class& v, const mpz_class& thr) {
+  mpz_class r0 = m, r1 = v, t0 = 0, t1 = 1;
+  Plain out;
+  if (!(r1 < thr && 1 < thr)) {
+    do {
+      if (r1 == 0) {
+        out.not_coprime = true;
+        return out;
+      }
+      mpz_class q, r;
+      mpz_tdiv_qr(q.get_mpz_t(), r.get_mpz_t(), r0.get_mpz_t(), r1.get_mpz_t());
+      mpz_class t = t0 - q * t1;
+      r0 = r1;
+      r1 = r;
+      t0 = t1;
+      t1 = t;
+    } while (!(r1 < thr));
+  }
+  out.r = r1;
+  out.t = t1;
+  return out;
+}
+
+std::vector<Limb> limbs(const mpz_class& x) {
+  std::vector<Limb> out(mpz_size(x.get_mpz_t()) + 1, 0);
+  for (std::size_t k = 0; k < mpz_size(x.get_mpz_t()); ++k)
+    out[k] = mpz_getlimbn(x.get_mpz_t(), static_cast<mp_size_t>(k));
+  return out;
+}
+
+mpz_class value(const Limb* d, mp_size_t n) {
+  mpz_class x;
+  mpz_import(x.get_mpz_t(), static_cast<std::size_t>(n), -1, sizeof(Limb), 0, 0, d);
+  return x;
+}
+
+void check(const mpz_class& m, const mpz_class& v, const mpz_class& thr) {
+  const auto ml = limbs(m), vl = limbs(v), tl = limbs(thr);
+  const auto mn = static_cast<mp_size_t>(mpz_size(m.get_mpz_t()));
+  // Each buffer exactly as long as the kernel may use, so the address sanitizer sees overruns.
+  std::vector<std::vector<Limb>> buffers(7);
+  qov::lk::EuclidWork work;
+  for (int k = 0; k < 7; ++k) {
+    buffers[k].resize(static_cast<std::size_t>(qov::lk::EuclidWork::room(mn)));
+    work.buffer[k] = buffers[k].data();
+  }
+  const qov::lk::EuclidEnd e = qov::lk::remainder_sequence(
+      ml.data(), mn, vl.data(), static_cast<mp_size_t>(mpz_size(v.get_mpz_t())), tl.data(),
+      static_cast<mp_size_t>(mpz_size(thr.get_mpz_t())), work);
+  const Plain p = plain_sequence(m, v, thr);
+  ASSERT_EQ(e.not_coprime, p.not_coprime);
+  if (p.not_coprime)
+    return;
+  EXPECT_EQ(value(e.r, e.rn), p.r);
+  mpz_class t = value(e.t, e.tn);
+  if (e.t_negative)
+    t = -t;
+  EXPECT_EQ(t, p.t);
+}
+
+mpz_class random_below_bits(gmp_randclass& rng, unsigned bits) {
+  return rng.get_z_bits(bits);
+}
+
+TEST(LiftKernels, RemainderSequenceMatchesOneDivisionPerStep) {
+  constexpr unsigned long kSeed = 20261218;
+  std::printf("seed %lu\n", kSeed);
+  gmp_randclass rng(gmp_randinit_default);
+  rng.seed(kSeed);
+  // Moduli of 1 to 70 limbs (the largest later pass: 128 primes of 32 bits, and beyond),
+  // thresholds from 0 to above the modulus, powers of two (later passes) and arbitrary (B).
+  const unsigned sizes[] = {1, 2, 30, 62, 63, 64, 65, 127, 128, 129, 256, 500, 1024, 2048, 4480};
+  for (const unsigned bits : sizes) {
+    for (int round = 0; round < 40; ++round) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, round " << round);
+      mpz_class m = random_below_bits(rng, bits);
+      mpz_setbit(m.get_mpz_t(), bits - 1);
+      const mpz_class v = rng.get_z_range(m);
+      mpz_class thr;
+      switch (round % 5) {
+      case 0:
+        mpz_sqrt(thr.get_mpz_t(), mpz_class(m / 2).get_mpz_t());
+        break;
+      case 1:
+        mpz_ui_pow_ui(thr.get_mpz_t(), 2, 64 * (1 + round % 7));
+        break;
+      case 2:
+        thr = rng.get_z_range(m) + 1;
+        break;
+      case 3:
+        thr = round % 2 ? mpz_class(0) : mpz_class(1);
+        break;
+      default:
+        thr = m + rng.get_z_bits(70);
+        break;
+      }
+      check(m, v, thr);
+    }
+  }
+}
+
+TEST(LiftKernels, RemainderSequenceEdgeValues) {
+  struct Case {
+    const char* m;
+    const char* v;
+    const char* thr;
+  };
+  const Case cases[] = {
+      {"7", "0", "3"},                                         // 0 is small: nothing to do
+      {"7", "0", "1"},                                         // 0 not small enough: not coprime
+      {"12", "8", "2"},                                        // gcd 4: reaches 0
+      {"4294967291", "1", "65536"},                            // 1 at once
+      {"4294967291", "4294967290", "65536"},                   // -1
+      {"340282366920938463463374607431768211297", "1", "0"},  // nothing is small
+      {"18446744073709551557", "9223372036854775807", "4294967296"},
+      {"115792089237316195423570985008687907853269984665640564039457584007913129639747",
+       "57896044618658097711785492504343953926634992332820282019728792003956564819968",
+       "340282366920938463463374607431768211456"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.m << " " << c.v << " " << c.thr);
+    check(mpz_class(c.m), mpz_class(c.v), mpz_class(c.thr));
+  }
+}
+
+TEST(LiftKernels, WordRemainderByReciprocalIsTheRemainder) {
+  std::mt19937_64 rng(20261218);
+  // 2, 3, 65521, the smallest and the largest word primes of the table, the largest 32-bit value.
+  const std::uint32_t divisors[] = {2, 3, 65521, qov::Qov_Default_Primes32.front(),
+                                    qov::Qov_Default_Primes32.back(), 4294967295u};
+  for (const std::uint32_t p : divisors) {
+    SCOPED_TRACE(p);
+    const std::uint64_t m = qov::lk::word_reciprocal(p);
+    std::vector<std::uint64_t> xs = {0, 1, p - 1u, p, std::uint64_t{p} * p - 1, ~std::uint64_t{0},
+                                     ~std::uint64_t{0} - p, std::uint64_t{p - 1u} * (p - 1u)};
+    for (int k = 0; k < 1000; ++k)
+      xs.push_back(rng());
+    for (const std::uint64_t x : xs)
+      ASSERT_EQ(qov::lk::mod_word(x, p, m), x % p) << x;
+  }
+}
+
+TEST(LiftKernels, FlatSumIsTheSumOfProducts) {
+  std::mt19937_64 rng(20261218);
+  for (const std::uint32_t n : {1u, 2u, 3u, 8u, 128u}) {
+    const mp_size_t stride = n; // any width: the kernel only adds
+    std::vector<Limb> table(static_cast<std::size_t>(n * stride));
+    std::vector<std::uint32_t> r(n);
+    for (int round = 0; round < 4; ++round) {
+      SCOPED_TRACE(testing::Message() << n << " entries, round " << round);
+      mpz_class expect = 0;
+      for (std::uint32_t i = 0; i < n; ++i) {
+        for (mp_size_t k = 0; k < stride; ++k)
+          table[i * stride + k] = round == 0 ? ~Limb{0} : rng();
+        r[i] = round == 0 ? 0xFFFFFFFFu : (round == 1 ? 0u : static_cast<std::uint32_t>(rng()));
+        expect += value(&table[i * stride], stride) * r[i];
+      }
+      std::vector<Limb> out(static_cast<std::size_t>(stride + 1));
+      const mp_size_t got = qov::lk::flat_sum(out.data(), r.data(), table.data(), n, stride);
+      EXPECT_EQ(value(out.data(), got), expect);
+    }
+  }
+}
+
+} // namespace
