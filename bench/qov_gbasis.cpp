@@ -1,10 +1,11 @@
 // Whole-system benchmark: one reduced Groebner basis modulo a prime through the engine's public
 // interface (call_qov.h), with the CPU time, the basis size and the peak resident memory.
 //
-//   qov_gbasis [--steps] SYSTEM [PRIME]
+//   qov_gbasis [--steps] [--index N] SYSTEM [PRIME]
 //
 // SYSTEM: cyclic-n, katsura-n, eco-n, noon-n or a system file; PRIME below 65536 (default 65521).
-// --steps also lists, per degree step, the matrix rows and columns the engine reported.
+// --steps also lists, per degree step, the matrix rows and columns the engine reported; --index
+// gives the computation's column limit `_index` (default: keep the 100000 of the init).
 #include "call_qov.h"
 #include "engine/core/log.h"
 #include "examples/systems.h"
@@ -23,7 +24,7 @@ namespace {
 using qov::systems::System;
 
 int usage() {
-  std::fprintf(stderr, "usage: qov_gbasis [--steps] SYSTEM [PRIME]\n"
+  std::fprintf(stderr, "usage: qov_gbasis [--steps] [--index N] SYSTEM [PRIME]\n"
                        "SYSTEM: cyclic-n, katsura-n, eco-n, noon-n or a system file\n");
   return 2;
 }
@@ -50,11 +51,16 @@ void print_steps(const std::string& progress) {
 
 int main(int argc, char** argv) {
   bool steps = false;
+  long index = 0;
   std::vector<std::string> rest;
   for (int k = 1; k < argc; ++k) {
-    if (std::strcmp(argv[k], "--steps") == 0)
+    if (std::strcmp(argv[k], "--steps") == 0) {
       steps = true;
-    else
+    } else if (std::strcmp(argv[k], "--index") == 0 && k + 1 < argc) {
+      index = std::strtol(argv[++k], nullptr, 10);
+      if (index < 512 || index > 154350409)
+        return usage();
+    } else
       rest.emplace_back(argv[k]);
   }
   if (rest.empty() || rest.size() > 2)
@@ -94,7 +100,7 @@ int main(int argc, char** argv) {
       Qov_full_sort_poly2(g);
       inputs.push_back(g);
     }
-    sQOV_Comp_Desc options{QOV_COMPUTE_GBASIS, 0, 0, 0, 0, 0, 0};
+    sQOV_Comp_Desc options{QOV_COMPUTE_GBASIS, 0, 0, 0, static_cast<I32>(index), 0, 0};
     // Plain host printing: the stand-in keeps what was printed during the call.
     Qov_verb_info = steps ? 4 : 0;
     count = Qov_groebner(inputs.data(), static_cast<UI32>(inputs.size()), results.data(), 1, 0,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/core/build.h"
+#include "engine/core/modular.h"
 #include "engine/core/pools.h"
 #include "engine/core/records.h"
 
@@ -257,6 +258,38 @@ template <EngineBuild B>
   return revlex_slots<B>(a, b, b1, l.nb_of_variables);
 }
 
+/// A 128-bit key that sorts as comp_Expos: the first block's degree (a 16-bit field, when the
+/// block is not empty), then each slot's complement (lane maximum minus exponent) from slot b1-1
+/// down to 0 and from slot n down to b1, most significant first.  The column numbering sorts these
+/// keys instead of comparing monomials through pointers.
+template <EngineBuild B> struct OrderKey {
+  /// True when the current layout's keys fit in 128 bits.
+  [[nodiscard]] static bool fits() {
+    const ExposLayout& l = expos_layout<B>;
+    const unsigned degree_bits = l.var_second_block ? 16 : 0;
+    return degree_bits + l.nb_of_variables * ExposTraits<B>::kLaneBits <= 128;
+  }
+  /// The key of a (needs fits()); false when the first block's degree passes its field.
+  [[nodiscard]] static bool make(const ExpoWord* a, u128& key) {
+    using T = ExposTraits<B>;
+    const ExposLayout& l = expos_layout<B>;
+    const Slot b1 = l.var_second_block;
+    u128 k = 0;
+    if (b1) {
+      const std::uint32_t d = slot_sum<B>(a, 0, b1);
+      if (d > 0xFFFF)
+        return false;
+      k = d;
+    }
+    for (Slot s = b1; s-- > 0;)
+      k = (k << T::kLaneBits) | (T::kLaneMask - extraire_Expos<B>(a, s));
+    for (Slot s = l.nb_of_variables; s-- > b1;)
+      k = (k << T::kLaneBits) | (T::kLaneMask - extraire_Expos<B>(a, s));
+    key = k;
+    return true;
+  }
+};
+
 // ---- block helpers ---------------------------------------------------------------------------
 
 /// d := 0, then slots 0..b1-1 of d := those of the headed monomial h.
@@ -379,9 +412,9 @@ qov::Expos<qov::ModpBuild>* Qov_new_heap_Expos();
 qov::ListExpos* Qov_int_init_Objet_List_Expos();
 qov::ListExpos* Qov_init_Objet_List_Expos();
 qov::ListExpos* Qov_int_merge_boolean_List_Expos(qov::ListExpos* c, qov::ListExpos* list,
-                                                  qov::ListBefore before);
+                                                 qov::ListBefore before);
 qov::ListExpos* Qov_merge_boolean_List_Expos(qov::ListExpos* c, qov::ListExpos* list,
-                                              qov::ListBefore before);
+                                             qov::ListBefore before);
 qov::ListExpos* Qov_int_append_List_Expos(qov::ListExpos* l1, qov::ListExpos* l2);
 qov::ListExpos* Qov_append_List_Expos(qov::ListExpos* l1, qov::ListExpos* l2);
 qov::ListExpos* Qov_int_trier_boolean_List_Expos(qov::ListExpos* list, qov::ListBefore before);

@@ -38,28 +38,6 @@ constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 24> tab = {{
     {0u, 0u},
 }};
 
-/// Next bucket of a downward probe; false when it would wrap a second time.
-[[nodiscard]] inline bool next_bucket(std::uint32_t& k, bool& wrapped, std::uint32_t p) {
-  if (k > 0) {
-    --k;
-    return true;
-  }
-  if (wrapped)
-    return false;
-  wrapped = true;
-  k = p - 1;
-  return true;
-}
-
-/// The stored code of m, or for a product h + code(m) brought below p (both codes are below p).
-[[nodiscard]] inline std::uint32_t start_bucket(std::uint32_t h, const ExpoWord* c, ExpoWord code_m,
-                                                std::uint32_t p) {
-  if (!c)
-    return static_cast<std::uint32_t>(code_m);
-  const std::uint64_t s = std::uint64_t{h} + code_m;
-  return static_cast<std::uint32_t>(s >= p ? s - p : s);
-}
-
 } // namespace
 
 template <EngineBuild B> std::uint32_t select_hash_prime(std::uint32_t m) {
@@ -88,10 +66,20 @@ template <EngineBuild B> void set_max_index(std::int64_t index) {
 }
 
 template <EngineBuild B> std::uint32_t hash_Expos(const ExpoWord* a, std::uint32_t p) {
+  // The digits 32 bits at a time (4 slots, or 2 of the integer build): h < p < 2^32, so the
+  // partial value stays below 2^64 and one remainder serves a group; the same value as one
+  // remainder a digit (perf qov_compare noon-8: 1.8% of the samples with one division a slot;
+  // callgrind qov_gbasis noon-7 1232.6 M -> 1231.8 M instructions, eco-10 -0.1%).
   constexpr unsigned kBits = ExposTraits<B>::kLaneBits;
-  std::uint64_t h = extraire_Expos<B>(a, 0) % p;
-  for (Slot k = 1, last = expos_layout<B>.max_nb_of_variables; k <= last; ++k)
-    h = ((h << kBits) + extraire_Expos<B>(a, k)) % p;
+  constexpr Slot kGroup = 32 / kBits;
+  static_assert(ExposTraits<B>::kLanesPerWord % kGroup == 0);
+  std::uint64_t h = 0;
+  for (Slot k = 0, slots = expos_layout<B>.max_nb_of_variables + 1; k < slots; k += kGroup) {
+    std::uint64_t group = 0;
+    for (Slot j = 0; j < kGroup; ++j)
+      group = (group << kBits) | extraire_Expos<B>(a, k + j);
+    h = ((h << 32) | group) % p;
+  }
   return static_cast<std::uint32_t>(h);
 }
 
@@ -129,72 +117,21 @@ template <EngineBuild B> void empty_table(Table_de_Recherche* t) {
   t->number = 0;
 }
 
-template <EngineBuild B>
-bool get_code(std::uint32_t h, const ExpoWord* c, Expos<B>* m, Table_de_Recherche* t,
-              std::uint32_t& code, Expos<B>*& mono) {
-  const std::uint32_t p = t->prime;
-  Bucket* bk = t->buckets();
-  const ExpoWord* mw = m->words();
-  const std::uint32_t start = start_bucket(h, c, m->hash, p);
-  std::uint32_t k = start;
-  bool wrapped = false;
-  while (bk[k].monomial) {
-    Bucket& b = bk[k];
-    if (c ? eq_Expos3<B>(b.monomial, c, mw) : eq_Expos<B>(b.monomial, mw)) {
-      code = b.code;
-      mono = expos_of<B>(b.monomial);
-      return false;
-    }
-    b.collision = 1;
-    if (!next_bucket(k, wrapped, p)) {
-      if (c)
-        fatal<B>("Sorry the size of the matrix is too big ![1]\n");
-      fatal<B>("Sorry the size of the matrix is too big ![3]\n");
-    }
-  }
-  const std::uint32_t fresh = t->number++;
-  ExpoWord* words;
-  if (c) {
-    auto* rec = static_cast<Expos<B>*>(pool_take<B>(PoolKind::Expos));
-    rec->hash = start; // the product's hash code
-    words = rec->words();
-    add_Expos<B>(words, c, mw);
-  } else {
-    words = m->words();
-  }
-  bk[k].monomial = words;
-  bk[k].code = fresh;
-  bk[fresh].codes_bucket = k;
-  code = fresh;
-  mono = expos_of<B>(words);
-  return true;
+template <EngineBuild B> void table_full(bool product) {
+  if (product)
+    fatal<B>("Sorry the size of the matrix is too big ![1]\n");
+  fatal<B>("Sorry the size of the matrix is too big ![3]\n");
 }
 
-template <EngineBuild B>
-std::uint32_t find_code(std::uint32_t h, const ExpoWord* c, const Expos<B>* m,
-                        const Table_de_Recherche* t) {
-  const std::uint32_t p = t->prime;
-  const Bucket* bk = t->buckets();
-  std::uint32_t k = start_bucket(h, c, m->hash, p);
-  if (bk[k].collision == 0) // nothing else ever passed here: the monomial sits in this bucket
-    return bk[k].column;
-  const ExpoWord* mw = m->words();
-  bool wrapped = false;
-  for (;;) {
-    const Bucket& b = bk[k];
-    if (!b.monomial) {
-      if (c)
-        fatal<B>("Erreur impossible dans find_code !\n");
-      fatal<B>("Erreur impossible dans find_code1\n");
-    }
-    if (c ? eq_Expos3<B>(b.monomial, c, mw) : eq_Expos<B>(b.monomial, mw))
-      return b.column;
-    if (!next_bucket(k, wrapped, p)) {
-      if (c)
-        fatal<B>("Boucle infinie, erreur impossible dans find_code !\n");
-      fatal<B>("Boucle infinie, impossible dans find_code1 !\n");
-    }
+template <EngineBuild B> void find_failed(bool product, bool wrapped_twice) {
+  if (wrapped_twice) {
+    if (product)
+      fatal<B>("Boucle infinie, erreur impossible dans find_code !\n");
+    fatal<B>("Boucle infinie, impossible dans find_code1 !\n");
   }
+  if (product)
+    fatal<B>("Erreur impossible dans find_code !\n");
+  fatal<B>("Erreur impossible dans find_code1\n");
 }
 
 #define QOV_HASH_INSTANTIATE(B)                                                                    \
@@ -206,10 +143,8 @@ std::uint32_t find_code(std::uint32_t h, const ExpoWord* c, const Expos<B>* m,
   template Table_de_Recherche* dynamic_Table_de_Recherche<B>();                                    \
   template void init_Table<B>(Table_de_Recherche*);                                                \
   template void empty_table<B>(Table_de_Recherche*);                                               \
-  template bool get_code<B>(std::uint32_t, const ExpoWord*, Expos<B>*, Table_de_Recherche*,        \
-                            std::uint32_t&, Expos<B>*&);                                           \
-  template std::uint32_t find_code<B>(std::uint32_t, const ExpoWord*, const Expos<B>*,             \
-                                      const Table_de_Recherche*);
+  template void table_full<B>(bool);                                                               \
+  template void find_failed<B>(bool, bool);
 QOV_HASH_INSTANTIATE(IntBuild)
 QOV_HASH_INSTANTIATE(ModpBuild)
 #undef QOV_HASH_INSTANTIATE

@@ -71,18 +71,103 @@ template <EngineBuild B> void empty_table(Table_de_Recherche* t);
   return t->number;
 }
 
+/// The fatal errors of the lookups: a full table (product or single monomial); a monomial that
+/// find_code does not find (an empty bucket reached, or a second wrap).
+template <EngineBuild B> [[noreturn]] void table_full(bool product);
+template <EngineBuild B> [[noreturn]] void find_failed(bool product, bool wrapped_twice);
+
+/// Next bucket of a downward probe; false when it would wrap a second time.
+[[nodiscard]] inline bool next_bucket(std::uint32_t& k, bool& wrapped, std::uint32_t p) {
+  if (k > 0) {
+    --k;
+    return true;
+  }
+  if (wrapped)
+    return false;
+  wrapped = true;
+  k = p - 1;
+  return true;
+}
+
+/// The start bucket: the stored code of m (c null) or, for a product, h + code(m) brought below
+/// p (both codes are below p, so one subtraction suffices).
+template <EngineBuild B>
+[[nodiscard]] inline std::uint32_t start_bucket(std::uint32_t h, const ExpoWord* c,
+                                                const Expos<B>* m, std::uint32_t p) {
+  const auto code_m = static_cast<std::uint32_t>(m->hash);
+  if (!c)
+    return code_m;
+  const std::uint64_t s = std::uint64_t{h} + code_m; // p may pass 2^31
+  return static_cast<std::uint32_t>(s >= p ? s - p : s);
+}
+
+// The lookups are written in line: the matrix construction makes one per term of every row.
+// Callgrind qov_gbasis: noon-7 1231.8 M -> 1136.8 M instructions, katsura-8 731.7 M -> 698.0 M,
+// cyclic-7 868.5 M -> 819.2 M, eco-10 1536.4 M -> 1470.9 M.
+
 /// Find-or-insert.  c null: the headed record m itself (its stored hash is used, m is stored
 /// without a copy).  c not null: the product of the raw cofactor c, whose hash is h, and m (a
 /// new pool record only when the product is new).  Sets code and mono (the headed record);
 /// returns true when the monomial was new.
 template <EngineBuild B>
-bool get_code(std::uint32_t h, const ExpoWord* c, Expos<B>* m, Table_de_Recherche* t,
-              std::uint32_t& code, Expos<B>*& mono);
+inline bool get_code(std::uint32_t h, const ExpoWord* c, Expos<B>* m, Table_de_Recherche* t,
+                     std::uint32_t& code, Expos<B>*& mono) {
+  const std::uint32_t p = t->prime;
+  Bucket* bk = t->buckets();
+  const ExpoWord* mw = m->words();
+  const std::uint32_t start = start_bucket<B>(h, c, m, p);
+  std::uint32_t k = start;
+  bool wrapped = false;
+  while (bk[k].monomial) {
+    Bucket& b = bk[k];
+    if (c ? eq_Expos3<B>(b.monomial, c, mw) : eq_Expos<B>(b.monomial, mw)) {
+      code = b.code;
+      mono = expos_of<B>(b.monomial);
+      return false;
+    }
+    b.collision = 1;
+    if (!next_bucket(k, wrapped, p))
+      table_full<B>(c != nullptr);
+  }
+  const std::uint32_t fresh = t->number++;
+  ExpoWord* words;
+  if (c) {
+    auto* rec = static_cast<Expos<B>*>(pool_take<B>(PoolKind::Expos));
+    rec->hash = start; // the product's hash code
+    words = rec->words();
+    add_Expos<B>(words, c, mw);
+  } else {
+    words = m->words();
+  }
+  bk[k].monomial = words;
+  bk[k].code = fresh;
+  bk[fresh].codes_bucket = k;
+  code = fresh;
+  mono = expos_of<B>(words);
+  return true;
+}
 
 /// Find only, same arguments; returns the column stored for the monomial, which must be there.
 template <EngineBuild B>
-[[nodiscard]] std::uint32_t find_code(std::uint32_t h, const ExpoWord* c, const Expos<B>* m,
-                                      const Table_de_Recherche* t);
+[[nodiscard]] inline std::uint32_t find_code(std::uint32_t h, const ExpoWord* c, const Expos<B>* m,
+                                             const Table_de_Recherche* t) {
+  const std::uint32_t p = t->prime;
+  const Bucket* bk = t->buckets();
+  std::uint32_t k = start_bucket<B>(h, c, m, p);
+  if (bk[k].collision == 0) // nothing else ever passed here: the monomial sits in this bucket
+    return bk[k].column;
+  const ExpoWord* mw = m->words();
+  bool wrapped = false;
+  for (;;) {
+    const Bucket& b = bk[k];
+    if (!b.monomial)
+      find_failed<B>(c != nullptr, false);
+    if (c ? eq_Expos3<B>(b.monomial, c, mw) : eq_Expos<B>(b.monomial, mw))
+      return b.column;
+    if (!next_bucket(k, wrapped, p))
+      find_failed<B>(c != nullptr, true);
+  }
+}
 
 /// The bucket holding the monomial of code k.
 inline Bucket& bucket_of_code(Table_de_Recherche* t, std::uint32_t k) {

@@ -108,8 +108,15 @@ template <EngineBuild B>
 inline std::int32_t distrib_basic_step_d_1(Accum<B>* acc, std::int32_t span, const Arith<B>& a) {
   acc[0] = 0;
   for (std::int32_t t = 1; t < span; ++t) {
-    if (acc[t] == 0)
+    if (acc[t] == 0) {
+      // Past a zero, four accumulators a test: the runs of zeros between a sparse row's entries
+      // are long.  Callgrind qov_gbasis noon-7 1408.7 M -> 1360.0 M instructions for a test of
+      // four at every step, which cost katsura-8 and cyclic-7 2%; past a zero only, noon-7
+      // 1248.9 M -> 1242.4 M, katsura-8 748.6 M -> 733.3 M, cyclic-7 882.4 M -> 869.0 M.
+      while (t + 5 <= span && (acc[t + 1] | acc[t + 2] | acc[t + 3] | acc[t + 4]) == 0)
+        t += 4;
       continue;
+    }
     const Dom<B> r = a.reduce(acc[t]);
     acc[t] = r;
     if (r != 0)
@@ -231,6 +238,18 @@ Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t 
   }
 }
 
+/// For origin[t] == 0: the last t' >= t, in steps of four, with origin[t..t'] all zero (and t'
+/// below span).  A new row's residues are a few among a long span: the passes that collect them
+/// skip the zeros four at a time (callgrind qov_gbasis noon-7 1136.8 M -> 1105.9 M instructions;
+/// katsura-8, cyclic-7, eco-10 within 0.2%).
+template <class A>
+[[nodiscard]] inline std::int32_t last_of_zero_run(const A* origin, std::int32_t t,
+                                                   std::int32_t span) {
+  while (t + 4 < span && (origin[t + 1] | origin[t + 2] | origin[t + 3] | origin[t + 4]) == 0)
+    t += 4;
+  return t;
+}
+
 /// The pattern and residue arrays of one new row, merged over the primes handled so far: the
 /// positions non-zero modulo at least one of them, with a zero stored where a prime's residue
 /// vanishes. Arrays live in the current zone.
@@ -261,8 +280,14 @@ template <EngineBuild B> struct PatternMerge {
     Accum<B>* x = origin;
     for (std::int32_t t = 0; t < span; ++t, x += stride) {
       const bool in_pattern = j < count && pattern[j] == static_cast<ColIndex>(t);
-      if (!in_pattern && *x == 0)
+      if (!in_pattern && *x == 0) {
+        if (j >= count && stride == 1) {
+          const std::int32_t last = last_of_zero_run(origin, t, span);
+          x += last - t;
+          t = last;
+        }
         continue;
+      }
       Dom<B> v;
       if constexpr (kReduce)
         v = *x == 0 ? Dom<B>{0} : a.reduce(*x);
@@ -295,6 +320,10 @@ private:
       if (old || *x != 0) {
         grown[q] = static_cast<ColIndex>(t);
         vals[q++] = static_cast<Dom<B>>(*x);
+      } else if (j >= count && stride == 1) {
+        const std::int32_t last = last_of_zero_run(origin, t, span);
+        x += last - t;
+        t = last;
       }
     }
     for (std::uint32_t d = 0; d < ndone; ++d) {
@@ -682,6 +711,34 @@ constexpr std::size_t even(std::size_t n) {
 
 } // namespace
 
+/// The rows in the order of shell_sort by after_descending: first column descending, then second
+/// key ascending.  The pairs (first column, key) are distinct in the matrices the engine builds,
+/// and then every sort gives the same order, so the pairs are sorted side by side (the Shell
+/// sort's comparisons went through a pointer a row: 3% of qov_compare noon-8 in perf; callgrind
+/// qov_gbasis noon-7 1242.4 M -> 1232.6 M instructions); should two be equal, the Shell sort
+/// orders the rows as before.
+template <EngineBuild B> void sort_rows(Row<B>** rows, std::int32_t n) {
+  struct Keyed {
+    std::int32_t first_column, second_key;
+    Row<B>* row;
+  };
+  auto* keyed = zone_new_array<B, Keyed>(static_cast<std::size_t>(std::max(n, 1)));
+  for (std::int32_t i = 0; i < n; ++i)
+    keyed[i] = {rows[i]->first_column, rows[i]->second_key, rows[i]};
+  std::sort(keyed, keyed + n, [](const Keyed& x, const Keyed& y) {
+    return x.first_column != y.first_column ? x.first_column > y.first_column
+                                            : x.second_key < y.second_key;
+  });
+  for (std::int32_t i = 1; i < n; ++i)
+    if (keyed[i].first_column == keyed[i - 1].first_column &&
+        keyed[i].second_key == keyed[i - 1].second_key) {
+      shell_sort<B>(rows, n, after_descending<B>);
+      return;
+    }
+  for (std::int32_t i = 0; i < n; ++i)
+    rows[i] = keyed[i].row;
+}
+
 template <EngineBuild B>
 std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::int32_t M,
                           std::span<const std::uint32_t> primes, NewRowSink<B> sink) {
@@ -689,7 +746,7 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
   const ReduceOptions opt = options<B>();
   Mark mark;
   save_gc_state<B>(mark);
-  shell_sort<B>(rows, R, after_descending<B>);
+  sort_rows<B>(rows, R);
   st.primes = primes.data();
   st.nprimes = static_cast<std::uint32_t>(primes.size());
   if (!st.started) {
@@ -861,6 +918,8 @@ template std::int32_t linear_solve<IntBuild>(Row<IntBuild>**, std::int32_t, std:
 template std::int32_t linear_solve<ModpBuild>(Row<ModpBuild>**, std::int32_t, std::int32_t,
                                               std::int32_t, std::span<const std::uint32_t>,
                                               NewRowSink<ModpBuild>);
+template void sort_rows<IntBuild>(Row<IntBuild>**, std::int32_t);
+template void sort_rows<ModpBuild>(Row<ModpBuild>**, std::int32_t);
 template void monic_d<IntBuild>(std::uint32_t*, std::uint32_t, std::uint32_t);
 template void monic_d<ModpBuild>(std::uint16_t*, std::uint32_t, std::uint32_t);
 template std::uint32_t inverse_mod<IntBuild>(std::uint32_t, std::uint32_t);

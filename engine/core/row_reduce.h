@@ -68,6 +68,11 @@ template <EngineBuild B>
                                         std::int32_t M, std::span<const std::uint32_t> primes,
                                         NewRowSink<B> sink);
 
+/// The n rows in linear_solve's order: first column descending, then second key ascending (the
+/// order of a Shell sort with gaps n/2, n/4, ..., 1, which orders rows with equal pairs).  Work
+/// memory in the current zone, not given back.
+template <EngineBuild B> void sort_rows(Row<B>** rows, std::int32_t n);
+
 /// Multiplies a[0..s-1] by the inverse of a[0] modulo p; a null array or a[0] = 1 is left alone;
 /// a[0] = 0 is fatal.
 template <EngineBuild B> void monic_d(typename B::Dom* a, std::uint32_t s, std::uint32_t p);

@@ -14,6 +14,7 @@
 #include "engine/core/zones.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <span>
 
@@ -83,6 +84,33 @@ void enter_tail(const MatrixRow<B>& row, Table_de_Recherche* table, std::int32_t
 template <EngineBuild B> void number_columns(Table_de_Recherche* table, bool strong) {
   const std::uint32_t m = Max_Code(table);
   Bucket* bk = table->buckets();
+  if (!strong && OrderKey<B>::fits()) {
+    // Keys side by side instead of monomials behind pointers: callgrind qov_gbasis noon-7
+    // 1360.0 M -> 1248.9 M instructions.
+    struct Keyed {
+      u128 key;
+      std::uint32_t bucket;
+    };
+    Mark mark;
+    save_gc_state<B>(mark);
+    Keyed* keyed = zone_new_array<B, Keyed>(std::max<std::uint32_t>(m, 1));
+    bool made = true;
+    for (std::uint32_t k = 0; k < m && made; ++k) {
+      const std::uint32_t b = bk[k].codes_bucket;
+      keyed[k].bucket = b;
+      made = OrderKey<B>::make(bk[b].monomial, keyed[k].key);
+    }
+    if (made) {
+      std::sort(keyed, keyed + m, [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+      for (std::uint32_t z = 0; z < m; ++z) {
+        bk[z].codes_bucket = keyed[z].bucket;
+        bk[keyed[z].bucket].column = z;
+      }
+      restore_gc_state<B>(mark);
+      return;
+    }
+    restore_gc_state<B>(mark);
+  }
   struct Entry {
     const ExpoWord* words;
     std::uint32_t bucket;
@@ -260,7 +288,10 @@ std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array, std::uint
   // Codes found here are themselves looked at: the count grows during the loop. The divisor
   // search reads the reductors' heads from one flat array instead of through two pointers a
   // reductor: noon-8 modulo 65521 went from 10.4 s to 5.1 s of engine time (bench/README.md).
-  const ExpoWord* heads = flat_leading_words<B>(array, nreductors);
+  // The bit-set index then tests 64 reductors a word: callgrind qov_gbasis noon-7 1647.4 M ->
+  // 1408.7 M instructions (eco-10 -3.6%, katsura-8 and cyclic-7 -2% with the in-line poll);
+  // noon-8 engine CPU 2.9 s -> 2.4 s.
+  const DivisorIndex<B> heads = make_divisor_index<B>(array, nreductors);
   ExpoWord* quotient = nullptr;
   for (std::uint32_t k = 0; k < Max_Code(table); ++k) {
     if (marks[k] != 0)
@@ -270,7 +301,7 @@ std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array, std::uint
     const ExpoWord* m = bucket_of_code(table, k).monomial;
     if (!quotient)
       quotient = static_cast<ExpoWord*>(pool_take<B>(PoolKind::Expos)); // raw words
-    const std::uint32_t i = first_divisor<B>(m, heads, nreductors);
+    const std::uint32_t i = first_divisor<B>(m, heads);
     if (i == nreductors) {
       marks[k] = -1;
       continue;
@@ -322,14 +353,85 @@ std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array, std::uint
   return c;
 }
 
-template <EngineBuild B>
-ExpoWord* flat_leading_words(Dpol<B>* const* reductors, std::uint32_t n) {
+template <EngineBuild B> ExpoWord* flat_leading_words(Dpol<B>* const* reductors, std::uint32_t n) {
   const std::uint32_t words = expos_words<B>();
   auto* flat = zone_new_array<B, ExpoWord>(std::max<std::size_t>(std::size_t{n} * words, 1));
   for (std::uint32_t i = 0; i < n; ++i)
     std::memcpy(flat + std::size_t{i} * words, leading_words(reductors[i]),
                 words * sizeof(ExpoWord));
   return flat;
+}
+
+template <EngineBuild B>
+DivisorIndex<B> make_divisor_index(Dpol<B>* const* reductors, std::uint32_t n) {
+  DivisorIndex<B> x;
+  x.n = n;
+  x.flat = flat_leading_words<B>(reductors, n);
+  const std::uint32_t words = expos_words<B>();
+  const Slot slots = words * ExposTraits<B>::kLanesPerWord;
+  auto* slot = zone_new_array<B, Slot>(std::max<Slot>(slots, 1));
+  auto* top = zone_new_array<B, std::uint32_t>(std::max<Slot>(slots, 1));
+  std::uint32_t used = 0;
+  std::uint64_t set_count = 0;
+  for (Slot s = 0; s < slots; ++s) {
+    std::uint32_t t = 0;
+    for (std::uint32_t i = 0; i < n; ++i)
+      t = std::max(t, extraire_Expos<B>(x.flat + std::size_t{i} * words, s));
+    if (t == 0)
+      continue; // every head has 0 there: that slot never rules a head out
+    slot[used] = s;
+    top[used] = t;
+    ++used;
+    set_count += t;
+  }
+  x.chunks = (n + 63) / 64;
+  if (set_count * x.chunks * sizeof(std::uint64_t) > kMaxDivisorIndexBytes)
+    return x; // no sets: the flat scan
+  x.nslots = used;
+  x.slot = slot;
+  x.top = top;
+  auto** sets = zone_new_array<B, const std::uint64_t*>(std::max<std::uint32_t>(used, 1));
+  auto* bits = zone_new_array<B, std::uint64_t>(std::max<std::uint64_t>(set_count * x.chunks, 1));
+  std::fill_n(bits, set_count * x.chunks, std::uint64_t{0});
+  std::uint64_t* at = bits;
+  for (std::uint32_t u = 0; u < used; ++u) {
+    // Bit i in set e when head i has exactly e there (e < top), then each set takes in the ones
+    // below it: at most e.
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::uint32_t e = extraire_Expos<B>(x.flat + std::size_t{i} * words, slot[u]);
+      if (e < top[u])
+        at[std::size_t{e} * x.chunks + i / 64] |= std::uint64_t{1} << (i % 64);
+    }
+    for (std::uint32_t e = 1; e < top[u]; ++e)
+      for (std::uint32_t c = 0; c < x.chunks; ++c)
+        at[std::size_t{e} * x.chunks + c] |= at[std::size_t{e - 1} * x.chunks + c];
+    sets[u] = at;
+    at += std::size_t{top[u]} * x.chunks;
+  }
+  x.sets = sets;
+  x.pick = zone_new_array<B, const std::uint64_t*>(std::max<std::uint32_t>(used, 1));
+  return x;
+}
+
+template <EngineBuild B> std::uint32_t first_divisor(const ExpoWord* m, const DivisorIndex<B>& x) {
+  if (!x.sets)
+    return first_divisor<B>(m, x.flat, x.n);
+  std::uint32_t picked = 0;
+  for (std::uint32_t u = 0; u < x.nslots; ++u) {
+    const std::uint32_t e = extraire_Expos<B>(m, x.slot[u]);
+    if (e < x.top[u])
+      x.pick[picked++] = x.sets[u] + std::size_t{e} * x.chunks;
+  }
+  for (std::uint32_t c = 0; c < x.chunks; ++c) {
+    std::uint64_t w = ~std::uint64_t{0};
+    for (std::uint32_t u = 0; u < picked && w != 0; ++u)
+      w &= x.pick[u][c];
+    if (c + 1 == x.chunks && x.n % 64 != 0)
+      w &= (std::uint64_t{1} << (x.n % 64)) - 1; // bits past the last reductor
+    if (w != 0)
+      return c * 64 + static_cast<std::uint32_t>(std::countr_zero(w));
+  }
+  return x.n;
 }
 
 template <EngineBuild B> void renorm_poly(Dpol<B>* f) {
@@ -410,6 +512,8 @@ void compactify(std::uint8_t* buffer, std::uint32_t length, const std::uint32_t*
   template std::uint32_t symbolic_reduction<B>(std::uint32_t, Dpol<B>**, std::uint32_t,            \
                                                std::uint32_t, std::int64_t);                       \
   template ExpoWord* flat_leading_words<B>(Dpol<B>* const*, std::uint32_t);                        \
+  template DivisorIndex<B> make_divisor_index<B>(Dpol<B>* const*, std::uint32_t);                  \
+  template std::uint32_t first_divisor<B>(const ExpoWord*, const DivisorIndex<B>&);                \
   template void renorm_poly<B>(Dpol<B>*);                                                          \
   template void verifier_coherence<B>(const std::uint32_t*, std::uint32_t);                        \
   template void compactify<B>(std::uint8_t*, std::uint32_t, const std::uint32_t*, std::uint32_t,   \

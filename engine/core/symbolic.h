@@ -87,6 +87,32 @@ template <EngineBuild B>
   return n;
 }
 
+/// The reductors' heads indexed for the divisor search: for every slot where some head has a
+/// non-zero exponent and every e below the largest such exponent t, the bit set (one bit a
+/// reductor, 64 a word) of the heads whose exponent there is at most e.  The heads dividing m are
+/// then the intersection of one set per slot where m's exponent is below t, and the first
+/// divisor is its lowest bit.  Built in the current zone; null sets when the index would pass
+/// kMaxDivisorIndexBytes (large exponents), and the search then scans the flat heads.
+template <EngineBuild B> struct DivisorIndex {
+  std::uint32_t n = 0;                        ///< reductors
+  std::uint32_t chunks = 0;                   ///< 64-bit words of one set
+  std::uint32_t nslots = 0;                   ///< slots with a non-zero head exponent
+  const Slot* slot = nullptr;                 ///< those slots
+  const std::uint32_t* top = nullptr;         ///< the largest head exponent of each
+  const std::uint64_t* const* sets = nullptr; ///< per slot: top sets of chunks words
+  const std::uint64_t** pick = nullptr;       ///< scratch: the sets one search intersects
+  const ExpoWord* flat = nullptr;             ///< the heads side by side (flat_leading_words)
+};
+inline constexpr std::uint64_t kMaxDivisorIndexBytes = std::uint64_t{4} << 20;
+
+/// The index of the heads of reductors[0..n-1] (and their flat copy), in the current zone.
+template <EngineBuild B>
+[[nodiscard]] DivisorIndex<B> make_divisor_index(Dpol<B>* const* reductors, std::uint32_t n);
+
+/// first_divisor through the index: the same answer, one 64-bit AND per slot and 64 reductors.
+template <EngineBuild B>
+[[nodiscard]] std::uint32_t first_divisor(const ExpoWord* m, const DivisorIndex<B>& index);
+
 /// Divides the common power of the homogenising slot out of f's monomials (new records), or only
 /// counts it while want_automatique is 0.
 template <EngineBuild B> void renorm_poly(Dpol<B>* f);

@@ -56,6 +56,14 @@ bool reserve_range() {
   for (std::uint64_t size = want; size >= std::min(want, kRangeMinBytes); size /= 2) {
     void* p = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p != MAP_FAILED) {
+#ifdef MADV_HUGEPAGE
+      // Large pages where the system allows them (a hint; refused changes nothing).  The hash
+      // table's buckets, the pool monomials they point to and the terms of the rows are all read
+      // at random: with 4 KiB pages nearly every such read also missed the TLB.  qov_compare
+      // noon-8 (_index 1000000), engine CPU 3.4-3.7 s -> 2.7-3.0 s (interleaved runs); peak RSS
+      // +5 MB there, +15 MB on the small systems (partly used blocks round up to 2 MiB).
+      (void)madvise(p, size, MADV_HUGEPAGE);
+#endif
       g_range.base = static_cast<std::byte*>(p);
       g_range.size = size;
       g_range.used = 0;

@@ -77,22 +77,35 @@ TYPED_TEST(DivisorSearchTest, FindsTheFirstDivisorOfThePlainScan) {
     SCOPED_TRACE(n);
     qov::set_Expos<B>(n);
     const std::uint32_t slots = qov::expos_layout<B>.max_nb_of_variables + 1;
-    for (const std::uint32_t count : {0u, 1u, 2u, 300u}) {
-      SCOPED_TRACE(count);
+    for (const auto& [count, small] : {std::pair{0u, false},
+                                       {1u, false},
+                                       {2u, false},
+                                       {300u, false},
+                                       {1u, true},
+                                       {63u, true},
+                                       {64u, true},
+                                       {65u, true},
+                                       {300u, true}}) {
+      SCOPED_TRACE(testing::Message() << count << (small ? " small" : " large"));
       qov::Mark mark;
       qov::save_gc_state<B>(mark);
       Heads<B> h;
-      // Small exponents, and the largest the lanes hold, so borrows reach the guard bit.
+      // Small exponents, and (large) the largest the lanes hold, so borrows reach the guard bit
+      // and the integer build's index is too big (the flat scan answers).
       auto draw = [&] {
         std::vector<std::uint32_t> e(slots);
         for (auto& x : e)
-          x = gen() % 8 == 0 ? top : gen() % 3;
+          x = !small && gen() % 8 == 0 ? top : gen() % 3;
         return e;
       };
       for (std::uint32_t i = 0; i < count; ++i)
         (void)h.add(draw());
       h.finish();
       const ExpoWord* flat = qov::flat_leading_words<B>(h.pointers.data(), count);
+      const qov::DivisorIndex<B> index = qov::make_divisor_index<B>(h.pointers.data(), count);
+      if (small && count > 0) {
+        ASSERT_NE(index.sets, nullptr);
+      }
       for (int trial = 0; trial < 200; ++trial) {
         std::vector<ExpoWord> m(qov::expos_words<B>());
         const auto e = trial % 4 == 0 && count > 0
@@ -101,10 +114,39 @@ TYPED_TEST(DivisorSearchTest, FindsTheFirstDivisorOfThePlainScan) {
         for (qov::Slot k = 0; k < slots; ++k)
           qov::ranger_Expos<B>(m.data(), e[k], k);
         std::vector<ExpoWord> q(m.size());
-        const std::uint32_t want = first_divisor_reference<B>(m.data(), h.pointers.data(), count,
-                                                              q.data());
+        const std::uint32_t want =
+            first_divisor_reference<B>(m.data(), h.pointers.data(), count, q.data());
         ASSERT_EQ(qov::first_divisor<B>(m.data(), flat, count), want) << "trial " << trial;
+        ASSERT_EQ(qov::first_divisor<B>(m.data(), index), want) << "trial " << trial;
       }
+      qov::restore_gc_state<B>(mark);
+    }
+  }
+}
+
+// Only head k divides m (every other head has a 1 where m has 0): the answer is k on both sides
+// of a 64-reductor word, and n when k is past the end.
+TYPED_TEST(DivisorSearchTest, IndexFindsALoneDivisorAtWordEdges) {
+  using B = TypeParam;
+  qov::set_Expos<B>(3);
+  for (const std::uint32_t n : {1u, 63u, 64u, 65u, 128u, 129u}) {
+    for (const std::uint32_t k : {0u, 62u, 63u, 64u, 65u, 127u, 128u, n - 1, n}) {
+      if (k > n)
+        continue;
+      SCOPED_TRACE(testing::Message() << "n " << n << " k " << k);
+      qov::Mark mark;
+      qov::save_gc_state<B>(mark);
+      Heads<B> h;
+      for (std::uint32_t i = 0; i < n; ++i)
+        (void)h.add(i == k ? std::vector<std::uint32_t>{2, 0, 1}
+                           : std::vector<std::uint32_t>{1, 1, 0});
+      h.finish();
+      const qov::DivisorIndex<B> index = qov::make_divisor_index<B>(h.pointers.data(), n);
+      ASSERT_NE(index.sets, nullptr);
+      std::vector<ExpoWord> m(qov::expos_words<B>());
+      for (const auto& [s, e] : {std::pair{0u, 3u}, {1u, 0u}, {2u, 1u}, {3u, 4u}})
+        qov::ranger_Expos<B>(m.data(), e, s);
+      EXPECT_EQ(qov::first_divisor<B>(m.data(), index), std::min(k, n));
       qov::restore_gc_state<B>(mark);
     }
   }

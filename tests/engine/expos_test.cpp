@@ -3,10 +3,10 @@
 #include "engine/core/expos.h"
 
 #include "engine/core/log.h"
-#include "engine/core/reset.h"
-#include "engine/core/zones.h"
 #include "engine/core/pending_hooks.h"
 #include "engine/core/poly_monomials.h"
+#include "engine/core/reset.h"
+#include "engine/core/zones.h"
 #include "tests/support/expos_reference.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +175,45 @@ TYPED_TEST(ExposPropertyTest, Comp5IsTheBlockOrderAndCompAgreesOnEqualDegrees) {
   }
 }
 
+// The column numbering's sort keys order monomials as comp_Expos, on layouts up to the widest
+// whose keys fit (with and without a first block), at small and at the largest exponents.
+TYPED_TEST(ExposPropertyTest, OrderKeysSortAsTheEngineOrder) {
+  using B = TypeParam;
+  std::printf("seed %llu\n", static_cast<unsigned long long>(kSeed));
+  std::mt19937_64 rng(kSeed);
+  const std::uint32_t widest = 128 / ExposTraits<B>::kLaneBits - 1;         // n + 1 slots
+  const std::uint32_t widest1 = (128 - 16) / ExposTraits<B>::kLaneBits - 1; // and a degree
+  const std::pair<std::uint32_t, std::uint32_t> layouts[] = {
+      {1, 0}, {2, 1}, {3, 3}, {widest, 0}, {widest1, widest1}, {widest1, 1}, {widest1, 2}};
+  for (auto [n, b1] : layouts) {
+    SCOPED_TRACE(testing::Message() << "n=" << n << " b1=" << b1);
+    lay_out<B>(n, b1);
+    ASSERT_TRUE(qov::OrderKey<B>::fits());
+    for (int trial = 0; trial < 4000; ++trial) {
+      const std::uint32_t limit = trial % 2 ? 2 : ExposTraits<B>::kMaxExponent;
+      ref::Slots a = random_slots<B>(rng, limit), b = random_slots<B>(rng, limit);
+      if (trial % 5 == 0)
+        b = a;
+      if (trial % 7 == 0 && n > 1)
+        b[0] = a[0], b[n] = a[n]; // differences in the middle slots only
+      const auto wa = ref::pack<B>(a), wb = ref::pack<B>(b);
+      qov::u128 ka = 0, kb = 0;
+      // A first-block degree past 16 bits (integer build) has no key: the sort falls back.
+      const bool fit_a = ref::sum(a, 0, b1) <= 0xFFFF, fit_b = ref::sum(b, 0, b1) <= 0xFFFF;
+      ASSERT_EQ(qov::OrderKey<B>::make(wa.data(), ka), fit_a);
+      ASSERT_EQ(qov::OrderKey<B>::make(wb.data(), kb), fit_b);
+      if (!fit_a || !fit_b)
+        continue;
+      const int want = qov::comp_Expos<B>(wa.data(), wb.data());
+      ASSERT_EQ(ka < kb ? -1 : ka > kb ? 1 : 0, want) << "trial " << trial;
+    }
+  }
+  lay_out<B>(widest + 1, 0);
+  EXPECT_FALSE(qov::OrderKey<B>::fits());
+  lay_out<B>(widest1 + 1, 1);
+  EXPECT_FALSE(qov::OrderKey<B>::fits()); // the degree field no longer fits beside the slots
+}
+
 TYPED_TEST(ExposPropertyTest, WordOperationsAgreeWithPerSlotLoops) {
   using B = TypeParam;
   std::printf("seed %llu\n", static_cast<unsigned long long>(kSeed + 1));
@@ -217,6 +256,12 @@ TYPED_TEST(ExposPropertyTest, WordOperationsAgreeWithPerSlotLoops) {
       ASSERT_EQ(qov::TotalDegree<B>(wa.data()), ref::sum(a, 0, a.size()));
       const ExpoWord* l = qov::lcm_Expos<B>(wa.data(), wb.data());
       ASSERT_EQ(ref::unpack<B>(l), ref::lcm(a, b));
+      // Lanes past half their range (exported callers may pass them): the per-slot path.
+      ref::Slots big = a;
+      big[trial % vars] = ExposTraits<B>::kLaneMask - static_cast<std::uint32_t>(trial % 2);
+      const auto wbig = ref::pack<B>(big);
+      ASSERT_EQ(ref::unpack<B>(qov::lcm_Expos<B>(wbig.data(), wb.data())), ref::lcm(big, b));
+      ASSERT_EQ(ref::unpack<B>(qov::lcm_Expos<B>(wb.data(), wbig.data())), ref::lcm(b, big));
     }
   }
 }

@@ -87,7 +87,9 @@ TYPED_TEST(HashTablePropertyTest, CodesAreLinearInTheExponents) {
   std::mt19937_64 rng(77);
   for (std::uint32_t p : {617u, 59999u, 2469606199u}) {
     for (int k = 0; k < 500; ++k) {
-      const ref::Slots a = this->random_slots(rng, 60), b = this->random_slots(rng, 60);
+      // Small exponents, and up to the largest a lane takes (full 32-bit digit groups).
+      const std::uint32_t limit = k % 2 ? 60 : qov::ExposTraits<B>::kMaxExponent;
+      const ref::Slots a = this->random_slots(rng, limit), b = this->random_slots(rng, limit);
       const std::uint32_t ha = qov::hash_Expos<B>(ref::pack<B>(a).data(), p);
       ASSERT_EQ(ha, ref::hash<B>(a, p));
       const std::uint32_t hb = qov::hash_Expos<B>(ref::pack<B>(b).data(), p);

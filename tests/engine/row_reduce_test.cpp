@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -74,6 +76,46 @@ void check_random(const std::vector<std::uint32_t>& primes, unsigned seed, int r
       m.expect_matches_reference(got);
       for (const NewRow& r : got)
         EXPECT_EQ(r.to_reduce, 1);
+    }
+  }
+}
+
+// The row order of the reduction against the plain Shell sort it replaces: first column
+// descending, then second key ascending; with equal pairs the Shell sort's own order.
+TEST_F(RowReduce, RowOrderIsThePlainShellSortsOrder) {
+  using Row = qov::Row<ModpBuild>;
+  const unsigned seed = 20261218;
+  std::printf("seed %u\n", seed);
+  std::mt19937 gen(seed);
+  auto plain = [](std::vector<Row*>& v) {
+    const auto n = static_cast<std::int32_t>(v.size());
+    auto after = [](const Row* x, const Row* y) {
+      return x->first_column < y->first_column ||
+             (x->first_column == y->first_column && x->second_key > y->second_key);
+    };
+    for (std::int32_t g = n / 2; g > 0; g /= 2)
+      for (std::int32_t i = g; i < n; ++i)
+        for (std::int32_t j = i - g; j >= 0 && after(v[j], v[j + g]); j -= g)
+          std::swap(v[j], v[j + g]);
+  };
+  for (const std::int32_t n : {0, 1, 2, 3, 64, 1000}) {
+    for (const bool ties : {false, true}) {
+      SCOPED_TRACE(testing::Message() << n << (ties ? " with equal pairs" : ""));
+      std::vector<Row> rows(static_cast<std::size_t>(n));
+      for (std::int32_t i = 0; i < n; ++i) {
+        rows[static_cast<std::size_t>(i)].first_column = static_cast<std::int32_t>(gen() % 50);
+        rows[static_cast<std::size_t>(i)].second_key =
+            ties ? static_cast<std::int32_t>(gen() % 3) : i;
+      }
+      std::vector<Row*> want, got;
+      for (Row& r : rows)
+        want.push_back(&r);
+      got = want;
+      plain(want);
+      const qov::Mark before = qov_test::zone_mark<ModpBuild>();
+      qov::sort_rows<ModpBuild>(got.data(), n);
+      qov::restore_gc_state<ModpBuild>(before);
+      EXPECT_EQ(got, want);
     }
   }
 }
