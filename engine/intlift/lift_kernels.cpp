@@ -71,6 +71,32 @@ constexpr auto mul_add = mul_combine<false>;
   return v < 0 ? static_cast<Limb>(0) - static_cast<Limb>(v) : static_cast<Limb>(v);
 }
 
+/// floor(x / y) for x >= 0, y > 0: most quotients of a remainder sequence are 1 to 3 (about 68%
+/// of them), found by subtraction; a division otherwise.
+[[nodiscard]] std::int64_t small_quotient(std::int64_t x, std::int64_t y) {
+  if (x < y)
+    return 0;
+  x -= y;
+  if (x < y)
+    return 1;
+  x -= y;
+  if (x < y)
+    return 2;
+  x -= y;
+  if (x < y)
+    return 3;
+  return 3 + x / y;
+}
+
+/// q = floor(x / y) for x >= 0, y > 0 and q >= 0, by one product: 0 <= x - q y < y (a product
+/// that overflows is above x).
+[[nodiscard]] bool is_quotient(std::int64_t q, std::int64_t x, std::int64_t y) {
+  std::int64_t qy;
+  if (__builtin_mul_overflow(q, y, &qy) || qy > x)
+    return false;
+  return x - qy < y;
+}
+
 /// The sequence's state: the four values and two spare buffers of EuclidWork::room limbs each
 /// (the values move between buffers by swapping pointers), and the quotient buffer.  Sizes: r
 /// values below m, |t| values at most m, products of a value and a cofactor entry one limb more.
@@ -132,8 +158,8 @@ bool lehmer_batch(State& st, const Limb* thr, mp_size_t tn) {
   for (;;) {
     if (vh + std::min(c, d) < tq || vh + c <= 0 || vh + d <= 0 || uh + std::min(a, b) < 0)
       break;
-    const std::int64_t q = (uh + a) / (vh + c);
-    if (q != (uh + b) / (vh + d))
+    const std::int64_t q = small_quotient(uh + a, vh + c);
+    if (!is_quotient(q, uh + b, vh + d))
       break;
     std::int64_t qc, qd, qv, na, nb, nv;
     if (__builtin_mul_overflow(q, c, &qc) || __builtin_mul_overflow(q, d, &qd) ||
