@@ -123,6 +123,41 @@ TEST(LiftKernels, RemainderSequenceMatchesOneDivisionPerStep) {
   }
 }
 
+TEST(LiftKernels, RemainderSequenceChosenQuotients) {
+  // m / v with the given partial quotients: the Lehmer steps take quotients 0 to 3 by
+  // subtraction and check the second bound's by one product, which overflows for the large ones.
+  struct Case {
+    std::vector<unsigned long> quotients;
+  };
+  const unsigned long big = 1UL << 61, mid = 1UL << 31;
+  const Case cases[] = {
+      {{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}},
+      {{2, 3, 4, 3, 2, 4, 4, 3, 2, 2, 3, 3, 4, 4, 2, 3, 4, 5, 3, 2, 4, 3, 2, 2, 3, 4, 3, 2, 4, 3,
+        2, 3, 4, 3, 2, 4, 4, 3, 2, 2, 3, 3, 4, 4, 2, 3, 4, 5, 3, 2, 4, 3, 2, 2, 3, 4, 3, 2, 4, 3}},
+      {{3, mid, 1, 2, big, 3, 1, 4, mid, 1, 1, big, 2, 1, 3, 1, 1, 1, 2, mid, 4, 1, 3, 2, big}},
+      {{big, big, 1, big, 2, big, 3, big, 4, big, 1, 1, big, big}},
+  };
+  for (const Case& c : cases) {
+    // The continued fraction [q_1; q_2, ..., q_k] from the last quotient back.
+    mpz_class num = c.quotients.back(), den = 1;
+    for (std::size_t k = c.quotients.size() - 1; k-- > 0;) {
+      const mpz_class next = mpz_class(c.quotients[k]) * num + den;
+      den = num;
+      num = next;
+    }
+    for (const unsigned shift : {0U, 64U, 128U}) {
+      SCOPED_TRACE(testing::Message() << c.quotients.size() << " quotients, threshold 2^"
+                                      << shift);
+      mpz_class thr;
+      mpz_ui_pow_ui(thr.get_mpz_t(), 2, shift);
+      check(num, den, thr);
+      check(num, den, thr + 12345);
+    }
+  }
+}
+
 TEST(LiftKernels, RemainderSequenceEdgeValues) {
   struct Case {
     const char* m;
