@@ -302,4 +302,65 @@ TEST(LiftKernels, ShortQuotientRemainderIsTheRemainder) {
   }
 }
 
+TEST(LiftKernels, PreparedDivisorRemainderIsTheRemainder) {
+  // Against GMP's remainder: moduli of 2 to 9 limbs (leading limb 1, all ones, random, products
+  // of the smallest and of the largest table primes), quotients of 0 to 5 limbs with runs of
+  // all-ones limbs (the estimate's corrections), remainders 0, m - 1 and random.
+  std::mt19937_64 rng(20261218);
+  std::printf("seed %d\n", 20261218);
+  auto limbs_of = [](const mpz_class& z, mp_size_t n) {
+    std::vector<Limb> d(static_cast<std::size_t>(n), 0);
+    mpz_export(d.data(), nullptr, -1, sizeof(Limb), 0, 0, z.get_mpz_t());
+    return d;
+  };
+  auto random_limbs = [&](mp_size_t n, Limb top) {
+    std::vector<Limb> d(static_cast<std::size_t>(n));
+    for (auto& l : d)
+      l = rng();
+    d.back() = top;
+    return value(d.data(), n);
+  };
+  for (const mp_size_t mn : {mp_size_t{2}, mp_size_t{3}, mp_size_t{4}, mp_size_t{9}}) {
+    std::vector<mpz_class> moduli = {random_limbs(mn, 1), random_limbs(mn, ~Limb{0}),
+                                     random_limbs(mn, rng() | 1),
+                                     (mpz_class(1) << (64 * mn - 1)) + 1};
+    for (const std::uint32_t p :
+         {qov::Qov_Default_Primes32.front(), qov::Qov_Default_Primes32.back()}) {
+      mpz_class product = 1;
+      while (static_cast<mp_size_t>(mpz_size(product.get_mpz_t())) < mn)
+        product *= p;
+      moduli.push_back(product);
+    }
+    for (const mpz_class& m : moduli) {
+      const auto m_n = static_cast<mp_size_t>(mpz_size(m.get_mpz_t()));
+      const std::vector<Limb> md = limbs_of(m, m_n);
+      std::vector<Limb> d(static_cast<std::size_t>(m_n));
+      const unsigned shift = qov::lk::prepare_divisor(d.data(), md.data(), m_n);
+      for (int qlimbs = 0; qlimbs <= 5; ++qlimbs) {
+        for (const int pattern : {0, 1, 2}) {
+          mpz_class q = 0;
+          for (int k = 0; k < qlimbs; ++k)
+            q = (q << 64) + (pattern == 0   ? mpz_class(rng())
+                             : pattern == 1 ? mpz_class(~Limb{0})
+                                            : mpz_class(1));
+          for (const mpz_class& r : {mpz_class(0), mpz_class(m - 1), mpz_class(m / 3 + rng())}) {
+            const mpz_class rr = r % m;
+            SCOPED_TRACE(testing::Message() << m_n << " limbs, leading " << md.back() << ", "
+                                            << qlimbs << " quotient limbs, pattern " << pattern);
+            const mpz_class x = q * m + rr;
+            const auto xn = std::max(static_cast<mp_size_t>(mpz_size(x.get_mpz_t())), m_n);
+            const std::vector<Limb> xd = limbs_of(x, xn);
+            // Exactly as long as the kernel may use, so the address sanitizer sees overruns.
+            std::vector<Limb> work(static_cast<std::size_t>(xn + 1)),
+                out(static_cast<std::size_t>(m_n));
+            const mp_size_t got =
+                qov::lk::mod_prepared(out.data(), work.data(), xd.data(), xn, d.data(), m_n, shift);
+            EXPECT_EQ(value(out.data(), got), rr);
+          }
+        }
+      }
+    }
+  }
+}
+
 } // namespace
