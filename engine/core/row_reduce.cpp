@@ -125,9 +125,11 @@ inline std::int32_t distrib_basic_step_d_1(Accum<B>* acc, std::int32_t span, con
   return 0;
 }
 
-/// Clears the row's span of accumulators and puts its residues modulo the current prime there.
+/// Puts the row's residues modulo the current prime into the work row, which is zero over the
+/// row's span: linear_solve clears it once per matrix, a vanished row leaves its span zero and
+/// compact_result1 zeroes a new row's pattern after taking it (in place of clearing each row's
+/// span: callgrind qov_gbasis noon-7 MEMSET_BEFORE -> MEMSET_AFTER instructions).
 template <EngineBuild B> inline void decompress_lzw(Accum<B>* origin, const Row<B>& row) {
-  std::memset(static_cast<void*>(origin), 0, sizeof(Accum<B>) * static_cast<std::size_t>(row.span));
   const Dom<B>* c = row.coefficients[g_reduce<B>.context_vectorize];
   origin[0] = c[0];
   const Dom<B>* next = c + 1;
@@ -570,6 +572,7 @@ bool compact_result1(Accum<B>* origin, Row<B>** rows, std::int32_t i, Accum<B>* 
   const std::int32_t first0 = row.first_column;
   merge.start(array_slots, done_slots);
   merge.template absorb<false>(origin, span0, 0, st.arith);
+  clear_group<B, 1>(origin, merge);
   const std::uint32_t width = st.group;
   if (width == 1) {
     for (std::uint32_t k = 1; k < st.nprimes; ++k) {
@@ -583,6 +586,7 @@ bool compact_result1(Accum<B>* origin, Row<B>** rows, std::int32_t i, Accum<B>* 
       if (row.span != span0)
         bad_prime<B>("Cas complique line %d for p[%d]=%u\n", i, static_cast<int>(k), st.arith.p);
       merge.template absorb<false>(work + row.first_column, row.span, k, st.arith);
+      clear_group<B, 1>(work + row.first_column, merge);
     }
   } else {
     restore_header<B>(row, saved);
@@ -757,7 +761,9 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
   }
   auto* table = zone_new_array<B, std::int32_t>(even(static_cast<std::size_t>(C) + 1));
   auto** new_rows = zone_new_array<B, Row<B>*>(even(static_cast<std::size_t>(M)));
+  // The work row of one prime, zero between rows (see decompress_lzw).
   auto* work = zone_new_array<B, Accum<B>>(static_cast<std::size_t>(C) + 1);
+  std::memset(static_cast<void*>(work), 0, sizeof(Accum<B>) * (static_cast<std::size_t>(C) + 1));
   // The interleaved work row of the groups of primes, zero between uses.
   const std::uint32_t width = st.group = group_width<B>(C);
   auto* group_work = zone_new_array<B, Accum<B>>((static_cast<std::size_t>(C) + 1) * width);
