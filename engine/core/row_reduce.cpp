@@ -136,6 +136,18 @@ template <EngineBuild B> inline void decompress_lzw(Accum<B>* origin, const Row<
   for_each_coded_column(row.code, row.code_items, [&](ColIndex col) { origin[col] = *next++; });
 }
 
+/// For origin[c] == 0: the number of zeros from c on (below span), tested four at a time.
+template <class A>
+[[nodiscard]] inline std::int32_t zero_run_length(const A* origin, std::int32_t c,
+                                                  std::int32_t span) {
+  std::int32_t e = c + 1;
+  while (e + 4 <= span && (origin[e] | origin[e + 1] | origin[e + 2] | origin[e + 3]) == 0)
+    e += 4;
+  while (e < span && origin[e] == 0)
+    ++e;
+  return e - c;
+}
+
 enum class Outcome { kVanished, kPivot, kInterrupted };
 
 /// The header fields the reduction of one row changes, restored before each further prime.
@@ -220,6 +232,20 @@ Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t 
     }
     trace_out<B>("+", static_cast<std::uint32_t>(span));
     for (std::int32_t c = 1; c < span; ++c) {
+      if (origin[c] == 0) {
+        // A run of zeros takes its polls (one a column) at once when none of them reaches the
+        // host: the same count and the same host checks, the flag read once.  Callgrind
+        // qov_gbasis noon-7 POLL_BEFORE -> POLL_AFTER instructions.
+        const std::int32_t z = zero_run_length(origin, c, span);
+        if (const auto m = static_cast<std::int32_t>(quiet_polls<B>(static_cast<std::uint32_t>(z)))) {
+          if (stop_flag<B>() != 0) {
+            row.coefficients[k] = nullptr;
+            return Outcome::kInterrupted;
+          }
+          c += m - 1;
+          continue;
+        }
+      }
       if (stop_requested<B>()) {
         row.coefficients[k] = nullptr;
         return Outcome::kInterrupted;
