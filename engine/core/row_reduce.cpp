@@ -128,7 +128,8 @@ inline std::int32_t distrib_basic_step_d_1(Accum<B>* acc, std::int32_t span, con
 /// Puts the row's residues modulo the current prime into the work row, which is zero over the
 /// row's span: linear_solve clears it once per matrix, a vanished row leaves its span zero and
 /// compact_result1 zeroes a new row's pattern after taking it (in place of clearing each row's
-/// span: callgrind qov_gbasis noon-7 MEMSET_BEFORE -> MEMSET_AFTER instructions).
+/// span: callgrind qov_gbasis noon-7 1066.2 M -> 911.4 M instructions, katsura-8 695.1 M ->
+/// 686.1 M, cyclic-7 807.5 M -> 800.1 M, eco-10 1457.9 M -> 1440.1 M).
 template <EngineBuild B> inline void decompress_lzw(Accum<B>* origin, const Row<B>& row) {
   const Dom<B>* c = row.coefficients[g_reduce<B>.context_vectorize];
   origin[0] = c[0];
@@ -235,9 +236,10 @@ Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t 
       if (origin[c] == 0) {
         // A run of zeros takes its polls (one a column) at once when none of them reaches the
         // host: the same count and the same host checks, the flag read once.  Callgrind
-        // qov_gbasis noon-7 POLL_BEFORE -> POLL_AFTER instructions.
+        // qov_gbasis noon-7 911.4 M -> 851.6 M instructions (katsura-8, cyclic-7, eco-10 -0.2%).
         const std::int32_t z = zero_run_length(origin, c, span);
-        if (const auto m = static_cast<std::int32_t>(quiet_polls<B>(static_cast<std::uint32_t>(z)))) {
+        if (const auto m =
+                static_cast<std::int32_t>(quiet_polls<B>(static_cast<std::uint32_t>(z)))) {
           if (stop_flag<B>() != 0) {
             row.coefficients[k] = nullptr;
             return Outcome::kInterrupted;

@@ -118,8 +118,10 @@ TYPED_TEST(HostGlue, QuietPollsCountAsSinglePollsAndStopBeforeTheHostsTurn) {
     std::uint32_t start, n;
   };
   const Case cases[] = {
-      {"well before the host's turn", 0, 100},      {"up to the poll before it", 0, 4095},
-      {"across it", 4000, 200},                     {"right before it", 4095, 7},
+      {"well before the host's turn", 0, 100},
+      {"up to the poll before it", 0, 4095},
+      {"across it", 4000, 200},
+      {"right before it", 4095, 7},
       {"a long run from a later period", 3 * 4096 + 1, 100000},
   };
   for (const auto& c : cases) {
