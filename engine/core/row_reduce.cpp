@@ -62,6 +62,10 @@ template <EngineBuild B> struct ReduceState {
   bool warned_span = false; ///< "Bad prime p=%u (Mesg 2)" written
   std::uint32_t progress_rows = 0;
   std::uint32_t group = 1; ///< primes per group in the current call (see group_width)
+  /// Positions (from the first column) of a new row's non-zero residues, in increasing order,
+  /// as the last reduction found them: C + 1 entries of the current matrix's zone.
+  ColIndex* survivors = nullptr;
+  std::uint32_t nsurvivors = 0;
 };
 
 template <EngineBuild B> constinit ReduceState<B> g_reduce{};
@@ -232,6 +236,14 @@ Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t 
       }
     }
     trace_out<B>("+", static_cast<std::uint32_t>(span));
+    // A column is final once passed (a pivot adds only to later ones): the non-zero residues
+    // are listed on the way, so that the pattern of the new row needs no further pass over its
+    // span (callgrind qov_gbasis noon-7 851.6 M -> 825.0 M instructions, katsura-8, cyclic-7,
+    // eco-10 within -0.3%; an if/else that stored only the survivors cost katsura-8 +4%).
+    ColIndex* survivors = st.survivors;
+    std::uint32_t n = 0;
+    if (origin[0] != 0)
+      survivors[n++] = 0;
     for (std::int32_t c = 1; c < span; ++c) {
       if (origin[c] == 0) {
         // A run of zeros takes its polls (one a column) at once when none of them reaches the
@@ -262,8 +274,12 @@ Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t 
         const Row<B>& pivot = *rows[u];
         lzw_basic_step_lin_d_2<B>(origin + c, a.p - r, pivot.code, pivot.coefficients[k],
                                   pivot.code_items);
+        continue;
       }
+      survivors[n] = static_cast<ColIndex>(c);
+      n += r != 0;
     }
+    st.nsurvivors = n;
     return Outcome::kPivot;
   }
 }
@@ -330,6 +346,22 @@ template <EngineBuild B> struct PatternMerge {
         extras += v != 0;
     }
     arrays[k] = extras != 0 ? widen(origin, span, extras, stride) : vals;
+    done[ndone++] = k;
+  }
+
+  /// absorb<false> of the first prime, whose n non-zero residues sit at the given positions
+  /// (increasing) of origin: one pass over them instead of two over the span.
+  void absorb_first(const Accum<B>* origin, const ColIndex* positions, std::uint32_t n,
+                    std::uint32_t k) {
+    auto* grown = zone_new_array<B, ColIndex>(n);
+    auto* vals = zone_new_array<B, Dom<B>>(n);
+    for (std::uint32_t j = 0; j < n; ++j) {
+      grown[j] = positions[j];
+      vals[j] = static_cast<Dom<B>>(origin[positions[j]]);
+    }
+    pattern = grown;
+    count = n;
+    arrays[k] = vals;
     done[ndone++] = k;
   }
 
@@ -599,7 +631,7 @@ bool compact_result1(Accum<B>* origin, Row<B>** rows, std::int32_t i, Accum<B>* 
   const std::int32_t span0 = row.span;
   const std::int32_t first0 = row.first_column;
   merge.start(array_slots, done_slots);
-  merge.template absorb<false>(origin, span0, 0, st.arith);
+  merge.absorb_first(origin, st.survivors, st.nsurvivors, 0);
   clear_group<B, 1>(origin, merge);
   const std::uint32_t width = st.group;
   if (width == 1) {
@@ -792,6 +824,7 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
   // The work row of one prime, zero between rows (see decompress_lzw).
   auto* work = zone_new_array<B, Accum<B>>(static_cast<std::size_t>(C) + 1);
   std::memset(static_cast<void*>(work), 0, sizeof(Accum<B>) * (static_cast<std::size_t>(C) + 1));
+  st.survivors = zone_new_array<B, ColIndex>(static_cast<std::size_t>(C) + 1);
   // The interleaved work row of the groups of primes, zero between uses.
   const std::uint32_t width = st.group = group_width<B>(C);
   auto* group_work = zone_new_array<B, Accum<B>>((static_cast<std::size_t>(C) + 1) * width);
