@@ -51,6 +51,9 @@ template <EngineBuild B> ReduceOptions options() {
 // Writes through the progress channel of build B.
 #define QOV_PROGRESS(B, ...) QOV_WRITE(B, Stderr, __VA_ARGS__)
 
+/// A survivor entry; may alias the accumulators of the group work row it lies over.
+using SurvivorWord [[gnu::may_alias]] = ColIndex;
+
 /// Prime context and process-wide state of one build's row reduction.
 template <EngineBuild B> struct ReduceState {
   Arith<B> arith{};
@@ -63,9 +66,12 @@ template <EngineBuild B> struct ReduceState {
   std::uint32_t progress_rows = 0;
   std::uint32_t group = 1; ///< primes per group in the current call (see group_width)
   /// Positions (from the first column) of a new row's non-zero residues, in increasing order,
-  /// as the last reduction found them: C + 1 entries of the current matrix's zone.
-  ColIndex* survivors = nullptr;
+  /// as the last reduction found them (one entry past them may be written too). They lie over
+  /// the start of the group work row, which is zero between uses: release_survivors clears them
+  /// (the matrix's zone needs no more memory for them).
+  SurvivorWord* survivors = nullptr;
   std::uint32_t nsurvivors = 0;
+  std::uint32_t survivor_room = 0; ///< C + 1
 };
 
 template <EngineBuild B> constinit ReduceState<B> g_reduce{};
@@ -155,6 +161,15 @@ template <class A>
 
 enum class Outcome { kVanished, kPivot, kInterrupted };
 
+/// Zeroes the survivor entries of the last reduction (and the one past them) in the group work
+/// row.
+template <EngineBuild B> inline void release_survivors() {
+  ReduceState<B>& st = g_reduce<B>;
+  const std::uint32_t n = std::min(st.nsurvivors + 1, st.survivor_room);
+  std::memset(static_cast<void*>(st.survivors), 0, sizeof(SurvivorWord) * n);
+  st.nsurvivors = 0;
+}
+
 /// The header fields the reduction of one row changes, restored before each further prime.
 struct SavedHeader {
   std::int32_t first_column, span, second_key, to_reduce, dense, code_items;
@@ -240,7 +255,7 @@ Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t 
     // are listed on the way, so that the pattern of the new row needs no further pass over its
     // span (callgrind qov_gbasis noon-7 851.6 M -> 825.0 M instructions, katsura-8, cyclic-7,
     // eco-10 within -0.3%; an if/else that stored only the survivors cost katsura-8 +4%).
-    ColIndex* survivors = st.survivors;
+    SurvivorWord* survivors = st.survivors;
     std::uint32_t n = 0;
     if (origin[0] != 0)
       survivors[n++] = 0;
@@ -351,7 +366,7 @@ template <EngineBuild B> struct PatternMerge {
 
   /// absorb<false> of the first prime, whose n non-zero residues sit at the given positions
   /// (increasing) of origin: one pass over them instead of two over the span.
-  void absorb_first(const Accum<B>* origin, const ColIndex* positions, std::uint32_t n,
+  void absorb_first(const Accum<B>* origin, const SurvivorWord* positions, std::uint32_t n,
                     std::uint32_t k) {
     auto* grown = zone_new_array<B, ColIndex>(n);
     auto* vals = zone_new_array<B, Dom<B>>(n);
@@ -632,6 +647,7 @@ bool compact_result1(Accum<B>* origin, Row<B>** rows, std::int32_t i, Accum<B>* 
   const std::int32_t first0 = row.first_column;
   merge.start(array_slots, done_slots);
   merge.absorb_first(origin, st.survivors, st.nsurvivors, 0);
+  release_survivors<B>();
   clear_group<B, 1>(origin, merge);
   const std::uint32_t width = st.group;
   if (width == 1) {
@@ -641,6 +657,7 @@ bool compact_result1(Accum<B>* origin, Row<B>** rows, std::int32_t i, Accum<B>* 
       const Outcome r = reduction<B>(table, row, rows, i, work);
       if (r == Outcome::kInterrupted)
         return false;
+      release_survivors<B>();
       if (r == Outcome::kVanished)
         bad_prime<B>("Bad prime number bp=%u\n", st.arith.p);
       if (row.span != span0)
@@ -824,12 +841,14 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
   // The work row of one prime, zero between rows (see decompress_lzw).
   auto* work = zone_new_array<B, Accum<B>>(static_cast<std::size_t>(C) + 1);
   std::memset(static_cast<void*>(work), 0, sizeof(Accum<B>) * (static_cast<std::size_t>(C) + 1));
-  st.survivors = zone_new_array<B, ColIndex>(static_cast<std::size_t>(C) + 1);
   // The interleaved work row of the groups of primes, zero between uses.
   const std::uint32_t width = st.group = group_width<B>(C);
   auto* group_work = zone_new_array<B, Accum<B>>((static_cast<std::size_t>(C) + 1) * width);
   std::memset(static_cast<void*>(group_work), 0,
               sizeof(Accum<B>) * width * (static_cast<std::size_t>(C) + 1));
+  static_assert(sizeof(Accum<B>) >= sizeof(SurvivorWord));
+  st.survivors = reinterpret_cast<SurvivorWord*>(group_work);
+  st.survivor_room = static_cast<std::uint32_t>(C) + 1;
   auto** array_slots = zone_new_array<B, Dom<B>*>(st.nprimes);
   auto* done_slots = zone_new_array<B, std::uint32_t>(st.nprimes);
   if (!st.announced) {
