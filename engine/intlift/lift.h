@@ -54,7 +54,8 @@ struct UpgradeConstants {
   const std::uint32_t* primes = nullptr;   ///< the set-up's primes (null: no word form)
   std::uint32_t nprimes = 0;               ///< their count
   std::uint32_t* macc_inv = nullptr;       ///< (Macc mod p_i)^-1 mod p_i
-  std::uint64_t* pairs = nullptr;          ///< p_(2j) p_(2j+1), and the last prime alone when odd
+  std::uint32_t* powers = nullptr;         ///< 2^(64 j) mod p_i at i * powers_stride + j
+  mp_size_t powers_stride = 0;             ///< max(limbs of macc_old, 2)
   std::uint64_t* reciprocals = nullptr;    ///< floor((2^64 - 1) / p_i), for divisions by p_i
 };
 

@@ -233,4 +233,36 @@ mp_size_t flat_sum(Limb* out, const std::uint32_t* residues, const Limb* table, 
   return normalized(out, stride + 1);
 }
 
+mp_size_t mod_short_quotient(Limb* out, const Limb* x, mp_size_t xn, const Limb* m,
+                             mp_size_t mn) {
+  constexpr double two64 = 18446744073709551616.0;
+  const double md = static_cast<double>(m[mn - 1]) * two64 + static_cast<double>(m[mn - 2]);
+  double xd = static_cast<double>(x[xn - 1]) * two64 + static_cast<double>(x[xn - 2]);
+  if (xn > mn)
+    xd *= two64;
+  const double qd = xd / md;
+  if (!(qd < 281474976710656.0)) // 2^48
+    return -1;
+  const auto q = static_cast<Limb>(qd);
+  const Limb top_limb = xn > mn ? x[mn] : 0;
+  if (out != x)
+    std::memcpy(out, x, sizeof(Limb) * static_cast<std::size_t>(mn));
+  // x - q m lies in [-m, 2m): its limb above out is -1, 0 or 1.
+  auto top = static_cast<std::int64_t>(top_limb - mpn_submul_1(out, m, mn, q));
+  while (top < 0)
+    top += static_cast<std::int64_t>(mpn_add_n(out, out, m, mn));
+  while (top > 0 || mpn_cmp(out, m, mn) >= 0)
+    top -= static_cast<std::int64_t>(mpn_sub_n(out, out, m, mn));
+  return normalized(out, mn);
+}
+
+void limb_powers(std::uint32_t* powers, mp_size_t n, std::uint32_t p, std::uint64_t m) {
+  // 2^64 mod p = ((2^64 - 1) mod p + 1) mod p; then each entry times it, below 2^64.
+  powers[0] = 1;
+  const std::uint32_t w = mod_word(~std::uint64_t{0}, p, m) + 1;
+  powers[1] = w == p ? 0 : w;
+  for (mp_size_t j = 2; j < n; ++j)
+    powers[j] = mod_word(std::uint64_t{powers[j - 1]} * powers[1], p, m);
+}
+
 } // namespace qov::lk

@@ -68,6 +68,36 @@ struct EuclidEnd {
   return static_cast<std::uint32_t>(r);
 }
 
+/// x mod m into out (room for mn limbs; out may be x) for normalized x >= m of xn <= mn + 1
+/// limbs and normalized m of mn >= 2 limbs, when the quotient is below 2^48: its estimate from
+/// the leading two limbs in floating point (relative error below 2^-50, so within 1), one
+/// mpn_submul_1 and a correction.  Answers the normalized size, or -1 with nothing written
+/// when the estimate is 2^48 or more (the caller divides).
+[[nodiscard]] mp_size_t mod_short_quotient(Limb* out, const Limb* x, mp_size_t xn, const Limb* m,
+                                           mp_size_t mn);
+
+/// powers[j] := 2^(64 j) mod p for j < n (n >= 2), the constants of mod_limbs for p, with
+/// m = word_reciprocal(p).
+void limb_powers(std::uint32_t* powers, mp_size_t n, std::uint32_t p, std::uint64_t m);
+
+/// x mod p for the n limbs at x (0 <= n < 2^31, n at most the length of powers, which has at
+/// least two entries), with m = word_reciprocal(p) and powers from limb_powers: the products
+/// x_j (2^(64 j) mod p) summed in 128 bits, then three word remainders.  No division, and the
+/// same remainder for every prime of a batch from one pass over the limbs each.
+[[nodiscard]] inline std::uint32_t mod_limbs(const Limb* x, mp_size_t n, std::uint32_t p,
+                                             std::uint64_t m, const std::uint32_t* powers) {
+  using u128 = unsigned __int128;
+  u128 acc = 0;
+  for (mp_size_t j = 0; j < n; ++j)
+    acc += static_cast<u128>(x[j]) * powers[j];
+  // acc = hi 2^64 + lo with hi < n 2^32: (hi mod p) (2^64 mod p) stays below 2^64.
+  const std::uint32_t hi = mod_word(static_cast<std::uint64_t>(acc >> 64), p, m);
+  const std::uint32_t a = mod_word(std::uint64_t{hi} * powers[1], p, m);
+  const std::uint32_t b = mod_word(static_cast<std::uint64_t>(acc), p, m);
+  const std::uint64_t r = std::uint64_t{a} + b;
+  return static_cast<std::uint32_t>(r >= p ? r - p : r);
+}
+
 /// out := sum over i < n of residues[i] * table[i * stride ...], each table entry stride limbs;
 /// out needs stride + 1 limbs and receives them all; answers the normalized size.
 mp_size_t flat_sum(Limb* out, const std::uint32_t* residues, const Limb* table, std::uint32_t n,

@@ -1,5 +1,6 @@
 // The lifting's limb kernels against plain versions: the remainder sequence against one division
-// per step on GMP integers, the flat Chinese sum against products summed in GMP.
+// per step on GMP integers, the flat Chinese sum against products summed in GMP, the remainders
+// without divisions against GMP's.
 #include "engine/intlift/lift_kernels.h"
 
 #include "engine/core/default_primes.h"
@@ -181,6 +182,87 @@ TEST(LiftKernels, FlatSumIsTheSumOfProducts) {
       std::vector<Limb> out(static_cast<std::size_t>(stride + 1));
       const mp_size_t got = qov::lk::flat_sum(out.data(), r.data(), table.data(), n, stride);
       EXPECT_EQ(value(out.data(), got), expect);
+    }
+  }
+}
+
+TEST(LiftKernels, LimbRemainderByPowersIsTheRemainder) {
+  std::mt19937_64 rng(20261218);
+  // The smallest and the largest word primes of the table, and 2, 3, 65521 as extremes.
+  const std::uint32_t primes[] = {2, 3, 65521, qov::Qov_Default_Primes32.front(),
+                                  qov::Qov_Default_Primes32.back()};
+  constexpr mp_size_t room = 70;
+  for (const std::uint32_t p : primes) {
+    const std::uint64_t m = qov::lk::word_reciprocal(p);
+    std::vector<std::uint32_t> powers(room);
+    qov::lk::limb_powers(powers.data(), room, p, m);
+    for (const mp_size_t n : {mp_size_t{0}, mp_size_t{1}, mp_size_t{2}, mp_size_t{3},
+                              mp_size_t{8}, mp_size_t{17}, room}) {
+      for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(testing::Message() << p << ", " << n << " limbs, round " << round);
+        std::vector<Limb> x(static_cast<std::size_t>(n) + 1);
+        for (mp_size_t j = 0; j < n; ++j)
+          x[j] = round == 0 ? ~Limb{0} : (round == 1 ? Limb{p} * (j + 1) : rng());
+        const mpz_class plain = value(x.data(), n) % p;
+        EXPECT_EQ(qov::lk::mod_limbs(x.data(), n, p, m, powers.data()), plain.get_ui());
+      }
+    }
+  }
+}
+
+TEST(LiftKernels, ShortQuotientRemainderIsTheRemainder) {
+  std::mt19937_64 rng(20261218);
+  auto limbs_of = [](const mpz_class& z, mp_size_t n) {
+    std::vector<Limb> d(static_cast<std::size_t>(n), 0);
+    mpz_export(d.data(), nullptr, -1, sizeof(Limb), 0, 0, z.get_mpz_t());
+    return d;
+  };
+  auto random_limbs = [&](mp_size_t n, Limb top) {
+    std::vector<Limb> d(static_cast<std::size_t>(n));
+    for (auto& l : d)
+      l = rng();
+    d.back() = top;
+    return value(d.data(), n);
+  };
+  const mpz_class two48 = mpz_class(1) << 48;
+  for (const mp_size_t mn : {mp_size_t{2}, mp_size_t{3}, mp_size_t{9}}) {
+    // Moduli with the smallest and the largest leading limb, a random one, and the product of
+    // table primes (the moduli of the lifting).
+    std::vector<mpz_class> moduli = {random_limbs(mn, 1), random_limbs(mn, ~Limb{0}),
+                                     random_limbs(mn, rng() | 1)};
+    mpz_class product = 1;
+    const auto bits = static_cast<std::size_t>(64 * (mn - 1));
+    for (std::size_t i = 0; mpz_sizeinbase(product.get_mpz_t(), 2) <= bits; ++i)
+      product *= i % 2 == 0 ? qov::Qov_Default_Primes32.front() : qov::Qov_Default_Primes32.back();
+    moduli.push_back(product);
+    for (const mpz_class& m : moduli) {
+      const mp_size_t m_n = static_cast<mp_size_t>(mpz_size(m.get_mpz_t()));
+      const std::vector<Limb> md = limbs_of(m, m_n);
+      const mpz_class quotients[] = {1, 2, mpz_class(1) << 32, two48 - 2, two48 - 1, two48,
+                                     mpz_class(~Limb{0}), mpz_class(Limb{rng() >> 20})};
+      for (const mpz_class& q : quotients) {
+        for (const mpz_class& r : {mpz_class(0), mpz_class(m - 1), mpz_class(m / 3)}) {
+          SCOPED_TRACE(testing::Message() << m_n << " limbs, leading " << md.back() << ", q " << q
+                                          << ", r " << r);
+          const mpz_class x = q * m + r;
+          const auto xn = static_cast<mp_size_t>(mpz_size(x.get_mpz_t()));
+          ASSERT_LE(xn, m_n + 1);
+          std::vector<Limb> xd = limbs_of(x, xn);
+          std::vector<Limb> out(static_cast<std::size_t>(m_n));
+          const mp_size_t got =
+              qov::lk::mod_short_quotient(out.data(), xd.data(), xn, md.data(), m_n);
+          if (got < 0) {
+            EXPECT_GE(q, two48 - 1); // only an estimate of 2^48 or more gives up
+            continue;
+          }
+          EXPECT_LT(q, two48 + 1);
+          EXPECT_EQ(value(out.data(), got), r);
+          // In place, as the lifting's reductions use it.
+          const mp_size_t again =
+              qov::lk::mod_short_quotient(xd.data(), xd.data(), xn, md.data(), m_n);
+          EXPECT_EQ(value(xd.data(), again), r);
+        }
+      }
     }
   }
 }
