@@ -51,6 +51,9 @@ template <EngineBuild B> ReduceOptions options() {
 // Writes through the progress channel of build B.
 #define QOV_PROGRESS(B, ...) QOV_WRITE(B, Stderr, __VA_ARGS__)
 
+/// A survivor entry; may alias the accumulators of the group work row it lies over.
+using SurvivorWord [[gnu::may_alias]] = ColIndex;
+
 /// Prime context and process-wide state of one build's row reduction.
 template <EngineBuild B> struct ReduceState {
   Arith<B> arith{};
@@ -62,6 +65,13 @@ template <EngineBuild B> struct ReduceState {
   bool warned_span = false; ///< "Bad prime p=%u (Mesg 2)" written
   std::uint32_t progress_rows = 0;
   std::uint32_t group = 1; ///< primes per group in the current call (see group_width)
+  /// Positions (from the first column) of a new row's non-zero residues, in increasing order,
+  /// as the last reduction found them (one entry past them may be written too). They lie over
+  /// the start of the group work row, which is zero between uses: release_survivors clears them
+  /// (the matrix's zone needs no more memory for them).
+  SurvivorWord* survivors = nullptr;
+  std::uint32_t nsurvivors = 0;
+  std::uint32_t survivor_room = 0; ///< C + 1
 };
 
 template <EngineBuild B> constinit ReduceState<B> g_reduce{};
@@ -125,16 +135,40 @@ inline std::int32_t distrib_basic_step_d_1(Accum<B>* acc, std::int32_t span, con
   return 0;
 }
 
-/// Clears the row's span of accumulators and puts its residues modulo the current prime there.
+/// Puts the row's residues modulo the current prime into the work row, which is zero over the
+/// row's span: linear_solve clears it once per matrix, a vanished row leaves its span zero and
+/// compact_result1 zeroes a new row's pattern after taking it (in place of clearing each row's
+/// span: callgrind qov_gbasis noon-7 1066.2 M -> 911.4 M instructions, katsura-8 695.1 M ->
+/// 686.1 M, cyclic-7 807.5 M -> 800.1 M, eco-10 1457.9 M -> 1440.1 M).
 template <EngineBuild B> inline void decompress_lzw(Accum<B>* origin, const Row<B>& row) {
-  std::memset(static_cast<void*>(origin), 0, sizeof(Accum<B>) * static_cast<std::size_t>(row.span));
   const Dom<B>* c = row.coefficients[g_reduce<B>.context_vectorize];
   origin[0] = c[0];
   const Dom<B>* next = c + 1;
   for_each_coded_column(row.code, row.code_items, [&](ColIndex col) { origin[col] = *next++; });
 }
 
+/// For origin[c] == 0: the number of zeros from c on (below span), tested four at a time.
+template <class A>
+[[nodiscard]] inline std::int32_t zero_run_length(const A* origin, std::int32_t c,
+                                                  std::int32_t span) {
+  std::int32_t e = c + 1;
+  while (e + 4 <= span && (origin[e] | origin[e + 1] | origin[e + 2] | origin[e + 3]) == 0)
+    e += 4;
+  while (e < span && origin[e] == 0)
+    ++e;
+  return e - c;
+}
+
 enum class Outcome { kVanished, kPivot, kInterrupted };
+
+/// Zeroes the survivor entries of the last reduction (and the one past them) in the group work
+/// row.
+template <EngineBuild B> inline void release_survivors() {
+  ReduceState<B>& st = g_reduce<B>;
+  const std::uint32_t n = std::min(st.nsurvivors + 1, st.survivor_room);
+  std::memset(static_cast<void*>(st.survivors), 0, sizeof(SurvivorWord) * n);
+  st.nsurvivors = 0;
+}
 
 /// The header fields the reduction of one row changes, restored before each further prime.
 struct SavedHeader {
@@ -217,7 +251,30 @@ Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t 
       }
     }
     trace_out<B>("+", static_cast<std::uint32_t>(span));
+    // A column is final once passed (a pivot adds only to later ones): the non-zero residues
+    // are listed on the way, so that the pattern of the new row needs no further pass over its
+    // span (callgrind qov_gbasis noon-7 851.6 M -> 825.0 M instructions, katsura-8, cyclic-7,
+    // eco-10 within -0.3%; an if/else that stored only the survivors cost katsura-8 +4%).
+    SurvivorWord* survivors = st.survivors;
+    std::uint32_t n = 0;
+    if (origin[0] != 0)
+      survivors[n++] = 0;
     for (std::int32_t c = 1; c < span; ++c) {
+      if (origin[c] == 0) {
+        // A run of zeros takes its polls (one a column) at once when none of them reaches the
+        // host: the same count and the same host checks, the flag read once.  Callgrind
+        // qov_gbasis noon-7 911.4 M -> 851.6 M instructions (katsura-8, cyclic-7, eco-10 -0.2%).
+        const std::int32_t z = zero_run_length(origin, c, span);
+        if (const auto m =
+                static_cast<std::int32_t>(quiet_polls<B>(static_cast<std::uint32_t>(z)))) {
+          if (stop_flag<B>() != 0) {
+            row.coefficients[k] = nullptr;
+            return Outcome::kInterrupted;
+          }
+          c += m - 1;
+          continue;
+        }
+      }
       if (stop_requested<B>()) {
         row.coefficients[k] = nullptr;
         return Outcome::kInterrupted;
@@ -232,8 +289,12 @@ Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t 
         const Row<B>& pivot = *rows[u];
         lzw_basic_step_lin_d_2<B>(origin + c, a.p - r, pivot.code, pivot.coefficients[k],
                                   pivot.code_items);
+        continue;
       }
+      survivors[n] = static_cast<ColIndex>(c);
+      n += r != 0;
     }
+    st.nsurvivors = n;
     return Outcome::kPivot;
   }
 }
@@ -300,6 +361,22 @@ template <EngineBuild B> struct PatternMerge {
         extras += v != 0;
     }
     arrays[k] = extras != 0 ? widen(origin, span, extras, stride) : vals;
+    done[ndone++] = k;
+  }
+
+  /// absorb<false> of the first prime, whose n non-zero residues sit at the given positions
+  /// (increasing) of origin: one pass over them instead of two over the span.
+  void absorb_first(const Accum<B>* origin, const SurvivorWord* positions, std::uint32_t n,
+                    std::uint32_t k) {
+    auto* grown = zone_new_array<B, ColIndex>(n);
+    auto* vals = zone_new_array<B, Dom<B>>(n);
+    for (std::uint32_t j = 0; j < n; ++j) {
+      grown[j] = positions[j];
+      vals[j] = static_cast<Dom<B>>(origin[positions[j]]);
+    }
+    pattern = grown;
+    count = n;
+    arrays[k] = vals;
     done[ndone++] = k;
   }
 
@@ -569,7 +646,9 @@ bool compact_result1(Accum<B>* origin, Row<B>** rows, std::int32_t i, Accum<B>* 
   const std::int32_t span0 = row.span;
   const std::int32_t first0 = row.first_column;
   merge.start(array_slots, done_slots);
-  merge.template absorb<false>(origin, span0, 0, st.arith);
+  merge.absorb_first(origin, st.survivors, st.nsurvivors, 0);
+  release_survivors<B>();
+  clear_group<B, 1>(origin, merge);
   const std::uint32_t width = st.group;
   if (width == 1) {
     for (std::uint32_t k = 1; k < st.nprimes; ++k) {
@@ -578,11 +657,13 @@ bool compact_result1(Accum<B>* origin, Row<B>** rows, std::int32_t i, Accum<B>* 
       const Outcome r = reduction<B>(table, row, rows, i, work);
       if (r == Outcome::kInterrupted)
         return false;
+      release_survivors<B>();
       if (r == Outcome::kVanished)
         bad_prime<B>("Bad prime number bp=%u\n", st.arith.p);
       if (row.span != span0)
         bad_prime<B>("Cas complique line %d for p[%d]=%u\n", i, static_cast<int>(k), st.arith.p);
       merge.template absorb<false>(work + row.first_column, row.span, k, st.arith);
+      clear_group<B, 1>(work + row.first_column, merge);
     }
   } else {
     restore_header<B>(row, saved);
@@ -757,12 +838,17 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
   }
   auto* table = zone_new_array<B, std::int32_t>(even(static_cast<std::size_t>(C) + 1));
   auto** new_rows = zone_new_array<B, Row<B>*>(even(static_cast<std::size_t>(M)));
+  // The work row of one prime, zero between rows (see decompress_lzw).
   auto* work = zone_new_array<B, Accum<B>>(static_cast<std::size_t>(C) + 1);
+  std::memset(static_cast<void*>(work), 0, sizeof(Accum<B>) * (static_cast<std::size_t>(C) + 1));
   // The interleaved work row of the groups of primes, zero between uses.
   const std::uint32_t width = st.group = group_width<B>(C);
   auto* group_work = zone_new_array<B, Accum<B>>((static_cast<std::size_t>(C) + 1) * width);
   std::memset(static_cast<void*>(group_work), 0,
               sizeof(Accum<B>) * width * (static_cast<std::size_t>(C) + 1));
+  static_assert(sizeof(Accum<B>) >= sizeof(SurvivorWord));
+  st.survivors = reinterpret_cast<SurvivorWord*>(group_work);
+  st.survivor_room = static_cast<std::uint32_t>(C) + 1;
   auto** array_slots = zone_new_array<B, Dom<B>*>(st.nprimes);
   auto* done_slots = zone_new_array<B, std::uint32_t>(st.nprimes);
   if (!st.announced) {

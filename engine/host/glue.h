@@ -112,6 +112,21 @@ template <EngineBuild B> inline void check_interrupt() {
   check_interrupt_slow<B>();
 }
 
+/// Takes up to n polls at once, none of which would reach the slow path: the number taken, the
+/// counter advanced by as many as that many check_interrupt calls would.  0 while the host
+/// version is not known yet (each poll then asks the host for it).
+template <EngineBuild B> [[nodiscard]] inline std::uint32_t quiet_polls(std::uint32_t n) {
+  HostGlue& g = g_host_glue<B>;
+  if (g.version == 0)
+    return 0;
+  if (g.version < kPollingHostVersion)
+    return n;
+  const std::uint32_t room = kInterruptPollPeriod - 1 - g.polls % kInterruptPollPeriod;
+  const std::uint32_t m = n < room ? n : room;
+  g.polls += m;
+  return m;
+}
+
 /// Engine mode for a scope: enters; on leaving, exits if it entered, and always exits when the
 /// scope is left by an exception (a raised host error), so GMP allocates through the host's
 /// functions again once the call is over.  Engine memory is not touched on the way out.

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 
@@ -101,6 +102,45 @@ TYPED_TEST(HostGlue, PollAsksTheHostOnEvery4096thCallFromVersion11) {
     EXPECT_EQ(olvex::interrupt_queries(), c.queries);
     if (c.interrupted) {
       EXPECT_EQ(made + 1, 4096 * c.checks) << "the call ends inside the poll that saw it";
+    }
+  }
+}
+
+// The row reduction takes a run of zero columns' polls at once: quiet_polls must leave the
+// counter where as many single polls would and never take the one that asks the host, whose
+// check then comes on the same call as without it.
+TYPED_TEST(HostGlue, QuietPollsCountAsSinglePollsAndStopBeforeTheHostsTurn) {
+  using G = Glue<TypeParam>;
+  (void)qov::OlvexVersion<TypeParam>(); // the version is known once the engine has polled
+  const bool polls = this->version_ >= 11;
+  struct Case {
+    const char* what;
+    std::uint32_t start, n;
+  };
+  const Case cases[] = {
+      {"well before the host's turn", 0, 100},
+      {"up to the poll before it", 0, 4095},
+      {"across it", 4000, 200},
+      {"right before it", 4095, 7},
+      {"a long run from a later period", 3 * 4096 + 1, 100000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    olvex::reset();
+    olvex::set_interrupt_after_checks(-1);
+    qov::g_host_glue<TypeParam>.polls = c.start;
+    const std::uint32_t m = qov::quiet_polls<TypeParam>(c.n);
+    EXPECT_EQ(olvex::interrupt_checks(), 0);
+    if (!polls) {
+      EXPECT_EQ(m, c.n) << "below version 11 a poll is the flag alone";
+      continue;
+    }
+    const std::uint32_t to_turn = 4096 - 1 - c.start % 4096; // single polls before the host's
+    EXPECT_EQ(m, std::min(c.n, to_turn));
+    EXPECT_EQ(qov::g_host_glue<TypeParam>.polls, c.start + m);
+    if (m < c.n) {
+      G::check_interrupt();
+      EXPECT_EQ(olvex::interrupt_checks(), 1) << "the next single poll is the host's";
     }
   }
 }
