@@ -58,6 +58,22 @@ mpz_class value(const Limb* d, mp_size_t n) {
   return x;
 }
 
+/// The n low limbs of z >= 0, zero padded.
+std::vector<Limb> limbs_of(const mpz_class& z, mp_size_t n) {
+  std::vector<Limb> d(static_cast<std::size_t>(n), 0);
+  mpz_export(d.data(), nullptr, -1, sizeof(Limb), 0, 0, z.get_mpz_t());
+  return d;
+}
+
+/// A value of n limbs: random below, the given leading limb.
+mpz_class random_value(std::mt19937_64& rng, mp_size_t n, Limb top) {
+  std::vector<Limb> d(static_cast<std::size_t>(n));
+  for (auto& l : d)
+    l = rng();
+  d.back() = top;
+  return value(d.data(), n);
+}
+
 void check(const mpz_class& m, const mpz_class& v, const mpz_class& thr) {
   const auto ml = limbs(m), vl = limbs(v), tl = limbs(thr);
   const auto mn = static_cast<mp_size_t>(mpz_size(m.get_mpz_t()));
@@ -247,18 +263,7 @@ TEST(LiftKernels, LimbRemainderByPowersIsTheRemainder) {
 
 TEST(LiftKernels, ShortQuotientRemainderIsTheRemainder) {
   std::mt19937_64 rng(20261218);
-  auto limbs_of = [](const mpz_class& z, mp_size_t n) {
-    std::vector<Limb> d(static_cast<std::size_t>(n), 0);
-    mpz_export(d.data(), nullptr, -1, sizeof(Limb), 0, 0, z.get_mpz_t());
-    return d;
-  };
-  auto random_limbs = [&](mp_size_t n, Limb top) {
-    std::vector<Limb> d(static_cast<std::size_t>(n));
-    for (auto& l : d)
-      l = rng();
-    d.back() = top;
-    return value(d.data(), n);
-  };
+  auto random_limbs = [&](mp_size_t n, Limb top) { return random_value(rng, n, top); };
   const mpz_class two48 = mpz_class(1) << 48;
   for (const mp_size_t mn : {mp_size_t{2}, mp_size_t{3}, mp_size_t{9}}) {
     // Moduli with the smallest and the largest leading limb, a random one, and the product of
@@ -308,18 +313,7 @@ TEST(LiftKernels, PreparedDivisorRemainderIsTheRemainder) {
   // all-ones limbs (the estimate's corrections), remainders 0, m - 1 and random.
   std::mt19937_64 rng(20261218);
   std::printf("seed %d\n", 20261218);
-  auto limbs_of = [](const mpz_class& z, mp_size_t n) {
-    std::vector<Limb> d(static_cast<std::size_t>(n), 0);
-    mpz_export(d.data(), nullptr, -1, sizeof(Limb), 0, 0, z.get_mpz_t());
-    return d;
-  };
-  auto random_limbs = [&](mp_size_t n, Limb top) {
-    std::vector<Limb> d(static_cast<std::size_t>(n));
-    for (auto& l : d)
-      l = rng();
-    d.back() = top;
-    return value(d.data(), n);
-  };
+  auto random_limbs = [&](mp_size_t n, Limb top) { return random_value(rng, n, top); };
   for (const mp_size_t mn : {mp_size_t{2}, mp_size_t{3}, mp_size_t{4}, mp_size_t{9}}) {
     std::vector<mpz_class> moduli = {random_limbs(mn, 1), random_limbs(mn, ~Limb{0}),
                                      random_limbs(mn, rng() | 1),
