@@ -71,6 +71,34 @@ constexpr auto mul_add = mul_combine<false>;
   return v < 0 ? static_cast<Limb>(0) - static_cast<Limb>(v) : static_cast<Limb>(v);
 }
 
+/// floor(x / y) for x >= 0, y > 0: most quotients of a remainder sequence are 1 to 3 (about 68%
+/// of them), found by subtraction; a division otherwise.  With is_quotient in place of a second
+/// division: engine_bench BM_FailedLiftOneCoefficient (the whole sequence) 7.35 -> 5.66 us at 32
+/// primes, 1.71 -> 1.36 us at 8 (CPU); callgrind katsura-8 over Q 3.2 M more instructions.
+[[nodiscard]] std::int64_t small_quotient(std::int64_t x, std::int64_t y) {
+  if (x < y)
+    return 0;
+  x -= y;
+  if (x < y)
+    return 1;
+  x -= y;
+  if (x < y)
+    return 2;
+  x -= y;
+  if (x < y)
+    return 3;
+  return 3 + x / y;
+}
+
+/// q = floor(x / y) for x >= 0, y > 0 and q >= 0, by one product: 0 <= x - q y < y (a product
+/// that overflows is above x).
+[[nodiscard]] bool is_quotient(std::int64_t q, std::int64_t x, std::int64_t y) {
+  std::int64_t qy;
+  if (__builtin_mul_overflow(q, y, &qy) || qy > x)
+    return false;
+  return x - qy < y;
+}
+
 /// The sequence's state: the four values and two spare buffers of EuclidWork::room limbs each
 /// (the values move between buffers by swapping pointers), and the quotient buffer.  Sizes: r
 /// values below m, |t| values at most m, products of a value and a cofactor entry one limb more.
@@ -132,8 +160,8 @@ bool lehmer_batch(State& st, const Limb* thr, mp_size_t tn) {
   for (;;) {
     if (vh + std::min(c, d) < tq || vh + c <= 0 || vh + d <= 0 || uh + std::min(a, b) < 0)
       break;
-    const std::int64_t q = (uh + a) / (vh + c);
-    if (q != (uh + b) / (vh + d))
+    const std::int64_t q = small_quotient(uh + a, vh + c);
+    if (!is_quotient(q, uh + b, vh + d))
       break;
     std::int64_t qc, qd, qv, na, nb, nv;
     if (__builtin_mul_overflow(q, c, &qc) || __builtin_mul_overflow(q, d, &qd) ||
@@ -253,6 +281,57 @@ mp_size_t mod_short_quotient(Limb* out, const Limb* x, mp_size_t xn, const Limb*
     top += static_cast<std::int64_t>(mpn_add_n(out, out, m, mn));
   while (top > 0 || mpn_cmp(out, m, mn) >= 0)
     top -= static_cast<std::int64_t>(mpn_sub_n(out, out, m, mn));
+  return normalized(out, mn);
+}
+
+unsigned prepare_divisor(Limb* d, const Limb* m, mp_size_t mn) {
+  const auto shift = static_cast<unsigned>(__builtin_clzll(m[mn - 1]));
+  if (shift == 0)
+    std::memcpy(d, m, sizeof(Limb) * static_cast<std::size_t>(mn));
+  else
+    mpn_lshift(d, m, mn, shift);
+  return shift;
+}
+
+mp_size_t mod_prepared(Limb* out, Limb* work, const Limb* x, mp_size_t xn, const Limb* d,
+                       mp_size_t mn, unsigned shift) {
+  using u128 = unsigned __int128;
+  Limb* u = work;
+  if (shift == 0) {
+    std::memcpy(u, x, sizeof(Limb) * static_cast<std::size_t>(xn));
+    u[xn] = 0;
+  } else {
+    u[xn] = mpn_lshift(u, x, xn, shift);
+  }
+  const Limb d1 = d[mn - 1], d2 = d[mn - 2];
+  // Each window u[j .. j + mn] is below d 2^64 (its top mn limbs are below d): one quotient limb.
+  // The first window is skipped when its leading limb alone shows it below d.
+  mp_size_t j = xn - mn;
+  if (j > 0 && u[xn] == 0 && u[xn - 1] < d1)
+    --j;
+  for (; j >= 0; --j) {
+    const Limb top = u[j + mn];
+    const u128 num = (u128{top} << 64) | u[j + mn - 1];
+    u128 qh = num / d1;
+    if (qh > ~Limb{0})
+      qh = ~Limb{0};
+    u128 rh = num - qh * d1;
+    // The estimate from one leading limb is at most 2 above the quotient; the second limb of d
+    // takes it down to at most 1 above.
+    while (rh <= ~Limb{0} && qh * d2 > ((rh << 64) | u[j + mn - 2])) {
+      --qh;
+      rh += d1;
+    }
+    const auto q = static_cast<Limb>(qh);
+    const Limb borrow = mpn_submul_1(u + j, d, mn, q);
+    if (borrow > top)
+      mpn_add_n(u + j, u + j, d, mn); // one too many: the carry out cancels the borrow
+    u[j + mn] = 0;
+  }
+  if (shift == 0)
+    std::memcpy(out, u, sizeof(Limb) * static_cast<std::size_t>(mn));
+  else
+    mpn_rshift(out, u, mn, shift);
   return normalized(out, mn);
 }
 

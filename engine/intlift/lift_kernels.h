@@ -76,6 +76,17 @@ struct EuclidEnd {
 [[nodiscard]] mp_size_t mod_short_quotient(Limb* out, const Limb* x, mp_size_t xn, const Limb* m,
                                            mp_size_t mn);
 
+/// d := m shifted left until its top bit is set (mn >= 2 limbs, normalized); answers the shift.
+/// The constant of mod_prepared for m, made once for many remainders.
+unsigned prepare_divisor(Limb* d, const Limb* m, mp_size_t mn);
+
+/// x mod m into out (mn limbs, normalized size answered) for x of xn >= mn limbs, with d and
+/// shift from prepare_divisor(m) and work of xn + 1 limbs: schoolbook division by the prepared
+/// divisor, one quotient limb per step from its leading two limbs (checked against the third),
+/// no normalisation of m per call.
+[[nodiscard]] mp_size_t mod_prepared(Limb* out, Limb* work, const Limb* x, mp_size_t xn,
+                                     const Limb* d, mp_size_t mn, unsigned shift);
+
 /// powers[j] := 2^(64 j) mod p for j < n (n >= 2), the constants of mod_limbs for p, with
 /// m = word_reciprocal(p).
 void limb_powers(std::uint32_t* powers, mp_size_t n, std::uint32_t p, std::uint64_t m);

@@ -58,6 +58,22 @@ mpz_class value(const Limb* d, mp_size_t n) {
   return x;
 }
 
+/// The n low limbs of z >= 0, zero padded.
+std::vector<Limb> limbs_of(const mpz_class& z, mp_size_t n) {
+  std::vector<Limb> d(static_cast<std::size_t>(n), 0);
+  mpz_export(d.data(), nullptr, -1, sizeof(Limb), 0, 0, z.get_mpz_t());
+  return d;
+}
+
+/// A value of n limbs: random below, the given leading limb.
+mpz_class random_value(std::mt19937_64& rng, mp_size_t n, Limb top) {
+  std::vector<Limb> d(static_cast<std::size_t>(n));
+  for (auto& l : d)
+    l = rng();
+  d.back() = top;
+  return value(d.data(), n);
+}
+
 void check(const mpz_class& m, const mpz_class& v, const mpz_class& thr) {
   const auto ml = limbs(m), vl = limbs(v), tl = limbs(thr);
   const auto mn = static_cast<mp_size_t>(mpz_size(m.get_mpz_t()));
@@ -119,6 +135,41 @@ TEST(LiftKernels, RemainderSequenceMatchesOneDivisionPerStep) {
         break;
       }
       check(m, v, thr);
+    }
+  }
+}
+
+TEST(LiftKernels, RemainderSequenceChosenQuotients) {
+  // m / v with the given partial quotients: the Lehmer steps take quotients 0 to 3 by
+  // subtraction and check the second bound's by one product, which overflows for the large ones.
+  struct Case {
+    std::vector<unsigned long> quotients;
+  };
+  const unsigned long big = 1UL << 61, mid = 1UL << 31;
+  const Case cases[] = {
+      {{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}},
+      {{2, 3, 4, 3, 2, 4, 4, 3, 2, 2, 3, 3, 4, 4, 2, 3, 4, 5, 3, 2, 4, 3, 2, 2, 3, 4, 3, 2, 4, 3,
+        2, 3, 4, 3, 2, 4, 4, 3, 2, 2, 3, 3, 4, 4, 2, 3, 4, 5, 3, 2, 4, 3, 2, 2, 3, 4, 3, 2, 4, 3}},
+      {{3, mid, 1, 2, big, 3, 1, 4, mid, 1, 1, big, 2, 1, 3, 1, 1, 1, 2, mid, 4, 1, 3, 2, big}},
+      {{big, big, 1, big, 2, big, 3, big, 4, big, 1, 1, big, big}},
+  };
+  for (const Case& c : cases) {
+    // The continued fraction [q_1; q_2, ..., q_k] from the last quotient back.
+    mpz_class num = c.quotients.back(), den = 1;
+    for (std::size_t k = c.quotients.size() - 1; k-- > 0;) {
+      const mpz_class next = mpz_class(c.quotients[k]) * num + den;
+      den = num;
+      num = next;
+    }
+    for (const unsigned shift : {0U, 64U, 128U}) {
+      SCOPED_TRACE(testing::Message() << c.quotients.size() << " quotients, threshold 2^"
+                                      << shift);
+      mpz_class thr;
+      mpz_ui_pow_ui(thr.get_mpz_t(), 2, shift);
+      check(num, den, thr);
+      check(num, den, thr + 12345);
     }
   }
 }
@@ -212,18 +263,7 @@ TEST(LiftKernels, LimbRemainderByPowersIsTheRemainder) {
 
 TEST(LiftKernels, ShortQuotientRemainderIsTheRemainder) {
   std::mt19937_64 rng(20261218);
-  auto limbs_of = [](const mpz_class& z, mp_size_t n) {
-    std::vector<Limb> d(static_cast<std::size_t>(n), 0);
-    mpz_export(d.data(), nullptr, -1, sizeof(Limb), 0, 0, z.get_mpz_t());
-    return d;
-  };
-  auto random_limbs = [&](mp_size_t n, Limb top) {
-    std::vector<Limb> d(static_cast<std::size_t>(n));
-    for (auto& l : d)
-      l = rng();
-    d.back() = top;
-    return value(d.data(), n);
-  };
+  auto random_limbs = [&](mp_size_t n, Limb top) { return random_value(rng, n, top); };
   const mpz_class two48 = mpz_class(1) << 48;
   for (const mp_size_t mn : {mp_size_t{2}, mp_size_t{3}, mp_size_t{9}}) {
     // Moduli with the smallest and the largest leading limb, a random one, and the product of
@@ -261,6 +301,56 @@ TEST(LiftKernels, ShortQuotientRemainderIsTheRemainder) {
           const mp_size_t again =
               qov::lk::mod_short_quotient(xd.data(), xd.data(), xn, md.data(), m_n);
           EXPECT_EQ(value(xd.data(), again), r);
+        }
+      }
+    }
+  }
+}
+
+TEST(LiftKernels, PreparedDivisorRemainderIsTheRemainder) {
+  // Against GMP's remainder: moduli of 2 to 9 limbs (leading limb 1, all ones, random, products
+  // of the smallest and of the largest table primes), quotients of 0 to 5 limbs with runs of
+  // all-ones limbs (the estimate's corrections), remainders 0, m - 1 and random.
+  std::mt19937_64 rng(20261218);
+  std::printf("seed %d\n", 20261218);
+  auto random_limbs = [&](mp_size_t n, Limb top) { return random_value(rng, n, top); };
+  for (const mp_size_t mn : {mp_size_t{2}, mp_size_t{3}, mp_size_t{4}, mp_size_t{9}}) {
+    std::vector<mpz_class> moduli = {random_limbs(mn, 1), random_limbs(mn, ~Limb{0}),
+                                     random_limbs(mn, rng() | 1),
+                                     (mpz_class(1) << (64 * mn - 1)) + 1};
+    for (const std::uint32_t p :
+         {qov::Qov_Default_Primes32.front(), qov::Qov_Default_Primes32.back()}) {
+      mpz_class product = 1;
+      while (static_cast<mp_size_t>(mpz_size(product.get_mpz_t())) < mn)
+        product *= p;
+      moduli.push_back(product);
+    }
+    for (const mpz_class& m : moduli) {
+      const auto m_n = static_cast<mp_size_t>(mpz_size(m.get_mpz_t()));
+      const std::vector<Limb> md = limbs_of(m, m_n);
+      std::vector<Limb> d(static_cast<std::size_t>(m_n));
+      const unsigned shift = qov::lk::prepare_divisor(d.data(), md.data(), m_n);
+      for (int qlimbs = 0; qlimbs <= 5; ++qlimbs) {
+        for (const int pattern : {0, 1, 2}) {
+          mpz_class q = 0;
+          for (int k = 0; k < qlimbs; ++k)
+            q = (q << 64) + (pattern == 0   ? mpz_class(rng())
+                             : pattern == 1 ? mpz_class(~Limb{0})
+                                            : mpz_class(1));
+          for (const mpz_class& r : {mpz_class(0), mpz_class(m - 1), mpz_class(m / 3 + rng())}) {
+            const mpz_class rr = r % m;
+            SCOPED_TRACE(testing::Message() << m_n << " limbs, leading " << md.back() << ", "
+                                            << qlimbs << " quotient limbs, pattern " << pattern);
+            const mpz_class x = q * m + rr;
+            const auto xn = std::max(static_cast<mp_size_t>(mpz_size(x.get_mpz_t())), m_n);
+            const std::vector<Limb> xd = limbs_of(x, xn);
+            // Exactly as long as the kernel may use, so the address sanitizer sees overruns.
+            std::vector<Limb> work(static_cast<std::size_t>(xn + 1)),
+                out(static_cast<std::size_t>(m_n));
+            const mp_size_t got =
+                qov::lk::mod_prepared(out.data(), work.data(), xd.data(), xn, d.data(), m_n, shift);
+            EXPECT_EQ(value(out.data(), got), rr);
+          }
         }
       }
     }
