@@ -24,14 +24,6 @@ template <EngineBuild B> inline ExpoWord nonzero_lanes(ExpoWord x) {
   return (((x & ~kTop) + ~kTop) | x) & kTop;
 }
 
-/// Lane-wise maximum of a and b (lanes below half their range).
-template <EngineBuild B> inline ExpoWord lane_max(ExpoWord a, ExpoWord b) {
-  using T = ExposTraits<B>;
-  const ExpoWord a_ge_b = ((a | T::kBorrowMask) - b) & T::kBorrowMask;
-  const ExpoWord mask = (a_ge_b >> (T::kLaneBits - 1)) * T::kLaneMask;
-  return (a & mask) | (b & ~mask);
-}
-
 /// True when lcm(a, b) = L.
 template <EngineBuild B>
 inline bool lcm_is(const ExpoWord* a, const ExpoWord* b, const ExpoWord* L) {
@@ -74,21 +66,15 @@ template <EngineBuild B> int comp_cofactors(const ExpoWord* a, const ExpoWord* b
 /// Merge of a and b: the head of a is taken when it comes strictly first, else the head of b.
 template <EngineBuild B>
 Crit<B>* merge_Crit(Crit<B>* a, Crit<B>* b, int (*order)(const Crit<B>*, const Crit<B>*)) {
-  Crit<B>* head = make_sentinel_Crit<B>();
-  Crit<B>* tail = head;
+  Crit<B>* merged = nullptr;
+  Crit<B>** tail = &merged;
   while (a && b) {
-    if (order(a, b) < 0) {
-      tail->next = a;
-      a = a->next;
-    } else {
-      tail->next = b;
-      b = b->next;
-    }
-    tail = tail->next;
+    Crit<B>*& first = order(a, b) < 0 ? a : b;
+    *tail = first;
+    tail = &first->next;
+    first = first->next;
   }
-  tail->next = a ? a : b;
-  Crit<B>* merged = head->next;
-  head->next = head;
+  *tail = a ? a : b;
   return merged;
 }
 

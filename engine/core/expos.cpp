@@ -63,14 +63,10 @@ template <EngineBuild B> ExpoWord* lcm_Expos(const ExpoWord* a, const ExpoWord* 
   for (std::uint32_t w = 0; w < n; ++w)
     high |= (a[w] | b[w]) & T::kBorrowMask;
   if (high == 0) {
-    // Every lane below half its range: (a | top bits) - b keeps a lane's top bit exactly where
-    // a >= b, without borrows between lanes; that bit spread over its lane picks a or b.
+    // Every lane below half its range: word-wise maximum.
     // Callgrind qov_gbasis noon-7 1105.9 M -> 1083.0 M instructions, cyclic-7 -1.2%.
-    for (std::uint32_t w = 0; w < n; ++w) {
-      const ExpoWord ge = (((a[w] | T::kBorrowMask) - b[w]) & T::kBorrowMask) >> (T::kLaneBits - 1);
-      const ExpoWord pick_a = ge * T::kLaneMask;
-      d[w] = (a[w] & pick_a) | (b[w] & ~pick_a);
-    }
+    for (std::uint32_t w = 0; w < n; ++w)
+      d[w] = lane_max<B>(a[w], b[w]);
     return d;
   }
   set_null_Expos<B>(d);

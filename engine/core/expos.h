@@ -136,6 +136,16 @@ template <EngineBuild B> inline void add_Expos(ExpoWord* d, const ExpoWord* a, c
     d[w] = a[w] + b[w];
 }
 
+/// Lane-wise maximum of a and b when every lane is below half its range: (a | top bits) - b keeps
+/// a lane's top bit exactly where a >= b, without borrows between lanes; that bit spread over its
+/// lane picks a or b.
+template <EngineBuild B> [[nodiscard]] inline ExpoWord lane_max(ExpoWord a, ExpoWord b) {
+  using T = ExposTraits<B>;
+  const ExpoWord a_ge_b = ((a | T::kBorrowMask) - b) & T::kBorrowMask;
+  const ExpoWord mask = (a_ge_b >> (T::kLaneBits - 1)) * T::kLaneMask;
+  return (a & mask) | (b & ~mask);
+}
+
 /// True when b divides a.  Needs every lane of b within the exponent limit; a lane of b above
 /// the same lane of a makes the lowest such lane of a - b negative, which its top bit shows.
 template <EngineBuild B>

@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/reduce_hooks.h"
 #include "engine/core/reduction_trace.h"
+#include "engine/core/shell_sort.h"
 #include "engine/core/zones.h"
 
 #include <algorithm>
@@ -193,6 +194,33 @@ template <EngineBuild B> void trace_out(const char* text, std::uint32_t value) {
     simul_out(text, value, g_reduce<B>.context_vectorize);
 }
 
+/// Whether the row reduction replays the trace (the further primes then read their entry, the
+/// first prime's).
+template <EngineBuild B> bool replaying() {
+  if constexpr (B::kInteger)
+    return simul_write == 0 && Qov_int_want_ignore_simulin == 0;
+  else
+    return false;
+}
+
+template <EngineBuild B> std::uint32_t recorded_entry(std::uint32_t k) {
+  if constexpr (B::kInteger)
+    return next_syz_non_zero(k);
+  (void)k;
+  return 0;
+}
+
+/// Writes "Bad prime p=%u (Mesg 2)" once when a replayed span differs from the recorded one.
+template <EngineBuild B> void warn_span_once(std::uint32_t recorded, std::int32_t span, std::uint32_t p) {
+  if constexpr (B::kInteger) {
+    ReduceState<B>& st = g_reduce<B>;
+    if (recorded != 0 && recorded != static_cast<std::uint32_t>(span) && !st.warned_span) {
+      st.warned_span = true;
+      QOV_PROGRESS(B, "Bad prime p=%u (Mesg 2)\n", p);
+    }
+  }
+}
+
 /// Reduces rows[i] modulo the current prime by the pivots that precede it. On kPivot the row's
 /// first column and span are its new ones and work + first column holds its reduced residues.
 template <EngineBuild B>
@@ -202,8 +230,8 @@ Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t 
   const std::uint32_t k = st.context_vectorize;
   std::uint32_t recorded = 0;
   if constexpr (B::kInteger) {
-    if (simul_write == 0 && Qov_int_want_ignore_simulin == 0) {
-      recorded = next_syz_non_zero(k);
+    if (replaying<B>()) {
+      recorded = recorded_entry<B>(k);
       if (recorded == 0) {
         row.span = 0;
         row.coefficients[k] = nullptr;
@@ -244,12 +272,7 @@ Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t 
     table[fc] = i;
     row.first_column = fc;
     row.span = span;
-    if constexpr (B::kInteger) {
-      if (recorded != 0 && recorded != static_cast<std::uint32_t>(span) && !st.warned_span) {
-        st.warned_span = true;
-        QOV_PROGRESS(B, "Bad prime p=%u (Mesg 2)\n", a.p);
-      }
-    }
+    warn_span_once<B>(recorded, span, a.p);
     trace_out<B>("+", static_cast<std::uint32_t>(span));
     // A column is final once passed (a pivot adds only to later ones): the non-zero residues
     // are listed on the way, so that the pattern of the new row needs no further pass over its
@@ -601,36 +624,14 @@ template <EngineBuild B>
 void take_further_prime(std::uint32_t k, const Arith<B>& a, bool replay, std::uint32_t recorded,
                         std::int32_t lead, std::int32_t span, std::int32_t span0, std::int32_t i,
                         Accum<B>* column0, std::uint32_t stride, PatternMerge<B>& merge) {
-  ReduceState<B>& st = g_reduce<B>;
   if ((replay && recorded == 0) || lead < 0)
     bad_prime<B>("Bad prime number bp=%u\n", a.p);
   const std::int32_t span_k = span - lead;
-  if constexpr (B::kInteger) {
-    if (recorded != 0 && recorded != static_cast<std::uint32_t>(span_k) && !st.warned_span) {
-      st.warned_span = true;
-      QOV_PROGRESS(B, "Bad prime p=%u (Mesg 2)\n", a.p);
-    }
-  }
+  warn_span_once<B>(recorded, span_k, a.p);
   if (span_k != span0)
     bad_prime<B>("Cas complique line %d for p[%d]=%u\n", i, static_cast<int>(k), a.p);
   merge.template absorb<false>(column0 + static_cast<std::size_t>(lead) * stride, span_k, k, a,
                                stride);
-}
-
-/// Whether the row reduction replays the trace (the further primes then read their entry, the
-/// first prime's).
-template <EngineBuild B> bool replaying() {
-  if constexpr (B::kInteger)
-    return simul_write == 0 && Qov_int_want_ignore_simulin == 0;
-  else
-    return false;
-}
-
-template <EngineBuild B> std::uint32_t recorded_entry(std::uint32_t k) {
-  if constexpr (B::kInteger)
-    return next_syz_non_zero(k);
-  (void)k;
-  return 0;
 }
 
 /// Finishes a row that survived modulo the first prime: its residues modulo every prime of the
@@ -778,12 +779,12 @@ template <EngineBuild B> bool after_ascending(const Row<B>* x, const Row<B>* y) 
          (x->first_column == y->first_column && x->second_key < y->second_key);
 }
 
-/// Shell sort with gaps n/2, n/4, ..., 1; out_of_order(a, b) says a must not precede b.
-template <EngineBuild B, class F> void shell_sort(Row<B>** v, std::int32_t n, F out_of_order) {
-  for (std::int32_t g = n / 2; g > 0; g /= 2)
-    for (std::int32_t i = g; i < n; ++i)
-      for (std::int32_t j = i - g; j >= 0 && out_of_order(v[j], v[j + g]); j -= g)
-        std::swap(v[j], v[j + g]);
+/// The engine's Shell sort over row pointers; out_of_order(a, b) says a must not precede b.
+template <EngineBuild B, class F> void shell_sort_rows(Row<B>** v, std::int32_t n, F out_of_order) {
+  shell_sort(
+      static_cast<std::uint32_t>(n),
+      [&](std::uint32_t x, std::uint32_t y) { return out_of_order(v[x], v[y]); },
+      [&](std::uint32_t x, std::uint32_t y) { std::swap(v[x], v[y]); });
 }
 
 constexpr std::size_t even(std::size_t n) {
@@ -813,7 +814,7 @@ template <EngineBuild B> void sort_rows(Row<B>** rows, std::int32_t n) {
   for (std::int32_t i = 1; i < n; ++i)
     if (keyed[i].first_column == keyed[i - 1].first_column &&
         keyed[i].second_key == keyed[i - 1].second_key) {
-      shell_sort<B>(rows, n, after_descending<B>);
+      shell_sort_rows<B>(rows, n, after_descending<B>);
       return;
     }
   for (std::int32_t i = 0; i < n; ++i)
@@ -914,7 +915,7 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
     }
   }
   if (made > 0) {
-    shell_sort<B>(new_rows, made, after_ascending<B>);
+    shell_sort_rows<B>(new_rows, made, after_ascending<B>);
     for (std::int32_t k = made - 2; k >= 0; --k)
       backward_global<B>(*new_rows[k], new_rows + k + 1, made - 1 - k, C, group_work, merge,
                          array_slots, done_slots);
@@ -929,43 +930,10 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
   return made;
 }
 
-template <EngineBuild B> std::uint32_t inverse_mod(std::uint32_t a, std::uint32_t p) {
-  if (a == 0) {
-    if constexpr (B::kInteger)
-      fatal<B>("non inversible pour p=%lu!\n", static_cast<unsigned long>(p));
-    else
-      fatal<B>("non inversible !\n");
-  }
-  if constexpr (B::kInteger) {
-    // Extended Euclid; the cofactor of a kept in [0, p).
-    const std::uint32_t v = prime_reciprocal(p);
-    std::uint32_t r0 = p, r1 = a, t0 = 0, t1 = 1;
-    while (r1 != 0) {
-      const std::uint32_t q = r0 / r1;
-      const std::uint32_t qt = mul_mod(q == p ? 0 : q, t1, p, v);
-      const std::uint32_t t2 = t0 >= qt ? t0 - qt : t0 + (p - qt);
-      const std::uint32_t r2 = r0 - q * r1;
-      r0 = r1;
-      r1 = r2;
-      t0 = t1;
-      t1 = t2;
-    }
-    return t0;
-  } else {
-    // inv(a) = (p - p/a) * inv(p mod a) mod p, unrolled.
-    std::uint32_t result = 1;
-    while (a > 1) {
-      result = result * (p - p / a) % p;
-      a = p % a;
-    }
-    return result;
-  }
-}
-
 template <EngineBuild B> void monic_d(Dom<B>* a, std::uint32_t s, std::uint32_t p) {
   if (a == nullptr || a[0] == 1)
     return;
-  const std::uint32_t e = inverse_mod<B>(a[0], p);
+  const std::uint32_t e = inv_Dom<B>(a[0], p);
   if constexpr (B::kInteger) {
     const std::uint32_t v = prime_reciprocal(p);
     for (std::uint32_t t = 0; t < s; ++t)
@@ -1008,8 +976,6 @@ template void sort_rows<IntBuild>(Row<IntBuild>**, std::int32_t);
 template void sort_rows<ModpBuild>(Row<ModpBuild>**, std::int32_t);
 template void monic_d<IntBuild>(std::uint32_t*, std::uint32_t, std::uint32_t);
 template void monic_d<ModpBuild>(std::uint16_t*, std::uint32_t, std::uint32_t);
-template std::uint32_t inverse_mod<IntBuild>(std::uint32_t, std::uint32_t);
-template std::uint32_t inverse_mod<ModpBuild>(std::uint32_t, std::uint32_t);
 
 } // namespace qov
 

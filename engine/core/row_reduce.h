@@ -77,9 +77,6 @@ template <EngineBuild B> void sort_rows(Row<B>** rows, std::int32_t n);
 /// a[0] = 0 is fatal.
 template <EngineBuild B> void monic_d(typename B::Dom* a, std::uint32_t s, std::uint32_t p);
 
-/// Inverse of a modulo p (a = 0 is fatal).
-template <EngineBuild B> [[nodiscard]] std::uint32_t inverse_mod(std::uint32_t a, std::uint32_t p);
-
 /// out = B*D modulo the monic x^n + A(x), modulo the prime p > 2^31 (lazy reduction).
 void product_modulo_monic(std::uint32_t p, const std::uint32_t* A, const std::uint32_t* Bv,
                           const std::uint32_t* D, std::uint32_t* out, std::uint32_t n);

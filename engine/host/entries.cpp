@@ -15,13 +15,6 @@
 namespace qov {
 namespace {
 
-OlvexValue host_null() {
-  return ToOlvexNULL(Olvex_kernel);
-}
-OlvexValue host_int(long v) {
-  return ToOlvexInteger(Olvex_kernel, v);
-}
-
 inline constexpr long kPrimeArgument = 4;
 
 /// The prime argument of the prime-field init: a prime p, 2 <= p < 65536.
@@ -30,7 +23,7 @@ bool expect_prime(OlvexValue* args) {
   if (p >= 2 && p < 65536 && is_small_prime(static_cast<std::uint32_t>(p)))
     return true;
   return host::raise("prime expected for the 4th argument, instead got %2",
-                     host_int(kPrimeArgument), host::arg(args, kPrimeArgument));
+                     host::int_value(kPrimeArgument), host::arg(args, kPrimeArgument));
 }
 
 /// The block sizes (arguments 1 and 2) are not negative and name fewer variables than the name
@@ -39,12 +32,11 @@ bool expect_block_sizes(OlvexValue* args) {
   for (long k = 1; k <= 2; ++k)
     if (host::int_arg(args, k) < 0)
       return host::raise("non-negative block size expected for %-1 argument, instead got %2",
-                         host_int(k), host::arg(args, k));
+                         host::int_value(k), host::arg(args, k));
   const long n = long{host::int_arg(args, 1)} + host::int_arg(args, 2);
   constexpr long kMaxVariables = kNameTableSize - 1;
-  return n <= kMaxVariables ||
-         host::raise("at most %1 variables expected, instead got %2", host_int(kMaxVariables),
-                     host_int(n));
+  return n <= kMaxVariables || host::raise("at most %1 variables expected, instead got %2",
+                                           host::int_value(kMaxVariables), host::int_value(n));
 }
 
 template <EngineBuild B>
@@ -64,12 +56,12 @@ template <EngineBuild B> OlvexValue gbasis_init_entry(OlvexKernel kv, OlvexValue
   constexpr long kArgs = B::kInteger ? 4 : 5;
   const long count = host::begin_entry(kv, args);
   if (!host::expect_arg_count(count, kArgs) || !host::expect_integer_args(args, kArgs))
-    return host_null();
+    return host::null_value();
   if constexpr (!B::kInteger)
     if (!expect_prime(args))
-      return host_null();
+      return host::null_value();
   if (!expect_block_sizes(args))
-    return host_null();
+    return host::null_value();
   const auto b1 = static_cast<std::uint32_t>(host::int_arg(args, 1));
   const auto b2 = static_cast<std::uint32_t>(host::int_arg(args, 2));
   const std::int32_t record = host::int_arg(args, kArgs);
@@ -92,19 +84,19 @@ template <EngineBuild B> OlvexValue gbasis_init_entry(OlvexKernel kv, OlvexValue
   reset_expos<B>(b1, b2, names);
   staging_open<B>();
   engine_exit<B>();
-  return host_int(1);
+  return host::int_value(1);
 }
 
 template <EngineBuild B> OlvexValue gbasis_compute_entry(OlvexKernel kv, OlvexValue* args) {
   const long count = host::begin_entry(kv, args);
   host::ComputeArgs a;
   if (!host::expect_staging_open<B>() || !host::read_compute_args(args, count, false, a))
-    return host_null();
+    return host::null_value();
   Qov_verb_info = a.verb;
   const std::int32_t code = B::kInteger ? host::compute_code(a.mode) : QOV_COMPUTE_GBASIS;
   sQOV_Comp_Desc options{};
   if (!host::read_options(a, code, options))
-    return host_null();
+    return host::null_value();
 
   const std::uint32_t n = staging_take<B>(g_call_inputs<B>);
   // Until the results are stored the array is closed: a fatal error or an interrupt ending the
@@ -122,20 +114,20 @@ template <EngineBuild B> OlvexValue gbasis_compute_entry(OlvexKernel kv, OlvexVa
   host::assign_results(a, time, first, results);
   if (stop_flag<B>() == 1) {
     stop_flag<B>() = 0;
-    return host_int(-2);
+    return host::int_value(-2);
   }
-  return host_int(largest);
+  return host::int_value(largest);
 }
 
 template <EngineBuild B> OlvexValue hilbert_compute_entry(OlvexKernel kv, OlvexValue* args) {
   const long count = host::begin_entry(kv, args);
   host::ComputeArgs a;
   if (!host::expect_staging_open<B>() || !host::read_compute_args(args, count, true, a))
-    return host_null();
+    return host::null_value();
   Qov_verb_info = a.verb;
   // Raised before the hand-over, so the staged polynomials stay for a compute.
   host::raise("Hilbert series not available in this build");
-  return host_null();
+  return host::null_value();
 }
 
 template <EngineBuild B> OlvexValue debug_level_entry(OlvexKernel kv, OlvexValue* args) {
@@ -143,15 +135,15 @@ template <EngineBuild B> OlvexValue debug_level_entry(OlvexKernel kv, OlvexValue
   const std::int32_t previous = st.current_debug;
   const long count = host::begin_entry(kv, args);
   if (!host::expect_arg_count(count, 1))
-    return host_null();
+    return host::null_value();
   st.current_debug = host::int_arg(args, 1);
   hooks::debug<B>(st.current_debug);
-  return host_int(previous);
+  return host::int_value(previous);
 }
 
 OlvexValue constant_entry(OlvexKernel kv, long value) {
   Olvex_kernel = kv;
-  return host_int(value);
+  return host::int_value(value);
 }
 
 #define QOV_ENTRIES_INSTANTIATE(B)                                                                 \

@@ -12,6 +12,13 @@
 
 namespace qov::host {
 
+OlvexValue null_value() {
+  return ToOlvexNULL(Olvex_kernel);
+}
+OlvexValue int_value(long v) {
+  return ToOlvexInteger(Olvex_kernel, v);
+}
+
 bool raise(const char* text) {
   OlvexRaiseError(Olvex_kernel, text);
   return false;
@@ -25,7 +32,7 @@ bool raise(const char* text, OlvexValue a, OlvexValue b) {
   return false;
 }
 bool raise(const char* text, long value) {
-  return raise(text, ToOlvexInteger(Olvex_kernel, value));
+  return raise(text, int_value(value));
 }
 
 long begin_entry(OlvexKernel kv, OlvexValue* args) {
@@ -40,8 +47,7 @@ bool expect_arg_count(long count, long expected) {
 bool expect_integer_args(OlvexValue* args, long count) {
   for (long k = 1; k <= count; ++k)
     if (!IsOlvexInteger32(Olvex_kernel, arg(args, k)))
-      return raise("integer expected for %-1 argument, instead got %2",
-                   ToOlvexInteger(Olvex_kernel, k), arg(args, k));
+      return raise("integer expected for %-1 argument, instead got %2", int_value(k), arg(args, k));
   return true;
 }
 
@@ -103,10 +109,8 @@ std::uint64_t table_size(OlvexValue table) {
 }
 
 bool expect_table_holds(std::uint64_t size, std::uint64_t needed, long position) {
-  return size >= needed ||
-         raise("rtable of at least %1 entries expected for parameter %2",
-               ToOlvexInteger(Olvex_kernel, static_cast<long>(needed)),
-               ToOlvexInteger(Olvex_kernel, position));
+  return size >= needed || raise("rtable of at least %1 entries expected for parameter %2",
+                                 int_value(static_cast<long>(needed)), int_value(position));
 }
 
 bool read_options(const ComputeArgs& a, std::int32_t compute, sQOV_Comp_Desc& out) {
@@ -166,8 +170,8 @@ void assign_twice(OlvexValue name, OlvexValue value) {
 void assign_results(const ComputeArgs& a, double time, std::uint32_t first_terms,
                     std::uint32_t count) {
   assign_twice(a.time_name, ToOlvexFloat(Olvex_kernel, time));
-  assign_twice(a.first_terms_name, ToOlvexInteger(Olvex_kernel, first_terms));
-  assign_twice(a.count_name, ToOlvexInteger(Olvex_kernel, count));
+  assign_twice(a.first_terms_name, int_value(first_terms));
+  assign_twice(a.count_name, int_value(count));
 }
 
 template <EngineBuild B>

@@ -25,6 +25,10 @@ bool raise(const char* text, long value);
   return args[k];
 }
 
+/// The host's NULL and a host integer.
+[[nodiscard]] OlvexValue null_value();
+[[nodiscard]] OlvexValue int_value(long v);
+
 /// Stores the kernel (shared by both builds) and answers the number of arguments.
 long begin_entry(OlvexKernel kv, OlvexValue* args);
 

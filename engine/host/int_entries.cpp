@@ -29,13 +29,6 @@ inline constexpr std::uint64_t kExportZoneWords = 1000000;
 /// The preview entry takes exponents above this as this.
 inline constexpr std::int32_t kPreviewMaxExponent = 10;
 
-OlvexValue host_null() {
-  return ToOlvexNULL(Olvex_kernel);
-}
-OlvexValue host_int(long v) {
-  return ToOlvexInteger(Olvex_kernel, v);
-}
-
 /// The data and size of argument k, an integer[4] table.  The host's texts say "parameter 1"
 /// whichever argument it is.
 std::int32_t* int4_table(OlvexValue* args, long k, std::uint64_t& size) {
@@ -68,11 +61,13 @@ bool expect_result_index(std::int32_t i) {
 /// v is the init's variable count.
 bool expect_variables(std::int32_t v) {
   const auto n = static_cast<long>(expos_layout<B>.nb_of_affine_variables);
-  return v == n || host::raise("%1 variables expected, instead got %2", host_int(n), host_int(v));
+  return v == n || host::raise("%1 variables expected, instead got %2", host::int_value(n),
+                               host::int_value(v));
 }
 
 bool expect_terms(std::int32_t t) {
-  return t >= 0 || host::raise("a number of terms >= 0 expected, instead got %1", host_int(t));
+  return t >= 0 ||
+         host::raise("a number of terms >= 0 expected, instead got %1", host::int_value(t));
 }
 
 /// Term count of staged entry k.
@@ -83,7 +78,7 @@ std::uint32_t staged_terms(std::int32_t k) {
 /// Answers the host's NULL after raising text (the host normally ends the call in the raise).
 OlvexValue refused(const char* text) {
   host::raise(text);
-  return host_null();
+  return host::null_value();
 }
 
 /// Builds a polynomial of nt terms in engine mode (term i's nv exponents from exponents + i*nv,
@@ -105,37 +100,38 @@ void stage_poly(std::uint32_t nt, const std::int32_t* exponents, std::uint32_t n
 OlvexValue send_poly(OlvexKernel kv, OlvexValue* args) {
   const long count = host::begin_entry(kv, args);
   if (!host::expect_arg_count(count, 5))
-    return host_null();
+    return host::null_value();
   const std::int32_t w = host::int_arg(args, 1);
   const std::int32_t v = host::int_arg(args, 2);
   const std::int32_t t = host::int_arg(args, 3);
   std::uint64_t exponent_size = 0, coefficient_size = 0;
   const std::int32_t* exponents = int4_table(args, 4, exponent_size);
   if (!exponents)
-    return host_null();
+    return host::null_value();
   const std::int32_t* coefficients = int4_table(args, 5, coefficient_size);
   if (!coefficients || !expect_room() || !expect_variables(v) || !expect_terms(t))
-    return host_null();
+    return host::null_value();
   if (w < 1) {
-    host::raise("a number of words per coefficient >= 1 expected, instead got %1", host_int(w));
-    return host_null();
+    host::raise("a number of words per coefficient >= 1 expected, instead got %1",
+                host::int_value(w));
+    return host::null_value();
   }
   const auto nv = static_cast<std::uint32_t>(v), nt = static_cast<std::uint32_t>(t);
   const auto nw = static_cast<std::uint32_t>(w);
   if (!host::expect_table_holds(exponent_size, std::uint64_t{nt} * nv, 4) ||
       !host::expect_table_holds(coefficient_size, std::uint64_t{nt} * nw, 5))
-    return host_null();
+    return host::null_value();
 
   stage_poly(nt, exponents, nv, [&](DpolInt* f, std::uint32_t i) {
     set_coeff_raw(f, i, coefficients + std::uint64_t{i} * nw, nw);
   });
-  return host_null();
+  return host::null_value();
 }
 
 OlvexValue send_poly_gmp(OlvexKernel kv, OlvexValue* args) {
   const long count = host::begin_entry(kv, args);
   if (!host::expect_arg_count(count, 4))
-    return host_null();
+    return host::null_value();
   const std::int32_t v = host::int_arg(args, 1);
   const std::int32_t t = host::int_arg(args, 2);
   const OlvexValue table = host::arg(args, 3), list = host::arg(args, 4);
@@ -143,14 +139,14 @@ OlvexValue send_poly_gmp(OlvexKernel kv, OlvexValue* args) {
     return refused("Incorrect paramaters 3 not an array");
   const std::int32_t* exponents = host::integer32_table_data(table);
   if (!exponents)
-    return host_null();
+    return host::null_value();
   if (!IsOlvexList(Olvex_kernel, list))
     return refused("Args 3 is not a list !\n");
   if (!expect_room() || !expect_variables(v) || !expect_terms(t))
-    return host_null();
+    return host::null_value();
   const auto nv = static_cast<std::uint32_t>(v), nt = static_cast<std::uint32_t>(t);
   if (!host::expect_table_holds(host::table_size(table), std::uint64_t{nt} * nv, 3))
-    return host_null();
+    return host::null_value();
   // The host refuses a short list or an element that is not an integer: ask it here, outside
   // engine mode, so that its refusal finds GMP as the host left it.
   for (std::uint32_t i = 0; i < nt; ++i)
@@ -160,13 +156,13 @@ OlvexValue send_poly_gmp(OlvexKernel kv, OlvexValue* args) {
     const OlvexValue element = OlvexListSelect(Olvex_kernel, list, i + 1);
     set_coeff_gmp(f, i, OlvexToGMPInteger(Olvex_kernel, element));
   });
-  return host_null();
+  return host::null_value();
 }
 
 OlvexValue receive_poly(OlvexKernel kv, OlvexValue* args) {
   const long count = host::begin_entry(kv, args);
   if (!host::expect_arg_count(count, 5))
-    return host_null();
+    return host::null_value();
   const std::int32_t i = host::int_arg(args, 1);
   const std::int32_t v = host::int_arg(args, 2);
   const std::int32_t t = host::int_arg(args, 3);
@@ -176,7 +172,7 @@ OlvexValue receive_poly(OlvexKernel kv, OlvexValue* args) {
       !host::expect_table_holds(
           exponent_size,
           std::uint64_t{static_cast<std::uint32_t>(t)} * static_cast<std::uint32_t>(v), 4))
-    return host_null();
+    return host::null_value();
 
   Staging<B>& s = g_staging<B>;
   if (!s.export_zone) {
@@ -194,10 +190,10 @@ OlvexValue receive_poly(OlvexKernel kv, OlvexValue* args) {
   }
   if (answer < 0) {
     host::raise("cannot export poly: code=%-1", static_cast<long>(answer));
-    return host_null();
+    return host::null_value();
   }
   if (i < s.global_nb - 1)
-    (void)OlvexAssign(Olvex_kernel, host::arg(args, 5), host_int(staged_terms(i + 1)));
+    (void)OlvexAssign(Olvex_kernel, host::arg(args, 5), host::int_value(staged_terms(i + 1)));
 
   RTableSettings settings{};
   RTableGetDefaults(Olvex_kernel, &settings);
@@ -214,14 +210,14 @@ OlvexValue receive_poly(OlvexKernel kv, OlvexValue* args) {
 OlvexValue receive_poly_new(OlvexKernel kv, OlvexValue* args) {
   const long count = host::begin_entry(kv, args);
   if (!host::expect_arg_count(count, 3))
-    return host_null();
+    return host::null_value();
   const std::int32_t i = host::int_arg(args, 1);
   const std::int32_t v = host::int_arg(args, 3);
   if (!expect_result_index(i) || !expect_variables(v))
-    return host_null();
+    return host::null_value();
   const auto nv = static_cast<std::uint32_t>(v);
   OlvexValue answer = OlvexListAlloc(Olvex_kernel, 2);
-  OlvexValue sum = host_int(0);
+  OlvexValue sum = host::int_value(0);
   std::vector<OlvexValue> variables(nv);
   for (std::uint32_t k = 0; k < nv; ++k)
     variables[k] = OlvexListSelect(Olvex_kernel, host::arg(args, 2), k + 1);
@@ -236,13 +232,14 @@ OlvexValue receive_poly_new(OlvexKernel kv, OlvexValue* args) {
     }
     if (!exported) {
       host::raise("cannot export poly: code=%-1", -1L);
-      return host_null();
+      return host::null_value();
     }
-    OlvexValue product = host_int(1);
+    OlvexValue product = host::int_value(1);
     for (std::uint32_t k = 0; k < nv; ++k)
       if (exponents[k] > 0) {
-        const OlvexValue power = OlvexNumericPower(
-            Olvex_kernel, variables[k], host_int(std::min(exponents[k], kPreviewMaxExponent)));
+        const OlvexValue power =
+            OlvexNumericPower(Olvex_kernel, variables[k],
+                              host::int_value(std::min(exponents[k], kPreviewMaxExponent)));
         product = OlvexNumericMultiply(Olvex_kernel, product, power);
       }
     if (j == 0)
@@ -259,7 +256,7 @@ OlvexValue unload(OlvexKernel kv) {
   Olvex_kernel = kv;
   // Every block goes back, so every build's staging and set-up are forgotten with them.
   reset_all_memory();
-  return host_int(1);
+  return host::int_value(1);
 }
 
 } // namespace

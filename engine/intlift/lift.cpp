@@ -272,19 +272,26 @@ INT compute_bound(const INT& m) {
   return r;
 }
 
+namespace {
+
+/// inv_i = ((M / p_i) mod p_i)^-1 mod p_i, with M / p_i reduced prime by prime in 64 bits.
+std::uint32_t crt_inverse(const std::uint32_t* primes, std::uint32_t n, std::uint32_t i) {
+  std::uint64_t c = 1;
+  for (std::uint32_t j = 0; j < n; ++j)
+    if (j != i)
+      c = c * (primes[j] % primes[i]) % primes[i];
+  return inv_Dom<B>(static_cast<std::uint32_t>(c), primes[i]);
+}
+
+} // namespace
+
 void init_chinese_cstes(INT* table, const std::uint32_t* primes, std::uint32_t n) {
   if (n < 2)
     return;
   const ZoneMark mark;
-  // inv_i = ((M / p_i) mod p_i)^-1 mod p_i, with M / p_i reduced prime by prime in 64 bits.
   auto* inv = zone_new_array<B, std::uint32_t>(n);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    std::uint64_t c = 1;
-    for (std::uint32_t j = 0; j < n; ++j)
-      if (j != i)
-        c = c * (primes[j] % primes[i]) % primes[i];
-    inv[i] = inv_Dom<B>(static_cast<std::uint32_t>(c), primes[i]);
-  }
+  for (std::uint32_t i = 0; i < n; ++i)
+    inv[i] = crt_inverse(primes, n, i);
   const std::uint32_t mid = n / 2;
   INT* out = table;
   tree_constants(out, primes, inv, 0, mid, range_product(primes, mid, n));
@@ -327,11 +334,7 @@ void init_flat_cstes(LiftSetup& s) {
   const ZoneMark mark;
   INT k = fresh();
   for (std::uint32_t i = 0; i < n; ++i) {
-    std::uint64_t c = 1;
-    for (std::uint32_t j = 0; j < n; ++j)
-      if (j != i)
-        c = c * (primes[j] % primes[i]) % primes[i];
-    const std::uint32_t inv = inv_Dom<B>(static_cast<std::uint32_t>(c), primes[i]);
+    const std::uint32_t inv = crt_inverse(primes, n, i);
     mpz_divexact_ui(&k, &s.product, primes[i]);
     mpz_mul_ui(&k, &k, inv);
     lk::Limb* row = s.flat + std::size_t{i} * static_cast<std::size_t>(s.flat_stride);

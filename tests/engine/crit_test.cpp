@@ -566,8 +566,7 @@ TYPED_TEST(CritOracleTest, SmallSystemsKeepExactlyTheReferencePairs) {
   for (const char* name :
        {"katsura-4", "cyclic-5", "eco-6", "duplicate-leading", "twisted-cubic"}) {
     SCOPED_TRACE(name);
-    const ref::PolyFile pf =
-        ref::read_poly_file(ref::data_path(std::string("fixtures/systems/") + name + ".txt"));
+    const ref::PolyFile pf = ref::read_fixture(std::string("systems/") + name + ".txt");
     this->lay_out(static_cast<std::uint32_t>(pf.vars.size()), 0);
     ref::CritReference r;
     r.n = pf.vars.size();

@@ -55,14 +55,13 @@ std::string canonical_results(const ModpSession& s) {
 }
 
 std::string canonical_fixture(const ModpSession& s, const std::string& name) {
-  const auto file = qov::ref::read_poly_file(qov::ref::data_path("fixtures/bases/" + name));
+  const auto file = qov::ref::read_fixture("bases/" + name);
   return qov::ref::canonical(s.field(), file.polys, s.names());
 }
 
 TEST(GroebnerModpLoop, IdealContainingOneGivesOneAndTheDimensionMessage) {
   ModpSession s(kPrime, 3, 0);
-  s.stage_all(
-      qov::ref::read_poly_file(qov::ref::data_path("fixtures/systems/unit-ideal.txt")).polys);
+  s.stage_all(qov::ref::read_fixture("systems/unit-ideal.txt").polys);
   int count = 0;
   const std::string text = engine_text([&] { count = s.compute(); });
   ASSERT_EQ(count, 1);
@@ -151,8 +150,7 @@ TEST(GroebnerModpLoop, ComputingOnTheResultsGivesTheSameBasis) {
   for (const Case c :
        {Case{"katsura-4", 0, 0}, Case{"cyclic-5-block1", 1, 0}, Case{"twisted-cubic", 0, 20000}}) {
     SCOPED_TRACE(c.system);
-    const auto sys = qov::ref::read_poly_file(
-        qov::ref::data_path(std::string("fixtures/systems/") + c.system + ".txt"));
+    const auto sys = qov::ref::read_fixture(std::string("systems/") + c.system + ".txt");
     ModpSession s(kPrime, static_cast<std::uint32_t>(sys.vars.size()), c.block1);
     s.stage_all(sys.polys);
     const int first = s.compute();

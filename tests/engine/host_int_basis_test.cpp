@@ -27,9 +27,7 @@ using qov::test::IntTerms;
 using qov::test::staged;
 using qov::test::Words;
 
-PolyFile read_fixture(const std::string& name) {
-  return qov::ref::read_poly_file(qov::ref::data_path("fixtures/" + name));
-}
+using qov::ref::read_fixture;
 
 IntTerms to_terms(const IntPoly& f) {
   IntTerms t;

@@ -21,14 +21,11 @@ namespace {
 using qov::ModpBuild;
 using qov::ref::IntPoly;
 using qov::ref::PolyFile;
+using qov::ref::read_fixture;
 using qov::test::Args;
 using qov::test::compute_args;
 using qov::test::HostModp;
 using qov::test::i;
-
-PolyFile fixture(const std::string& name) {
-  return qov::ref::read_poly_file(qov::ref::data_path("fixtures/" + name));
-}
 
 long as_long(OlvexValue v) {
   return v ? std::stol(olvex::to_text(v)) : -1;
@@ -96,10 +93,10 @@ TEST_F(HostModpBasis, BasesThroughTheEntriesMatchTheFixtures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.system) + " mod " + std::to_string(c.prime) + " " + c.mode);
-    const PolyFile sys = fixture(std::string("systems/") + c.system + ".txt");
+    const PolyFile sys = read_fixture(std::string("systems/") + c.system + ".txt");
     const PolyFile expected =
-        fixture(std::string("bases/") + c.system + ".p" + std::to_string(c.prime) +
-                (c.restricted ? ".restricted.txt" : ".txt"));
+        read_fixture(std::string("bases/") + c.system + ".p" + std::to_string(c.prime) +
+                     (c.restricted ? ".restricted.txt" : ".txt"));
     open_and_send(sys, c.prime);
     Args args = compute_args(c.mode);
     args[7] = i(c.restricted ? 1 : 0); // argument 8: the restriction flag
@@ -121,7 +118,7 @@ TEST_F(HostModpBasis, BasesThroughTheEntriesMatchTheFixtures) {
 }
 
 TEST_F(HostModpBasis, AComputeOnTheResultsGivesThemBack) {
-  const PolyFile sys = fixture("systems/katsura-4.txt");
+  const PolyFile sys = read_fixture("systems/katsura-4.txt");
   open_and_send(sys, 65521);
   ASSERT_TRUE(olvex::call(qov_gbasis_compute, compute_args()).returned());
   const long count = as_long(olvex::bound_value(olvex::name("NB")));
@@ -143,8 +140,8 @@ TEST_F(HostModpBasis, AComputeOnTheResultsGivesThemBack) {
 }
 
 TEST_F(HostModpBasis, OptionCountsAboveFiveWarnAndTheRestIsRead) {
-  const PolyFile sys = fixture("systems/cyclic-4.txt");
-  const auto basis_size = static_cast<long>(fixture("bases/cyclic-4.p65521.txt").polys.size());
+  const PolyFile sys = read_fixture("systems/cyclic-4.txt");
+  const auto basis_size = static_cast<long>(read_fixture("bases/cyclic-4.p65521.txt").polys.size());
   struct Case {
     std::vector<std::int32_t> table;
     bool warns;
@@ -182,7 +179,7 @@ protected:
 };
 
 TEST_F(HostVersionModpEntries, AnInterruptEndsTheComputeAsTheHostVersionSays) {
-  const PolyFile sys = fixture("systems/cyclic-6.txt");
+  const PolyFile sys = read_fixture("systems/cyclic-6.txt");
   open_and_send(sys, 65521);
   Args args = compute_args();
   args[4] = i(4); // plain host printing: the SIGINT script counts the prints
@@ -209,7 +206,7 @@ TEST_F(HostVersionModpEntries, AnInterruptEndsTheComputeAsTheHostVersionSays) {
   const olvex::CallResult r = olvex::call(qov_gbasis_compute, compute_args());
   ASSERT_TRUE(r.returned()) << r.error;
   EXPECT_EQ(as_long(olvex::bound_value(olvex::name("NB"))),
-            static_cast<long>(fixture("bases/cyclic-6.p65521.txt").polys.size()));
+            static_cast<long>(read_fixture("bases/cyclic-6.p65521.txt").polys.size()));
 }
 
 } // namespace

@@ -90,23 +90,23 @@ TEST(Inverse, AgreesWithFermatInBothBuilds) {
   std::mt19937 gen(5);
   for (std::uint32_t p : {4294967291u, 4294075199u}) {
     for (std::uint32_t a : {1u, 2u, p - 1, p - 2}) {
-      EXPECT_EQ(qov::inverse_mod<qov::IntBuild>(a, p), pow_mod(a, p - 2, p)) << a;
+      EXPECT_EQ(qov::inv_Dom<qov::IntBuild>(a, p), pow_mod(a, p - 2, p)) << a;
     }
     for (int i = 0; i < 1000; ++i) {
       const std::uint32_t a = 1 + gen() % (p - 1);
-      ASSERT_EQ(qov::inverse_mod<qov::IntBuild>(a, p), pow_mod(a, p - 2, p)) << a;
+      ASSERT_EQ(qov::inv_Dom<qov::IntBuild>(a, p), pow_mod(a, p - 2, p)) << a;
     }
   }
   for (std::uint32_t p : {65521u, 2u, 3u, 32003u}) {
     for (std::uint32_t a = 1; a < p && a < 3000; ++a)
-      ASSERT_EQ(qov::inverse_mod<qov::ModpBuild>(a, p), pow_mod(a, p - 2, p)) << p << " " << a;
+      ASSERT_EQ(qov::inv_Dom<qov::ModpBuild>(a, p), pow_mod(a, p - 2, p)) << p << " " << a;
   }
 }
 
 TEST(Inverse, OfZeroIsFatal) {
-  auto r = olvex::call_direct([] { (void)qov::inverse_mod<qov::IntBuild>(0, 4294967291u); });
+  auto r = olvex::call_direct([] { (void)qov::inv_Dom<qov::IntBuild>(0, 4294967291u); });
   EXPECT_EQ(r.error, "non inversible pour p=4294967291!\n");
-  r = olvex::call_direct([] { (void)qov::inverse_mod<qov::ModpBuild>(0, 65521); });
+  r = olvex::call_direct([] { (void)qov::inv_Dom<qov::ModpBuild>(0, 65521); });
   EXPECT_EQ(r.error, "non inversible !\n");
 }
 

@@ -3,6 +3,7 @@
 // only, the bad-prime errors, the trace written then replayed, interrupts and the options; and
 // every width of the prime groups against the one-prime kernel.
 #include "engine/core/reduction_trace.h"
+#include "engine/core/dom.h"
 #include "engine/core/row_reduce.h"
 #include "engine/host/glue.h"
 #include "olvex/harness.h"
@@ -165,7 +166,7 @@ TEST_F(RowReduce, OfTwoReducersOfOneColumnTheEarlierIsThePivot) {
   ASSERT_EQ(m.run(got), 1);
   // (1,1,1) - (1,5,0) = (0,-4,1), made monic: column 2 leads.
   EXPECT_EQ(got[0].columns, (std::vector<std::int32_t>{2, 3}));
-  EXPECT_EQ(got[0].residues[0][1], qov::inverse_mod<ModpBuild>(65521 - 4, 65521));
+  EXPECT_EQ(got[0].residues[0][1], qov::inv_Dom<ModpBuild>(65521 - 4, 65521));
 }
 
 TEST_F(RowReduce, BackSubstitutionClearsTheLeadingColumnsOfLaterRows) {
