@@ -247,7 +247,6 @@ mp_size_t flat_sum(Limb* out, const std::uint32_t* residues, const Limb* table, 
   // Chinese sums 44.0 M -> about 34 M instructions (against mpn_addmul_1 per prime; their
   // callers 238.5 M -> 228.9 M).
   static_assert(sizeof(Limb) == 8);
-  using u128 = unsigned __int128;
   u128 acc = 0;
   const auto width = static_cast<std::size_t>(stride);
   for (std::size_t l = 0; l < width; ++l) {
@@ -295,7 +294,6 @@ unsigned prepare_divisor(Limb* d, const Limb* m, mp_size_t mn) {
 
 mp_size_t mod_prepared(Limb* out, Limb* work, const Limb* x, mp_size_t xn, const Limb* d,
                        mp_size_t mn, unsigned shift) {
-  using u128 = unsigned __int128;
   Limb* u = work;
   if (shift == 0) {
     std::memcpy(u, x, sizeof(Limb) * static_cast<std::size_t>(xn));
