@@ -14,11 +14,11 @@ using ColIndex = std::uint32_t; ///< a column position relative to a row's first
 
 inline constexpr std::int32_t kCodeLzw = 3; ///< code kind of a row stored in this code
 inline constexpr std::uint32_t kMaxGap = (std::uint32_t{1} << 24) - 1;
-inline constexpr std::uint32_t kMaxByteGap = 125;       ///< largest gap of a one-byte item
+inline constexpr std::uint32_t kMaxByteGap = 125;         ///< largest gap of a one-byte item
 inline constexpr std::uint32_t kMaxRun = kMaxByteGap + 1; ///< longest run of a one-byte item
-inline constexpr std::uint8_t kRunByte = 0x80;          ///< a run of r columns is kRunByte + r
-inline constexpr std::uint8_t kLongGapByte = 0xFF;      ///< leads a two- or three-byte gap
-inline constexpr std::uint32_t kMaxTwoByteGap = 65279;  ///< largest gap after one kLongGapByte
+inline constexpr std::uint8_t kRunByte = 0x80;            ///< a run of r columns is kRunByte + r
+inline constexpr std::uint8_t kLongGapByte = 0xFF;        ///< leads a two- or three-byte gap
+inline constexpr std::uint32_t kMaxTwoByteGap = 65279;    ///< largest gap after one kLongGapByte
 
 /// Bytes the code of s positions can need at most (five for each gap).
 [[nodiscard]] constexpr std::size_t code_bytes_bound(std::size_t s) {

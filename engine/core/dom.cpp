@@ -5,8 +5,8 @@
 #include "engine/core/default_primes.h"
 #include "engine/core/expos.h"
 #include "engine/core/log.h"
-#include "engine/core/zones.h"
 #include "engine/core/pending_hooks.h"
+#include "engine/core/zones.h"
 #include "engine/intlift/lift.h"
 #include "include/qov_export.h"
 

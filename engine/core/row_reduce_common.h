@@ -129,7 +129,8 @@ template <EngineBuild B> std::uint32_t recorded_entry(std::uint32_t k) {
 }
 
 /// Writes "Bad prime p=%u (Mesg 2)" once when a replayed span differs from the recorded one.
-template <EngineBuild B> void warn_span_once(std::uint32_t recorded, std::int32_t span, std::uint32_t p) {
+template <EngineBuild B>
+void warn_span_once(std::uint32_t recorded, std::int32_t span, std::uint32_t p) {
   if constexpr (B::kInteger) {
     ReduceState<B>& st = g_reduce<B>;
     if (recorded != 0 && recorded != static_cast<std::uint32_t>(span) && !st.warned_span) {

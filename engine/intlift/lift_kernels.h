@@ -37,9 +37,8 @@ struct EuclidEnd {
 /// else steps until r1 is small (at least one; a remainder of 0 that is not small stops with
 /// not_coprime).  Same r1 and t1 as one division per step.  Needs v < m, m > 0, all normalized
 /// (no leading zero limb), work buffers for m's size.
-[[nodiscard]] EuclidEnd remainder_sequence(const Limb* m, mp_size_t mn, const Limb* v,
-                                           mp_size_t vn, const Limb* thr, mp_size_t tn,
-                                           const EuclidWork& work);
+[[nodiscard]] EuclidEnd remainder_sequence(const Limb* m, mp_size_t mn, const Limb* v, mp_size_t vn,
+                                           const Limb* thr, mp_size_t tn, const EuclidWork& work);
 
 /// x < y for normalized limb vectors.
 [[nodiscard]] inline bool less(const Limb* x, mp_size_t xn, const Limb* y, mp_size_t yn) {

@@ -73,8 +73,7 @@ UpgradeConstants begin_later_pass(INT* macc, const INT& p) {
       PowersScratch& sc = g_powers_scratch;
       if (sc.room < s.valid_number_of_primes * stride) {
         const std::uint64_t room = std::max(s.valid_number_of_primes * stride, 2 * sc.room);
-        sc.powers = static_cast<std::uint32_t*>(
-            xmalloc_spec<B>(room * sizeof(std::uint32_t), 5));
+        sc.powers = static_cast<std::uint32_t*>(xmalloc_spec<B>(room * sizeof(std::uint32_t), 5));
         sc.room = room;
       }
       k.powers = sc.powers;
@@ -207,8 +206,8 @@ int upgrade_in(const std::uint32_t* residues, LiftRecord* rec, const INT& old, c
   if (row && row->shortcut(limbs_of(rec->value), size_of(rec->value), &rec->num, &rec->den))
     return 1;
   auto silent = [](const INT&, const INT&) {};
-  const bool ok = reconstruct(macc, limbs_of(rec->value), size_of(rec->value), w.thr, tn,
-                              w.euclid, silent, &rec->num, &rec->den);
+  const bool ok = reconstruct(macc, limbs_of(rec->value), size_of(rec->value), w.thr, tn, w.euclid,
+                              silent, &rec->num, &rec->den);
   if (ok && row)
     row->found(rec->den);
   return ok ? 1 : 0;
@@ -250,8 +249,8 @@ int upgrade_row(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s, cons
   bool failed = false;
   for (std::uint32_t j = s; j-- > 0;) {
     vident(w.residues, poly, j);
-    failed |= upgrade_in(w.residues, &rec[j], coefs[j], macc, b, c1, c2, failed, w, tn, &row,
-                         words) == 0;
+    failed |=
+        upgrade_in(w.residues, &rec[j], coefs[j], macc, b, c1, c2, failed, w, tn, &row, words) == 0;
   }
   return finish_row(lcm, coefs, rec, s, failed, &row.lcm());
 }

@@ -59,8 +59,8 @@ private:
 
 /// One Euclidean step's shift (r0, r1, t0, t1) := (r1, r, t1, t), then the cut to mark and the
 /// slide of the four survivors.
-[[maybe_unused]] void shift_and_slide(const ZoneMark& mark, INT& r0, INT& r1, INT& t0, INT& t1, const INT& r,
-                     const INT& t) {
+[[maybe_unused]] void shift_and_slide(const ZoneMark& mark, INT& r0, INT& r1, INT& t0, INT& t1,
+                                      const INT& r, const INT& t) {
   r0 = r1;
   r1 = r;
   t0 = t1;
@@ -137,8 +137,8 @@ bool reconstruct(const INT& modulus, const lk::Limb* v, mp_size_t vn, const lk::
 
 /// Coefficient j := num_j * (L / den_j) with L the lcm of all denominators (known_lcm when it is
 /// not null).  Records whose denominator shares the previous one's limbs share its quotient.
-[[maybe_unused]] void scale_to_integers(INT* lcm, INT* coefs, const LiftRecord* rec, std::uint32_t s,
-                       const INT* known_lcm) {
+[[maybe_unused]] void scale_to_integers(INT* lcm, INT* coefs, const LiftRecord* rec,
+                                        std::uint32_t s, const INT* known_lcm) {
   INT l;
   if (known_lcm) {
     l = *known_lcm;
@@ -166,8 +166,8 @@ bool reconstruct(const INT& modulus, const lk::Limb* v, mp_size_t vn, const lk::
 
 /// The end of a row's lifting: on a failure every coefficient takes its record's value (0),
 /// otherwise the lcm scaling (1).
-[[maybe_unused]] int finish_row(INT* lcm, INT* coefs, const LiftRecord* rec, std::uint32_t s, bool failed,
-               const INT* known_lcm = nullptr) {
+[[maybe_unused]] int finish_row(INT* lcm, INT* coefs, const LiftRecord* rec, std::uint32_t s,
+                                bool failed, const INT* known_lcm = nullptr) {
   if (failed) {
     for (std::uint32_t j = 0; j < s; ++j)
       coefs[j] = rec[j].value;
@@ -197,9 +197,9 @@ bool reconstruct(const INT& modulus, const lk::Limb* v, mp_size_t vn, const lk::
 struct LiftWork {
   std::uint32_t* residues;
   std::uint32_t* words; ///< as many as residues: the later passes' word combination
-  lk::Limb* sum;   ///< limbs(M) + 1: a Chinese sum
-  lk::Limb* value; ///< the modulus' limbs
-  lk::Limb* q;     ///< 2 limbs: the quotient of a Chinese sum by M
+  lk::Limb* sum;        ///< limbs(M) + 1: a Chinese sum
+  lk::Limb* value;      ///< the modulus' limbs
+  lk::Limb* q;          ///< 2 limbs: the quotient of a Chinese sum by M
   lk::EuclidWork euclid;
   lk::Limb* thr; ///< the modulus' limbs: a threshold below 2^(64 limbs)
 };
@@ -336,7 +336,8 @@ private:
 };
 
 /// x mod m into out (room for m's size), for x >= 0 of xn limbs; answers the size.
-[[maybe_unused]] mp_size_t reduce(lk::Limb* out, lk::Limb* q, const lk::Limb* x, mp_size_t xn, const INT& m) {
+[[maybe_unused]] mp_size_t reduce(lk::Limb* out, lk::Limb* q, const lk::Limb* x, mp_size_t xn,
+                                  const INT& m) {
   const mp_size_t mn = size_of(m);
   if (lk::less(x, xn, limbs_of(m), mn)) {
     if (out != x && xn > 0)
@@ -357,7 +358,7 @@ private:
 /// First-pass reconstruction of the value x (xn limbs, >= 0) modulo M under B; through the row's
 /// common denominator first when row is not null.
 [[maybe_unused]] bool lift_limbs(const lk::Limb* x, mp_size_t xn, LiftWork& w, INT* num, INT* den,
-                RowDen* row = nullptr) {
+                                 RowDen* row = nullptr) {
   const LiftSetup& s = g_lift;
   const mp_size_t vn = reduce(w.value, w.q, x, xn, s.product);
   if (row && row->shortcut(w.value, vn, num, den))
@@ -368,8 +369,8 @@ private:
                      estime_log_int(s.bound));
   };
   // The "1 < B" test of the first step is the kernel's test of t1 = 1.
-  const bool ok = reconstruct(s.product, w.value, vn, limbs_of(s.bound), size_of(s.bound),
-                              w.euclid, report, num, den);
+  const bool ok = reconstruct(s.product, w.value, vn, limbs_of(s.bound), size_of(s.bound), w.euclid,
+                              report, num, den);
   if (ok && row)
     row->found(*den);
   return ok;
@@ -388,7 +389,7 @@ private:
 }
 
 [[maybe_unused]] int try_lift_in(const std::uint32_t* residues, LiftRecord* rec, LiftWork& w,
-                RowDen* row = nullptr) {
+                                 RowDen* row = nullptr) {
   mp_size_t xn = 0;
   rec->value = chinese_sum(residues, w, xn);
   return lift_limbs(w.sum, xn, w, &rec->num, &rec->den, row) ? 1 : 0;
