@@ -7,6 +7,7 @@
 // GMP in engine mode; the entry points that may be called outside it enter for their scope.
 #pragma once
 
+#include "engine/core/dom.h"
 #include "engine/core/dpol.h"
 #include "engine/intlift/int_layer.h"
 
@@ -81,7 +82,12 @@ int lift_int(const INT& x, INT* num, INT* den);
 // ---- lifting of rows ----
 
 /// out[k] = residue of term col of poly modulo prime k, for the set-up's primes.
-void vident(std::uint32_t* out, const IntDpol* poly, std::uint32_t col);
+inline void vident(std::uint32_t* out, const IntDpol* poly, std::uint32_t col) {
+  const std::int32_t n = dom_state<IntBuild>.maxi_vectorize;
+  const std::uint32_t* const* arrays = poly->coefs();
+  for (std::int32_t k = 0; k < n; ++k)
+    out[k] = arrays[k][col];
+}
 /// Chinese remaindering then reconstruction of one coefficient into rec; 1 when it lifts.
 int try_lift_one(const std::uint32_t* residues, LiftRecord* rec);
 int try_lift_row(const IntDpol* poly, std::uint32_t col, LiftRecord* rec);

@@ -17,15 +17,6 @@ int lift_int(const INT& x, INT* num, INT* den) {
   return ok ? 1 : 0;
 }
 
-// ---- lifting of rows ----
-
-void vident(std::uint32_t* out, const IntDpol* poly, std::uint32_t col) {
-  const std::int32_t n = dom_state<B>.maxi_vectorize;
-  const std::uint32_t* const* arrays = poly->coefs();
-  for (std::int32_t k = 0; k < n; ++k)
-    out[k] = arrays[k][col];
-}
-
 int try_lift_one(const std::uint32_t* residues, LiftRecord* rec) {
   const ZoneMark mark;
   LiftWork w = first_pass_work();
