@@ -16,10 +16,7 @@ namespace {
 } // namespace
 
 void dot_product_dense(Residue* out, const Residue* a, const Residue* b, int len) {
-  Accum sum = 0;
-  for (int i = 0; i < len; ++i)
-    sum += std::uint64_t{a[i]} * b[i];
-  *out = g_unit.zp.reduce(sum);
+  *out = g_unit.zp.reduce(split_sum(len, [a, b](int i) { return std::uint64_t{a[i]} * b[i]; }));
 }
 
 void dot_product(Residue* out, const Residue* a, const Residue* b, int len) {

@@ -93,47 +93,35 @@ void quo2(Residue*& r0, int& d0, Residue*& r1, int& d1, Residue*& t0, int& e0, R
   }
   Unit& u = g_unit;
   const Zp zp = u.zp;
-  const int dq = d0 - d1;
-  ensure(u.acc_r, static_cast<std::size_t>(std::max(d0, d1)) + 1);
+  const int dq = std::max(d0 - d1, -1); // r0 of lower degree: quotient 0, remainder r0
   ensure(u.quot, static_cast<std::size_t>(std::max(dq, 0)) + 1);
+  Residue* mq = u.quot.data(); // minus the quotient
+  std::fill(mq, mq + dq + 1, Residue{0});
+  // base[k] + sum_j mq[j] src[k - j] mod p, every product summed before one reduction.
+  const auto combine = [zp, mq, dq](int k, const Residue* base, int dbase, const Residue* src,
+                                    int dsrc) {
+    const int j_lo = std::max(0, k - dsrc), j_hi = std::min(dq, k);
+    const Residue* m = mq + j_lo;
+    const Residue* s = src + (k - j_lo);
+    Accum sum = split_sum(j_hi - j_lo + 1, [m, s](int j) { return std::uint64_t{m[j]} * s[-j]; });
+    if (k <= dbase)
+      sum += base[k];
+    return zp.reduce(sum);
+  };
   const Residue c = checked_inverse(r1[d1]);
-  Accum* acc = u.acc_r.data();
-  Residue* q = u.quot.data();
-  load(acc, r0, d0);
-  // r0 of lower degree than r1: the quotient is 0 and the remainder r0.
-  std::fill(acc + d0 + 1, acc + std::max(d0, d1) + 1, Accum{0});
   for (int i = d0; i >= d1; --i) {
-    const Residue top = zp.reduce(acc[i]);
-    q[i - d1] = top == 0 ? 0 : zp.mul(c, top);
-    if (q[i - d1] == 0)
-      continue;
-    // Position i itself cancels: only the lower positions are accumulated.
-    const std::uint64_t minus_q = zp.p - q[i - d1];
-    Accum* row = acc + (i - d1);
-    for (int k = 0; k < d1; ++k)
-      row[k] += minus_q * r1[k];
+    const Residue top = combine(i, r0, d0, r1, d1);
+    mq[i - d1] = zp.neg(zp.mul(c, top));
   }
-  for (int i = 0; i < d1; ++i)
-    r0[i] = zp.reduce(acc[i]);
+  for (int k = 0; k < d1; ++k)
+    r0[k] = combine(k, r0, d0, r1, d1);
   const int dr = pol_degree(r0, d1 - 1);
 
   // t0 - q t1 into t0's buffer.
-  const int dq_top = dq >= 0 ? pol_degree(q, dq) : -1;
+  const int dq_top = pol_degree(mq, dq);
   const int et = std::max(e0, dq_top >= 0 && e1 >= 0 ? dq_top + e1 : -1);
-  ensure(u.acc_t, static_cast<std::size_t>(std::max(et, 0)) + 1);
-  Accum* acct = u.acc_t.data();
-  std::fill(acct, acct + et + 1, Accum{0});
-  load(acct, t0, e0);
-  for (int j = 0; j <= dq_top && e1 >= 0; ++j) {
-    if (q[j] == 0)
-      continue;
-    const std::uint64_t minus_q = zp.p - q[j];
-    Accum* row = acct + j;
-    for (int k = 0; k <= e1; ++k)
-      row[k] += minus_q * t1[k];
-  }
-  for (int i = 0; i <= et; ++i)
-    t0[i] = zp.reduce(acct[i]);
+  for (int k = 0; k <= et; ++k)
+    t0[k] = combine(k, t0, e0, t1, e1);
   const int new_e = pol_degree(t0, et);
 
   std::swap(r0, r1);
@@ -253,12 +241,13 @@ void mul_tronquer(Residue* out, int& d, const Residue* a, int da, const Residue*
   const Zp zp = g_unit.zp;
   d = -1;
   for (int i = n - 1; i >= 0; --i) {
-    Accum sum = 0;
     const int k_lo = std::max(0, i - da);
     const int k_hi = std::min(db, i);
-    for (int k = k_lo; k <= k_hi; ++k)
-      sum += std::uint64_t{b[k]} * a[i - k];
-    out[i] = da >= 0 ? zp.reduce(sum) : 0;
+    const Residue* bk = b + k_lo;
+    const Residue* ak = a + (i - k_lo);
+    const Accum sum =
+        split_sum(k_hi - k_lo + 1, [bk, ak](int j) { return std::uint64_t{bk[j]} * ak[-j]; });
+    out[i] = zp.reduce(sum);
     if (d < 0 && out[i] != 0)
       d = i;
   }
