@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/core/modular.h"
+#include "engine/core/u128.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -40,7 +41,7 @@ int w_minpoly(void);
 namespace qov::fglm {
 
 using Residue = std::uint32_t;
-using Accum = qov::u128; ///< sums of up to 2^32 products of residues, reduced once
+using Accum = qov::u128; ///< the project's 128-bit type: sums of products, reduced once
 
 /// Arithmetic modulo p < 2^32: the engine's division-free remainders above 2^31, plain
 /// remainders below.
