@@ -39,6 +39,23 @@ std::uint32_t draw(std::mt19937_64& rng, std::uint32_t p) {
   return static_cast<std::uint32_t>(rng() % p);
 }
 
+/// B diag(values) B^-1 for a random invertible B.
+Matrix conjugated_diagonal(const std::vector<std::uint32_t>& values, std::uint32_t p,
+                           std::mt19937_64& rng) {
+  const int d = static_cast<int>(values.size());
+  Matrix diag(d, std::vector<std::uint32_t>(d, 0));
+  for (int i = 0; i < d; ++i)
+    diag[i][i] = values[i];
+  Matrix b(d, std::vector<std::uint32_t>(d)), inv;
+  while (inv.empty()) {
+    for (auto& row : b)
+      for (auto& x : row)
+        x = draw(rng, p);
+    inv = mat_inverse(b, p);
+  }
+  return mat_mul(mat_mul(b, diag, p), inv, p);
+}
+
 struct Call {
   int n = 1;
   std::vector<int> positions{0};
@@ -172,19 +189,10 @@ Matrix make_matrix(const MatrixCase& c) {
         x = draw(rng, c.p);
     return m;
   }
-  // B diag(lambda) B^-1 with distinct lambda and a random invertible B.
-  Matrix diag(d, std::vector<std::uint32_t>(d, 0));
+  std::vector<std::uint32_t> distinct(static_cast<std::size_t>(d));
   for (int i = 0; i < d; ++i)
-    diag[i][i] = static_cast<std::uint32_t>(1000 + 17 * i);
-  Matrix b, inv;
-  while (inv.empty()) {
-    b = m;
-    for (auto& row : b)
-      for (auto& x : row)
-        x = draw(rng, c.p);
-    inv = mat_inverse(b, c.p);
-  }
-  return mat_mul(mat_mul(b, diag, c.p), inv, c.p);
+    distinct[i] = static_cast<std::uint32_t>(1000 + 17 * i);
+  return conjugated_diagonal(distinct, c.p, rng);
 }
 
 TEST(SparseFglmOracle, MatricesAgreeWithTheKrylovReference) {
@@ -337,23 +345,8 @@ TEST(SparseFglm, SquareFreeModeReducesTheCoordinates) {
 TEST(SparseFglm, GivesUpWithTheOutputsUntouched) {
   const std::uint32_t p = kTop;
   const Poly f2 = {5, 3, 1};
-  Matrix repeated;
-  {
-    MatrixCase c{"", Kind::conjugated_diagonal, p, 4, 31, {}};
-    Matrix diag(4, std::vector<std::uint32_t>(4, 0));
-    diag[0][0] = diag[1][1] = 9;
-    diag[2][2] = 10;
-    diag[3][3] = 11;
-    std::mt19937_64 rng(c.seed);
-    Matrix b(4, std::vector<std::uint32_t>(4)), inv;
-    while (inv.empty()) {
-      for (auto& row : b)
-        for (auto& x : row)
-          x = draw(rng, p);
-      inv = mat_inverse(b, p);
-    }
-    repeated = mat_mul(mat_mul(b, diag, p), inv, p);
-  }
+  std::mt19937_64 rng(31);
+  const Matrix repeated = conjugated_diagonal({9, 9, 10, 11}, p, rng);
   struct Case {
     const char* name;
     Matrix m;
@@ -505,29 +498,21 @@ TEST(SparseFglm, VerboseProgress) {
 
 TEST(SparseFglmDeathTest, ExitsThroughTheRuntime) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::uint32_t p = kTop;
-  {
-    FglmArrays a(companion({5, 3, 1}, p), 1);
+  const auto call = [](FglmArrays& a, int version) {
     int positions[] = {0};
     int degrees[] = {-1};
-    unsigned prime = p;
-    EXPECT_EXIT(w_fglm(a.d, a.sparse.data(), a.nosp.data(), 1, positions, a.cfs, 2, degrees, &prime,
-                       0, 0, nullptr, 0, 0, -1),
-                testing::ExitedWithCode(3), "incompatible V=1<>2\n");
-  }
-  {
-    // Row 1 made to copy itself (M[1][1] = 1): a diagonal entry that the trace of the dense rows
-    // does not see, so the check fails.
-    FglmArrays a(Matrix{{7, 1}, {1, 0}}, 1);
-    ASSERT_EQ(a.sparse, (std::vector<int>{1, 0, -1}));
-    a.sparse[1] = 1;
-    int positions[] = {0};
-    int degrees[] = {-1};
-    unsigned prime = p;
-    EXPECT_EXIT(w_fglm(a.d, a.sparse.data(), a.nosp.data(), 1, positions, a.cfs, 1, degrees, &prime,
-                       0, 0, nullptr, 0, 0, -1),
-                testing::ExitedWithCode(2), "Bug in implement !\n");
-  }
+    unsigned prime = kTop;
+    w_fglm(a.d, a.sparse.data(), a.nosp.data(), 1, positions, a.cfs, version, degrees, &prime, 0, 0,
+           nullptr, 0, 0, -1);
+  };
+  FglmArrays regular(companion({5, 3, 1}, kTop), 1);
+  EXPECT_EXIT(call(regular, 2), testing::ExitedWithCode(3), "incompatible V=1<>2\n");
+  // Row 1 made to copy itself (M[1][1] = 1): a diagonal entry that the trace of the dense rows
+  // does not see, so the check fails.
+  FglmArrays self_copy(Matrix{{7, 1}, {1, 0}}, 1);
+  ASSERT_EQ(self_copy.sparse, (std::vector<int>{1, 0, -1}));
+  self_copy.sparse[1] = 1;
+  EXPECT_EXIT(call(self_copy, 1), testing::ExitedWithCode(2), "Bug in implement !\n");
 }
 
 // ---- the members without a caller and the kernels' variants ----
