@@ -1,6 +1,6 @@
 // The lexer, written once for both builds. Characters come through domains/text_source.h; a
-// string source pushes back by moving its cursor, a stream by ungetc (one character at most,
-// which is all the lexer ever needs).
+// string source pushes back by moving its cursor, a stream by ungetc (glibc keeps any number of
+// pushed-back characters; the lexer needs two at most).
 #include "server/lexer.h"
 
 #include "domains/text_source.h"
@@ -62,7 +62,8 @@ std::string read_digits(String_or_File& source) {
 
 /// An unsigned decimal as "%u" reads it: white space skipped (newlines counted), an optional
 /// sign, digits. A value above cap, or a negative non-zero one, saturates at cap. Nothing when
-/// no digit follows (the sign, if any, stays consumed, as with scanf).
+/// no digit follows; a sign without digits is left unread too, so that "x^ + y" keeps its '+'
+/// (the one place that pushes back two characters).
 std::optional<std::uint64_t> read_unsigned(String_or_File& source, std::uint64_t cap) {
   int c = next_char(source);
   for (; is_space(c); c = next_char(source))
@@ -70,8 +71,14 @@ std::optional<std::uint64_t> read_unsigned(String_or_File& source, std::uint64_t
       ++source.line;
   bool negative = false;
   if (c == '+' || c == '-') {
-    negative = c == '-';
+    const int sign = c;
     c = next_char(source);
+    if (!is_digit(c)) {
+      put_back(source, c);
+      put_back(source, sign);
+      return std::nullopt;
+    }
+    negative = sign == '-';
   }
   if (!is_digit(c)) {
     put_back(source, c);

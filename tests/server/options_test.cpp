@@ -703,8 +703,6 @@ TYPED_TEST(ServerOptions, EveryListedOptionIsRecognisedWithItsArguments) {
       TypeParam::flags(argc, argv);
       if (argc != 1 || argv != a.argv() + l.arguments + 1)
         report += std::string(l.name) + " ";
-      // Missing arguments: the word falls through and ends as a bad option (checked below for
-      // a few); here only that one word too few does not consume more than there is.
     }
     return report;
   });
