@@ -301,9 +301,10 @@ TYPED_TEST(ServerLexer, DenominatorsInvertAndZeroIsNotInversible) {
       return std::string("inverted");
     });
     EXPECT_EQ(zero.status, 3);
-    const unsigned p = TypeParam::Traits::kPrimeField ? 65521u : 4294967291u;
-    EXPECT_EQ(zero.out.substr(0, 40),
-              ("#error (fatal): not inversible for p=" + std::to_string(p)).substr(0, 40));
+    // The first prime whose residue is zero: the first working prime.
+    EXPECT_EQ(zero.out, TypeParam::Traits::kPrimeField
+                            ? "#error (fatal): not inversible for p=65521\n"
+                            : "#error (fatal): not inversible for p=4294967279\n");
   }
 }
 
