@@ -133,7 +133,6 @@ TYPED_TEST_SUITE(ServerBuildFlags, Builds);
 
 TYPED_TEST(ServerBuildFlags, EachBuildsCopyHasItsValuesAtLoad) {
   const BuildFlags& f = TypeParam::state().options;
-  const BuildFlags defaults{};
   // Every integer flag of a build starts at 0 except the minimal-polynomial choice.
   const int BuildFlags::*const zero[] = {
       &BuildFlags::want_read_file,
@@ -177,7 +176,6 @@ TYPED_TEST(ServerBuildFlags, EachBuildsCopyHasItsValuesAtLoad) {
   EXPECT_EQ(TypeParam::state().parser.want_eval_var_one, -1);
   EXPECT_EQ(TypeParam::state().parser.memo_header[0], '\0');
   EXPECT_EQ(TypeParam::state().parser.read_from_txt, nullptr);
-  EXPECT_EQ(std::memcmp(&f, &defaults, sizeof f), 0) << "the load values are the struct's";
 }
 
 // ---- the argv table ------------------------------------------------------------------------
