@@ -28,10 +28,11 @@ template <EngineBuild B>
 
 /// The columns of pivot row v after its first (relative to it), decoded from its code the first
 /// time it serves: entry 0 holds their count (a matrix of fewer than 2^16 columns: wider ones
-/// keep their pivots coded, which for noon-8 at 32 bits a column cost 17 MB of peak RSS).  A pivot
-/// serves many rows, and the byte code cost a test and a branch a term in the hot loop: qov_gbasis
-/// --index 1000000, user seconds, four runs alternated on a loaded machine, katsura-10 6.07-7.21
-/// -> 4.38-5.53 s.
+/// keep their pivots coded, which for noon-8 at 32 bits a column cost 17 MB of peak RSS).  A
+/// pivot serves many rows, and the byte code cost a test and a branch a term in the hot loop:
+/// callgrind qov_gbasis katsura-8 699.6 M -> 518.1 M instructions, cyclic-7 807.7 M -> 643.0 M,
+/// eco-10 1453.5 M -> 974.0 M; qov_gbasis --index 1000000 user seconds, runs alternated on a
+/// loaded machine, katsura-10 5.00-5.54 -> 3.45-4.53 s, eco-12 13.95-15.59 -> 7.46-9.05 s.
 template <EngineBuild B>
 inline const std::uint16_t* pivot_columns(const Row<B>& row, std::int32_t v) {
   using Col = std::uint16_t;
