@@ -6,4 +6,7 @@
 #include "families/lists.h"
 #include "families/package.h"
 #include "families/pool.h"
+#include "families/report.h"
 #include "families/sort.h"
+#include "families/staircase.h"
+#include "families/text.h"

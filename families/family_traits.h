@@ -115,8 +115,9 @@ template <class I> struct FamilyState {
   int have_sentinelle = 1;                     ///< basis lists hold sentinel heads
   const char* info_string = nullptr;           ///< label of the work in progress
   typename I::Node* memo_all_monoms = nullptr; ///< monomials gathered for the sparse dimension
-  void (*handler)() = nullptr;                 ///< status handler (set by fresh_state)
-  bool initialised = false;                    ///< init_ ran
+  typename I::List* old_base = nullptr; ///< the basis whose leading terms the staircase reads
+  void (*handler)() = nullptr;          ///< status handler (set by fresh_state)
+  bool initialised = false;             ///< init_ ran
 };
 
 /// The traits of family Self: coefficient C, exponents E, allocator hook Hook. Self adds its

@@ -113,6 +113,48 @@ FAMILY_NAMES(DMP__DRLDRL__GFC, List_DMP__DRLDRL__GFC, List_List_DMP__DRLDRL__GFC
              Stats_DMP__DRLDRL__GFC*, GFC)
 #undef F
 
+// The text forms, the staircase and the report; X: the short family name of the debug entries.
+#define TEXT_NAMES(P, L, LL, C, G, X)                                                              \
+  static_assert(has<Fortran_Print (*)(Fortran_Print, P)>(&::operator<<));                          \
+  static_assert(has<Fortran_Print (*)(Fortran_Print, L)>(&::operator<<));                          \
+  static_assert(has<Fortran_Print (*)(Fortran_Print, LL)>(&::operator<<));                         \
+  static_assert(has<Fortran_Print (*)(Fortran_Print, P, C)>(&pseudo_rational_fortran));            \
+  static_assert(has<Kelpo_Print (*)(Kelpo_Print, P)>(&::operator<<));                              \
+  static_assert(has<Kelpo_Print (*)(Kelpo_Print, L)>(&::operator<<));                              \
+  static_assert(has<Kelpo_Print (*)(Kelpo_Print, LL)>(&::operator<<));                             \
+  static_assert(has<Basic_Print (*)(Basic_Print, P)>(&::operator<<));                              \
+  static_assert(has<Basic_Print (*)(Basic_Print, L)>(&::operator<<));                              \
+  static_assert(has<Basic_Print (*)(Basic_Print, LL)>(&::operator<<));                             \
+  static_assert(has<Basic_Print (*)(Basic_Print, G)>(&::operator<<));                              \
+  static_assert(has<Tex_Print (*)(Tex_Print, P)>(&::operator<<));                                  \
+  static_assert(has<void (*)(L)>(&N(fortran_List_)) && has<void (*)(LL)>(&N(fortran_List_List_))); \
+  static_assert(has<void (*)(void*)>(&N(pretty_List_)));                                           \
+  static_assert(has<void (*)(void*)>(&QOV_PASTE(fsee1_, X)));                                      \
+  static_assert(has<void (*)(void*)>(&QOV_PASTE(fsee2_, X)));                                      \
+  static_assert(has<void (*)(void*)>(&QOV_PASTE(see1_, X)));                                       \
+  static_assert(has<void (*)(void*)>(&QOV_PASTE(see2_, X)));                                       \
+  static_assert(has<void (*)(L)>(&Preparation) && has<void (*)(LL)>(&Preparation));                \
+  static_assert(has<P (*)(L)>(&N(escalier_)) && has<P (*)(L)>(&N(escalier_block1_)));              \
+  static_assert(has<std::uint32_t (*)(L)>(&N(nb_sol_dim0_)));                                      \
+  static_assert(has<std::uint32_t (*)(L)>(&N(is_dim0_)));                                          \
+  static_assert(has<std::uint32_t (*)(L)>(&N(calculer_nb_solutions_)));                            \
+  static_assert(has<int (*)(L)>(&N(dimension0_)) && has<int (*)(P)>(&N(is_univariate_)));          \
+  static_assert(has<int (*)(P)>(&simpl_factor));                                                   \
+  static_assert(has<void (*)(P, const std::uint32_t*)>(&N(permut_fast_)));
+
+#define F DMP__BigDexp__VGF
+TEXT_NAMES(DMP__BigDexp__VGF, List_DMP__BigDexp__VGF, List_List_DMP__BigDexp__VGF, VGF,
+           Garb_List_DMP__BigDexp__VGF, BigDexp_VGF)
+#undef F
+#define F DMP__BigLexp__VGF
+TEXT_NAMES(DMP__BigLexp__VGF, List_DMP__BigLexp__VGF, List_List_DMP__BigLexp__VGF, VGF,
+           Garb_List_DMP__BigLexp__VGF, BigLexp_VGF)
+#undef F
+#define F DMP__DRLDRL__GFC
+TEXT_NAMES(DMP__DRLDRL__GFC, List_DMP__DRLDRL__GFC, List_List_DMP__DRLDRL__GFC, GFC,
+           Garb_List_DMP__DRLDRL__GFC, DRLDRL_GFC)
+#undef F
+
 // The three families' types are distinct, so the overloads without a family suffix resolve.
 static_assert(!std::is_same_v<sDMP__BigDexp__VGF, sDMP__BigLexp__VGF>);
 

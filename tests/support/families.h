@@ -33,6 +33,8 @@ template <class I> struct FamilyNames;
   static type& id() {                                                                              \
     return QOV_NAME(pre, post);                                                                    \
   }
+// Operators are called as operators (overload resolution picks the family by its types).
+#define QOV_OP(id, result, op, params, call)
 
 #define QOV_FAMILY DMP__BigDexp__VGF
 #define QOV_I qov::fam::BigDexpVgf
@@ -59,6 +61,7 @@ template <> struct FamilyNames<QOV_I> {
 #undef QOV_FN
 #undef QOV_FN_PLAIN
 #undef QOV_VAR
+#undef QOV_OP
 
 /// Forgets everything family I holds (its pools' memory is abandoned, as a change of word count
 /// does), so that a test starts from a family on which init_ never ran.
