@@ -106,6 +106,10 @@ template <class B> struct State {
   Scratch<std::uint32_t> powers;   ///< pure-power exponents per variable
   Scratch<Cogen<B>*> sort_cells;   ///< the degree sort's array
   Scratch<Cogen<B>*> merge_buffer; ///< the degree sort's merge buffer
+  /// Every block taken, so that those of a staircase pool dropped for a new word count stay
+  /// reachable (they are never given back).
+  Scratch<void*> blocks;
+  std::uint32_t block_count = 0;
 };
 
 template <class B> inline State<B> state{};

@@ -8,6 +8,7 @@
 #include "runtime/log.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -54,6 +55,26 @@ template <class Cell> struct BuildOf;
 template <class B> struct BuildOf<Cogen<B>> { using type = B; };
 template <class B> struct BuildOf<Univar<B>> { using type = B; };
 
+/// s grown to hold at least n entries, the old ones kept; answers its data.
+template <class T> T* scratch(Scratch<T>& s, std::uint32_t n) {
+  if (n > s.capacity) {
+    void* grown = std::realloc(static_cast<void*>(s.data), sizeof(T) * n);
+    if (grown == nullptr)
+      Fatal("Hilbert series: no memory for %u work entries\n", n);
+    s.data = static_cast<T*>(grown);
+    s.capacity = n;
+  }
+  return s.data;
+}
+
+template <class B> void remember_block(void* raw) {
+  Scratch<void*>& list = state<B>.blocks;
+  std::uint32_t& k = state<B>.block_count;
+  if (k == list.capacity)
+    scratch(list, k == 0 ? 64 : 2 * k);
+  list.data[k++] = raw;
+}
+
 /// A new block of 500 cells as the free list (`wz_staircase`, `wz_hilb_poly`). A block that
 /// does not start on 8 bytes gives 499 cells from its first aligned byte.
 template <class Cell> Cell* make_block() {
@@ -64,6 +85,7 @@ template <class Cell> Cell* make_block() {
   auto* raw = static_cast<unsigned char*>(B::block(bytes));
   if (raw == nullptr)
     Fatal("\nPas assez de memoire dans wz_%s pour %u octets\n", Kind<Cell>::kName, bytes);
+  remember_block<B>(raw);
   const std::size_t skip = (8 - reinterpret_cast<std::uintptr_t>(raw) % 8) % 8;
   const std::uint32_t cells = skip == 0 ? kCellsPerBlock : kCellsPerBlock - 1;
   unsigned char* at = raw + skip;

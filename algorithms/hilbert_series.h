@@ -151,17 +151,6 @@ template <class B> Cogen<B>* soustract(Cogen<B>* t, const Cogen<B>* p) {
   return q;
 }
 
-template <class T> T* scratch(Scratch<T>& s, std::uint32_t n) {
-  if (n > s.capacity) {
-    void* grown = std::realloc(s.data, sizeof(T) * n);
-    if (grown == nullptr)
-      Fatal("Hilbert series: no memory for %u work entries\n", n);
-    s.data = static_cast<T*>(grown);
-    s.capacity = n;
-  }
-  return s.data;
-}
-
 template <class B> void chain_to_array(Cogen<B>* S, Cogen<B>** a) {
   for (std::uint32_t k = 0; S != nullptr; S = S->next)
     a[k++] = S;

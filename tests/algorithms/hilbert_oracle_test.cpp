@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -37,11 +36,11 @@ HilbertFixture read_hilbert_fixture(const std::string& name) {
   std::ifstream in(qov::ref::data_path("fixtures/hilbert/" + name));
   EXPECT_TRUE(in.good()) << name;
   HilbertFixture f;
-  const std::regex block(R"(degrevlex on x1\.\.x(\d+), then)");
+  const std::string block = "degrevlex on x1..x";
   for (std::string line; std::getline(in, line);) {
-    std::smatch m;
-    if (std::regex_search(line, m, block))
-      f.block1 = static_cast<std::uint32_t>(std::stoul(m[1]));
+    // "(two-block order: degrevlex on x1..xK, then ..."
+    if (const std::size_t at = line.find(block); at != std::string::npos && line[0] == '#')
+      f.block1 = static_cast<std::uint32_t>(std::stoul(line.substr(at + block.size())));
     if (line.rfind("# vars:", 0) == 0)
       f.n = static_cast<std::uint32_t>(std::count(line.begin(), line.end(), ',') + 1);
     if (line.empty() || line[0] == '#')
@@ -114,6 +113,9 @@ TYPED_TEST(HilbertOracleTest, Fixtures) {
     SCOPED_TRACE(name);
     const HilbertFixture f = read_hilbert_fixture(name);
     ASSERT_GT(f.n, 0u);
+    if (std::string(name).find("block") != std::string::npos) {
+      EXPECT_GT(f.block1, 0u) << "a two-block case";
+    }
     this->use_vars(f.n, f.block1);
     const auto r = this->run(f.lm);
     if (f.dim < 0) {

@@ -219,15 +219,15 @@ TYPED_TEST(HilbertPolyTest, GcdLcmDifferenceAndAllVariables) {
   auto* b = this->cell({1, 4, 2, 0, 1});
   auto* c = this->cell({});
   H::inf_exp(a, b, c);
-  EXPECT_EQ(this->monomials(c, 5)[0], (Monomial{1, 0, 2, 0, 1}));
+  EXPECT_EQ(this->one(c, 5), (Monomial{1, 0, 2, 0, 1}));
   EXPECT_EQ(H::sup_exp(a, b, a), a) << "c may be an operand";
-  EXPECT_EQ(this->monomials(a, 5)[0], (Monomial{3, 4, 2, 5, 1}));
+  EXPECT_EQ(this->one(a, 5), (Monomial{3, 4, 2, 5, 1}));
   EXPECT_TRUE(H::all_here(reinterpret_cast<const std::uint64_t*>(a + 1)));
   EXPECT_FALSE(H::all_here(reinterpret_cast<const std::uint64_t*>(b + 1)));
 
   auto* diff = H::soustract(b, c); // max(b - gcd, 0)
   EXPECT_NE(diff, b);
-  EXPECT_EQ(this->monomials(diff, 5)[0], (Monomial{0, 4, 0, 0, 0}));
+  EXPECT_EQ(this->one(diff, 5), (Monomial{0, 4, 0, 0, 0}));
   auto* apart = this->cell({0, 0, 0, 0, 3});
   auto* x1 = this->cell({0, 1});
   EXPECT_EQ(H::soustract(apart, x1), apart) << "no shared variable: t itself";
@@ -235,7 +235,7 @@ TYPED_TEST(HilbertPolyTest, GcdLcmDifferenceAndAllVariables) {
   a->next = b;
   b->next = nullptr;
   auto* g = H::gcd_esc(a);
-  EXPECT_EQ(this->monomials(g, 5)[0], (Monomial{1, 4, 2, 0, 1}));
+  EXPECT_EQ(this->one(g, 5), (Monomial{1, 4, 2, 0, 1}));
   EXPECT_EQ(g->next, nullptr);
   for (auto* x : {g, c, diff, apart, x1})
     H::kill_stairs(x);

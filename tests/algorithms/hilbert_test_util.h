@@ -236,6 +236,13 @@ public:
     }
     return first;
   }
+  /// The exponents of one cell (its link is not followed).
+  static Monomial one(const cogen* c, std::uint32_t n) {
+    Monomial m(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+      m[i] = lane(c, i);
+    return m;
+  }
   static std::vector<Monomial> monomials(const cogen* s, std::uint32_t n) {
     std::vector<Monomial> out;
     for (; s != nullptr; s = s->next) {
