@@ -260,7 +260,8 @@ template <class K> Poly<K> sub(const K& k, const Order& o, const Poly<K>& f, con
   Poly<K> r;
   size_t i = 0, j = 0;
   while (i < f.terms.size() || j < g.terms.size()) {
-    if (j == g.terms.size() || (i < f.terms.size() && o.greater(f.terms[i].first, g.terms[j].first))) {
+    if (j == g.terms.size() ||
+        (i < f.terms.size() && o.greater(f.terms[i].first, g.terms[j].first))) {
       r.terms.push_back(f.terms[i++]);
     } else if (i == f.terms.size() || o.greater(g.terms[j].first, f.terms[i].first)) {
       r.terms.emplace_back(g.terms[j].first, k.sub(k.from(0), g.terms[j].second));
@@ -461,19 +462,19 @@ std::string canonical(const K& k, const std::vector<IntPoly>& g,
 }
 
 #define QOV_REF_INSTANTIATE(K)                                                                     \
-  template Poly<K> convert(const K&, const Order&, const IntPoly&);                               \
+  template Poly<K> convert(const K&, const Order&, const IntPoly&);                                \
   template Poly<K> monic(const K&, const Poly<K>&);                                                \
   template Poly<K> sub(const K&, const Order&, const Poly<K>&, const Poly<K>&);                    \
-  template Poly<K> mul_term(const K&, const Poly<K>&, const K::Elem&, const Exps&);               \
+  template Poly<K> mul_term(const K&, const Poly<K>&, const K::Elem&, const Exps&);                \
   template Poly<K> normal_form(const K&, const Order&, Poly<K>, const std::vector<Poly<K>>&);      \
   template Poly<K> s_poly(const K&, const Order&, const Poly<K>&, const Poly<K>&);                 \
   template bool is_groebner(const K&, const Order&, const std::vector<Poly<K>>&);                  \
   template bool is_reduced(const K&, const std::vector<Poly<K>>&);                                 \
-  template bool reduces_to_zero(const K&, const Order&, const std::vector<Poly<K>>&,              \
+  template bool reduces_to_zero(const K&, const Order&, const std::vector<Poly<K>>&,               \
                                 const std::vector<Poly<K>>&);                                      \
-  template std::string canonical(const K&, const std::vector<Poly<K>>&,                           \
+  template std::string canonical(const K&, const std::vector<Poly<K>>&,                            \
                                  const std::vector<std::string>&);                                 \
-  template std::string canonical(const K&, const std::vector<IntPoly>&,                           \
+  template std::string canonical(const K&, const std::vector<IntPoly>&,                            \
                                  const std::vector<std::string>&);
 
 QOV_REF_INSTANTIATE(Zp)

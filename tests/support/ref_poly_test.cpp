@@ -51,8 +51,8 @@ class RefPolyOracle : public ::testing::TestWithParam<FixtureCase> {};
 
 template <class K> void check_fixture(const K& k, const FixtureCase& c) {
   PolyFile sys = read_poly_file(data_path(std::string("fixtures/systems/") + c.name + ".txt"));
-  PolyFile basis = read_poly_file(data_path(std::string("fixtures/bases/") + c.name + "." +
-                                            c.field + ".txt"));
+  PolyFile basis =
+      read_poly_file(data_path(std::string("fixtures/bases/") + c.name + "." + c.field + ".txt"));
   Order o{static_cast<int>(sys.vars.size()), sys.block1};
   std::vector<Poly<K>> f, g;
   for (auto& p : sys.polys)
@@ -73,24 +73,20 @@ TEST_P(RefPolyOracle, FixtureBasisIsReducedGroebnerOfItsSystem) {
     check_fixture(Zp{std::stoull(std::string(c.field).substr(1))}, c);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, RefPolyOracle,
-                         ::testing::Values(FixtureCase{"cyclic-4", "q"},
-                                           FixtureCase{"cyclic-5", "p65521"},
-                                           FixtureCase{"cyclic-5", "p2"},
-                                           FixtureCase{"katsura-4", "q"},
-                                           FixtureCase{"katsura-5", "p7"},
-                                           FixtureCase{"twisted-cubic-block1", "q"},
-                                           FixtureCase{"katsura-5-block2", "p65521"},
-                                           FixtureCase{"zero-and-const", "q"},
-                                           FixtureCase{"unit-ideal", "p65521"},
-                                           FixtureCase{"bigcoef-quadrics-4", "q"}),
-                         [](const auto& info) {
-                           std::string n = std::string(info.param.name) + "_" + info.param.field;
-                           for (char& ch : n)
-                             if (ch == '-')
-                               ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, RefPolyOracle,
+    ::testing::Values(FixtureCase{"cyclic-4", "q"}, FixtureCase{"cyclic-5", "p65521"},
+                      FixtureCase{"cyclic-5", "p2"}, FixtureCase{"katsura-4", "q"},
+                      FixtureCase{"katsura-5", "p7"}, FixtureCase{"twisted-cubic-block1", "q"},
+                      FixtureCase{"katsura-5-block2", "p65521"}, FixtureCase{"zero-and-const", "q"},
+                      FixtureCase{"unit-ideal", "p65521"}, FixtureCase{"bigcoef-quadrics-4", "q"}),
+    [](const auto& info) {
+      std::string n = std::string(info.param.name) + "_" + info.param.field;
+      for (char& ch : n)
+        if (ch == '-')
+          ch = '_';
+      return n;
+    });
 
 } // namespace
 } // namespace qov::ref
