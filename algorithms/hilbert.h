@@ -5,6 +5,8 @@
 #pragma once
 
 #include "algorithms/hilbert_cells.h"
+#include "families/dmp_bigdexp_vgf.h"
+#include "families/dmp_drldrl_gfc.h"
 #include "runtime/bus.h"
 #include "runtime/options.h"
 
@@ -141,6 +143,22 @@ void Wz_int_affiche_Hilbert(const qov::wz_int::univarpoly* P);
 void Wz_int_out_Hilb_Poly(BUS& bus, const qov::wz_int::univarpoly* R, int a, int b);
 qov::wz_int::univarpoly* Wz_int_in_Hilb_Poly(BUS& bus);
 
+// The series of a basis from the leading monomials of its polynomials (the list is only read).
+/// A new staircase, one cell per polynomial in list order; null for a null list.
+qov::wz_int::cogen* create_stairs(const sList_DMP__BigDexp__VGF* list);
+/// Returns N; R := the reduced numerator, dim := n - c, deg := R(1) (null, 0, 0 for none).
+qov::wz_int::univarpoly* start_Hilbert(const sList_DMP__BigDexp__VGF* list,
+                                       qov::wz_int::univarpoly*& R, std::int32_t& dim,
+                                       std::int32_t& deg);
+/// start_Hilbert for the main program and the dispatcher (internal linkage in each user).
+static inline qov::wz_int::univarpoly* compute_Hilbert(const sList_DMP__BigDexp__VGF* list,
+                                                       qov::wz_int::univarpoly*& R,
+                                                       std::int32_t& dim, std::int32_t& deg) {
+  return start_Hilbert(list, R, dim, deg);
+}
+/// dim and deg as start_Hilbert (unchanged for a null list); N and R are given back.
+void hilbertFunction(const sList_DMP__BigDexp__VGF* list, std::int32_t& dim, std::int32_t& deg);
+
 // ---- Prime-field build (`Wz_` names, 8-bit exponents, DRLDRL word count).
 
 // Pools.
@@ -241,3 +259,14 @@ std::int32_t Wz_coerce_Hilbert(std::int32_t* a, std::uint32_t cap,
 void Wz_affiche_Hilbert(const qov::wz_modp::univarpoly* P);
 void Wz_out_Hilb_Poly(BUS& bus, const qov::wz_modp::univarpoly* R, int a, int b);
 qov::wz_modp::univarpoly* Wz_in_Hilb_Poly(BUS& bus);
+
+qov::wz_modp::cogen* create_stairs(const sList_DMP__DRLDRL__GFC* list);
+qov::wz_modp::univarpoly* start_Hilbert(const sList_DMP__DRLDRL__GFC* list,
+                                        qov::wz_modp::univarpoly*& R, std::int32_t& dim,
+                                        std::int32_t& deg);
+static inline qov::wz_modp::univarpoly* compute_Hilbert(const sList_DMP__DRLDRL__GFC* list,
+                                                        qov::wz_modp::univarpoly*& R,
+                                                        std::int32_t& dim, std::int32_t& deg) {
+  return start_Hilbert(list, R, dim, deg);
+}
+void hilbertFunction(const sList_DMP__DRLDRL__GFC* list, std::int32_t& dim, std::int32_t& deg);

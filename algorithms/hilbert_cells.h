@@ -28,6 +28,10 @@ struct IntHilbert {
   [[nodiscard]] static bool is_one(const ExpWord* m) { return null_BigDexp(m) != 0; }
   static void clear(ExpWord* m) { set_null_BigDexp(m); }
   static void copy(ExpWord* dst, const ExpWord* src) { copy_BigDexp(dst, src); }
+  /// x_i's exponent in a monomial of the build's family.
+  [[nodiscard]] static std::uint32_t extract(const ExpWord* m, std::uint32_t i) {
+    return extraire_BigDexp(m, i);
+  }
 };
 
 /// Prime-field build: `Wz_` names, 8-bit exponents, word count of DRLDRL.
@@ -42,6 +46,9 @@ struct ModpHilbert {
   [[nodiscard]] static bool is_one(const ExpWord* m) { return null_DRLDRL(m) != 0; }
   static void clear(ExpWord* m) { set_null_DRLDRL(m); }
   static void copy(ExpWord* dst, const ExpWord* src) { copy_DRLDRL(dst, src); }
+  [[nodiscard]] static std::uint32_t extract(const ExpWord* m, std::uint32_t i) {
+    return extraire_DRLDRL(m, i);
+  }
 };
 
 /// Staircase cell (`cogen`): 16 bytes, then W exponent words holding x_i at lane i in variable

@@ -226,3 +226,14 @@ void Wz_out_Hilb_Poly(BUS& bus, const univarpoly* R, int a, int b) {
 univarpoly* Wz_in_Hilb_Poly(BUS& bus) {
   return h::in_message<Build>(bus);
 }
+
+cogen* create_stairs(const sList_DMP__DRLDRL__GFC* list) {
+  return h::create_stairs<Build>(list);
+}
+univarpoly* start_Hilbert(const sList_DMP__DRLDRL__GFC* list, univarpoly*& R, std::int32_t& dim,
+                          std::int32_t& deg) {
+  return h::start_on_list<Build>(list, R, dim, deg);
+}
+void hilbertFunction(const sList_DMP__DRLDRL__GFC* list, std::int32_t& dim, std::int32_t& deg) {
+  h::hilbert_function<Build>(list, dim, deg);
+}

@@ -536,6 +536,45 @@ Univar<B>* start_on_staircase(Cogen<B>* S, Univar<B>*& R, std::int32_t& dim, std
   return N;
 }
 
+/// A new staircase: one cell per polynomial of the family list, in list order, holding its
+/// leading monomial; null for a null list. The list is only read; a zero polynomial (which
+/// generates nothing) has no cell.
+template <class B, class List> Cogen<B>* create_stairs(const List* list) {
+  Cogen<B>* first = nullptr;
+  Cogen<B>** link = &first;
+  for (; list != nullptr; list = list->next) {
+    if (list->element == nullptr)
+      continue;
+    const ExpWord* e = list->element->exp();
+    Cogen<B>* c = new_cell_owk<B>();
+    for (std::uint32_t i = 0; i < B::nvars(); ++i)
+      put(c, i, B::extract(e, i));
+    *link = c;
+    link = &c->next;
+  }
+  *link = nullptr;
+  return first;
+}
+
+/// `start_Hilbert` on a family list.
+template <class B, class List>
+Univar<B>* start_on_list(const List* list, Univar<B>*& R, std::int32_t& dim, std::int32_t& deg) {
+  init_staircase_pool<B>();
+  return start_on_staircase(create_stairs<B>(list), R, dim, deg);
+}
+
+/// `hilbertFunction`: dim and deg of a list (unchanged for a null list); N and R given back.
+template <class B, class List>
+void hilbert_function(const List* list, std::int32_t& dim, std::int32_t& deg) {
+  if (list == nullptr)
+    return;
+  Univar<B>* R = nullptr;
+  Univar<B>* N = start_on_list(list, R, dim, deg);
+  if (R != N)
+    give_all(R);
+  give_all(N);
+}
+
 /// Copies R into a[0 .. deg R]; -1 for null R or when cap is not above deg R (reported).
 template <class B> std::int32_t coerce(std::int32_t* a, std::uint32_t cap, const Univar<B>* R) {
   const std::int64_t d = degree(R);
