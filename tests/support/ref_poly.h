@@ -8,6 +8,7 @@
 #include <gmpxx.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,7 +55,19 @@ struct Qq {
 template <class K> struct Poly {
   std::vector<std::pair<Exps, typename K::Elem>> terms; ///< decreasing, non-zero coefficients
   [[nodiscard]] bool is_zero() const { return terms.empty(); }
+  friend bool operator==(const Poly&, const Poly&) = default;
 };
+/// "c*[e0 e1 ...] + ..." for test failures.
+template <class K> void PrintTo(const Poly<K>& f, std::ostream* os) {
+  if (f.is_zero())
+    *os << "0";
+  for (std::size_t k = 0; k < f.terms.size(); ++k) {
+    *os << (k ? " + " : "") << f.terms[k].second << "*[";
+    for (std::size_t i = 0; i < f.terms[k].first.size(); ++i)
+      *os << (i ? " " : "") << f.terms[k].first[i];
+    *os << "]";
+  }
+}
 
 /// A polynomial with integer coefficients as read from text ("3*x1^2*x2-x3+5", "0").
 struct IntPoly {
