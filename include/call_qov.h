@@ -191,7 +191,6 @@ void Qov_see_Dpol(Dpol poly);
 }
 #endif
 
-
 /* A replay program shows its progress and results on standard error: the log sink is set
  * before main runs, as no host entry sets it. */
 static void qov_replay_log_to_stderr(void) __attribute__((constructor));

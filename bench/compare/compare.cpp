@@ -5,9 +5,9 @@
 #include "tests/engine/example_systems.h"
 #include "tests/engine/modp_session.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,8 +25,8 @@ using qov::ref::IntPoly;
 
 constexpr std::uint32_t kPrime = 65521;
 /// The default column limit `_index` of our runs (--index N); a run that fails is tried again
-/// with 4 times it, up to kMaxIndex. The monomial table and the reductor array are sized by it, so it sets a floor
-/// under our peak memory.
+/// with 4 times it, up to kMaxIndex. The monomial table and the reductor array are sized by it, so
+/// it sets a floor under our peak memory.
 constexpr std::int32_t kIndex = 1000000;
 constexpr std::int32_t kMaxIndex = 64000000;
 
@@ -175,9 +175,12 @@ Run run_peer(const std::vector<IntPoly>& sys, unsigned limit_s) {
       dup2(null, 2);
     }
     alarm(limit_s);
-    char* argv[] = {const_cast<char*>("mgb"), const_cast<char*>("gb"),
-                    const_cast<char*>(project.c_str()), const_cast<char*>("-threadCount"),
-                    const_cast<char*>("1"), nullptr};
+    char* argv[] = {const_cast<char*>("mgb"),
+                    const_cast<char*>("gb"),
+                    const_cast<char*>(project.c_str()),
+                    const_cast<char*>("-threadCount"),
+                    const_cast<char*>("1"),
+                    nullptr};
     execvp("mgb", argv);
     _exit(127);
   }
@@ -239,7 +242,8 @@ int main(int argc, char** argv) {
   for (const std::string& name : names) {
     const auto sys = qov_test::named_system(name);
     if (sys.empty()) {
-      std::fprintf(stderr, "qov_compare: unknown system \"%s\" (katsura-N, cyclic-N, eco-N, noon-N)\n",
+      std::fprintf(stderr,
+                   "qov_compare: unknown system \"%s\" (katsura-N, cyclic-N, eco-N, noon-N)\n",
                    name.c_str());
       return 2;
     }
@@ -253,8 +257,8 @@ int main(int argc, char** argv) {
     const double theirs_mb = static_cast<double>(theirs.peak_kb) / 1024.0;
     if (theirs.ok)
       std::printf("%-11s %8.2f %8.2f %7.3f %8.2f %8.2f %9.1f %9.1f %6.3f", name.c_str(),
-                  ours.wall_s, theirs.wall_s, ours.wall_s / theirs.wall_s, ours.cpu_s,
-                  theirs.cpu_s, ours_mb, theirs_mb, ours_mb / theirs_mb);
+                  ours.wall_s, theirs.wall_s, ours.wall_s / theirs.wall_s, ours.cpu_s, theirs.cpu_s,
+                  ours_mb, theirs_mb, ours_mb / theirs_mb);
     else
       std::printf("%-11s %8.2f %8s %7s %8.2f %8s %9.1f %9s %6s", name.c_str(), ours.wall_s,
                   theirs.note.c_str(), "-", ours.cpu_s, "-", ours_mb, "-", "-");

@@ -39,8 +39,7 @@ constexpr std::int32_t kIndex = 0; // the default monomial table
 constexpr std::uint32_t kModpPrime = 65521;
 
 double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 std::vector<qov::PassReport> g_reports;
@@ -237,8 +236,8 @@ void compare(const std::string& name, const std::string& giac) {
     if (base < 0 || g < 0)
       std::printf("  giac: failed\n");
     else
-      std::printf("  giac: %.3f s (start-up %.3f s excluded); ours / giac = %.2f\n", g - base,
-                  base, q / (g - base));
+      std::printf("  giac: %.3f s (start-up %.3f s excluded); ours / giac = %.2f\n", g - base, base,
+                  q / (g - base));
   }
 }
 

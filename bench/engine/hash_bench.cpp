@@ -2,9 +2,9 @@
 // and find of the column) and the word-wise divisibility test, for both builds.
 #include "engine/core/expos.h"
 #include "engine/core/hash_table.h"
+#include "engine/core/pending_hooks.h"
 #include "engine/core/reset.h"
 #include "engine/core/zones.h"
-#include "engine/core/pending_hooks.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,6 +8,9 @@
 
 namespace qov {
 
+/// MAXI_BASE: polynomials a build may stage, and the width the public init checks for.
+inline constexpr std::uint32_t kMaxiBase = 100000;
+
 /// Integer build: multi-modular over word-size primes above 2^31, 16-bit exponent lanes.
 struct IntBuild {
   static constexpr bool kInteger = true;

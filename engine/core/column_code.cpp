@@ -16,20 +16,20 @@ std::uint32_t encode_columns(std::span<const ColIndex> positions, std::uint8_t* 
     const ColIndex g = positions[t] - positions[t - 1];
     if (g == 1) {
       unsigned c = 1;
-      while (t + 1 < s && positions[t + 1] == positions[t] + 1 && c <= 125) {
+      while (t + 1 < s && positions[t + 1] == positions[t] + 1 && c < kMaxRun) {
         ++t;
         ++c;
       }
-      *w++ = c == 1 ? std::uint8_t{0x01} : static_cast<std::uint8_t>(0x80 + c);
-    } else if (g <= 125) {
+      *w++ = c == 1 ? std::uint8_t{0x01} : static_cast<std::uint8_t>(kRunByte + c);
+    } else if (g <= kMaxByteGap) {
       *w++ = static_cast<std::uint8_t>(g);
-    } else if (g <= 65279) {
-      *w++ = 0xFF;
+    } else if (g <= kMaxTwoByteGap) {
+      *w++ = kLongGapByte;
       *w++ = static_cast<std::uint8_t>(g >> 8);
       *w++ = static_cast<std::uint8_t>(g);
     } else if (g <= kMaxGap) {
-      *w++ = 0xFF;
-      *w++ = 0xFF;
+      *w++ = kLongGapByte;
+      *w++ = kLongGapByte;
       *w++ = static_cast<std::uint8_t>(g >> 16);
       *w++ = static_cast<std::uint8_t>(g >> 8);
       *w++ = static_cast<std::uint8_t>(g);

@@ -14,6 +14,11 @@ using ColIndex = std::uint32_t; ///< a column position relative to a row's first
 
 inline constexpr std::int32_t kCodeLzw = 3; ///< code kind of a row stored in this code
 inline constexpr std::uint32_t kMaxGap = (std::uint32_t{1} << 24) - 1;
+inline constexpr std::uint32_t kMaxByteGap = 125;         ///< largest gap of a one-byte item
+inline constexpr std::uint32_t kMaxRun = kMaxByteGap + 1; ///< longest run of a one-byte item
+inline constexpr std::uint8_t kRunByte = 0x80;            ///< a run of r columns is kRunByte + r
+inline constexpr std::uint8_t kLongGapByte = 0xFF;        ///< leads a two- or three-byte gap
+inline constexpr std::uint32_t kMaxTwoByteGap = 65279;    ///< largest gap after one kLongGapByte
 
 /// Bytes the code of s positions can need at most (five for each gap).
 [[nodiscard]] constexpr std::size_t code_bytes_bound(std::size_t s) {
@@ -43,14 +48,14 @@ template <class F>
   ColIndex cursor = 0;
   for (std::int32_t it = 0; it < items; ++it) {
     const std::uint8_t b = *code++;
-    if (b < 0x80) {
+    if (b < kRunByte) {
       cursor += b;
       f(cursor);
-    } else if (b != 0xFF) {
+    } else if (b != kLongGapByte) {
       // A run has at least two columns: two at a time, the odd one last. Callgrind, qov_gbasis
       // katsura-8 modulo 65521: 782.5 M -> 764.2 M instructions (-2.3%); noon-7
       // 1680.1 M -> 1681.0 M (+0.06%, its time is in the hash table).
-      const unsigned run = b - 0x80u;
+      const unsigned run = b - unsigned{kRunByte};
       unsigned t = 0;
       for (; t + 2 <= run; t += 2) {
         f(cursor + 1);
@@ -59,7 +64,7 @@ template <class F>
       }
       if (t < run)
         f(++cursor);
-    } else if (code[0] != 0xFF) {
+    } else if (code[0] != kLongGapByte) {
       cursor += (ColIndex{code[0]} << 8) | code[1];
       code += 2;
       f(cursor);

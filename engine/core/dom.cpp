@@ -5,8 +5,8 @@
 #include "engine/core/default_primes.h"
 #include "engine/core/expos.h"
 #include "engine/core/log.h"
-#include "engine/core/zones.h"
 #include "engine/core/pending_hooks.h"
+#include "engine/core/zones.h"
 #include "engine/intlift/lift.h"
 #include "include/qov_export.h"
 
@@ -75,13 +75,13 @@ template <EngineBuild B> void internal_reset_coeffs(int n) {
 
 template <EngineBuild B> std::uint32_t choose_offset_primes(std::int64_t off) {
   static_assert(B::kInteger);
-  constexpr std::int64_t kHalf = kDefaultPrimeCount / 2;    // 20000
-  constexpr std::int64_t kRandom = kDefaultPrimeCount / 32; // 1250
+  static_assert(kOffsetModulus == kDefaultPrimeCount / 2 &&
+                kRandomOffsetModulus == kDefaultPrimeCount / 32);
   std::int64_t offset;
   if (off < 0)
-    offset = (static_cast<std::int64_t>(random()) + 1) % kRandom;
+    offset = (static_cast<std::int64_t>(random()) + 1) % kRandomOffsetModulus;
   else // 8 * off mod 20000, reduced first so that no product overflows
-    offset = off % (kHalf / 8) * 8 % kHalf;
+    offset = off % (kOffsetModulus / 8) * 8 % kOffsetModulus;
   dom_state<B>.offset_primes = static_cast<std::uint32_t>(offset);
   return dom_state<B>.offset_primes;
 }
@@ -93,7 +93,7 @@ void reset_coeffs_modp(std::uint32_t n, const std::uint32_t* pr) {
   hooks::record_reset_coeffs<ModpBuild>(n, pr);
   if (!pr)
     fatal<ModpBuild>("reset_coeffs: no prime given\n");
-  if (pr[0] >= 65536 || !is_small_prime(pr[0]))
+  if (pr[0] >= kModpPrimeBound || !is_small_prime(pr[0]))
     fatal<ModpBuild>("reset_coeffs: the modulus %u is not a prime between 2 and 65535\n", pr[0]);
   d.Primes = static_cast<std::uint32_t*>(xmalloc_spec<ModpBuild>(sizeof(std::uint32_t), 0));
   d.Primes[0] = pr[0];

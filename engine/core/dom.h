@@ -9,6 +9,14 @@
 
 namespace qov {
 
+/// The prime-field build's primes lie below this bound (a product of residues fits in 32 bits).
+inline constexpr std::uint32_t kModpPrimeBound = 65536;
+
+/// The option offset _off >= 0 moves the window by 8 * _off modulo kOffsetModulus primes; a
+/// negative _off draws the offset modulo kRandomOffsetModulus.
+inline constexpr std::int64_t kOffsetModulus = 20000;
+inline constexpr std::int64_t kRandomOffsetModulus = 1250;
+
 /// Domain state of build B.  Integer build: 5 primes per pass at load; the init entry sets 1 and
 /// the multi-modular driver its step.  Prime-field build: always one prime.
 template <EngineBuild B> struct DomState {

@@ -197,8 +197,9 @@ int init_urgent(std::uint32_t coefficient_bytes, std::uint32_t exponent_bytes, c
   if (coefficient_bytes != T::kCoefficientBits / 8)
     fatal<B>("Coefficients (Dom): Wz compiled for %d bits and Qov for %d bits !\n",
              static_cast<int>(8 * coefficient_bytes), static_cast<int>(T::kCoefficientBits));
-  if (maxi_base != 100000)
-    fatal<B>("MAXI_BASE=%d in Qov and %d in WZ\n", 100000, static_cast<int>(maxi_base));
+  if (maxi_base != kMaxiBase)
+    fatal<B>("MAXI_BASE=%d in Qov and %d in WZ\n", static_cast<int>(kMaxiBase),
+             static_cast<int>(maxi_base));
   if (exponent_bytes != T::kExponentBits / 8)
     fatal<B>("Exponents: Olvex interface compiled for %d bits and Qov for %d bits in LIBMODE=%d!\n",
              static_cast<int>(8 * exponent_bytes), static_cast<int>(T::kExponentBits), T::kLibMode);

@@ -4,13 +4,11 @@
 #pragma once
 
 #include "engine/core/build.h"
+#include "engine/core/u128.h"
 
 #include <cstdint>
 
 namespace qov {
-
-/// 64x64 -> 128-bit products and the integer build's accumulators.
-using u128 = unsigned __int128;
 
 /// Reciprocal of a prime 2^31 < p < 2^32: floor((2^32 - p) * 2^32 / p), below 2^32.
 [[nodiscard]] constexpr std::uint32_t prime_reciprocal(std::uint32_t p) {

@@ -34,8 +34,11 @@ template <> void see_Dpol<ModpBuild>(const Dpol<ModpBuild>* f) {
 } // namespace qov
 
 extern "C" {
-void Qov_see_Dpol(qov::Dpol<qov::ModpBuild>* f) { qov::see_Dpol<qov::ModpBuild>(f); }
-void Qov_see_local_Expos(std::uint32_t i, const qov::Table_de_Recherche* table, std::uint32_t base) {
+void Qov_see_Dpol(qov::Dpol<qov::ModpBuild>* f) {
+  qov::see_Dpol<qov::ModpBuild>(f);
+}
+void Qov_see_local_Expos(std::uint32_t i, const qov::Table_de_Recherche* table,
+                         std::uint32_t base) {
   qov::see_Expos_Table<qov::ModpBuild>(base + i, table);
 }
 void Qov_int_see_local_Expos(std::uint32_t i, const qov::Table_de_Recherche* table,

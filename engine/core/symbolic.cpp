@@ -485,13 +485,14 @@ void compactify(std::uint8_t* buffer, std::uint32_t length, const std::uint32_t*
     // One gap or one run at a time, through the matrix rows' encoder.
     std::uint32_t last = t;
     if (g == 1)
-      while (last + 1 < count && positions[last + 1] == positions[last] + 1 && last - t < 125)
+      while (last + 1 < count && positions[last + 1] == positions[last] + 1 &&
+             last - t + 1 < kMaxRun)
         ++last;
     const ColIndex local[2] = {0, g};
     std::int32_t n = 0;
     std::uint32_t bytes = 0;
     if (last > t) {
-      scratch[0] = static_cast<std::uint8_t>(0x80 + (last - t + 1));
+      scratch[0] = static_cast<std::uint8_t>(kRunByte + (last - t + 1));
       bytes = 1;
       n = 1;
     } else {

@@ -20,7 +20,8 @@ inline constexpr long kPrimeArgument = 4;
 /// The prime argument of the prime-field init: a prime p, 2 <= p < 65536.
 bool expect_prime(OlvexValue* args) {
   const std::int32_t p = host::int_arg(args, kPrimeArgument);
-  if (p >= 2 && p < 65536 && is_small_prime(static_cast<std::uint32_t>(p)))
+  if (p >= 2 && static_cast<std::uint32_t>(p) < kModpPrimeBound &&
+      is_small_prime(static_cast<std::uint32_t>(p)))
     return true;
   return host::raise("prime expected for the 4th argument, instead got %2",
                      host::int_value(kPrimeArgument), host::arg(args, kPrimeArgument));

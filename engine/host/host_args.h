@@ -48,15 +48,15 @@ template <EngineBuild B> bool expect_staging_open();
 /// The arguments of the compute and Hilbert entries (host argument k in the comments).
 struct ComputeArgs {
   OlvexValue time_name, first_terms_name, count_name; ///< 1, 2, 3
-  std::int32_t verb = 0;                               ///< 5: log sink code
-  std::int32_t step = 0;                               ///< 6: primes per pass
-  std::int32_t block = 0;                              ///< 7: block parameter
-  std::int32_t restriction = 0;                        ///< 8: restriction flag
-  const char* mode = "";                               ///< 9: mode text
-  std::int32_t nb = 0;                                 ///< 10 (compute only)
-  std::int32_t force_elim = 0;                         ///< 11 (compute only)
-  const std::int32_t* options = nullptr;               ///< 12 (compute only): table data
-  std::uint64_t options_size = 0;                      ///< elements of the option table
+  std::int32_t verb = 0;                              ///< 5: log sink code
+  std::int32_t step = 0;                              ///< 6: primes per pass
+  std::int32_t block = 0;                             ///< 7: block parameter
+  std::int32_t restriction = 0;                       ///< 8: restriction flag
+  const char* mode = "";                              ///< 9: mode text
+  std::int32_t nb = 0;                                ///< 10 (compute only)
+  std::int32_t force_elim = 0;                        ///< 11 (compute only)
+  const std::int32_t* options = nullptr;              ///< 12 (compute only): table data
+  std::uint64_t options_size = 0;                     ///< elements of the option table
 };
 
 inline constexpr long kComputeArgCount = 12;

@@ -12,8 +12,6 @@
 
 namespace qov {
 
-inline constexpr std::uint32_t kMaxiBase = 100000; ///< MAXI_BASE: polynomials a build may stage
-
 template <EngineBuild B> struct Staging {
   void* base[kMaxiBase] = {};
   std::int32_t global_nb = -1;

@@ -33,8 +33,7 @@ namespace {
 using B = IntBuild;
 
 [[nodiscard]] double wall_seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 [[nodiscard]] bool interrupted() {
@@ -145,7 +144,7 @@ private:
 void IntDriver::set_up() {
   id_start_ = g_poly_counter<B>;
   const std::uint32_t offset = choose_offset_primes<B>(options_._off);
-  Qov_int_Stderr("Set offset primes to %u/%d\n", offset, 20000);
+  Qov_int_Stderr("Set offset primes to %u/%d\n", offset, static_cast<int>(kOffsetModulus));
   g_step<B>.want_automatique = 1;
   apply_table_options<B>(options_);
   // The per-prime result array lives below the call's marks, so the cuts after each pass keep it.

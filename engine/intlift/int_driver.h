@@ -36,14 +36,14 @@ inline constinit PassInputsHook g_pass_inputs_hook = nullptr;
 /// What one pass cost (wall seconds), for the benchmarks; handed to g_pass_report_hook at the end
 /// of every pass, a discarded one included.
 struct PassReport {
-  std::uint32_t pass = 0;        ///< pass index (a pass redone after a disagreement keeps it)
-  std::uint32_t primes = 0;      ///< primes of the batch
-  std::uint32_t low_prime = 0;   ///< the smallest and largest prime of the batch
+  std::uint32_t pass = 0;      ///< pass index (a pass redone after a disagreement keeps it)
+  std::uint32_t primes = 0;    ///< primes of the batch
+  std::uint32_t low_prime = 0; ///< the smallest and largest prime of the batch
   std::uint32_t high_prime = 0;
-  double f4_seconds = 0;         ///< converting the inputs and the F4 loop modulo the batch
-  double lift_seconds = 0;       ///< Chinese remaindering, reconstruction and primitive parts
-  bool kept = false;             ///< false: the pass disagreed with the first and was thrown away
-  std::uint32_t lifted = 0;      ///< results lifted after the pass, of count
+  double f4_seconds = 0;    ///< converting the inputs and the F4 loop modulo the batch
+  double lift_seconds = 0;  ///< Chinese remaindering, reconstruction and primitive parts
+  bool kept = false;        ///< false: the pass disagreed with the first and was thrown away
+  std::uint32_t lifted = 0; ///< results lifted after the pass, of count
   std::uint32_t count = 0;
 };
 using PassReportHook = void (*)(const PassReport& report);

@@ -7,6 +7,7 @@
 // GMP in engine mode; the entry points that may be called outside it enter for their scope.
 #pragma once
 
+#include "engine/core/dom.h"
 #include "engine/core/dpol.h"
 #include "engine/intlift/int_layer.h"
 
@@ -27,11 +28,11 @@ struct LiftSetup {
   INT bound = {};                              ///< B, the first pass's reconstruction bound
   INT* chinese_cstes = nullptr;                ///< 2n - 2 constants in pre-order (n >= 2)
   std::uint32_t cstes_room = 0;                ///< entries the table has room for
-  mp_limb_t* flat = nullptr;   ///< n constants inv_i * (M / p_i) of flat_stride limbs (n >= 2)
-  mp_size_t flat_stride = 0;   ///< limbs of M
-  std::uint64_t flat_room = 0; ///< limbs the flat table has room for
-  bool ready = false;                          ///< a set-up exists
-  std::int32_t init_int_count = -1;            ///< prime count of Qov_int_init_INT's last set-up
+  mp_limb_t* flat = nullptr;        ///< n constants inv_i * (M / p_i) of flat_stride limbs (n >= 2)
+  mp_size_t flat_stride = 0;        ///< limbs of M
+  std::uint64_t flat_room = 0;      ///< limbs the flat table has room for
+  bool ready = false;               ///< a set-up exists
+  std::int32_t init_int_count = -1; ///< prime count of Qov_int_init_INT's last set-up
 };
 inline constinit LiftSetup g_lift{};
 
@@ -50,13 +51,13 @@ struct UpgradeConstants {
   std::uint32_t b; ///< size bound: a value is small when its word count is below b (0: none is)
   // The same combination in words (when P is the set-up's product and Macc > 1 is coprime to
   // it): value = old mod Macc + Macc * t, t = (r_i - old) Macc^-1 mod p_i, Chinese-remaindered.
-  INT macc_old = {};                       ///< Macc before the pass
-  const std::uint32_t* primes = nullptr;   ///< the set-up's primes (null: no word form)
-  std::uint32_t nprimes = 0;               ///< their count
-  std::uint32_t* macc_inv = nullptr;       ///< (Macc mod p_i)^-1 mod p_i
-  std::uint32_t* powers = nullptr;         ///< 2^(64 j) mod p_i at i * powers_stride + j
-  mp_size_t powers_stride = 0;             ///< max(limbs of macc_old, 2)
-  std::uint64_t* reciprocals = nullptr;    ///< floor((2^64 - 1) / p_i), for divisions by p_i
+  INT macc_old = {};                     ///< Macc before the pass
+  const std::uint32_t* primes = nullptr; ///< the set-up's primes (null: no word form)
+  std::uint32_t nprimes = 0;             ///< their count
+  std::uint32_t* macc_inv = nullptr;     ///< (Macc mod p_i)^-1 mod p_i
+  std::uint32_t* powers = nullptr;       ///< 2^(64 j) mod p_i at i * powers_stride + j
+  mp_size_t powers_stride = 0;           ///< max(limbs of macc_old, 2)
+  std::uint64_t* reciprocals = nullptr;  ///< floor((2^64 - 1) / p_i), for divisions by p_i
 };
 
 // ---- set-up of a batch ----
@@ -81,7 +82,12 @@ int lift_int(const INT& x, INT* num, INT* den);
 // ---- lifting of rows ----
 
 /// out[k] = residue of term col of poly modulo prime k, for the set-up's primes.
-void vident(std::uint32_t* out, const IntDpol* poly, std::uint32_t col);
+inline void vident(std::uint32_t* out, const IntDpol* poly, std::uint32_t col) {
+  const std::int32_t n = dom_state<IntBuild>.maxi_vectorize;
+  const std::uint32_t* const* arrays = poly->coefs();
+  for (std::int32_t k = 0; k < n; ++k)
+    out[k] = arrays[k][col];
+}
 /// Chinese remaindering then reconstruction of one coefficient into rec; 1 when it lifts.
 int try_lift_one(const std::uint32_t* residues, LiftRecord* rec);
 int try_lift_row(const IntDpol* poly, std::uint32_t col, LiftRecord* rec);

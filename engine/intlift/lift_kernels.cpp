@@ -23,7 +23,8 @@ constexpr int kWindow = 62; // bits of the leading parts: sums with a cofactor s
 [[nodiscard]] std::uint64_t bit_length(const Limb* x, mp_size_t n) {
   if (n == 0)
     return 0;
-  return 64 * static_cast<std::uint64_t>(n - 1) + (64 - static_cast<unsigned>(__builtin_clzll(x[n - 1])));
+  return 64 * static_cast<std::uint64_t>(n - 1) +
+         (64 - static_cast<unsigned>(__builtin_clzll(x[n - 1])));
 }
 
 /// floor(x / 2^s) when below 2^cap_bits, else 2^cap_bits.
@@ -44,8 +45,8 @@ constexpr int kWindow = 62; // bits of the leading parts: sums with a cofactor s
 /// out := a x - b y (Subtract; known to be >= 0) or a x + b y (a, b <= 2^63); either fits
 /// max(xn, yn) + 1 limbs, out's room.
 template <bool Subtract>
-mp_size_t mul_combine(Limb* out, const Limb* x, mp_size_t xn, Limb a, const Limb* y,
-                      mp_size_t yn, Limb b) {
+mp_size_t mul_combine(Limb* out, const Limb* x, mp_size_t xn, Limb a, const Limb* y, mp_size_t yn,
+                      Limb b) {
   const mp_size_t n = std::max(xn, yn);
   if (xn > 0)
     out[xn] = mpn_mul_1(out, x, xn, a);
@@ -192,10 +193,8 @@ bool lehmer_batch(State& st, const Limb* thr, mp_size_t tn) {
   std::swap(st.r1, st.spare2);
   st.r0n = n0;
   st.r1n = n1;
-  const mp_size_t m0 =
-      mul_add(st.spare1, st.t0, st.t0n, magnitude(a), st.t1, st.t1n, magnitude(b));
-  const mp_size_t m1 =
-      mul_add(st.spare2, st.t0, st.t0n, magnitude(c), st.t1, st.t1n, magnitude(d));
+  const mp_size_t m0 = mul_add(st.spare1, st.t0, st.t0n, magnitude(a), st.t1, st.t1n, magnitude(b));
+  const mp_size_t m1 = mul_add(st.spare2, st.t0, st.t0n, magnitude(c), st.t1, st.t1n, magnitude(d));
   std::swap(st.t0, st.spare1);
   std::swap(st.t1, st.spare2);
   st.t0n = m0;
@@ -247,7 +246,6 @@ mp_size_t flat_sum(Limb* out, const std::uint32_t* residues, const Limb* table, 
   // Chinese sums 44.0 M -> about 34 M instructions (against mpn_addmul_1 per prime; their
   // callers 238.5 M -> 228.9 M).
   static_assert(sizeof(Limb) == 8);
-  using u128 = unsigned __int128;
   u128 acc = 0;
   const auto width = static_cast<std::size_t>(stride);
   for (std::size_t l = 0; l < width; ++l) {
@@ -261,8 +259,7 @@ mp_size_t flat_sum(Limb* out, const std::uint32_t* residues, const Limb* table, 
   return normalized(out, stride + 1);
 }
 
-mp_size_t mod_short_quotient(Limb* out, const Limb* x, mp_size_t xn, const Limb* m,
-                             mp_size_t mn) {
+mp_size_t mod_short_quotient(Limb* out, const Limb* x, mp_size_t xn, const Limb* m, mp_size_t mn) {
   constexpr double two64 = 18446744073709551616.0;
   const double md = static_cast<double>(m[mn - 1]) * two64 + static_cast<double>(m[mn - 2]);
   double xd = static_cast<double>(x[xn - 1]) * two64 + static_cast<double>(x[xn - 2]);
@@ -295,7 +292,6 @@ unsigned prepare_divisor(Limb* d, const Limb* m, mp_size_t mn) {
 
 mp_size_t mod_prepared(Limb* out, Limb* work, const Limb* x, mp_size_t xn, const Limb* d,
                        mp_size_t mn, unsigned shift) {
-  using u128 = unsigned __int128;
   Limb* u = work;
   if (shift == 0) {
     std::memcpy(u, x, sizeof(Limb) * static_cast<std::size_t>(xn));

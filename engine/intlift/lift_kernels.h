@@ -4,6 +4,8 @@
 // caller's workspace and allocate nothing, so a coefficient costs no zone traffic.
 #pragma once
 
+#include "engine/core/u128.h"
+
 #include <gmp.h>
 
 #include <cstddef>
@@ -35,9 +37,8 @@ struct EuclidEnd {
 /// else steps until r1 is small (at least one; a remainder of 0 that is not small stops with
 /// not_coprime).  Same r1 and t1 as one division per step.  Needs v < m, m > 0, all normalized
 /// (no leading zero limb), work buffers for m's size.
-[[nodiscard]] EuclidEnd remainder_sequence(const Limb* m, mp_size_t mn, const Limb* v,
-                                           mp_size_t vn, const Limb* thr, mp_size_t tn,
-                                           const EuclidWork& work);
+[[nodiscard]] EuclidEnd remainder_sequence(const Limb* m, mp_size_t mn, const Limb* v, mp_size_t vn,
+                                           const Limb* thr, mp_size_t tn, const EuclidWork& work);
 
 /// x < y for normalized limb vectors.
 [[nodiscard]] inline bool less(const Limb* x, mp_size_t xn, const Limb* y, mp_size_t yn) {
@@ -61,7 +62,7 @@ struct EuclidEnd {
 /// x mod p for any 64-bit x and 2 <= p < 2^32, with m = word_reciprocal(p): x m / 2^64 lies in
 /// (x / p - 1, x / p], so one correction at most.  No division.
 [[nodiscard]] inline std::uint32_t mod_word(std::uint64_t x, std::uint32_t p, std::uint64_t m) {
-  const auto q = static_cast<std::uint64_t>((static_cast<unsigned __int128>(x) * m) >> 64);
+  const auto q = static_cast<std::uint64_t>((static_cast<u128>(x) * m) >> 64);
   std::uint64_t r = x - q * p;
   if (r >= p)
     r -= p;
@@ -97,7 +98,6 @@ void limb_powers(std::uint32_t* powers, mp_size_t n, std::uint32_t p, std::uint6
 /// same remainder for every prime of a batch from one pass over the limbs each.
 [[nodiscard]] inline std::uint32_t mod_limbs(const Limb* x, mp_size_t n, std::uint32_t p,
                                              std::uint64_t m, const std::uint32_t* powers) {
-  using u128 = unsigned __int128;
   u128 acc = 0;
   for (mp_size_t j = 0; j < n; ++j)
     acc += static_cast<u128>(x[j]) * powers[j];

@@ -170,7 +170,9 @@ void see_dpol(const IntDpol* poly) {
 }
 
 // The F4 loop's verbose printer of the integer build.
-template <> void see_Dpol<IntBuild>(const Dpol<IntBuild>* f) { see_dpol(f); }
+template <> void see_Dpol<IntBuild>(const Dpol<IntBuild>* f) {
+  see_dpol(f);
+}
 
 void see_dpol_int(const DpolInt* poly) {
   const std::uint32_t n = poly ? poly->nb : 0;

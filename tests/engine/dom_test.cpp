@@ -5,6 +5,7 @@
 #include "engine/core/default_primes.h"
 #include "engine/core/expos.h"
 #include "engine/core/reset.h"
+#include "engine/core/u128.h"
 #include "engine/core/zones.h"
 #include "olvex/harness.h"
 
@@ -20,7 +21,7 @@ using qov::IntBuild;
 using qov::ModpBuild;
 
 std::uint64_t mul_mod(std::uint64_t a, std::uint64_t b, std::uint64_t m) {
-  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(a) * b % m);
+  return static_cast<std::uint64_t>(static_cast<qov::u128>(a) * b % m);
 }
 
 std::uint64_t pow_mod(std::uint64_t a, std::uint64_t e, std::uint64_t m) {

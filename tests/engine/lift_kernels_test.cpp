@@ -164,8 +164,7 @@ TEST(LiftKernels, RemainderSequenceChosenQuotients) {
       num = next;
     }
     for (const unsigned shift : {0U, 64U, 128U}) {
-      SCOPED_TRACE(testing::Message() << c.quotients.size() << " quotients, threshold 2^"
-                                      << shift);
+      SCOPED_TRACE(testing::Message() << c.quotients.size() << " quotients, threshold 2^" << shift);
       mpz_class thr;
       mpz_ui_pow_ui(thr.get_mpz_t(), 2, shift);
       check(num, den, thr);
@@ -181,12 +180,12 @@ TEST(LiftKernels, RemainderSequenceEdgeValues) {
     const char* thr;
   };
   const Case cases[] = {
-      {"7", "0", "3"},                                         // 0 is small: nothing to do
-      {"7", "0", "1"},                                         // 0 not small enough: not coprime
-      {"12", "8", "2"},                                        // gcd 4: reaches 0
-      {"4294967291", "1", "65536"},                            // 1 at once
-      {"4294967291", "4294967290", "65536"},                   // -1
-      {"340282366920938463463374607431768211297", "1", "0"},  // nothing is small
+      {"7", "0", "3"},                                       // 0 is small: nothing to do
+      {"7", "0", "1"},                                       // 0 not small enough: not coprime
+      {"12", "8", "2"},                                      // gcd 4: reaches 0
+      {"4294967291", "1", "65536"},                          // 1 at once
+      {"4294967291", "4294967290", "65536"},                 // -1
+      {"340282366920938463463374607431768211297", "1", "0"}, // nothing is small
       {"18446744073709551557", "9223372036854775807", "4294967296"},
       {"115792089237316195423570985008687907853269984665640564039457584007913129639747",
        "57896044618658097711785492504343953926634992332820282019728792003956564819968",
@@ -201,13 +200,20 @@ TEST(LiftKernels, RemainderSequenceEdgeValues) {
 TEST(LiftKernels, WordRemainderByReciprocalIsTheRemainder) {
   std::mt19937_64 rng(20261218);
   // 2, 3, 65521, the smallest and the largest word primes of the table, the largest 32-bit value.
-  const std::uint32_t divisors[] = {2, 3, 65521, qov::Qov_Default_Primes32.front(),
-                                    qov::Qov_Default_Primes32.back(), 4294967295u};
+  const std::uint32_t divisors[] = {
+      2,          3, 65521, qov::Qov_Default_Primes32.front(), qov::Qov_Default_Primes32.back(),
+      4294967295u};
   for (const std::uint32_t p : divisors) {
     SCOPED_TRACE(p);
     const std::uint64_t m = qov::lk::word_reciprocal(p);
-    std::vector<std::uint64_t> xs = {0, 1, p - 1u, p, std::uint64_t{p} * p - 1, ~std::uint64_t{0},
-                                     ~std::uint64_t{0} - p, std::uint64_t{p - 1u} * (p - 1u)};
+    std::vector<std::uint64_t> xs = {0,
+                                     1,
+                                     p - 1u,
+                                     p,
+                                     std::uint64_t{p} * p - 1,
+                                     ~std::uint64_t{0},
+                                     ~std::uint64_t{0} - p,
+                                     std::uint64_t{p - 1u} * (p - 1u)};
     for (int k = 0; k < 1000; ++k)
       xs.push_back(rng());
     for (const std::uint64_t x : xs)
@@ -247,8 +253,8 @@ TEST(LiftKernels, LimbRemainderByPowersIsTheRemainder) {
     const std::uint64_t m = qov::lk::word_reciprocal(p);
     std::vector<std::uint32_t> powers(room);
     qov::lk::limb_powers(powers.data(), room, p, m);
-    for (const mp_size_t n : {mp_size_t{0}, mp_size_t{1}, mp_size_t{2}, mp_size_t{3},
-                              mp_size_t{8}, mp_size_t{17}, room}) {
+    for (const mp_size_t n : {mp_size_t{0}, mp_size_t{1}, mp_size_t{2}, mp_size_t{3}, mp_size_t{8},
+                              mp_size_t{17}, room}) {
       for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(testing::Message() << p << ", " << n << " limbs, round " << round);
         std::vector<Limb> x(static_cast<std::size_t>(n) + 1);
@@ -278,12 +284,13 @@ TEST(LiftKernels, ShortQuotientRemainderIsTheRemainder) {
     for (const mpz_class& m : moduli) {
       const mp_size_t m_n = static_cast<mp_size_t>(mpz_size(m.get_mpz_t()));
       const std::vector<Limb> md = limbs_of(m, m_n);
-      const mpz_class quotients[] = {1, 2, mpz_class(1) << 32, two48 - 2, two48 - 1, two48,
-                                     mpz_class(~Limb{0}), mpz_class(Limb{rng() >> 20})};
+      const mpz_class quotients[] = {
+          1,         2,     mpz_class(1) << 32,  two48 - 2,
+          two48 - 1, two48, mpz_class(~Limb{0}), mpz_class(Limb{rng() >> 20})};
       for (const mpz_class& q : quotients) {
         for (const mpz_class& r : {mpz_class(0), mpz_class(m - 1), mpz_class(m / 3)}) {
-          SCOPED_TRACE(testing::Message() << m_n << " limbs, leading " << md.back() << ", q " << q
-                                          << ", r " << r);
+          SCOPED_TRACE(testing::Message()
+                       << m_n << " limbs, leading " << md.back() << ", q " << q << ", r " << r);
           const mpz_class x = q * m + r;
           const auto xn = static_cast<mp_size_t>(mpz_size(x.get_mpz_t()));
           ASSERT_LE(xn, m_n + 1);

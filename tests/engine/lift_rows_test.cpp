@@ -83,8 +83,8 @@ TEST_F(LiftRows, PrimitivePartMatchesLiftingEachCoefficient) {
       // B is about 2^(31 n - 32): fractions around it lift or fail.
       const unsigned bits = 31 * n / 2 - 16;
       for (int round = 0; round < 30; ++round) {
-        SCOPED_TRACE(testing::Message() << n << " primes at offset " << offset << ", round "
-                                        << round);
+        SCOPED_TRACE(testing::Message()
+                     << n << " primes at offset " << offset << ", round " << round);
         const std::vector<mpq_class> monic =
             random_row(rng, pick, round % 3 == 0 ? bits + 8 : bits - 4, 2 + round % 11);
         const auto expected = lift_by_coefficient(monic, primes);
@@ -141,11 +141,10 @@ TEST_F(LiftRows, LaterPassWordCombinationMatchesTheConstants) {
           continue;
         IntDpol* f = row(monic[i], primes);
         std::vector<INT> words = stored[i], constants = stored[i];
-        const int a = engine(
-            [&] { return qov::primpart_upgrade(nullptr, words.data(), f, f->nb, macc, k); });
+        const int a =
+            engine([&] { return qov::primpart_upgrade(nullptr, words.data(), f, f->nb, macc, k); });
         const int b = engine([&] {
-          return qov::primpart_upgrade(nullptr, constants.data(), f, f->nb, macc, k.b, k.c1,
-                                       k.c2);
+          return qov::primpart_upgrade(nullptr, constants.data(), f, f->nb, macc, k.b, k.c1, k.c2);
         });
         ASSERT_EQ(a, b) << i;
         for (std::size_t j = 0; j < words.size(); ++j)
@@ -157,9 +156,9 @@ TEST_F(LiftRows, LaterPassWordCombinationMatchesTheConstants) {
           const auto r = residues(monic[i][j], primes);
           LiftRecord rec;
           failed |= engine([&] {
-            return qov::try_upgrade_lift_one(r.data(), &rec, stored[i][j], macc, k.b, k.c1, k.c2,
-                                             false);
-          }) == 0;
+                      return qov::try_upgrade_lift_one(r.data(), &rec, stored[i][j], macc, k.b,
+                                                       k.c1, k.c2, false);
+                    }) == 0;
           fractions.emplace_back(value_of(rec.num), value_of(rec.den));
           if (!a) {
             EXPECT_EQ(value_of(rec.value), value_of(words[j])) << i << " " << j;

@@ -410,10 +410,8 @@ TEST_F(Lift, LaterPassSizeBoundCountsLimbs) {
     int lifted_at;
   };
   const Case cases[] = {
-      {mpq_class(two128 - 1, 11), 1},
-      {mpq_class(two128 + 1, 11), 2},
-      {mpq_class(-(two128 - 1), 13), 1},
-      {mpq_class(7, two128 - 1), 1},
+      {mpq_class(two128 - 1, 11), 1},    {mpq_class(two128 + 1, 11), 2},
+      {mpq_class(-(two128 - 1), 13), 1}, {mpq_class(7, two128 - 1), 1},
       {mpq_class(7, two128 + 1), 2},
   };
   for (const Case& c : cases) {

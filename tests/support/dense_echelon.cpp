@@ -1,12 +1,14 @@
 // Dense reduced row-echelon form by textbook elimination (128-bit products, Fermat inverses).
 #include "tests/support/dense_echelon.h"
 
+#include "engine/core/u128.h"
+
 #include <utility>
 
 namespace qov_test {
 namespace {
 
-using u128 = unsigned __int128;
+using qov::u128;
 
 std::uint64_t mul(std::uint64_t a, std::uint64_t b, std::uint64_t p) {
   return static_cast<std::uint64_t>(u128{a} * b % p);

@@ -1,0 +1,186 @@
+// The one-prime elimination kernel: a row reduced modulo the current prime over a plain work
+// row of lazy accumulators. The first prime of a batch runs it (pivots, zero rows); with group
+// width 1 every further prime does too. Included only by row_reduce.cpp.
+#pragma once
+
+#include "engine/core/row_reduce_common.h"
+
+namespace qov {
+namespace {
+
+/// acc += x. In the integer build the two 64-bit words of the accumulator are added to directly
+/// (little-endian layout): as a 128-bit addition the compiler kept the products of a group on
+/// the stack. Callgrind, compare_q cyclic-7 over Q, whole program: 10.82 G -> 9.56 G
+/// instructions in the groups, -> 9.33 G in the one-prime kernel too.
+template <EngineBuild B>
+[[gnu::always_inline]] inline void add_product(Accum<B>* acc, std::uint64_t x) {
+  if constexpr (B::kInteger && std::endian::native == std::endian::little) {
+    using Word [[gnu::may_alias]] = std::uint64_t;
+    auto* w = reinterpret_cast<Word*>(acc);
+    std::uint64_t lo;
+    const bool carry = __builtin_add_overflow(w[0], x, &lo);
+    w[0] = lo;
+    w[1] += carry;
+  } else {
+    *acc += static_cast<Accum<B>>(x);
+  }
+}
+
+/// Adds m times the terms after the first of a coded row whose leading column is at acc.
+template <EngineBuild B>
+inline void lzw_basic_step_lin_d_2(Accum<B>* acc, std::uint64_t m, const std::uint8_t* code,
+                                   const Dom<B>* c, std::int32_t items) {
+  const Dom<B>* next = c + 1;
+  for_each_coded_column(code, items, [&](ColIndex col) { add_product<B>(acc + col, m * *next++); });
+}
+
+/// Clears accumulator 0, reduces 1, 2, ... and stops at the first non-zero one: its offset, or
+/// 0 when the whole span is zero.
+template <EngineBuild B>
+inline std::int32_t distrib_basic_step_d_1(Accum<B>* acc, std::int32_t span, const Arith<B>& a) {
+  acc[0] = 0;
+  for (std::int32_t t = 1; t < span; ++t) {
+    if (acc[t] == 0) {
+      // Past a zero, four accumulators a test: the runs of zeros between a sparse row's entries
+      // are long.  Callgrind qov_gbasis noon-7 1408.7 M -> 1360.0 M instructions for a test of
+      // four at every step, which cost katsura-8 and cyclic-7 2%; past a zero only, noon-7
+      // 1248.9 M -> 1242.4 M, katsura-8 748.6 M -> 733.3 M, cyclic-7 882.4 M -> 869.0 M.
+      while (t + 5 <= span && (acc[t + 1] | acc[t + 2] | acc[t + 3] | acc[t + 4]) == 0)
+        t += 4;
+      continue;
+    }
+    const Dom<B> r = a.reduce(acc[t]);
+    acc[t] = r;
+    if (r != 0)
+      return t;
+  }
+  return 0;
+}
+
+/// Puts the row's residues modulo the current prime into the work row, which is zero over the
+/// row's span: linear_solve clears it once per matrix, a vanished row leaves its span zero and
+/// compact_result1 zeroes a new row's pattern after taking it (in place of clearing each row's
+/// span: callgrind qov_gbasis noon-7 1066.2 M -> 911.4 M instructions, katsura-8 695.1 M ->
+/// 686.1 M, cyclic-7 807.5 M -> 800.1 M, eco-10 1457.9 M -> 1440.1 M).
+template <EngineBuild B> inline void decompress_lzw(Accum<B>* origin, const Row<B>& row) {
+  const Dom<B>* c = row.coefficients[g_reduce<B>.context_vectorize];
+  origin[0] = c[0];
+  const Dom<B>* next = c + 1;
+  for_each_coded_column(row.code, row.code_items, [&](ColIndex col) { origin[col] = *next++; });
+}
+
+/// For origin[c] == 0: the number of zeros from c on (below span), tested four at a time.
+template <class A>
+[[nodiscard]] inline std::int32_t zero_run_length(const A* origin, std::int32_t c,
+                                                  std::int32_t span) {
+  std::int32_t e = c + 1;
+  while (e + 4 <= span && (origin[e] | origin[e + 1] | origin[e + 2] | origin[e + 3]) == 0)
+    e += 4;
+  while (e < span && origin[e] == 0)
+    ++e;
+  return e - c;
+}
+
+/// Reduces rows[i] modulo the current prime by the pivots that precede it. On kPivot the row's
+/// first column and span are its new ones and work + first column holds its reduced residues.
+template <EngineBuild B>
+Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t i, Accum<B>* work) {
+  ReduceState<B>& st = g_reduce<B>;
+  const Arith<B> a = st.arith;
+  const std::uint32_t k = st.context_vectorize;
+  std::uint32_t recorded = 0;
+  if constexpr (B::kInteger) {
+    if (replaying<B>()) {
+      recorded = recorded_entry<B>(k);
+      if (recorded == 0) {
+        row.span = 0;
+        row.coefficients[k] = nullptr;
+        return Outcome::kVanished;
+      }
+    }
+  }
+  std::int32_t fc = row.first_column;
+  std::int32_t span = row.span;
+  Accum<B>* origin = work + fc;
+  decompress_lzw<B>(origin, row);
+  for (;;) {
+    const std::int32_t v = table[fc];
+    if (stop_requested<B>()) {
+      row.coefficients[k] = nullptr;
+      trace_out<B>("*", 0);
+      return Outcome::kInterrupted;
+    }
+    if (v >= 0 && v < i) {
+      const Row<B>& pivot = *rows[v];
+      const Dom<B> w = a.reduce(origin[0]);
+      if (w != 0)
+        lzw_basic_step_lin_d_2<B>(origin, a.p - w, pivot.code, pivot.coefficients[k],
+                                  pivot.code_items);
+      const std::int32_t f = distrib_basic_step_d_1<B>(origin, span, a);
+      if (f > 0) {
+        fc += f;
+        span -= f;
+        origin += f;
+        continue;
+      }
+      row.first_column = 0;
+      row.span = 0;
+      row.coefficients[k] = nullptr;
+      trace_out<B>("*", 0);
+      return Outcome::kVanished;
+    }
+    table[fc] = i;
+    row.first_column = fc;
+    row.span = span;
+    warn_span_once<B>(recorded, span, a.p);
+    trace_out<B>("+", static_cast<std::uint32_t>(span));
+    // A column is final once passed (a pivot adds only to later ones): the non-zero residues
+    // are listed on the way, so that the pattern of the new row needs no further pass over its
+    // span (callgrind qov_gbasis noon-7 851.6 M -> 825.0 M instructions, katsura-8, cyclic-7,
+    // eco-10 within -0.3%; an if/else that stored only the survivors cost katsura-8 +4%).
+    SurvivorWord* survivors = st.survivors;
+    std::uint32_t n = 0;
+    if (origin[0] != 0)
+      survivors[n++] = 0;
+    for (std::int32_t c = 1; c < span; ++c) {
+      if (origin[c] == 0) {
+        // A run of zeros takes its polls (one a column) at once when none of them reaches the
+        // host: the same count and the same host checks, the flag read once.  Callgrind
+        // qov_gbasis noon-7 911.4 M -> 851.6 M instructions (katsura-8, cyclic-7, eco-10 -0.2%).
+        const std::int32_t z = zero_run_length(origin, c, span);
+        if (const auto m =
+                static_cast<std::int32_t>(quiet_polls<B>(static_cast<std::uint32_t>(z)))) {
+          if (stop_flag<B>() != 0) {
+            row.coefficients[k] = nullptr;
+            return Outcome::kInterrupted;
+          }
+          c += m - 1;
+          continue;
+        }
+      }
+      if (stop_requested<B>()) {
+        row.coefficients[k] = nullptr;
+        return Outcome::kInterrupted;
+      }
+      if (origin[c] == 0)
+        continue;
+      const Dom<B> r = a.reduce(origin[c]);
+      origin[c] = r;
+      const std::int32_t u = table[fc + c];
+      if (r != 0 && u >= 0 && u < i) {
+        origin[c] = 0;
+        const Row<B>& pivot = *rows[u];
+        lzw_basic_step_lin_d_2<B>(origin + c, a.p - r, pivot.code, pivot.coefficients[k],
+                                  pivot.code_items);
+        continue;
+      }
+      survivors[n] = static_cast<ColIndex>(c);
+      n += r != 0;
+    }
+    st.nsurvivors = n;
+    return Outcome::kPivot;
+  }
+}
+
+} // namespace
+} // namespace qov
