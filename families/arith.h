@@ -134,8 +134,7 @@ template <class I> [[nodiscard]] NodeOf<I>* copy_scal(CoefOf<I> c, const NodeOf<
   return map_copy<I>(p, nullptr, [c](const NodeOf<I>* t) { return I::Coef::product(t->coef, c); });
 }
 /// A new polynomial c * x^e * p; p is kept.
-template <class I>
-[[nodiscard]] NodeOf<I>* copy_dec(CoefOf<I> c, ConstExp e, const NodeOf<I>* p) {
+template <class I> [[nodiscard]] NodeOf<I>* copy_dec(CoefOf<I> c, ConstExp e, const NodeOf<I>* p) {
   return map_copy<I>(p, e, [c](const NodeOf<I>* t) { return I::Coef::product(t->coef, c); });
 }
 /// The monomials of x^e * p (e null: of p), each with a new coefficient one; p is kept.

@@ -72,8 +72,7 @@ template <class I>
 }
 
 /// The monomials of p and q, each with the coefficient of the node kept; both consumed.
-template <class I>
-[[nodiscard]] typename I::Node* or_dd(typename I::Node* p, typename I::Node* q) {
+template <class I> [[nodiscard]] typename I::Node* or_dd(typename I::Node* p, typename I::Node* q) {
   return merge<I>(p, q, [](const typename I::Node*, const typename I::Node*) { return true; });
 }
 

@@ -53,8 +53,7 @@ template <class I>
 }
 
 /// Same terms in the same order: equal coefficients in every residue and equal exponents.
-template <class I>
-[[nodiscard]] bool equal(const typename I::Node* p, const typename I::Node* q) {
+template <class I> [[nodiscard]] bool equal(const typename I::Node* p, const typename I::Node* q) {
   for (; p && q; p = p->next, q = q->next)
     if (!I::Coef::equal(p->coef, q->coef) || !I::Exp::equal(p->exp(), q->exp()))
       return false;
@@ -69,17 +68,15 @@ static_assert(hash_step(0xFFFFFFFFu, 1) == (0xFFFFFF01u % 16777213u), "256 h wra
 
 /// The terms in chain order, each (exponent hash + coefficient hash) mod 16777213; the zero
 /// polynomial gives the seed.
-template <class I>
-[[nodiscard]] std::uint32_t hash(const typename I::Node* p, std::uint32_t h) {
+template <class I> [[nodiscard]] std::uint32_t hash(const typename I::Node* p, std::uint32_t h) {
   for (; p; p = p->next) {
-    const std::uint32_t t = (I::Exp::hash(p->exp()) + I::Coef::hash(p->coef)) %
-                            qov::wz::kHashModulus;
+    const std::uint32_t t =
+        (I::Exp::hash(p->exp()) + I::Coef::hash(p->coef)) % qov::wz::kHashModulus;
     h = hash_step(h, t);
   }
   return h;
 }
-template <class I>
-[[nodiscard]] std::uint32_t hash(const typename I::List* l, std::uint32_t h) {
+template <class I> [[nodiscard]] std::uint32_t hash(const typename I::List* l, std::uint32_t h) {
   for (; l; l = l->next)
     h = hash_step(h, hash<I>(l->element, 0));
   return h;

@@ -17,7 +17,8 @@ template <class I> class FamilyArith : public ::testing::Test {};
 TYPED_TEST_SUITE(FamilyArith, Families, FamilyTypeNames);
 
 /// Runs body(domain, rng) once per prime set of I, n variables, first block b1.
-template <class I, class Body> void for_each_prime_set(std::uint32_t n, std::uint32_t b1, Body body) {
+template <class I, class Body>
+void for_each_prime_set(std::uint32_t n, std::uint32_t b1, Body body) {
   for (const Residues& primes : prime_sets<I>()) {
     SCOPED_TRACE(::testing::Message() << "primes " << ::testing::PrintToString(primes));
     ModelDomain<I> d(n, b1, primes);
@@ -69,9 +70,8 @@ TYPED_TEST(FamilyArith, PropertySumsAndUnions) {
       const std::int64_t before = free_terms<I>();
       auto* sum = N::add_dd(chain<I>(ta), chain<I>(tb));
       ASSERT_TRUE(well_formed(d, sum));
-      const auto want = each(ra, [&](std::size_t i, const auto& f) {
-        return ref::add(ks[i], d.order(), f, rb[i]);
-      });
+      const auto want = each(
+          ra, [&](std::size_t i, const auto& f) { return ref::add(ks[i], d.order(), f, rb[i]); });
       ASSERT_EQ(to_ref(d, sum), want);
       // Every node not in the sum is back (allocation-free merge).
       EXPECT_EQ(before - free_terms<I>(), length<I>(sum));
@@ -142,9 +142,8 @@ TYPED_TEST(FamilyArith, PropertyScalingsAndProductsByATerm) {
         lead_inverse.push_back(ks[i].inv(t[0].second[i]));
       EXPECT_EQ(residues_of<I>(content(p)), lead_inverse);
       // Shifts by x^e keep the coefficients.
-      auto shifted = each(r, [&](std::size_t i, const auto& g) {
-        return ref::mul_term(ks[i], g, 1, ec);
-      });
+      auto shifted =
+          each(r, [&](std::size_t i, const auto& g) { return ref::mul_term(ks[i], g, 1, ec); });
       EXPECT_EQ(to_ref(d, N::shift_(e.data(), chain<I>(t))), shifted);
       auto* rot = chain<I>(t);
       N::rotate_d(e.data(), rot);
@@ -232,8 +231,8 @@ TYPED_TEST(FamilyArith, PropertyCalculusAndSubstitution) {
       // Keep the constant and the terms with x0.
       std::vector<ModelTerm> kt;
       for (const auto& term : t)
-        if (term.first[0] > 0 || std::all_of(term.first.begin(), term.first.end(),
-                                             [](int x) { return x == 0; }))
+        if (term.first[0] > 0 ||
+            std::all_of(term.first.begin(), term.first.end(), [](int x) { return x == 0; }))
           kt.push_back(term);
       EXPECT_EQ(terms_of<I>(N::keep_first_var_d(chain<I>(t))), kt);
     }
@@ -398,8 +397,8 @@ TYPED_TEST(FamilyArith, ProductEdgeCases) {
   auto* three = chain<I>(terms(d, {{x, 1}, {y, 0}, {one, 1}}));
   auto* r33 = N::mul_dd(three, poly(d, {{x, 2}, {z, 1}, {one, 3}}));
   EXPECT_GT(zero_terms(r33), 0) << "three against three: the second drives";
-  EXPECT_EQ(to_ref(d, r33), to_ref(d, terms(d, {{{2, 0, 0}, 2}, {{1, 0, 1}, 1}, {x, 5},
-                                                {z, 1}, {one, 3}})));
+  EXPECT_EQ(to_ref(d, r33),
+            to_ref(d, terms(d, {{{2, 0, 0}, 2}, {{1, 0, 1}, 1}, {x, 5}, {z, 1}, {one, 3}})));
 }
 
 TYPED_TEST(FamilyArith, BuildersAndSmallCases) {
@@ -464,15 +463,14 @@ TYPED_TEST(FamilyArith, HomogenisationCases) {
   ModelDomain<I> d(3, 1, prime_sets<I>().back());
   // x0^2 + x1 + 1 with x2: x0^2 + x1 x2 + x2^2; an already homogeneous one is untouched.
   auto* h = homog_d(poly(d, {{{2, 0, 0}, 1}, {{0, 1, 0}, 1}, {{0, 0, 0}, 1}}), 2);
-  EXPECT_EQ(to_ref(d, h),
-            to_ref(d, terms(d, {{{2, 0, 0}, 1}, {{0, 1, 1}, 1}, {{0, 0, 2}, 1}})));
+  EXPECT_EQ(to_ref(d, h), to_ref(d, terms(d, {{{2, 0, 0}, 1}, {{0, 1, 1}, 1}, {{0, 0, 2}, 1}})));
   auto* same = poly(d, {{{1, 0, 0}, 1}, {{0, 1, 0}, 1}});
   EXPECT_EQ(homog_d(same, 2), same);
   EXPECT_EQ(terms_of<I>(same), terms(d, {{{1, 0, 0}, 1}, {{0, 1, 0}, 1}}));
   EXPECT_EQ(homog_d(static_cast<typename I::Node*>(nullptr), 2), nullptr);
   // x0^3 + x1 + 1 with h = x2: x0^3 + x1 x2^2 + x2^3; lists element by element.
   auto* l = FamilyNames<I>::cons_List_(poly(d, {{{3, 0, 0}, 1}, {{0, 1, 0}, 1}, {{0, 0, 0}, 1}}),
-                                      nullptr);
+                                       nullptr);
   EXPECT_EQ(homog_d(l, 2), l);
   EXPECT_EQ(to_ref(d, l->element),
             to_ref(d, terms(d, {{{3, 0, 0}, 1}, {{0, 1, 2}, 1}, {{0, 0, 3}, 1}})));

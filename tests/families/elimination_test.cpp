@@ -114,7 +114,8 @@ TYPED_TEST(FamilyElimination, EstimatesAndDenseText) {
   using I = TypeParam;
   using N = FamilyNames<I>;
   ModelDomain<I> d(1, 1, prime_sets<I>().back());
-  auto* p = build(d, {{{2}, Residues(d.fields().size(), 5)}, {{0}, Residues(d.fields().size(), 3)}});
+  auto* p =
+      build(d, {{{2}, Residues(d.fields().size(), 5)}, {{0}, Residues(d.fields().size(), 3)}});
   EXPECT_EQ(estime_log(p), 0.0);
   EXPECT_EQ(estime_log(static_cast<typename I::Node*>(nullptr)), 0.0);
   EXPECT_EQ(estime_log(N::cons_List_(p, nullptr)), 0.0);

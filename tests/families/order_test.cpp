@@ -137,8 +137,8 @@ TYPED_TEST(FamilyOrder, HashByHandAndItsEdges) {
   using I = TypeParam;
   using N = FamilyNames<I>;
   ModelDomain<I> d(2, 1, prime_sets<I>()[1]);
-  auto* p = build(d, {{{1, 0}, Residues(d.fields().size(), 3)},
-                      {{0, 1}, Residues(d.fields().size(), 4)}});
+  auto* p = build(
+      d, {{{1, 0}, Residues(d.fields().size(), 3)}, {{0, 1}, Residues(d.fields().size(), 4)}});
   // By hand, from the exponents' and coefficients' own hashes: t = (He + Hc) mod M, then
   // h = (t + 256 h) mod M in 32-bit arithmetic.
   constexpr std::uint64_t M = 16777213;

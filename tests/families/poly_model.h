@@ -211,9 +211,8 @@ template <class I>
 /// A family polynomial is well formed: strictly decreasing in the reference order and, when
 /// nonzero_terms, without a term that is zero modulo every prime.
 template <class I>
-[[nodiscard]] ::testing::AssertionResult well_formed(const ModelDomain<I>& d,
-                                                     const typename I::Node* p,
-                                                     bool nonzero_terms = true) {
+[[nodiscard]] ::testing::AssertionResult
+well_formed(const ModelDomain<I>& d, const typename I::Node* p, bool nonzero_terms = true) {
   const auto terms = terms_of<I>(p);
   for (std::size_t k = 0; k < terms.size(); ++k) {
     if (k > 0 && !d.order().greater(terms[k - 1].first, terms[k].first))
