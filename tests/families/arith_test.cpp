@@ -434,6 +434,15 @@ TYPED_TEST(FamilyArith, BuildersAndSmallCases) {
   // neg_ keeps a stored zero and negates the rest.
   auto* z0 = chain<I>(terms(d, {{x, 0}, {one, 1}}));
   EXPECT_EQ(terms_of<I>(N::neg_d(z0)), terms(d, {{x, 0}, {one, -1}}));
+  // hMonic_ on a list: every element made monic in its cell.
+  auto* l = N::cons_List_(poly(d, {{x, 3}, {one, 6}}), N::cons_List_(poly(d, {{y, 2}}), nullptr));
+  EXPECT_EQ(N::hMonic_List_(l), l);
+  EXPECT_TRUE(I::Coef::is_one(l->element->coef) && I::Coef::is_one(l->next->element->coef));
+  EXPECT_EQ(to_ref(d, l->element), to_ref(d, N::hMonic_(poly(d, {{x, 3}, {one, 6}}))));
+  // Substituting on a list: every element in its cell (x + 2 at x0 = 1 is 3).
+  EXPECT_EQ(N::eval_var_one_List_d(l, 0), l);
+  EXPECT_EQ(to_ref(d, l->element), to_ref(d, terms(d, {{one, 3}})));
+  EXPECT_EQ(to_ref(d, l->next->element), to_ref(d, terms(d, {{y, 1}})));
   // Zero polynomials.
   EXPECT_EQ(N::hMonic_(nullptr), nullptr);
   EXPECT_TRUE(I::Coef::is_one(content(static_cast<typename I::Node*>(nullptr))));
@@ -456,6 +465,21 @@ TYPED_TEST(FamilyArith, BuildersAndSmallCases) {
   // The last variable by default.
   EXPECT_EQ(terms_of<I>(N::eval_var_one_last_d(poly(d, {{{1, 0, 2}, 1}, {x, 1}}))),
             terms(d, {{x, 2}}));
+}
+
+TYPED_TEST(FamilyArith, PrimeFieldCases) {
+  using I = TypeParam;
+  using N = FamilyNames<I>;
+  if constexpr (!Model<I>::kVector) {
+    // hMonic_ of 3 x + 6 modulo 7 is x + 2; neg_ of 0 x + 1 keeps the stored 0 and gives 6.
+    ModelDomain<I> d(1, 1, {7});
+    EXPECT_EQ(terms_of<I>(N::hMonic_(poly(d, {{{1}, 3}, {{0}, 6}}))),
+              terms(d, {{{1}, 1}, {{0}, 2}}));
+    EXPECT_EQ(terms_of<I>(N::neg_d(chain<I>(terms(d, {{{1}, 0}, {{0}, 1}})))),
+              (std::vector<ModelTerm>{{{1}, {0}}, {{0}, {6}}}));
+  } else {
+    GTEST_SKIP() << "prime field only";
+  }
 }
 
 TYPED_TEST(FamilyArith, HomogenisationCases) {
@@ -492,17 +516,19 @@ TYPED_TEST(FamilyArith, LeadingCoefficientOfTheFirstBlock) {
     EXPECT_EQ(terms_of<I>(N::coeff_(poly(d, {{{0, 0, 0}, 3}}))), terms(d, {{{0, 0, 0}, 1}}));
   } else if constexpr (std::is_same_v<I, qov::fam::DrldrlGfc>) {
     {
-      // By blocks, b1 = 1: 2 x0 x1 + 4 x0 + x2^3 modulo 7 gives x1 + 2; p is kept.
-      ModelDomain<I> d(3, 1, {7});
-      auto* p = poly(d, {{{1, 1, 0}, 2}, {{1, 0, 0}, 4}, {{0, 0, 3}, 1}});
+      // By blocks, b1 = 1 (x | y): 2 x y + 4 x + y^3 modulo 7 gives y + 2; p is kept.
+      ModelDomain<I> d(2, 1, {7});
+      auto* p = poly(d, {{{1, 1}, 2}, {{1, 0}, 4}, {{0, 3}, 1}});
       const auto before = terms_of<I>(p);
-      EXPECT_EQ(terms_of<I>(N::coeff_(p)), terms(d, {{{0, 1, 0}, 1}, {{0, 0, 0}, 2}}));
+      EXPECT_EQ(terms_of<I>(N::coeff_(p)), terms(d, {{{0, 1}, 1}, {{0, 0}, 2}}));
       EXPECT_EQ(terms_of<I>(p), before);
     }
     // Blocks of two: the coefficient of x0 x1 in 3 x0 x1 x2 + 6 x0 x1 x3 + x0 x2^2 is x2 + 2 x3.
     ModelDomain<I> d(4, 2, {65521});
     auto* q = poly(d, {{{1, 1, 1, 0}, 3}, {{1, 1, 0, 1}, 6}, {{1, 0, 2, 0}, 1}});
     EXPECT_EQ(terms_of<I>(N::coeff_(q)), terms(d, {{{0, 0, 1, 0}, 1}, {{0, 0, 0, 1}, 2}}));
+  } else {
+    GTEST_SKIP() << "the degree family cannot split a monomial (a death test)";
   }
 }
 

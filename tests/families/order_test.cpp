@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -102,6 +103,20 @@ TYPED_TEST(FamilyOrder, EdgeCasesOfTheOrders) {
     EXPECT_EQ(N::comp_(q, p), 1);
     EXPECT_EQ(N::comp_(p, p), 0);
     EXPECT_EQ(N::comp_rev_(p, q), 1);
+  }
+}
+
+TYPED_TEST(FamilyOrder, SortingTermsWithTheComparatorGivesTheTermOrder) {
+  using I = TypeParam;
+  using N = FamilyNames<I>;
+  ModelDomain<I> d(5, 2, prime_sets<I>()[0]);
+  std::mt19937_64 rng(77);
+  for (int round = 0; round < 20; ++round) {
+    auto t = canonical_terms(d, random_terms(d, rng, 30, 4));
+    std::shuffle(t.begin(), t.end(), rng);
+    auto* sorted = N::trier_(chain<I>(t), N::comp_);
+    EXPECT_TRUE(well_formed(d, sorted));
+    EXPECT_EQ(length<I>(sorted), static_cast<std::int64_t>(t.size()));
   }
 }
 
