@@ -16,20 +16,21 @@ namespace qov::fam {
 struct VgfArith {
   using Value = VGF;
 
+  // Loops read the residue count once: a residue store could otherwise alias the global.
   [[nodiscard]] static bool is_zero(Value c) {
-    for (std::uint32_t i = 0; i < size_of_vectors; ++i)
+    for (std::uint32_t i = 0, n = size_of_vectors; i < n; ++i)
       if (c.v[i] != 0)
         return false;
     return true;
   }
   [[nodiscard]] static bool is_one(Value c) {
-    for (std::uint32_t i = 0; i < size_of_vectors; ++i)
+    for (std::uint32_t i = 0, n = size_of_vectors; i < n; ++i)
       if (c.v[i] != 1)
         return false;
     return true;
   }
   [[nodiscard]] static bool equal(Value a, Value b) {
-    for (std::uint32_t i = 0; i < size_of_vectors; ++i)
+    for (std::uint32_t i = 0, n = size_of_vectors; i < n; ++i)
       if (a.v[i] != b.v[i])
         return false;
     return true;
@@ -38,7 +39,7 @@ struct VgfArith {
   [[nodiscard]] static bool add_is_zero(Value& dst, Value src) {
     const std::uint32_t* ps = VGF::_prime;
     std::uint32_t any = 0;
-    for (std::uint32_t i = 0; i < size_of_vectors; ++i) {
+    for (std::uint32_t i = 0, n = size_of_vectors; i < n; ++i) {
       dst.v[i] = qov::vgf::add_mod(dst.v[i], src.v[i], ps[i]);
       any |= dst.v[i];
     }
@@ -47,13 +48,13 @@ struct VgfArith {
   /// dst *= c in dst's vector.
   static void mul_by(Value& dst, Value c) {
     const std::uint32_t* ps = VGF::_prime;
-    for (std::uint32_t i = 0; i < size_of_vectors; ++i)
+    for (std::uint32_t i = 0, n = size_of_vectors; i < n; ++i)
       dst.v[i] = qov::vgf::mul_mod(dst.v[i], c.v[i], ps[i]);
   }
   /// dst *= k (a machine integer, reduced by each prime) in dst's vector.
   static void mul_by_int(Value& dst, std::uint32_t k) {
     const std::uint32_t* ps = VGF::_prime;
-    for (std::uint32_t i = 0; i < size_of_vectors; ++i)
+    for (std::uint32_t i = 0, n = size_of_vectors; i < n; ++i)
       dst.v[i] = qov::vgf::mul_mod(dst.v[i], k % ps[i], ps[i]);
   }
   static void negate(Value& c) { qov::vgf::neg(c, c); }
