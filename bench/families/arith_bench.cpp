@@ -42,12 +42,13 @@ template <class I> typename I::Coef::Value random_coef(std::mt19937_64& rng) {
   }
 }
 
-/// terms random monomials (exponents below 4) summed into one polynomial; the monomials are
-/// drawn from a seeded stream, so two polynomials from the same seed share their first ones.
+/// terms random monomials (exponents below 4) with random coefficients summed into one
+/// polynomial; the first `shared` monomials come from a stream common to every call, the others
+/// (and the coefficients) from the stream of `seed`.
 template <class I>
 typename I::Node* random_poly(std::uint64_t seed, std::size_t terms, std::size_t shared) {
-  std::mt19937_64 common(seed);
-  std::mt19937_64 own(seed * 7919 + terms);
+  std::mt19937_64 common(12345);
+  std::mt19937_64 own(seed);
   typename I::Node* p = nullptr;
   for (std::size_t k = 0; k < terms; ++k) {
     std::mt19937_64& rng = k < shared ? common : own;
@@ -73,30 +74,10 @@ template <class I> struct HeapMark {
   }
 };
 
-template <class I> void BM_Add(benchmark::State& state) {
-  set_up<I>(static_cast<int>(state.range(0)));
-  auto* a = random_poly<I>(1, 2000, 700);
-  auto* b = random_poly<I>(1, 2000, 700);
-  HeapMark<I> heap;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto* x = qov::fam::copy<I>(a);
-    auto* y = qov::fam::copy<I>(b);
-    state.ResumeTiming();
-    auto* s = qov::fam::add_dd<I>(x, y);
-    benchmark::DoNotOptimize(s);
-    state.PauseTiming();
-    qov::fam::TermPool<I>::give_chain(s);
-    heap.release();
-    state.ResumeTiming();
-  }
-  state.counters["terms"] = static_cast<double>(qov::fam::TermPool<I>::size(a));
-}
-
-template <class I> void BM_Mul(benchmark::State& state) {
-  set_up<I>(static_cast<int>(state.range(0)));
-  auto* a = random_poly<I>(2, 60, 0);
-  auto* b = random_poly<I>(3, 60, 0);
+/// Times op(copy of a, copy of b), both consumed; answers the result's term count.
+template <class I, class Op>
+std::uint32_t time_rounds(benchmark::State& state, const typename I::Node* a,
+                          const typename I::Node* b, Op op) {
   HeapMark<I> heap;
   std::uint32_t size = 0;
   for (auto _ : state) {
@@ -104,15 +85,29 @@ template <class I> void BM_Mul(benchmark::State& state) {
     auto* x = qov::fam::copy<I>(a);
     auto* y = qov::fam::copy<I>(b);
     state.ResumeTiming();
-    auto* p = qov::fam::mul_dd<I>(x, y);
-    benchmark::DoNotOptimize(p);
+    auto* r = op(x, y);
+    benchmark::DoNotOptimize(r);
     state.PauseTiming();
-    size = qov::fam::TermPool<I>::size(p);
-    qov::fam::TermPool<I>::give_chain(p);
+    size = qov::fam::TermPool<I>::size(r);
+    qov::fam::TermPool<I>::give_chain(r);
     heap.release();
     state.ResumeTiming();
   }
-  state.counters["product_terms"] = size;
+  return size;
+}
+
+template <class I> void BM_Add(benchmark::State& state) {
+  set_up<I>(static_cast<int>(state.range(0)));
+  auto* a = random_poly<I>(1, 2000, 700);
+  auto* b = random_poly<I>(4, 2000, 700);
+  state.counters["sum_terms"] = time_rounds<I>(state, a, b, qov::fam::add_dd<I>);
+}
+
+template <class I> void BM_Mul(benchmark::State& state) {
+  set_up<I>(static_cast<int>(state.range(0)));
+  auto* a = random_poly<I>(2, 60, 0);
+  auto* b = random_poly<I>(3, 60, 0);
+  state.counters["product_terms"] = time_rounds<I>(state, a, b, qov::fam::mul_dd<I>);
 }
 
 BENCHMARK(BM_Add<DrldrlGfc>)->Name("BM_Add/DRLDRL_GFC")->Arg(1);
