@@ -181,6 +181,16 @@ TYPED_TEST(FamilyOrder, HashByHandAndItsEdges) {
   EXPECT_EQ(N::Hash_List_List_(ll, 0), hl);
 }
 
+TEST(FamilyHash, OneValueByHand) {
+  // 5 x0^2 + 3 with one variable in the first block: x0^2 is the word 0x02020000 (degree byte
+  // and exponent), whose hash is 0x02020000 mod 16777213 = 131078; t = 131078 + 5 = 131083,
+  // h = 131083; then t = 0 + 3 and h = (3 + 256 * 131083) mod 16777213 = 2825.
+  using I = qov::fam::DrldrlGfc;
+  ModelDomain<I> d(1, 1, {7});
+  auto* p = build(d, {{{2}, {5}}, {{0}, {3}}});
+  EXPECT_EQ(FamilyNames<I>::Hash_(p, 0), 2825u);
+}
+
 TYPED_TEST(FamilyOrder, Degrees) {
   using I = TypeParam;
   using N = FamilyNames<I>;
