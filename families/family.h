@@ -2,6 +2,8 @@
 // behind the fixed names (family_traits.h for the traits alone).
 #pragma once
 
+#include "families/arith.h"
+#include "families/elimination.h"
 #include "families/family_traits.h"
 #include "families/lists.h"
 #include "families/package.h"

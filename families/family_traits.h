@@ -10,6 +10,8 @@
 #include "domains/drldrl.h"
 #include "domains/gfc.h"
 #include "domains/vgf.h"
+#include "families/coef_arith.h"
+#include "families/exp_order.h"
 #include "families/family_types.h"
 #include "runtime/files.h"
 
@@ -22,7 +24,7 @@ namespace qov::fam {
 // ---- coefficient traits ----
 
 /// Residue vectors: each term owns its own vector in the residue heap.
-struct VgfCoef {
+struct VgfCoef : VgfArith {
   using Value = VGF;
   static constexpr const char* kName = "VGF";
   static void init() { init_VGF(); }
@@ -37,7 +39,7 @@ struct VgfCoef {
 };
 
 /// Prime-field residues, stored in the node.
-struct GfcCoef {
+struct GfcCoef : GfcArith {
   using Value = GFC;
   static constexpr const char* kName = "GFC";
   static void init() { init_GFC(); }
@@ -47,7 +49,7 @@ struct GfcCoef {
 
 // ---- exponent traits ----
 
-struct BigDexpExp {
+struct BigDexpExp : BigDexpOrder {
   static constexpr const char* kName = "BigDexp";
   /// 64-bit words of a monomial in the current domain (the term node's W).
   [[nodiscard]] static std::uint32_t words() { return internal_nb_dbl_block_BigDexp; }
@@ -57,7 +59,7 @@ struct BigDexpExp {
   }
 };
 
-struct BigLexpExp {
+struct BigLexpExp : BigLexpOrder {
   static constexpr const char* kName = "BigLexp";
   [[nodiscard]] static std::uint32_t words() { return internal_nb_dbl_block_BigLexp; }
   static void init() { init_BigLexp(); }
@@ -66,7 +68,7 @@ struct BigLexpExp {
   }
 };
 
-struct DrldrlExp {
+struct DrldrlExp : DrldrlOrder {
   static constexpr const char* kName = "DRLDRL";
   [[nodiscard]] static std::uint32_t words() { return internal_nb_dbl_block_DRLDRL; }
   static void init() { init_DRLDRL(); }

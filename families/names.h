@@ -17,6 +17,9 @@
 #define QOV_LL QOV_NAME(List_List_, )
 #define QOV_S QOV_NAME(Stats_, )*
 #define QOV_C QOV_I::Coef::Value
+#define QOV_E const ::qov::fam::ExpWord*
+/// The constant builder is named after the coefficient type (QOV_COEF: VGF or GFC).
+#define QOV_COERCE QOV_PASTE3(Coerce_from_, QOV_COEF, _)
 #define QOV_POOL(elem) ::qov::fam::Pool<QOV_I, QOV_I::elem>
 
 namespace qov::fam {

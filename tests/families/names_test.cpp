@@ -154,6 +154,70 @@ TEXT_NAMES(DMP__BigLexp__VGF, List_DMP__BigLexp__VGF, List_List_DMP__BigLexp__VG
 TEXT_NAMES(DMP__DRLDRL__GFC, List_DMP__DRLDRL__GFC, List_List_DMP__DRLDRL__GFC, GFC,
            Garb_List_DMP__DRLDRL__GFC, DRLDRL_GFC)
 #undef F
+// The term order, arithmetic and elimination names; E is an exponent vector, CO the constant
+// builder's name.
+#define ARITH_NAMES(P, L, LL, C, CO)                                                               \
+  using E = const qov::wz::ExpWord*;                                                               \
+  static_assert(has<int (*)(P, P)>(&N(comp_)) && has<int (*)(P, P)>(&N(comp_rev_)));               \
+  static_assert(has<int (*)(L, L)>(&N(comp_List_)) && has<int (*)(L, L)>(&N(comp_rev_List_)));     \
+  static_assert(has<int (*)(L, L)>(&N(comp_garb_List_)) && has<int (*)(P, P)>(&N(comp_lex_)));     \
+  static_assert(has<int (*)(P, P)>(&N(comp2_)) && has<int (*)(L, L)>(&N(comp2_)));                 \
+  static_assert(has<Boolean (*)(P, P)>(&N(eq_)) && has<Boolean (*)(P)>(&N(constante_)));           \
+  static_assert(has<std::uint32_t (*)(P, std::uint32_t)>(&N(Hash_)));                              \
+  static_assert(has<std::uint32_t (*)(L, std::uint32_t)>(&N(Hash_List_)));                         \
+  static_assert(has<std::uint32_t (*)(LL, std::uint32_t)>(&N(Hash_List_List_)));                   \
+  static_assert(has<qov::wz::ExpWord* (*)(P)>(&N(Degree_)));                                       \
+  static_assert(has<std::uint32_t (*)(N(s)*)>(&totalDegree));                                      \
+  static_assert(has<std::uint32_t (*)(P)>(&N(totalDegree_)));                                      \
+  static_assert(has<P (*)(P, P)>(&QOV_PASTE(N(add_), _dd)));                                       \
+  static_assert(has<P (*)(P, P)>(&QOV_PASTE(N(or_), _dd)));                                        \
+  static_assert(has<P (*)(P)>(&QOV_PASTE(N(neg_), _d)));                                           \
+  static_assert(has<P (*)(C, P)>(&N(scal_)) && has<P (*)(C, P)>(&N(inv_scal_)));                   \
+  static_assert(has<P (*)(C, P)>(&N(copy_scal_)) && has<P (*)(C, P)>(&N(scal_Monom_)));            \
+  static_assert(has<P (*)(P)>(&N(hMonic_)) && has<L (*)(L)>(&N(hMonic_List_)));                    \
+  static_assert(has<C (*)(N(s)*)>(&content));                                                      \
+  static_assert(has<P (*)(C, E, P)>(&N(dec_)) && has<P (*)(C, E, P)>(&N(copy_dec_)));              \
+  static_assert(has<P (*)(P, P)>(&QOV_PASTE(N(mul_), _dd)));                                       \
+  static_assert(has<P (*)(P, P)>(&QOV_PASTE(N(mult_), _dd)) && has<P (*)(P, P)>(&N(mult_)));       \
+  static_assert(has<P (*)(E, P)>(&N(shift_)) && has<void (*)(E, P)>(&QOV_PASTE(N(rotate_), _d)));  \
+  static_assert(has<P (*)(E, P)>(&N(rotate_)) && has<P (*)(P)>(&N(skel_)));                        \
+  static_assert(has<P (*)(E, C)>(&N(monom_)) && has<P (*)(E, C, P)>(&N(monom_)));                  \
+  static_assert(has<P (*)(E, E, C)>(&N(monom_)) && has<P (*)()>(&N(one_)));                        \
+  static_assert(has<P (*)(C)>(&QOV_PASTE(N(CO), _d)));                                             \
+  static_assert(has<P (*)(P, int)>(&N(coeff_)) && has<P (*)(P)>(&N(coeff_)));                      \
+  static_assert(has<P (*)(N(s)*, int)>(&differentiate_d));                                         \
+  static_assert(has<P (*)(P, int)>(&QOV_PASTE(N(eval_var_one_), _d)));                             \
+  static_assert(has<P (*)(P)>(&QOV_PASTE(N(eval_var_one_), _d)));                                  \
+  static_assert(has<L (*)(L, int)>(&QOV_PASTE(N(eval_var_one_), _d)));                             \
+  static_assert(has<P (*)(N(s)*, int)>(&de_homog_d) && has<L (*)(N(sList_)*, int)>(&de_homog_d));  \
+  static_assert(has<P (*)(N(s)*, int)>(&homog_d) && has<L (*)(N(sList_)*, int)>(&homog_d));        \
+  static_assert(has<P (*)(P)>(&QOV_PASTE(N(keep_first_var_), _d)));                                \
+  static_assert(has<void (*)(P)>(&N(minus_link_)));                                                \
+  static_assert(has<Boolean (*)(P, std::uint32_t)>(&N(is_eliminated_)));                           \
+  static_assert(has<Boolean (*)(P)>(&N(is_eliminated_)));                                          \
+  static_assert(has<L (*)(N(sList_)*, std::uint32_t)>(&next_not_retain));                          \
+  static_assert(has<L (*)(N(sList_)*, N(sList_)*&, std::uint32_t)>(&retain_polys));                \
+  static_assert(has<double (*)(N(s)*)>(&estime_log) && has<double (*)(N(sList_)*)>(&estime_log));  \
+  static_assert(has<void (*)(P)>(&N(NTL_)) && has<void (*)(L)>(&N(NTL_List_)));
+
+namespace dexp {
+#define F DMP__BigDexp__VGF
+ARITH_NAMES(DMP__BigDexp__VGF, List_DMP__BigDexp__VGF, List_List_DMP__BigDexp__VGF, VGF,
+            Coerce_from_VGF_)
+#undef F
+} // namespace dexp
+namespace lexp {
+#define F DMP__BigLexp__VGF
+ARITH_NAMES(DMP__BigLexp__VGF, List_DMP__BigLexp__VGF, List_List_DMP__BigLexp__VGF, VGF,
+            Coerce_from_VGF_)
+#undef F
+} // namespace lexp
+namespace drl {
+#define F DMP__DRLDRL__GFC
+ARITH_NAMES(DMP__DRLDRL__GFC, List_DMP__DRLDRL__GFC, List_List_DMP__DRLDRL__GFC, GFC,
+            Coerce_from_GFC_)
+#undef F
+} // namespace drl
 
 // The three families' types are distinct, so the overloads without a family suffix resolve.
 static_assert(!std::is_same_v<sDMP__BigDexp__VGF, sDMP__BigLexp__VGF>);

@@ -100,6 +100,8 @@ std::string term_text(const std::string& coef, bool unit, const Exps& e,
 } // namespace
 
 bool Order::greater(const Exps& a, const Exps& b) const {
+  if (lex)
+    return std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end());
   if (block1 > 0) {
     int c = compare_drl(a, b, 0, block1);
     if (c)
@@ -244,6 +246,56 @@ template <class K> Poly<K> convert(const K& k, const Order& o, const IntPoly& f)
     g.terms.emplace_back(e, k.from(c));
   normalise(k, o, g);
   return g;
+}
+
+template <class K>
+Poly<K> from_terms(const K& k, const Order& o, std::vector<std::pair<Exps, typename K::Elem>> t) {
+  Poly<K> g;
+  g.terms = std::move(t);
+  normalise(k, o, g);
+  return g;
+}
+
+template <class K> Poly<K> add(const K& k, const Order& o, const Poly<K>& f, const Poly<K>& g) {
+  auto t = f.terms;
+  t.insert(t.end(), g.terms.begin(), g.terms.end());
+  return from_terms(k, o, std::move(t));
+}
+
+template <class K> Poly<K> neg(const K& k, const Poly<K>& f) {
+  Poly<K> g = f;
+  for (auto& t : g.terms)
+    t.second = k.sub(k.from(0), t.second);
+  return g;
+}
+
+template <class K> Poly<K> scale(const K& k, const Poly<K>& f, const typename K::Elem& c) {
+  Poly<K> g;
+  for (const auto& [e, a] : f.terms)
+    if (auto b = k.mul(a, c); !k.is_zero(b))
+      g.terms.emplace_back(e, b);
+  return g;
+}
+
+template <class K> Poly<K> mul(const K& k, const Order& o, const Poly<K>& f, const Poly<K>& g) {
+  std::vector<std::pair<Exps, typename K::Elem>> t;
+  for (const auto& [e, c] : g.terms) {
+    auto part = mul_term(k, f, c, e).terms;
+    t.insert(t.end(), part.begin(), part.end());
+  }
+  return from_terms(k, o, std::move(t));
+}
+
+ResiduePolys split_residues(const std::vector<Zp>& ks, const Order& o,
+                            const std::vector<std::pair<Exps, std::vector<Zp::Elem>>>& terms) {
+  ResiduePolys out;
+  for (size_t i = 0; i < ks.size(); ++i) {
+    std::vector<std::pair<Exps, Zp::Elem>> t;
+    for (const auto& [e, r] : terms)
+      t.emplace_back(e, r.at(i) % ks[i].p);
+    out.push_back(from_terms(ks[i], o, std::move(t)));
+  }
+  return out;
 }
 
 template <class K> Poly<K> monic(const K& k, const Poly<K>& f) {
@@ -463,6 +515,11 @@ std::string canonical(const K& k, const std::vector<IntPoly>& g,
 
 #define QOV_REF_INSTANTIATE(K)                                                                     \
   template Poly<K> convert(const K&, const Order&, const IntPoly&);                                \
+  template Poly<K> from_terms(const K&, const Order&, std::vector<std::pair<Exps, K::Elem>>);      \
+  template Poly<K> add(const K&, const Order&, const Poly<K>&, const Poly<K>&);                    \
+  template Poly<K> neg(const K&, const Poly<K>&);                                                  \
+  template Poly<K> scale(const K&, const Poly<K>&, const K::Elem&);                                \
+  template Poly<K> mul(const K&, const Order&, const Poly<K>&, const Poly<K>&);                    \
   template Poly<K> monic(const K&, const Poly<K>&);                                                \
   template Poly<K> sub(const K&, const Order&, const Poly<K>&, const Poly<K>&);                    \
   template Poly<K> mul_term(const K&, const Poly<K>&, const K::Elem&, const Exps&);                \

@@ -1,11 +1,14 @@
-// Reference polynomials for checking bases: plain, slow and independent of the engine.
-// Terms are kept sorted in decreasing order of a degree-reverse-lexicographic order, optionally
-// split in two blocks (degrevlex on the first block, ties broken by degrevlex on the rest).
+// Reference polynomials for checking bases and polynomial arithmetic: plain, slow and independent
+// of the code under test. Terms are kept sorted in decreasing order of a degree-reverse-
+// lexicographic order, optionally split in two blocks (degrevlex on the first block, ties broken
+// by degrevlex on the rest), or of the lexicographic order (x1 most significant). Residue-vector
+// coefficients are modelled as one reference polynomial per prime.
 #pragma once
 
 #include <gmpxx.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,7 +19,8 @@ using Exps = std::vector<int>;
 
 struct Order {
   int nvars = 0;
-  int block1 = 0; ///< length of the first block; 0 is plain degrevlex
+  int block1 = 0;   ///< length of the first block; 0 is plain degrevlex
+  bool lex = false; ///< lexicographic instead (block1 is then not used)
   /// True when a is greater than b.
   [[nodiscard]] bool greater(const Exps& a, const Exps& b) const;
 };
@@ -51,7 +55,19 @@ struct Qq {
 template <class K> struct Poly {
   std::vector<std::pair<Exps, typename K::Elem>> terms; ///< decreasing, non-zero coefficients
   [[nodiscard]] bool is_zero() const { return terms.empty(); }
+  friend bool operator==(const Poly&, const Poly&) = default;
 };
+/// "c*[e0 e1 ...] + ..." for test failures.
+template <class K> void PrintTo(const Poly<K>& f, std::ostream* os) {
+  if (f.is_zero())
+    *os << "0";
+  for (std::size_t k = 0; k < f.terms.size(); ++k) {
+    *os << (k ? " + " : "") << f.terms[k].second << "*[";
+    for (std::size_t i = 0; i < f.terms[k].first.size(); ++i)
+      *os << (i ? " " : "") << f.terms[k].first[i];
+    *os << "]";
+  }
+}
 
 /// A polynomial with integer coefficients as read from text ("3*x1^2*x2-x3+5", "0").
 struct IntPoly {
@@ -77,6 +93,14 @@ inline PolyFile read_fixture(const std::string& name) {
 }
 
 template <class K> Poly<K> convert(const K& k, const Order& o, const IntPoly& f);
+/// Terms in any order, repeats summed, zero sums dropped.
+template <class K>
+Poly<K> from_terms(const K& k, const Order& o, std::vector<std::pair<Exps, typename K::Elem>> t);
+template <class K> Poly<K> add(const K& k, const Order& o, const Poly<K>& f, const Poly<K>& g);
+template <class K> Poly<K> neg(const K& k, const Poly<K>& f);
+/// c * f, zero terms dropped.
+template <class K> Poly<K> scale(const K& k, const Poly<K>& f, const typename K::Elem& c);
+template <class K> Poly<K> mul(const K& k, const Order& o, const Poly<K>& f, const Poly<K>& g);
 template <class K> Poly<K> monic(const K& k, const Poly<K>& f);
 template <class K> Poly<K> sub(const K& k, const Order& o, const Poly<K>& f, const Poly<K>& g);
 /// c * x^m * f
@@ -108,5 +132,11 @@ std::string canonical(const K& k, const std::vector<IntPoly>& g,
                       const std::vector<std::string>& vars);
 
 bool divides(const Exps& a, const Exps& b); ///< a divides b
+
+/// A polynomial whose coefficients are residue vectors, one residue per prime of ks, as the
+/// reference polynomial of each prime (a term whose residue is 0 modulo a prime is absent there).
+using ResiduePolys = std::vector<Poly<Zp>>;
+ResiduePolys split_residues(const std::vector<Zp>& ks, const Order& o,
+                            const std::vector<std::pair<Exps, std::vector<Zp::Elem>>>& terms);
 
 } // namespace qov::ref

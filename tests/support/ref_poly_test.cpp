@@ -41,9 +41,29 @@ TEST(RefPoly, CanonicalFormIgnoresScalingAndOrder) {
   EXPECT_EQ(canonical(q, a, kVars), "x1+2*x2\nx3^2-x2\n");
 }
 
+TEST(RefPoly, LexOrderAndArithmetic) {
+  Order lex{3, 0, true};
+  Zp k{7};
+  EXPECT_TRUE(lex.greater({1, 0, 0}, {0, 5, 0})); // x1 is most significant, no degree
+  EXPECT_TRUE(lex.greater({1, 1, 0}, {1, 0, 0}));
+  EXPECT_TRUE(lex.greater({0, 2, 0}, {0, 1, 1}));
+  EXPECT_FALSE(lex.greater({0, 1, 1}, {0, 1, 1}));
+  auto f = convert(k, lex, parse_poly("x1+1", kVars));
+  auto g = convert(k, lex, parse_poly("x1-1", kVars));
+  EXPECT_EQ(mul(k, lex, f, g).terms, convert(k, lex, parse_poly("x1^2-1", kVars)).terms);
+  EXPECT_TRUE(add(k, lex, f, neg(k, f)).is_zero());
+  EXPECT_EQ(scale(k, f, 3).terms, convert(k, lex, parse_poly("3*x1+3", kVars)).terms);
+  // Residue vectors: (3, 5) x1 + (0, 2) as one polynomial per prime.
+  auto r = split_residues({Zp{7}, Zp{11}}, lex, {{{1, 0, 0}, {3, 5}}, {{0, 0, 0}, {0, 2}}});
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].terms, convert(Zp{7}, lex, parse_poly("3*x1", kVars)).terms);
+  EXPECT_EQ(r[1].terms, convert(Zp{11}, lex, parse_poly("5*x1+2", kVars)).terms);
+}
+
 struct FixtureCase {
   const char* name;
   const char* field; // "q" or a prime
+  bool lex = false;  // a lexicographic basis (bases/NAME.lex.FIELD.txt)
   friend void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.name << "." << c.field; }
 };
 
@@ -51,9 +71,9 @@ class RefPolyOracle : public ::testing::TestWithParam<FixtureCase> {};
 
 template <class K> void check_fixture(const K& k, const FixtureCase& c) {
   PolyFile sys = read_poly_file(data_path(std::string("fixtures/systems/") + c.name + ".txt"));
-  PolyFile basis =
-      read_poly_file(data_path(std::string("fixtures/bases/") + c.name + "." + c.field + ".txt"));
-  Order o{static_cast<int>(sys.vars.size()), sys.block1};
+  PolyFile basis = read_poly_file(data_path(std::string("fixtures/bases/") + c.name +
+                                            (c.lex ? ".lex." : ".") + c.field + ".txt"));
+  Order o{static_cast<int>(sys.vars.size()), sys.block1, c.lex};
   std::vector<Poly<K>> f, g;
   for (auto& p : sys.polys)
     f.push_back(convert(k, o, p));
@@ -79,9 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FixtureCase{"cyclic-5", "p2"}, FixtureCase{"katsura-4", "q"},
                       FixtureCase{"katsura-5", "p7"}, FixtureCase{"twisted-cubic-block1", "q"},
                       FixtureCase{"katsura-5-block2", "p65521"}, FixtureCase{"zero-and-const", "q"},
-                      FixtureCase{"unit-ideal", "p65521"}, FixtureCase{"bigcoef-quadrics-4", "q"}),
+                      FixtureCase{"unit-ideal", "p65521"}, FixtureCase{"bigcoef-quadrics-4", "q"},
+                      FixtureCase{"katsura-3", "q", true},
+                      FixtureCase{"katsura-3", "p4294967291", true}),
     [](const auto& info) {
-      std::string n = std::string(info.param.name) + "_" + info.param.field;
+      std::string n =
+          std::string(info.param.name) + (info.param.lex ? "_lex_" : "_") + info.param.field;
       for (char& ch : n)
         if (ch == '-')
           ch = '_';

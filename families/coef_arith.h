@@ -1,0 +1,106 @@
+// Coefficient arithmetic of the families, one struct per coefficient domain, inherited by the
+// coefficient traits: residue vectors are updated in place in the vector of the term that keeps
+// them (a new coefficient is a new heap vector), prime-field residues live in the node's slot.
+// Every operation acts residue by residue; a value is zero or one when every residue is.
+#pragma once
+
+#include "domains/gfc.h"
+#include "domains/vgf.h"
+#include "runtime/log.h"
+
+#include <cstdint>
+
+namespace qov::fam {
+
+/// Residue vectors: the handle is the slot; operations write into the vector it points to.
+struct VgfArith {
+  using Value = VGF;
+
+  // Loops read the residue count once: a residue store could otherwise alias the global.
+  [[nodiscard]] static bool is_zero(Value c) {
+    for (std::uint32_t i = 0, n = size_of_vectors; i < n; ++i)
+      if (c.v[i] != 0)
+        return false;
+    return true;
+  }
+  [[nodiscard]] static bool is_one(Value c) {
+    for (std::uint32_t i = 0, n = size_of_vectors; i < n; ++i)
+      if (c.v[i] != 1)
+        return false;
+    return true;
+  }
+  [[nodiscard]] static bool equal(Value a, Value b) {
+    for (std::uint32_t i = 0, n = size_of_vectors; i < n; ++i)
+      if (a.v[i] != b.v[i])
+        return false;
+    return true;
+  }
+  /// dst += src in dst's vector; answers whether the sum is zero (the merges' one pass).
+  [[nodiscard]] static bool add_is_zero(Value& dst, Value src) {
+    const std::uint32_t* ps = VGF::_prime;
+    std::uint32_t any = 0;
+    for (std::uint32_t i = 0, n = size_of_vectors; i < n; ++i) {
+      dst.v[i] = qov::vgf::add_mod(dst.v[i], src.v[i], ps[i]);
+      any |= dst.v[i];
+    }
+    return any == 0;
+  }
+  /// dst *= c in dst's vector.
+  static void mul_by(Value& dst, Value c) {
+    const std::uint32_t* ps = VGF::_prime;
+    for (std::uint32_t i = 0, n = size_of_vectors; i < n; ++i)
+      dst.v[i] = qov::vgf::mul_mod(dst.v[i], c.v[i], ps[i]);
+  }
+  /// dst *= k (a machine integer, reduced by each prime) in dst's vector.
+  static void mul_by_int(Value& dst, std::uint32_t k) {
+    const std::uint32_t* ps = VGF::_prime;
+    for (std::uint32_t i = 0, n = size_of_vectors; i < n; ++i)
+      dst.v[i] = qov::vgf::mul_mod(dst.v[i], k % ps[i], ps[i]);
+  }
+  static void negate(Value& c) { qov::vgf::neg(c, c); }
+  /// A new vector holding a * c.
+  [[nodiscard]] static Value product(Value a, Value c) {
+    Value r;
+    r.v = new_Implement_VGF();
+    qov::vgf::mul(r, a, c);
+    return r;
+  }
+  /// A new vector holding the inverse of every residue; fatal on a zero residue.
+  [[nodiscard]] static Value inverse(Value c) { return inv(c); }
+  [[nodiscard]] static Value one() { return qov::vgf::make_one(); }
+  [[nodiscard]] static Value zero() { return qov::vgf::make_zero(); }
+  [[nodiscard]] static std::uint32_t hash(Value c) { return Hash_VGF(c, 0); }
+  [[nodiscard]] static double size_estimate(Value c) { return estime_log(c); }
+};
+
+/// Prime-field residues below MAGIC, held by value in the slot.
+struct GfcArith {
+  using Value = GFC;
+
+  [[nodiscard]] static bool is_zero(Value c) { return c == 0; }
+  [[nodiscard]] static bool is_one(Value c) { return c == 1; }
+  [[nodiscard]] static bool equal(Value a, Value b) { return a == b; }
+  [[nodiscard]] static bool add_is_zero(Value& dst, Value src) {
+    dst = qov::gfc::add(dst, src);
+    return dst == 0;
+  }
+  static void mul_by(Value& dst, Value c) { dst = qov::gfc::mul(dst, c); }
+  static void mul_by_int(Value& dst, std::uint32_t k) {
+    dst = qov::gfc::mul(dst, k % qov::gfc::prime());
+  }
+  static void negate(Value& c) { c = qov::gfc::neg(c); }
+  [[nodiscard]] static Value product(Value a, Value c) { return qov::gfc::mul(a, c); }
+  /// The inverse from the table; 0 has none and is fatal, as in the residue vectors (the table's
+  /// entry 0 would silently zero whatever it scales).
+  [[nodiscard]] static Value inverse(Value c) {
+    if (c == 0)
+      Fatal("not inversible for p=%u\n", qov::gfc::prime());
+    return qov::gfc::inverse(c);
+  }
+  [[nodiscard]] static Value one() { return 1 % qov::gfc::prime(); }
+  [[nodiscard]] static Value zero() { return 0; }
+  [[nodiscard]] static std::uint32_t hash(Value c) { return Hash_GFC(c, 0); }
+  [[nodiscard]] static double size_estimate(Value c) { return estime_log(c); }
+};
+
+} // namespace qov::fam

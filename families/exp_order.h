@@ -1,0 +1,118 @@
+// The exponent operations the families compute with, one struct per exponent type, inherited by
+// the exponent traits: the term order (the domain's word comparison, inlined in the merges),
+// the lexicographic keys, word-wise products, per-variable access and the degree of a term.
+#pragma once
+
+#include "domains/big_dexp.h"
+#include "domains/big_lexp.h"
+#include "domains/drldrl.h"
+
+#include <cstdint>
+
+namespace qov::fam {
+
+/// How a family answers the leading coefficient with respect to the first block.
+enum class BlockCoeff : std::uint8_t {
+  Unsupported,  ///< the type cannot split a monomial into blocks: fatal
+  MainVariable, ///< the coefficient in the leading monomial's first variable
+  Blocks,       ///< the coefficient polynomial in the second block
+};
+
+struct BigDexpOrder {
+  using W = qov::wz::ExpWord;
+  static constexpr BlockCoeff kBlockCoeff = BlockCoeff::Unsupported;
+  /// The polynomial degree is that of the leading term (the order compares degrees first).
+  static constexpr bool kLeadHasDegree = true;
+
+  [[nodiscard]] static int compare(const W* a, const W* b) {
+    return qov::wz::term_compare_BigDexp(a, b);
+  }
+  [[nodiscard]] static int lex_greater(const W* a, const W* b) { return lex_greater_BigDexp(a, b); }
+  [[nodiscard]] static int greater2(const W* a, const W* b) { return greater2_BigDexp(a, b); }
+  [[nodiscard]] static bool equal(const W* a, const W* b) { return eq_BigDexp(a, b) != 0; }
+  [[nodiscard]] static bool is_one(const W* m) { return null_BigDexp(m) != 0; }
+  [[nodiscard]] static std::uint32_t hash(const W* m) { return Hash_BigDexp(m, 0); }
+  static void copy(W* dst, const W* src) { copy_BigDexp(dst, src); }
+  static void set_one(W* m) { set_null_BigDexp(m); }
+  static void add(const W* a, const W* b, W* out) { (void)add_BigDexp(a, b, out); }
+  [[nodiscard]] static std::uint32_t nvars() { return internal_nb_var_BigDexp; }
+  [[nodiscard]] static std::uint32_t get(const W* m, std::uint32_t i) {
+    return extraire_BigDexp(m, i);
+  }
+  static void put(W* m, std::uint32_t e, std::uint32_t i) { ranger_BigDexp(m, e, i); }
+  [[nodiscard]] static std::uint32_t degree(const W* m) { return qov::wz::degree_BigDexp(m); }
+  [[nodiscard]] static bool eliminated(const W* m, std::uint32_t k) {
+    return is_eliminated_BigDexp(m, k) != 0;
+  }
+  [[nodiscard]] static bool eliminated(const W* m) { return is_eliminated_BigDexp(m) != 0; }
+  [[noreturn]] static void split_blocks(W* first, W* second, const W* m) {
+    mainDegree_BigDexp(first, second, m);
+  }
+  [[nodiscard]] static std::uint32_t main_variable(const W* m) { return mainVariable_BigDexp(m); }
+};
+
+struct BigLexpOrder {
+  using W = qov::wz::ExpWord;
+  static constexpr BlockCoeff kBlockCoeff = BlockCoeff::MainVariable;
+  /// A lexicographic leading term need not have the largest degree.
+  static constexpr bool kLeadHasDegree = false;
+
+  [[nodiscard]] static int compare(const W* a, const W* b) {
+    return qov::wz::term_compare_BigLexp(a, b);
+  }
+  [[nodiscard]] static int lex_greater(const W* a, const W* b) { return lex_greater_BigLexp(a, b); }
+  [[nodiscard]] static int greater2(const W* a, const W* b) { return greater2_BigLexp(a, b); }
+  [[nodiscard]] static bool equal(const W* a, const W* b) { return eq_BigLexp(a, b) != 0; }
+  [[nodiscard]] static bool is_one(const W* m) { return null_BigLexp(m) != 0; }
+  [[nodiscard]] static std::uint32_t hash(const W* m) { return Hash_BigLexp(m, 0); }
+  static void copy(W* dst, const W* src) { copy_BigLexp(dst, src); }
+  static void set_one(W* m) { set_null_BigLexp(m); }
+  static void add(const W* a, const W* b, W* out) { (void)add_BigLexp(a, b, out); }
+  [[nodiscard]] static std::uint32_t nvars() { return internal_nb_var_BigLexp; }
+  [[nodiscard]] static std::uint32_t get(const W* m, std::uint32_t i) {
+    return extraire_BigLexp(m, i);
+  }
+  static void put(W* m, std::uint32_t e, std::uint32_t i) { ranger_BigLexp(m, e, i); }
+  [[nodiscard]] static std::uint32_t degree(const W* m) { return totalDegree_BigLexp(m); }
+  [[nodiscard]] static bool eliminated(const W* m, std::uint32_t k) {
+    return is_eliminated_BigLexp(m, k) != 0;
+  }
+  [[nodiscard]] static bool eliminated(const W* m) { return is_eliminated_BigLexp(m) != 0; }
+  [[noreturn]] static void split_blocks(W* first, W* second, const W* m) {
+    mainDegree_BigLexp(first, second, m);
+  }
+  [[nodiscard]] static std::uint32_t main_variable(const W* m) { return mainVariable_BigLexp(m); }
+};
+
+struct DrldrlOrder {
+  using W = qov::wz::ExpWord;
+  static constexpr BlockCoeff kBlockCoeff = BlockCoeff::Blocks;
+  static constexpr bool kLeadHasDegree = true;
+
+  [[nodiscard]] static int compare(const W* a, const W* b) {
+    return qov::wz::term_compare_DRLDRL(a, b);
+  }
+  [[nodiscard]] static int lex_greater(const W* a, const W* b) { return lex_greater_DRLDRL(a, b); }
+  [[nodiscard]] static int greater2(const W* a, const W* b) { return greater2_DRLDRL(a, b); }
+  [[nodiscard]] static bool equal(const W* a, const W* b) { return eq_DRLDRL(a, b) != 0; }
+  [[nodiscard]] static bool is_one(const W* m) { return null_DRLDRL(m) != 0; }
+  [[nodiscard]] static std::uint32_t hash(const W* m) { return Hash_DRLDRL(m, 0); }
+  static void copy(W* dst, const W* src) { copy_DRLDRL(dst, src); }
+  static void set_one(W* m) { set_null_DRLDRL(m); }
+  static void add(const W* a, const W* b, W* out) { (void)add_DRLDRL(a, b, out); }
+  [[nodiscard]] static std::uint32_t nvars() { return internal_nb_var_DRLDRL; }
+  [[nodiscard]] static std::uint32_t get(const W* m, std::uint32_t i) {
+    return extraire_DRLDRL(m, i);
+  }
+  static void put(W* m, std::uint32_t e, std::uint32_t i) { ranger_DRLDRL(m, e, i); }
+  /// The sum of the two block degree bytes.
+  [[nodiscard]] static std::uint32_t degree(const W* m) { return totalDegree_DRLDRL(m); }
+  [[nodiscard]] static bool eliminated(const W* m, std::uint32_t k) {
+    return is_eliminated_DRLDRL(m, k) != 0;
+  }
+  [[nodiscard]] static bool eliminated(const W* m) { return is_eliminated_DRLDRL(m) != 0; }
+  static void split_blocks(W* first, W* second, const W* m) { mainDegree_DRLDRL(first, second, m); }
+  [[nodiscard]] static std::uint32_t main_variable(const W* m) { return mainVariable_DRLDRL(m); }
+};
+
+} // namespace qov::fam
