@@ -2,6 +2,7 @@
 // exported vector operations.
 #include "engine/core/dom.h"
 
+#include "engine/core/bad_prime.h"
 #include "engine/core/default_primes.h"
 #include "engine/core/expos.h"
 #include "engine/core/log.h"
@@ -144,6 +145,11 @@ template <EngineBuild B> void monic_arrays(typename B::Dom* const* residues, std
     if (c == 1)
       continue;
     const std::uint32_t p = d.Primes[i];
+    // A prime that divides a leading coefficient is a bad prime of the batch: the driver, when
+    // it traps them, tries the next batch (otherwise the same fatal error as inv_Dom's).
+    if constexpr (B::kInteger)
+      if (c == 0)
+        bad_prime<B>("non inversible pour p=%lu!\n", static_cast<unsigned long>(p));
     const std::uint32_t e = inv_Dom<B>(c, p);
     if (e == p - 1) {
       for (std::uint32_t t = 0; t < n; ++t)

@@ -43,6 +43,7 @@ struct PassReport {
   double f4_seconds = 0;    ///< converting the inputs and the F4 loop modulo the batch
   double lift_seconds = 0;  ///< Chinese remaindering, reconstruction and primitive parts
   bool kept = false;        ///< false: the pass disagreed with the first and was thrown away
+  bool check = false;       ///< the one prime outside the batch that checks a single pass's results
   std::uint32_t lifted = 0; ///< results lifted after the pass, of count
   std::uint32_t count = 0;
 };
