@@ -42,12 +42,9 @@ template <EngineBuild B> void init_Dom(int force) {
   const std::int32_t n = d.vectorize;
   if (n > d.maxi_vectorize)
     fatal<B>("Not enough primes in default table\n");
-  // In 64 bits, so that neither a large offset nor a negative count wraps into the table.
+  if (Refusal why; refuse_prime_window(n, d.offset_primes, why))
+    fatal<B>("%s", why.text);
   const std::int64_t start = std::int64_t{kDefaultPrimeCount} - n - std::int64_t{d.offset_primes};
-  if (n < 0 || start < 0)
-    fatal<B>("Offset is not valid [2] ! %u %u %u %d\n", kDefaultPrimeCount,
-             static_cast<unsigned>(n), d.offset_primes,
-             static_cast<int>(std::clamp<std::int64_t>(start, INT32_MIN, INT32_MAX)));
   const std::size_t bytes = sizeof(std::uint32_t) * static_cast<std::size_t>(std::max(n, 1));
   d.Primes = static_cast<std::uint32_t*>(xmalloc_spec<B>(bytes, 0));
   d.Primes_ori = static_cast<std::uint32_t*>(xmalloc_spec<B>(bytes, 0));
@@ -74,6 +71,28 @@ template <EngineBuild B> void internal_reset_coeffs(int n) {
   });
 }
 
+bool refuse_prime_window(std::int64_t n, std::int64_t offset, Refusal& why) {
+  // In 64 bits, so that neither a large offset nor a negative count wraps into the table.
+  const std::int64_t start = std::int64_t{kDefaultPrimeCount} - n - offset;
+  return (n < 0 || start < 0) &&
+         why.refuse("Offset is not valid [2] ! %u %u %u %d\n", kDefaultPrimeCount,
+                    static_cast<unsigned>(n), static_cast<unsigned>(offset),
+                    static_cast<int>(std::clamp<std::int64_t>(start, INT32_MIN, INT32_MAX)));
+}
+
+namespace {
+
+/// 8 * off mod 20000 for off >= 0, reduced first so that no product overflows.
+std::int64_t option_offset(std::int64_t off) {
+  return off % (kOffsetModulus / 8) * 8 % kOffsetModulus;
+}
+
+} // namespace
+
+bool refuse_first_batch(std::int64_t n, std::int64_t off, Refusal& why) {
+  return refuse_prime_window(n, off < 0 ? kRandomOffsetModulus - 1 : option_offset(off), why);
+}
+
 template <EngineBuild B> std::uint32_t choose_offset_primes(std::int64_t off) {
   static_assert(B::kInteger);
   static_assert(kOffsetModulus == kDefaultPrimeCount / 2 &&
@@ -81,8 +100,8 @@ template <EngineBuild B> std::uint32_t choose_offset_primes(std::int64_t off) {
   std::int64_t offset;
   if (off < 0)
     offset = (static_cast<std::int64_t>(random()) + 1) % kRandomOffsetModulus;
-  else // 8 * off mod 20000, reduced first so that no product overflows
-    offset = off % (kOffsetModulus / 8) * 8 % kOffsetModulus;
+  else
+    offset = option_offset(off);
   dom_state<B>.offset_primes = static_cast<std::uint32_t>(offset);
   return dom_state<B>.offset_primes;
 }

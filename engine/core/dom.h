@@ -9,6 +9,8 @@
 
 namespace qov {
 
+struct Refusal; // log.h
+
 /// The prime-field build's primes lie below this bound (a product of residues fits in 32 bits).
 inline constexpr std::uint32_t kModpPrimeBound = 65536;
 
@@ -39,6 +41,13 @@ template <EngineBuild B> void init_Dom(int force);
 /// Integer build: n primes per pass from the current offset (in zone Z3), then the lifting
 /// layer's constants are rebuilt.
 template <EngineBuild B> void internal_reset_coeffs(int n);
+
+/// Integer build: whether a pass of n primes at the given offset would not fit in the default
+/// table (init_Dom's fatal error), with its message.
+[[nodiscard]] bool refuse_prime_window(std::int64_t n, std::int64_t offset, Refusal& why);
+/// The same for a computation's first batch under the option _off (a negative one: the largest
+/// offset its draw can give).
+[[nodiscard]] bool refuse_first_batch(std::int64_t n, std::int64_t off, Refusal& why);
 
 /// Integer build: start offset of a computation from the option _off (negative: the next draw of
 /// the current random state; otherwise 8 * _off mod 20000); stores it in offset_primes.

@@ -12,6 +12,8 @@
 
 namespace qov {
 
+struct Refusal; // log.h
+
 /// One bucket; bucket k also serves as the record of code k (its codes_bucket field).
 struct Bucket {
   ExpoWord* monomial;         ///< exponent words of a headed monomial; null = empty
@@ -46,9 +48,14 @@ inline constexpr std::uint32_t kMaxIndexOption = 154350409;
 template <EngineBuild B> [[nodiscard]] std::uint32_t select_hash_prime(std::uint32_t m);
 /// qov_hash_prime := select_hash_prime(qov_max_index).
 template <EngineBuild B> void set_hash_prime();
-/// The option _index: 0 keeps the current sizes; 1..154350409 sets the column limit and P
+/// Smallest column limit the table of primes has a P for.
+inline constexpr std::uint32_t kMinIndexOption = 512;
+
+/// The option _index: 0 keeps the current sizes; 512..154350409 sets the column limit and P
 /// together; anything else (negative included) is fatal.
 template <EngineBuild B> void set_max_index(std::int64_t index);
+/// Whether set_max_index(index) would be fatal, with its message.
+[[nodiscard]] bool refuse_max_index(std::int64_t index, Refusal& why);
 
 /// Hash code of the exponent words a modulo p.
 template <EngineBuild B> [[nodiscard]] std::uint32_t hash_Expos(const ExpoWord* a, std::uint32_t p);

@@ -64,6 +64,15 @@ template <EngineBuild B> [[noreturn]] void vfatal(const char* format, std::va_li
 template <EngineBuild B>
 [[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+/// A call refused before it changes anything: the message of the fatal error that would end it.
+/// The checks that both the set-up and the host entries make (before they hand the staged
+/// polynomials over) fill one, so both give the same text.
+struct Refusal {
+  char text[256] = {};
+  /// Formats the message; answers true (refused).
+  bool refuse(const char* format, ...) __attribute__((format(printf, 2, 3)));
+};
+
 /// Number of pieces sink 1 printed since its last line break (one counter for both builds).
 [[nodiscard]] std::int32_t fold_count();
 

@@ -546,17 +546,26 @@ void check_call(DpolInt** inputs, std::uint32_t n, DpolInt** results, std::int32
     fatal<B>("Qov interface error: no array of polynomials given\n");
   if (n > kPassResultRoom)
     fatal<B>("Qov_int_groebner: %u inputs, at most %u\n", n, kPassResultRoom);
-  const std::int32_t code = options->_compute;
-  if (code < QOV_COMPUTE_GBASIS || code > QOV_COMPUTE_NOP)
-    fatal<B>("Qov_int_groebner: unknown compute code %d\n", code);
-  if (code != QOV_COMPUTE_GBASIS && code != QOV_COMPUTE_NOP)
-    fatal<B>("Qov_int_groebner: the compute mode %s (%d) is not available in this version\n",
-             compute_code_name(code), code);
-  if (step == 0)
-    fatal<B>("Qov_int_groebner: a pass of 0 primes is refused\n");
+  if (Refusal why; refuse_int_groebner(inputs, n, step, *options, why))
+    fatal<B>("%s", why.text);
 }
 
 } // namespace
+
+bool refuse_int_groebner(const DpolInt* const* inputs, std::uint32_t n, std::int32_t step,
+                         const sQOV_Comp_Desc& options, Refusal& why) {
+  const std::int32_t code = options._compute;
+  if (code < QOV_COMPUTE_GBASIS || code > QOV_COMPUTE_NOP)
+    return why.refuse("Qov_int_groebner: unknown compute code %d\n", code);
+  if (code != QOV_COMPUTE_GBASIS && code != QOV_COMPUTE_NOP)
+    return why.refuse(
+        "Qov_int_groebner: the compute mode %s (%d) is not available in this version\n",
+        compute_code_name(code), code);
+  if (step == 0)
+    return why.refuse("Qov_int_groebner: a pass of 0 primes is refused\n");
+  return refuse_table_options<B>(options, why) ||
+         refuse_first_batch(first_step(inputs, n, step), options._off, why);
+}
 
 std::uint32_t first_step(const DpolInt* const* inputs, std::uint32_t n, std::int32_t step) {
   if (step >= 2)
