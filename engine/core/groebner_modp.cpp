@@ -8,6 +8,7 @@
 #include "engine/core/expos.h"
 #include "engine/core/f4.h"
 #include "engine/core/hash_table.h"
+#include "engine/core/interface.h"
 #include "engine/core/log.h"
 #include "engine/core/pools.h"
 #include "engine/core/record_hooks.h"
@@ -30,6 +31,7 @@ std::uint32_t groebner_modp(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** results
     fatal<B>("Qov interface error: compute before init_urgent, reset_coeffs and reset_expos\n");
   if (n > 0 && (!inputs || !results))
     fatal<B>("Qov interface error: no array of polynomials given\n");
+  check_inputs_sorted<B>(inputs, n);
   pools_forget_all<B>();
   StepSwitches<B>& sw = g_step<B>;
   sw.want_mingbasis_strong = 1;

@@ -546,6 +546,7 @@ void check_call(DpolInt** inputs, std::uint32_t n, DpolInt** results, std::int32
     fatal<B>("Qov interface error: no array of polynomials given\n");
   if (n > kPassResultRoom)
     fatal<B>("Qov_int_groebner: %u inputs, at most %u\n", n, kPassResultRoom);
+  check_inputs_sorted<B>(inputs, n);
   if (Refusal why; refuse_int_groebner(inputs, n, step, *options, why))
     fatal<B>("%s", why.text);
 }

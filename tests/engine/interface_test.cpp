@@ -61,6 +61,11 @@ template <> struct Api<IntBuild> {
   }
   static void sort(Dpol f) { Qov_int_full_sort_poly2(f); }
   static void sort_in_order(Dpol f) { Qov_int_sort_poly(f); }
+  static int groebner(Dpol* in, std::uint32_t n, Dpol* out) {
+    sQOV_Comp_Desc options{QOV_COMPUTE_GBASIS, 0, 0, 0, 0, 0, 0};
+    double time = 0;
+    return Qov_int_groebner(in, n, out, 1, 0, &time, 0, -1, 0, &options);
+  }
   static std::uint32_t nb_terms(Dpol f) { return Qov_int_nb_terms(f); }
   static int export_terms(std::uint32_t nvars, std::uint32_t nterms, std::int32_t* e,
                           std::int32_t* c, Dpol f) {
@@ -103,6 +108,11 @@ template <> struct Api<ModpBuild> {
   }
   static void sort(Dpol f) { Qov_full_sort_poly2(f); }
   static void sort_in_order(Dpol f) { Qov_sort_poly(f); }
+  static int groebner(Dpol* in, std::uint32_t n, Dpol* out) {
+    sQOV_Comp_Desc options{QOV_COMPUTE_GBASIS, 0, 0, 0, 0, 0, 0};
+    double time = 0;
+    return Qov_groebner(in, n, out, 0, 0, &time, 0, 0, 0, &options);
+  }
   static std::uint32_t nb_terms(Dpol f) { return Qov_nb_terms(f); }
   static int export_terms(std::uint32_t nvars, std::uint32_t nterms, std::int32_t* e,
                           std::int32_t* c, Dpol f) {
@@ -294,6 +304,29 @@ TYPED_TEST(Interface, BadInputsAreFatalErrors) {
            Qov_reset_expos(9999, 1, kNames);
        },
        "Qov interface error: 10000 variables, at most 9999\n"},
+      // One sort per polynomial: the record keeps whether it was sorted.
+      {"sorted twice",
+       [] {
+         Dpol f = A::creat(1);
+         A::set_expos(f, 0, {1, 0});
+         A::set_coeff(f, 0, 1);
+         A::sort(f);
+         A::sort_in_order(f);
+       },
+       "Qov interface error: the polynomial is sorted already (one sort per polynomial)\n"},
+      {"computed on without a sort",
+       [] {
+         Dpol in[2] = {A::creat(1), A::creat(2)}, out[4] = {};
+         A::set_expos(in[0], 0, {1, 0});
+         A::set_coeff(in[0], 0, 1);
+         A::sort(in[0]);
+         A::set_expos(in[1], 0, {0, 3});
+         A::set_coeff(in[1], 0, 1);
+         A::set_expos(in[1], 1, {0, 0});
+         A::set_coeff(in[1], 1, 1);
+         (void)A::groebner(in, 2, out);
+       },
+       "Qov interface error: input 1 of 2 was never sorted (full_sort_poly2)\n"},
       {"polynomial too large", [] { (void)A::creat(0xFFFFFFF0u); },
        "Qov interface error: polynomial too large (4294967280 terms)\n"},
       {"total degree beyond a lane",
