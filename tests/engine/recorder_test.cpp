@@ -273,9 +273,22 @@ TYPED_TEST(RecorderTest, SafeCreation) {
   fs::current_path(dir);
   Session<B>::debug(1);
   Session<B>::debug(0);
-  fs::current_path(here);
   EXPECT_EQ(std::string(qov::record::last_program_name<B>()), "qovrecord");
   EXPECT_NE(read_file((dir / "qovrecord").string()).find("/* start debug */\n"), std::string::npos);
+  EXPECT_EQ(fs::status(dir / "qovrecord").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  // The fallback is created the same way: an existing one is kept, a link is not followed.
+  fs::remove(dir / "qovrecord");
+  fs::create_symlink(victim, dir / "qovrecord");
+  { std::ofstream(dir / "qovrecord_2") << "earlier program"; }
+  Session<B>::debug(1);
+  Session<B>::debug(0);
+  fs::current_path(here);
+  EXPECT_EQ(std::string(qov::record::last_program_name<B>()), "qovrecord_3");
+  EXPECT_EQ(read_file(victim), "keep");
+  EXPECT_EQ(read_file((dir / "qovrecord_2").string()), "earlier program");
+  EXPECT_NE(read_file((dir / "qovrecord_3").string()).find("/* start debug */\n"),
+            std::string::npos);
   fs::remove_all(dir);
 }
 
@@ -434,21 +447,45 @@ TEST(RecorderStreams, OuvrirPlainGzipAndFailures) {
   EXPECT_EQ(Qov_int_ouvrir("-", "r"), stdin);
   const fs::path dir = fs::temp_directory_path() / ("qov_ouvrir_" + std::to_string(getpid()));
   fs::create_directories(dir);
-  // The name reaches gzip as one argument: blanks and shell characters stay part of it.
+  // The file is opened here and handed to gzip: blanks, shell characters and a leading dash
+  // never reach gzip's arguments.
   const std::string gz = (dir / "a b;touch injected.gz").string();
   std::FILE* w = nullptr;
   auto r = olvex::call_direct([&] { w = Qov_ouvrir(gz.c_str(), "w"); });
   ASSERT_TRUE(r.returned()) << r.error;
   std::fputs("compressed text\n", w);
-  qov::record::close_stream(w);
+  EXPECT_EQ(qov::record::close_stream(w), 0);
   EXPECT_TRUE(fs::exists(gz));
   EXPECT_FALSE(fs::exists(dir / "injected.gz"));
   EXPECT_NE(read_file(gz), "compressed text\n") << "written through gzip";
   std::FILE* in = Qov_int_ouvrir(gz.c_str(), "r");
   char line[64] = {};
   ASSERT_NE(std::fgets(line, sizeof line, in), nullptr);
-  qov::record::close_stream(in);
+  EXPECT_EQ(qov::record::close_stream(in), 0);
   EXPECT_STREQ(line, "compressed text\n");
+
+  // A name gzip would read as an option: the stream still gives the file's text.
+  const fs::path here = fs::current_path();
+  fs::current_path(dir);
+  fs::copy_file(gz, "-probe.gz");
+  std::FILE* dash = nullptr;
+  r = olvex::call_direct([&] { dash = Qov_int_ouvrir("-probe.gz", "r"); });
+  ASSERT_TRUE(r.returned()) << r.error;
+  char again[64] = {};
+  EXPECT_NE(std::fgets(again, sizeof again, dash), nullptr);
+  EXPECT_EQ(qov::record::close_stream(dash), 0);
+  EXPECT_STREQ(again, "compressed text\n");
+  // Not gzip data: the close reports gzip's failure.
+  { std::ofstream("plain.gz") << "not compressed\n"; }
+  std::FILE* plain = Qov_int_ouvrir("plain.gz", "r");
+  while (std::fgetc(plain) != EOF) {
+  }
+  EXPECT_EQ(qov::record::close_stream(plain), EOF);
+  // A file that is not there: gzip is not started, and the error says so.
+  auto none = olvex::call_direct([&] { (void)Qov_int_ouvrir("none.gz", "r"); });
+  fs::current_path(here);
+  EXPECT_TRUE(none.raised);
+  EXPECT_EQ(none.error, "Can't popen (r) gzip -cd none.gz\n");
 
   const std::string missing = (dir / "no" / "file").string();
   auto bad = olvex::call_direct([&] { (void)Qov_int_ouvrir(missing.c_str(), "w"); });
