@@ -20,18 +20,18 @@ extern int Qov_verb_info;
 QOV_EXPORT void info_Olvex(const char* text);
 
 // Writers of the integer build and their prime-field twins.
-void Qov_int_Output(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Qov_int_Stderr(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Qov_int_Infos(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Qov_int_Output_string(const char* text);
-void Qov_int_Flush(void);
-[[noreturn]] void Qov_int_Fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Qov_Output(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Qov_Stderr(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Qov_Infos(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Qov_Output_string(const char* text);
-void Qov_Flush(void);
-[[noreturn]] void Qov_Fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+QOV_EXPORT void Qov_int_Output(const char* format, ...) __attribute__((format(printf, 1, 2)));
+QOV_EXPORT void Qov_int_Stderr(const char* format, ...) __attribute__((format(printf, 1, 2)));
+QOV_EXPORT void Qov_int_Infos(const char* format, ...) __attribute__((format(printf, 1, 2)));
+QOV_EXPORT void Qov_int_Output_string(const char* text);
+QOV_EXPORT void Qov_int_Flush(void);
+[[noreturn]] QOV_EXPORT void Qov_int_Fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+QOV_EXPORT void Qov_Output(const char* format, ...) __attribute__((format(printf, 1, 2)));
+QOV_EXPORT void Qov_Stderr(const char* format, ...) __attribute__((format(printf, 1, 2)));
+QOV_EXPORT void Qov_Infos(const char* format, ...) __attribute__((format(printf, 1, 2)));
+QOV_EXPORT void Qov_Output_string(const char* text);
+QOV_EXPORT void Qov_Flush(void);
+[[noreturn]] QOV_EXPORT void Qov_Fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 }
 
 namespace qov {

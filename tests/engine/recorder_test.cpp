@@ -603,11 +603,12 @@ TYPED_TEST(ReplayProgram, ComputeTwiceCompiledAsCAndRun) {
               std::string::npos);
   }
 
-  // The program, compiled as C with warnings as errors against the module, shows the same.
+  // The program, compiled as C with warnings as errors against the module and the stand-in
+  // host that resolves what the module imports, shows the same.
   const fs::path dir = fs::temp_directory_path() / ("qov_replay_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::string exe = (dir / "replay").string(), log = (dir / "log").string();
-  const fs::path module = QOV_REPLAY_MODULE;
+  const fs::path module = QOV_REPLAY_MODULE, host = QOV_REPLAY_HOST;
   std::vector<std::string> cc = {QOV_REPLAY_CC, "-std=c11",   "-Wall",
                                  "-Wextra",     "-Wpedantic", "-Werror"};
   std::istringstream flags(QOV_REPLAY_FLAGS);
@@ -615,8 +616,9 @@ TYPED_TEST(ReplayProgram, ComputeTwiceCompiledAsCAndRun) {
     cc.push_back(f);
   for (const std::string& a :
        {std::string("-I") + QOV_REPLAY_INCLUDE, std::string("-x"), std::string("c"), program,
-        std::string("-x"), std::string("none"), module.string(),
-        "-Wl,-rpath," + module.parent_path().string(), std::string("-o"), exe})
+        std::string("-x"), std::string("none"), module.string(), host.string(),
+        "-Wl,-rpath," + module.parent_path().string() + ":" + host.parent_path().string(),
+        std::string("-o"), exe})
     cc.push_back(a);
   ASSERT_EQ(run(cc, log), 0) << read_file(log);
   ASSERT_EQ(run({exe, "1", "8", "0"}, log), 0) << read_file(log);

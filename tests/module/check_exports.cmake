@@ -1,4 +1,5 @@
-# Compares the module's defined dynamic symbols with the committed list (one name a line, sorted).
+# Compares the module's defined dynamic symbols with the committed list (one name a line, sorted),
+# and, with HOST_EXPECTED, the symbols it leaves for its host to define.
 execute_process(COMMAND nm -D --defined-only ${MODULE} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${MODULE}")
@@ -24,4 +25,33 @@ if(NOT actual STREQUAL expected)
   set(extra ${actual})
   list(REMOVE_ITEM extra ${expected} "")
   message(FATAL_ERROR "exported symbols differ\n missing: ${missing}\n unexpected: ${extra}")
+endif()
+
+# The symbols the module expects from its host: left undefined by the link, resolved only when the
+# host loads it. ldd -r loads the libraries the module needs and names what is still undefined.
+if(HOST_EXPECTED)
+  execute_process(COMMAND ldd -r ${MODULE} OUTPUT_VARIABLE lout ERROR_VARIABLE lerr
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "ldd -r failed on ${MODULE}: ${lerr}")
+  endif()
+  string(REGEX MATCHALL "undefined symbol: [^ \t\n]+" found "${lout}\n${lerr}")
+  set(imported "")
+  foreach(item IN LISTS found)
+    string(REPLACE "undefined symbol: " "" sym "${item}")
+    list(APPEND imported "${sym}")
+  endforeach()
+  list(REMOVE_DUPLICATES imported)
+  list(SORT imported)
+  file(STRINGS ${HOST_EXPECTED} host)
+  list(FILTER host EXCLUDE REGEX "^#|^$")
+  list(SORT host)
+  if(NOT imported STREQUAL host)
+    set(missing ${host})
+    list(REMOVE_ITEM missing ${imported} "")
+    set(extra ${imported})
+    list(REMOVE_ITEM extra ${host} "")
+    message(FATAL_ERROR "symbols imported from the host differ\n missing: ${missing}\n"
+                        " unexpected: ${extra}")
+  endif()
 endif()
