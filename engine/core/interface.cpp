@@ -13,6 +13,7 @@
 #include "engine/core/shell_sort.h"
 #include "engine/core/zones.h"
 #include "engine/host/glue.h"
+#include "runtime/engine_streams.h"
 
 #include <sys/resource.h>
 
@@ -207,6 +208,8 @@ int init_urgent(std::uint32_t coefficient_bytes, std::uint32_t exponent_bytes, c
   LogStreams& log = g_log_streams<B>;
   log.error = stderr;
   log.output = stdout;
+  if constexpr (!B::kInteger)
+    Qov_stderr = log.error; // lent to the Wz system's sparse FGLM
   block_register_restart();
   st.libmode_record = record != 0;
   if (recording<B>())

@@ -26,12 +26,42 @@ template <EngineBuild B>
   }
 }
 
-/// Adds m times the terms after the first of a coded row whose leading column is at acc.
-template <EngineBuild B>
-inline void lzw_basic_step_lin_d_2(Accum<B>* acc, std::uint64_t m, const std::uint8_t* code,
-                                   const Dom<B>* c, std::int32_t items) {
-  const Dom<B>* next = c + 1;
-  for_each_coded_column(code, items, [&](ColIndex col) { add_product<B>(acc + col, m * *next++); });
+/// The columns of pivot row v after its first (relative to it), decoded from its code the first
+/// time it serves: entry 0 holds their count.  Col is 16 bits when the matrix has fewer than
+/// 2^16 columns (half the memory), else 32.  A pivot serves many rows, and the byte code cost a
+/// test and a branch a term in the hot loop: qov_gbasis --index 1000000, user seconds, four runs
+/// alternated on a loaded machine, katsura-10 6.07-7.21 -> 4.38-5.53 s.
+template <EngineBuild B, class Col>
+inline const Col* pivot_columns(const Row<B>& row, std::int32_t v) {
+  auto*& slot = g_reduce<B>.decoded[v];
+  if (slot != nullptr) [[likely]]
+    return static_cast<const Col*>(slot);
+  Col n = 0;
+  for_each_coded_column(row.code, row.code_items, [&](ColIndex) { ++n; });
+  Col* cols = zone_new_array<B, Col>(std::size_t{n} + 1);
+  cols[0] = n;
+  Col* out = cols + 1;
+  for_each_coded_column(row.code, row.code_items,
+                        [&](ColIndex col) { *out++ = static_cast<Col>(col); });
+  slot = cols;
+  return cols;
+}
+
+/// Adds m times the terms after the first of a pivot row, whose n columns (relative to its
+/// first, from pivot_columns) are cols[1..n] and residues c[1..n], to the work row at acc (the
+/// pivot's first column); the leading term is not touched.
+template <EngineBuild B, class Col>
+inline void lzw_basic_step_lin_d_2(Accum<B>* acc, std::uint64_t m, const Col* cols,
+                                   const Dom<B>* c) {
+  const std::uint32_t n = cols[0];
+  if constexpr (!B::kInteger) {
+    const auto m32 = static_cast<std::uint32_t>(m); // m and the residues below 2^16
+    for (std::uint32_t j = 1; j <= n; ++j)
+      acc[cols[j]] += m32 * std::uint32_t{c[j]};
+  } else {
+    for (std::uint32_t j = 1; j <= n; ++j)
+      add_product<B>(acc + cols[j], m * c[j]);
+  }
 }
 
 /// Clears accumulator 0, reduces 1, 2, ... and stops at the first non-zero one: its offset, or
@@ -83,8 +113,9 @@ template <class A>
 
 /// Reduces rows[i] modulo the current prime by the pivots that precede it. On kPivot the row's
 /// first column and span are its new ones and work + first column holds its reduced residues.
-template <EngineBuild B>
-Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t i, Accum<B>* work) {
+template <EngineBuild B, class Col>
+Outcome reduction_with(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t i,
+                       Accum<B>* work) {
   ReduceState<B>& st = g_reduce<B>;
   const Arith<B> a = st.arith;
   const std::uint32_t k = st.context_vectorize;
@@ -114,8 +145,8 @@ Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t 
       const Row<B>& pivot = *rows[v];
       const Dom<B> w = a.reduce(origin[0]);
       if (w != 0)
-        lzw_basic_step_lin_d_2<B>(origin, a.p - w, pivot.code, pivot.coefficients[k],
-                                  pivot.code_items);
+        lzw_basic_step_lin_d_2<B>(origin, a.p - w, pivot_columns<B, Col>(pivot, v),
+                                  pivot.coefficients[k]);
       const std::int32_t f = distrib_basic_step_d_1<B>(origin, span, a);
       if (f > 0) {
         fc += f;
@@ -169,9 +200,8 @@ Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t 
       const std::int32_t u = table[fc + c];
       if (r != 0 && u >= 0 && u < i) {
         origin[c] = 0;
-        const Row<B>& pivot = *rows[u];
-        lzw_basic_step_lin_d_2<B>(origin + c, a.p - r, pivot.code, pivot.coefficients[k],
-                                  pivot.code_items);
+        lzw_basic_step_lin_d_2<B>(origin + c, a.p - r, pivot_columns<B, Col>(*rows[u], u),
+                                  rows[u]->coefficients[k]);
         continue;
       }
       survivors[n] = static_cast<ColIndex>(c);
@@ -180,6 +210,14 @@ Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t 
     st.nsurvivors = n;
     return Outcome::kPivot;
   }
+}
+
+/// reduction over the pivots' decoded columns of the width the matrix chose.
+template <EngineBuild B>
+Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t i, Accum<B>* work) {
+  if (g_reduce<B>.narrow_columns)
+    return reduction_with<B, std::uint16_t>(table, row, rows, i, work);
+  return reduction_with<B, std::uint32_t>(table, row, rows, i, work);
 }
 
 } // namespace
