@@ -151,7 +151,8 @@ template <EngineBuild B> OlvexValue hilbert_compute_entry(OlvexKernel kv, OlvexV
 template <EngineBuild B> OlvexValue debug_level_entry(OlvexKernel kv, OlvexValue* args) {
   HostEntryState<B>& st = g_host_entries<B>;
   const std::int32_t previous = st.current_debug;
-  const long count = host::begin_entry(kv, args);
+  const host::BorrowedKernel kernel(kv);
+  const long count = OlvexNumArgs(kv, args);
   if (!host::expect_arg_count(count, 1))
     return host::null_value();
   st.current_debug = host::int_arg(args, 1);

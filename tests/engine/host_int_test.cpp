@@ -461,6 +461,14 @@ TEST_F(HostInt, DebugLevelAnswersThePreviousLevel) {
   expect_raised(olvex::call(qov_int_debug_level, {}), "%-1 arguments expected", {"1"});
   // The other build keeps its own level.
   EXPECT_EQ(olvex::to_text(olvex::call(qov_debug_level, {i(0)}).value), "0");
+  // The entry uses the kernel it is given without keeping it, a refused call included.
+  int other_kernel = 0;
+  Olvex_kernel = reinterpret_cast<OlvexKernel>(&other_kernel);
+  EXPECT_TRUE(olvex::call(qov_int_debug_level, {i(0)}).returned());
+  EXPECT_EQ(Olvex_kernel, reinterpret_cast<OlvexKernel>(&other_kernel));
+  EXPECT_TRUE(olvex::call(qov_debug_level, {}).raised);
+  EXPECT_EQ(Olvex_kernel, reinterpret_cast<OlvexKernel>(&other_kernel));
+  Olvex_kernel = nullptr;
 }
 
 TEST_F(HostInt, UnloadGivesEverythingBackAndTheNextCallMustBeAnInit) {
