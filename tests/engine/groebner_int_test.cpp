@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -218,7 +219,9 @@ TEST(GroebnerIntPasses, SameBasisWhateverTheFirstBatch) {
     EXPECT_EQ(canonical(r.basis, sys), want);
     const std::string& p = r.call.printed;
     EXPECT_NE(p.find("Compute_upper bound"), std::string::npos);
-    EXPECT_NE(p.find("{"), std::string::npos);
+    // Every pass but the last tells the share of results lifted; the last one is done.
+    EXPECT_TRUE(std::regex_search(p, std::regex("\\{[0-9]+\\.[0-9]{2} per completed\\}\n"))) << p;
+    EXPECT_NE(p.find(" {done}\n"), std::string::npos) << p;
     if (step == 8) { // batches 8, 8, 16, ...
       EXPECT_NE(p.find("/S:1 -> 16/"), std::string::npos) << p;
     }

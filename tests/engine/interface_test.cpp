@@ -14,10 +14,13 @@
 #include "olvex/harness.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -622,8 +625,30 @@ TEST(InterfaceSmallOperations, AnswerTheirFixedValues) {
   const int n = Qov_int_recompute(buffer, sizeof buffer);
   EXPECT_EQ(n, static_cast<int>(std::strlen(buffer)));
   EXPECT_GE(n, 15); // "Fri Dec 18 10:41:20"
-  const double t0 = Qov_int_cpu();
-  EXPECT_GE(Qov_cpu(), t0);
+}
+
+/// User and system CPU seconds of the process.
+std::pair<double, double> user_and_system() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return {u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6,
+          u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6};
+}
+
+TEST(InterfaceSmallOperations, CpuTimeCountsSystemTimeToo) {
+  // System time first (system calls that do little), so that user time alone is clearly less
+  // than the sum Qov_int_cpu and Qov_cpu answer.
+  for (long k = 0; k < 50'000'000 && user_and_system().second < 0.05; ++k)
+    (void)::getppid();
+  const auto [user0, system0] = user_and_system();
+  ASSERT_GE(system0, 0.05) << "no system time to tell apart";
+  const double int_cpu = Qov_int_cpu(), modp_cpu = Qov_cpu();
+  const auto [user1, system1] = user_and_system();
+  for (const double c : {int_cpu, modp_cpu}) {
+    EXPECT_GE(c, user0 + system0 - 1e-6);
+    EXPECT_LE(c, user1 + system1 + 1e-6);
+    EXPECT_GT(c, user1 + 0.04) << "user time alone";
+  }
 }
 
 TEST(InterfaceSmallOperations, ResiduesOfTextFollowThePass) {
