@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -205,6 +204,24 @@ TEST(GroebnerIntPasses, OffsetRuleAndOnePass) {
   }
 }
 
+/// Whether p holds a line "{x.yz per completed}\n" (the share of results lifted after a pass).
+bool has_share_line(const std::string& p) {
+  const std::string tail = " per completed}\n";
+  for (auto at = p.find(tail); at != std::string::npos; at = p.find(tail, at + 1)) {
+    const auto open = p.rfind('{', at);
+    if (open == std::string::npos)
+      continue;
+    const std::string number = p.substr(open + 1, at - open - 1);
+    const auto dot = number.find('.');
+    const bool digits = !number.empty() && std::all_of(number.begin(), number.end(), [](char c) {
+      return (c >= '0' && c <= '9') || c == '.';
+    });
+    if (digits && dot != std::string::npos && dot > 0 && number.size() - dot == 3)
+      return true;
+  }
+  return false;
+}
+
 TEST(GroebnerIntPasses, SameBasisWhateverTheFirstBatch) {
   const PolyFile sys = read_fixture("systems/bigcoef-quadrics-5.txt");
   const PolyFile expected = read_fixture("bases/bigcoef-quadrics-5.q.txt");
@@ -220,7 +237,7 @@ TEST(GroebnerIntPasses, SameBasisWhateverTheFirstBatch) {
     const std::string& p = r.call.printed;
     EXPECT_NE(p.find("Compute_upper bound"), std::string::npos);
     // Every pass but the last tells the share of results lifted; the last one is done.
-    EXPECT_TRUE(std::regex_search(p, std::regex("\\{[0-9]+\\.[0-9]{2} per completed\\}\n"))) << p;
+    EXPECT_TRUE(has_share_line(p)) << p;
     EXPECT_NE(p.find(" {done}\n"), std::string::npos) << p;
     if (step == 8) { // batches 8, 8, 16, ...
       EXPECT_NE(p.find("/S:1 -> 16/"), std::string::npos) << p;
