@@ -7,6 +7,7 @@
 #include "engine/core/expos.h"
 #include "engine/core/log.h"
 #include "engine/core/pending_hooks.h"
+#include "engine/core/reset.h"
 #include "engine/core/zones.h"
 #include "engine/intlift/lift.h"
 #include "include/qov_export.h"
@@ -194,10 +195,7 @@ template <EngineBuild B> void vect_inv(typename B::Dom* v) {
 }
 
 template <EngineBuild B> void forget_dom_tables() {
-  DomState<B>& d = dom_state<B>;
-  d.Primes = nullptr;
-  d.Primes_ori = nullptr;
-  d.dom_ready = false;
+  forget_memory<DomMemory>(dom_state<B>);
 }
 
 std::uint32_t max_offset_primes() {

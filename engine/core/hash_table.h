@@ -9,6 +9,7 @@
 
 #include "engine/core/build.h"
 #include "engine/core/expos.h"
+#include "engine/core/reset.h"
 
 #include <cstdint>
 
@@ -35,15 +36,19 @@ struct Table_de_Recherche {
 };
 static_assert(sizeof(Table_de_Recherche) % alignof(Bucket) == 0);
 
-/// Sizes and the current table of build B; the sizes survive memory resets.
-template <EngineBuild B> struct HashState {
-  std::uint32_t qov_max_index = 50000;  ///< the column limit of a matrix
-  std::uint32_t qov_hash_prime = 59999; ///< P
+/// The tables of a build in engine memory: every memory reset assigns their defaults (reset.h).
+struct HashMemory {
   Table_de_Recherche* ptr_Base_Exposants = nullptr;
   /// The last table cleared by init_Table when it is staged (below), and its live bucket count
   /// (a power of two); every other table probes all its P buckets.
   const Table_de_Recherche* staged = nullptr;
   std::uint32_t staged_size = 0;
+};
+
+/// Sizes and the current table of build B; the sizes survive memory resets.
+template <EngineBuild B> struct HashState : HashMemory {
+  std::uint32_t qov_max_index = 50000;  ///< the column limit of a matrix
+  std::uint32_t qov_hash_prime = 59999; ///< P
 };
 template <EngineBuild B> inline constinit HashState<B> hash_state{};
 
@@ -97,8 +102,7 @@ template <EngineBuild B> void set_hash_records(Expos<B>* const* records, std::ui
 
 /// Forgets the current table (it goes with the zones at a memory reset); the sizes stay.
 template <EngineBuild B> inline void forget_hash_table() {
-  hash_state<B>.ptr_Base_Exposants = nullptr;
-  hash_state<B>.staged = nullptr;
+  forget_memory<HashMemory>(hash_state<B>);
 }
 
 /// A new table for the current P in the current zone, buckets not cleared.

@@ -2,6 +2,7 @@
 // builds or computes calls its recording point first while the build's recording switch is on.
 // Outside input is checked here: term indices, variable counts, exponent bounds, sizes.
 #include "engine/core/interface.h"
+#include "engine/core/reset.h"
 
 #include "engine/core/crit.h"
 #include "engine/core/dom.h"
@@ -292,7 +293,7 @@ template <EngineBuild B> void set_log(std::FILE* stream) {
 }
 
 template <EngineBuild B> void forget_interface_setup() {
-  g_interface<B>.names_cleared = false;
+  forget_memory<InterfaceMemory>(g_interface<B>);
   if constexpr (B::kInteger)
     forget_slide_scratch();
 }

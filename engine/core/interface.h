@@ -26,15 +26,19 @@ template <EngineBuild B> struct InterfaceTraits {
   static constexpr int kLibMode = B::kInteger ? 2 : 1;
 };
 
+/// What the interface keeps about engine memory: every memory reset assigns its defaults.
+struct InterfaceMemory {
+  bool names_cleared = false; ///< Liste_variables cleared since the last memory reset
+};
+
 /// Flags and name tables of one build's interface.
-template <EngineBuild B> struct InterfaceState {
+template <EngineBuild B> struct InterfaceState : InterfaceMemory {
   std::int32_t want_secure = 1;
   std::int32_t want_small = 0;
   std::int32_t want_pipe = 0;
   std::int32_t want_lift = 0;
   std::int32_t want_chinese_only = 0;
   std::int32_t libmode_record = 0; ///< the recording switch
-  bool names_cleared = false;      ///< Liste_variables cleared since the last memory reset
   const char* Liste_variables[kNameTableSize] = {};
   const char* internal_id_vars[kNameTableSize] = {};
 };
