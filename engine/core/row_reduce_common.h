@@ -66,9 +66,9 @@ template <EngineBuild B> struct ReduceState {
   std::uint32_t survivor_room = 0; ///< C + 1
   /// Per row of the current matrix (by index), null until the row first serves as a pivot of
   /// the one-prime kernel: its term count after the first, then those terms' columns relative
-  /// to its first column (see pivot_columns), 16 or 32 bits each.
+  /// to its first column (see pivot_columns), 16 bits each.
   void** decoded = nullptr;
-  bool narrow_columns = false; ///< the decoded columns are 16-bit (fewer than 2^16 columns)
+  bool narrow_columns = false; ///< fewer than 2^16 columns: pivots are decoded
 };
 
 template <EngineBuild B> constinit ReduceState<B> g_reduce{};
