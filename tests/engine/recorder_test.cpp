@@ -329,6 +329,24 @@ TYPED_TEST(RecorderTest, ResetAndHilbertLines) {
             std::string::npos);
 }
 
+TYPED_TEST(RecorderTest, ARefusedComputeIsRecordedFirst) {
+  // Both drivers record the whole call before their set-up checks, so that the replay program
+  // repeats a refused call too: here an input that was never sorted.
+  using B = TypeParam;
+  char x1[] = "x1";
+  char* names[] = {x1};
+  const olvex::CallResult r = olvex::call_direct([&] {
+    Session<B>::open(1, names, 0, 1);
+    std::vector<Dpol> in = {B::kInteger ? Qov_int_creat_poly(0) : Qov_creat_poly(0)}, out(4);
+    (void)Session<B>::groebner(in, out);
+  });
+  Session<B>::debug(0);
+  EXPECT_TRUE(r.raised);
+  EXPECT_NE(r.error.find("was never sorted"), std::string::npos) << r.error;
+  EXPECT_NE(read_file(this->stamped_).find("    nb=QOV(groebner)(base,1,resultat,"),
+            std::string::npos);
+}
+
 TYPED_TEST(RecorderTest, LineOfTheBufferSizeIsFatal) {
   using B = TypeParam;
   const std::string longest(qov::record::kLineBytes - 1, 'x');
