@@ -102,6 +102,14 @@ QOV_EXPORT int Qov_int_stop_immediately(void);
 QOV_EXPORT int Qov_int_attendre1(void);
 /* Residues of the decimal integer text modulo each prime of the pass; answers their count. */
 QOV_EXPORT int String_to_Dom_length(const char* text, UI32* residues);
+/* The engine's writers (through the log sink the host chose); Fatal raises a host error. */
+QOV_EXPORT void Qov_int_Flush(void);
+QOV_EXPORT void Qov_int_Output(const char* format, ...) __attribute__((format(printf, 1, 2)));
+QOV_EXPORT void Qov_int_Output_string(const char* text);
+QOV_EXPORT void Qov_int_Stderr(const char* format, ...) __attribute__((format(printf, 1, 2)));
+QOV_EXPORT void Qov_int_Infos(const char* format, ...) __attribute__((format(printf, 1, 2)));
+QOV_EXPORT void Qov_int_Fatal(const char* format, ...) __attribute__((format(printf, 1, 2)))
+__attribute__((noreturn));
 
 /* ---- prime-field build ---- */
 QOV_EXPORT int Qov_init_urgent(UI32 coefficient_bytes, UI32 exponent_bytes, const char* ordering,
@@ -128,6 +136,13 @@ QOV_EXPORT int Qov_groebner(Dpol* inputs, UI32 n, Dpol* results, I32 recorded, I
                             QOV_Comp_Desc options);
 QOV_EXPORT int Qov_hilbert(Dpol* inputs, UI32 n, Dpol* results, I32 a, I32 b, double* time,
                            I32 ignored1, I32 ignored2, I32 c);
+QOV_EXPORT void Qov_Flush(void);
+QOV_EXPORT void Qov_Output(const char* format, ...) __attribute__((format(printf, 1, 2)));
+QOV_EXPORT void Qov_Output_string(const char* text);
+QOV_EXPORT void Qov_Stderr(const char* format, ...) __attribute__((format(printf, 1, 2)));
+QOV_EXPORT void Qov_Infos(const char* format, ...) __attribute__((format(printf, 1, 2)));
+QOV_EXPORT void Qov_Fatal(const char* format, ...) __attribute__((format(printf, 1, 2)))
+__attribute__((noreturn));
 
 QOV_EXPORT UI32 Qov_nb_terms(Dpol poly);
 QOV_EXPORT UI32 Qov_size_poly(Dpol poly);

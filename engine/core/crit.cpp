@@ -1,5 +1,6 @@
 // Critical pairs and criteria of both builds.
 #include "engine/core/crit.h"
+#include "engine/core/reset.h"
 
 #include "engine/core/log.h"
 #include "engine/core/shell_sort.h"
@@ -102,7 +103,7 @@ template <EngineBuild B> Crit<B>* make_sentinel_Crit() {
 }
 
 template <EngineBuild B> void reset_crit_state() {
-  crit_state<B>.sentinel = nullptr;
+  forget_memory<CritMemory<B>>(crit_state<B>);
 }
 
 template <EngineBuild B> Crit<B>* make_Crit1(Dpol<B>* p, Dpol<B>* q) {

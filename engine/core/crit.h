@@ -31,11 +31,15 @@ static_assert(sizeof(Crit<IntBuild>) == kCritRecordBytes &&
 /// Capacity of the current basis (the result array of the F4 loop).
 inline constexpr std::uint32_t kBasisCapacity = 100000;
 
+/// The pair records of a build in engine memory: every memory reset assigns their defaults.
+template <EngineBuild B> struct CritMemory {
+  Crit<B>* sentinel = nullptr; ///< made by the engine's init; collects merged chains
+};
+
 /// Pair state of one build.
-template <EngineBuild B> struct CritState {
+template <EngineBuild B> struct CritState : CritMemory<B> {
   std::int32_t Dlim = 1000000000; ///< highest degree of a pair
   std::int32_t Dlim_min = 0;      ///< pairs need a degree above this
-  Crit<B>* sentinel = nullptr;    ///< made by the engine's init; collects merged chains
 };
 template <EngineBuild B> inline constinit CritState<B> crit_state{};
 

@@ -2,10 +2,12 @@
 // exported vector operations.
 #include "engine/core/dom.h"
 
+#include "engine/core/bad_prime.h"
 #include "engine/core/default_primes.h"
 #include "engine/core/expos.h"
 #include "engine/core/log.h"
 #include "engine/core/pending_hooks.h"
+#include "engine/core/reset.h"
 #include "engine/core/zones.h"
 #include "engine/intlift/lift.h"
 #include "include/qov_export.h"
@@ -41,12 +43,9 @@ template <EngineBuild B> void init_Dom(int force) {
   const std::int32_t n = d.vectorize;
   if (n > d.maxi_vectorize)
     fatal<B>("Not enough primes in default table\n");
-  // In 64 bits, so that neither a large offset nor a negative count wraps into the table.
+  if (Refusal why; refuse_prime_window(n, d.offset_primes, why))
+    fatal<B>("%s", why.text);
   const std::int64_t start = std::int64_t{kDefaultPrimeCount} - n - std::int64_t{d.offset_primes};
-  if (n < 0 || start < 0)
-    fatal<B>("Offset is not valid [2] ! %u %u %u %d\n", kDefaultPrimeCount,
-             static_cast<unsigned>(n), d.offset_primes,
-             static_cast<int>(std::clamp<std::int64_t>(start, INT32_MIN, INT32_MAX)));
   const std::size_t bytes = sizeof(std::uint32_t) * static_cast<std::size_t>(std::max(n, 1));
   d.Primes = static_cast<std::uint32_t*>(xmalloc_spec<B>(bytes, 0));
   d.Primes_ori = static_cast<std::uint32_t*>(xmalloc_spec<B>(bytes, 0));
@@ -73,6 +72,28 @@ template <EngineBuild B> void internal_reset_coeffs(int n) {
   });
 }
 
+bool refuse_prime_window(std::int64_t n, std::int64_t offset, Refusal& why) {
+  // In 64 bits, so that neither a large offset nor a negative count wraps into the table.
+  const std::int64_t start = std::int64_t{kDefaultPrimeCount} - n - offset;
+  return (n < 0 || start < 0) &&
+         why.refuse("Offset is not valid [2] ! %u %u %u %d\n", kDefaultPrimeCount,
+                    static_cast<unsigned>(n), static_cast<unsigned>(offset),
+                    static_cast<int>(std::clamp<std::int64_t>(start, INT32_MIN, INT32_MAX)));
+}
+
+namespace {
+
+/// 8 * off mod 20000 for off >= 0, reduced first so that no product overflows.
+std::int64_t option_offset(std::int64_t off) {
+  return off % (kOffsetModulus / 8) * 8 % kOffsetModulus;
+}
+
+} // namespace
+
+bool refuse_first_batch(std::int64_t n, std::int64_t off, Refusal& why) {
+  return refuse_prime_window(n, off < 0 ? kRandomOffsetModulus - 1 : option_offset(off), why);
+}
+
 template <EngineBuild B> std::uint32_t choose_offset_primes(std::int64_t off) {
   static_assert(B::kInteger);
   static_assert(kOffsetModulus == kDefaultPrimeCount / 2 &&
@@ -80,8 +101,8 @@ template <EngineBuild B> std::uint32_t choose_offset_primes(std::int64_t off) {
   std::int64_t offset;
   if (off < 0)
     offset = (static_cast<std::int64_t>(random()) + 1) % kRandomOffsetModulus;
-  else // 8 * off mod 20000, reduced first so that no product overflows
-    offset = off % (kOffsetModulus / 8) * 8 % kOffsetModulus;
+  else
+    offset = option_offset(off);
   dom_state<B>.offset_primes = static_cast<std::uint32_t>(offset);
   return dom_state<B>.offset_primes;
 }
@@ -144,6 +165,11 @@ template <EngineBuild B> void monic_arrays(typename B::Dom* const* residues, std
     if (c == 1)
       continue;
     const std::uint32_t p = d.Primes[i];
+    // A prime that divides a leading coefficient is a bad prime of the batch: the driver, when
+    // it traps them, tries the next batch (otherwise the same fatal error as inv_Dom's).
+    if constexpr (B::kInteger)
+      if (c == 0)
+        bad_prime<B>("non inversible pour p=%lu!\n", static_cast<unsigned long>(p));
     const std::uint32_t e = inv_Dom<B>(c, p);
     if (e == p - 1) {
       for (std::uint32_t t = 0; t < n; ++t)
@@ -169,10 +195,7 @@ template <EngineBuild B> void vect_inv(typename B::Dom* v) {
 }
 
 template <EngineBuild B> void forget_dom_tables() {
-  DomState<B>& d = dom_state<B>;
-  d.Primes = nullptr;
-  d.Primes_ori = nullptr;
-  d.dom_ready = false;
+  forget_memory<DomMemory>(dom_state<B>);
 }
 
 std::uint32_t max_offset_primes() {

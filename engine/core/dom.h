@@ -9,6 +9,8 @@
 
 namespace qov {
 
+struct Refusal; // log.h
+
 /// The prime-field build's primes lie below this bound (a product of residues fits in 32 bits).
 inline constexpr std::uint32_t kModpPrimeBound = 65536;
 
@@ -17,16 +19,21 @@ inline constexpr std::uint32_t kModpPrimeBound = 65536;
 inline constexpr std::int64_t kOffsetModulus = 20000;
 inline constexpr std::int64_t kRandomOffsetModulus = 1250;
 
+/// What the domain keeps in engine memory (the table allocator's prime vectors): every memory
+/// reset assigns it its defaults (reset.h).
+struct DomMemory {
+  std::uint32_t* Primes = nullptr;     ///< the pass's primes, ascending
+  std::uint32_t* Primes_ori = nullptr; ///< a second copy (read by the RR-form lifting)
+  bool dom_ready = false;              ///< init_Dom has run
+};
+
 /// Domain state of build B.  Integer build: 5 primes per pass at load; the init entry sets 1 and
 /// the multi-modular driver its step.  Prime-field build: always one prime.
-template <EngineBuild B> struct DomState {
+template <EngineBuild B> struct DomState : DomMemory {
   std::int32_t vectorize = B::kInteger ? 5 : 1;      ///< primes of the current pass
   std::int32_t maxi_vectorize = B::kInteger ? 5 : 1; ///< largest count for the current set-up
-  std::uint32_t* Primes = nullptr;                   ///< the pass's primes, ascending
-  std::uint32_t* Primes_ori = nullptr;    ///< a second copy (read by the RR-form lifting)
-  std::uint32_t offset_primes = 0;        ///< window offset from the table's top
-  bool dom_ready = false;                 ///< init_Dom has run
-  alignas(8) char random_state[128] = {}; ///< private state of the C library's random
+  std::uint32_t offset_primes = 0;                   ///< window offset from the table's top
+  alignas(8) char random_state[128] = {};            ///< private state of the C library's random
 };
 
 template <EngineBuild B> inline constinit DomState<B> dom_state{};
@@ -39,6 +46,13 @@ template <EngineBuild B> void init_Dom(int force);
 /// Integer build: n primes per pass from the current offset (in zone Z3), then the lifting
 /// layer's constants are rebuilt.
 template <EngineBuild B> void internal_reset_coeffs(int n);
+
+/// Integer build: whether a pass of n primes at the given offset would not fit in the default
+/// table (init_Dom's fatal error), with its message.
+[[nodiscard]] bool refuse_prime_window(std::int64_t n, std::int64_t offset, Refusal& why);
+/// The same for a computation's first batch under the option _off (a negative one: the largest
+/// offset its draw can give).
+[[nodiscard]] bool refuse_first_batch(std::int64_t n, std::int64_t off, Refusal& why);
 
 /// Integer build: start offset of a computation from the option _off (negative: the next draw of
 /// the current random state; otherwise 8 * _off mod 20000); stores it in offset_primes.

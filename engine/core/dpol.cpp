@@ -12,6 +12,7 @@ template <EngineBuild B> Dpol<B>* new_dpol(std::uint32_t n, std::uint32_t nprime
   f->row_flag = 0;
   f->input_flag = 0;
   f->nb = n;
+  f->input_state = 0;
   auto* residues = reinterpret_cast<Dom*>(f->coefs() + nprimes);
   for (std::uint32_t k = 0; k < nprimes; ++k)
     f->coefs()[k] = n == 0 ? nullptr : residues + k * b;

@@ -13,18 +13,24 @@ namespace qov {
 template <EngineBuild B> struct Dpol {
   using Dom = typename B::Dom;
 
-  std::uint32_t id;        ///< from the polynomial counter; grows with creation order
-  std::int32_t new_flag;   ///< row to reduce / polynomial to add to the basis
-  std::int32_t row_flag;   ///< set on matrix row heads
-  std::int32_t input_flag; ///< 1 on input polynomials once the F4 loop starts
-  std::uint32_t nb;        ///< term count n
-  Expos<B>** monomials;    ///< the n monomials, leading term first
+  std::uint32_t id;         ///< from the polynomial counter; grows with creation order
+  std::int32_t new_flag;    ///< row to reduce / polynomial to add to the basis
+  std::int32_t row_flag;    ///< set on matrix row heads
+  std::int32_t input_flag;  ///< 1 on input polynomials once the F4 loop starts
+  std::uint32_t nb;         ///< term count n
+  std::int32_t input_state; ///< kBuildingInput from creat_poly until its one sort, else 0
+  Expos<B>** monomials;     ///< the n monomials, leading term first
 
   /// The N coefficient pointers that follow the head; all null when n = 0.
   [[nodiscard]] Dom** coefs() { return reinterpret_cast<Dom**>(this + 1); }
   [[nodiscard]] Dom* const* coefs() const { return reinterpret_cast<Dom* const*>(this + 1); }
 };
 static_assert(sizeof(Dpol<IntBuild>) == 32 && sizeof(Dpol<ModpBuild>) == 32);
+
+/// The input state of a polynomial the public interface is still building: its terms hold
+/// exponent words, not monomial records, until its one sort (the integer build's record keeps
+/// the state in its lifted flag, at the same place).
+inline constexpr std::int32_t kBuildingInput = -1;
 
 /// Bytes of a Dpol of n terms with nprimes residue arrays (64-bit: may exceed 4 GiB).
 template <EngineBuild B>

@@ -6,6 +6,7 @@
 #include "engine/core/expos.h"
 #include "engine/core/f4.h"
 #include "engine/core/hash_table.h"
+#include "engine/core/log.h"
 #include "engine/core/zones.h"
 
 #include <iterator>
@@ -41,6 +42,10 @@ template <EngineBuild B> void apply_table_options(const sQOV_Comp_Desc& options)
   }
 }
 
+template <EngineBuild B> bool refuse_table_options(const sQOV_Comp_Desc& options, Refusal& why) {
+  return refuse_memory_factor<B>(options._memory, why) || refuse_max_index(options._index, why);
+}
+
 template <EngineBuild B>
 std::uint32_t restrict_with_block(Dpol<B>** array, std::uint32_t count, std::uint32_t b1) {
   ExposLayout& layout = expos_layout<B>;
@@ -53,6 +58,8 @@ std::uint32_t restrict_with_block(Dpol<B>** array, std::uint32_t count, std::uin
 
 template void apply_table_options<IntBuild>(const sQOV_Comp_Desc&);
 template void apply_table_options<ModpBuild>(const sQOV_Comp_Desc&);
+template bool refuse_table_options<IntBuild>(const sQOV_Comp_Desc&, Refusal&);
+template bool refuse_table_options<ModpBuild>(const sQOV_Comp_Desc&, Refusal&);
 template std::uint32_t restrict_with_block<IntBuild>(Dpol<IntBuild>**, std::uint32_t,
                                                      std::uint32_t);
 template std::uint32_t restrict_with_block<ModpBuild>(Dpol<ModpBuild>**, std::uint32_t,

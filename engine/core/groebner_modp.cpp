@@ -8,6 +8,7 @@
 #include "engine/core/expos.h"
 #include "engine/core/f4.h"
 #include "engine/core/hash_table.h"
+#include "engine/core/interface.h"
 #include "engine/core/log.h"
 #include "engine/core/pools.h"
 #include "engine/core/record_hooks.h"
@@ -22,14 +23,16 @@ using B = ModpBuild;
 std::uint32_t groebner_modp(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** results,
                             std::int32_t recorded, std::int32_t block, double* time,
                             std::int32_t restrict_to_block, const sQOV_Comp_Desc* options) {
+  // The whole call is recorded first, before the set-up checks, as the integer driver does.
+  if (record::on<B>())
+    record::groebner<B>(n, recorded, block, restrict_to_block, options);
   if (!hash_state<B>.ptr_Base_Exposants || !dom_state<B>.Primes ||
       expos_layout<B>.nb_of_blocks_of_variables == 0)
     fatal<B>("Qov interface error: compute before init_urgent, reset_coeffs and reset_expos\n");
   if (n > 0 && (!inputs || !results))
     fatal<B>("Qov interface error: no array of polynomials given\n");
+  check_inputs_sorted<B>(inputs, n);
   pools_forget_all<B>();
-  if (record::on<B>())
-    record::groebner<B>(n, recorded, block, restrict_to_block, options);
   StepSwitches<B>& sw = g_step<B>;
   sw.want_mingbasis_strong = 1;
   sw.want_mingbasis = 0;

@@ -54,12 +54,22 @@ template <EngineBuild B> void set_hash_prime() {
   hash_state<B>.qov_hash_prime = select_hash_prime<B>(hash_state<B>.qov_max_index);
 }
 
+bool refuse_max_index(std::int64_t index, Refusal& why) {
+  if (index < 0 || index > kMaxIndexOption)
+    return why.refuse(
+        "The matrix size _index=%lld is out of range: it must lie between %u and %u\n",
+        static_cast<long long>(index), kMinIndexOption, kMaxIndexOption);
+  if (index != 0 && index < kMinIndexOption)
+    return why.refuse("Cannot find corresponding prime for MAX_INDEX=%u\n",
+                      static_cast<std::uint32_t>(index));
+  return false;
+}
+
 template <EngineBuild B> void set_max_index(std::int64_t index) {
   if (index == 0)
     return;
-  if (index < 0 || index > kMaxIndexOption)
-    fatal<B>("The matrix size _index=%lld is out of range: it must lie between 512 and %u\n",
-             static_cast<long long>(index), kMaxIndexOption);
+  if (Refusal why; refuse_max_index(index, why))
+    fatal<B>("%s", why.text);
   const auto m = static_cast<std::uint32_t>(index);
   const std::uint32_t p = select_hash_prime<B>(m); // fatal below 512, sizes unchanged
   hash_state<B>.qov_max_index = m;

@@ -9,10 +9,13 @@
 
 #include "engine/core/build.h"
 #include "engine/core/expos.h"
+#include "engine/core/reset.h"
 
 #include <cstdint>
 
 namespace qov {
+
+struct Refusal; // log.h
 
 /// One bucket; bucket k also serves as the record of code k (its codes_bucket field).
 struct Bucket {
@@ -33,15 +36,19 @@ struct Table_de_Recherche {
 };
 static_assert(sizeof(Table_de_Recherche) % alignof(Bucket) == 0);
 
-/// Sizes and the current table of build B; the sizes survive memory resets.
-template <EngineBuild B> struct HashState {
-  std::uint32_t qov_max_index = 50000;  ///< the column limit of a matrix
-  std::uint32_t qov_hash_prime = 59999; ///< P
+/// The tables of a build in engine memory: every memory reset assigns their defaults (reset.h).
+struct HashMemory {
   Table_de_Recherche* ptr_Base_Exposants = nullptr;
   /// The last table cleared by init_Table when it is staged (below), and its live bucket count
   /// (a power of two); every other table probes all its P buckets.
   const Table_de_Recherche* staged = nullptr;
   std::uint32_t staged_size = 0;
+};
+
+/// Sizes and the current table of build B; the sizes survive memory resets.
+template <EngineBuild B> struct HashState : HashMemory {
+  std::uint32_t qov_max_index = 50000;  ///< the column limit of a matrix
+  std::uint32_t qov_hash_prime = 59999; ///< P
 };
 template <EngineBuild B> inline constinit HashState<B> hash_state{};
 
@@ -79,9 +86,14 @@ inline constexpr std::uint32_t kMaxIndexOption = 154350409;
 template <EngineBuild B> [[nodiscard]] std::uint32_t select_hash_prime(std::uint32_t m);
 /// qov_hash_prime := select_hash_prime(qov_max_index).
 template <EngineBuild B> void set_hash_prime();
-/// The option _index: 0 keeps the current sizes; 1..154350409 sets the column limit and P
+/// Smallest column limit the table of primes has a P for.
+inline constexpr std::uint32_t kMinIndexOption = 512;
+
+/// The option _index: 0 keeps the current sizes; 512..154350409 sets the column limit and P
 /// together; anything else (negative included) is fatal.
 template <EngineBuild B> void set_max_index(std::int64_t index);
+/// Whether set_max_index(index) would be fatal, with its message.
+[[nodiscard]] bool refuse_max_index(std::int64_t index, Refusal& why);
 
 /// Hash code of the exponent words a modulo p.
 template <EngineBuild B> [[nodiscard]] std::uint32_t hash_Expos(const ExpoWord* a, std::uint32_t p);
@@ -90,8 +102,7 @@ template <EngineBuild B> void set_hash_records(Expos<B>* const* records, std::ui
 
 /// Forgets the current table (it goes with the zones at a memory reset); the sizes stay.
 template <EngineBuild B> inline void forget_hash_table() {
-  hash_state<B>.ptr_Base_Exposants = nullptr;
-  hash_state<B>.staged = nullptr;
+  forget_memory<HashMemory>(hash_state<B>);
 }
 
 /// A new table for the current P in the current zone, buckets not cleared.

@@ -2,6 +2,7 @@
 // builds or computes calls its recording point first while the build's recording switch is on.
 // Outside input is checked here: term indices, variable counts, exponent bounds, sizes.
 #include "engine/core/interface.h"
+#include "engine/core/reset.h"
 
 #include "engine/core/crit.h"
 #include "engine/core/dom.h"
@@ -121,6 +122,10 @@ inline IntTerms coefficient_terms(DpolInt* f) {
 template <EngineBuild B, class P> void finish_poly_here(P* f, TermSort how) {
   if (!f)
     fatal<B>("Qov interface error: no polynomial given\n");
+  // One sort per polynomial: a second would read monomial records as exponent words.
+  if (!is_building(f))
+    fatal<B>("Qov interface error: the polynomial is sorted already (one sort per polynomial)\n");
+  input_state(f) = 0;
   Expos<B>** terms = f->monomials;
   const std::uint32_t n = f->nb;
   auto coefs = coefficient_terms(f);
@@ -180,6 +185,19 @@ template <EngineBuild B, class P> void finish_poly_here(P* f, TermSort how) {
 }
 
 } // namespace
+
+template <EngineBuild B, class P> void check_inputs_sorted(P* const* inputs, std::uint32_t n) {
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (!inputs[i])
+      fatal<B>("Qov interface error: input %u of %u is no polynomial\n", i, n);
+    if (is_building(inputs[i]))
+      fatal<B>("Qov interface error: input %u of %u was never sorted (full_sort_poly2)\n", i, n);
+  }
+}
+
+template void check_inputs_sorted<IntBuild, DpolInt>(DpolInt* const*, std::uint32_t);
+template void check_inputs_sorted<ModpBuild, Dpol<ModpBuild>>(Dpol<ModpBuild>* const*,
+                                                              std::uint32_t);
 
 // ---- set-up ----
 
@@ -275,7 +293,7 @@ template <EngineBuild B> void set_log(std::FILE* stream) {
 }
 
 template <EngineBuild B> void forget_interface_setup() {
-  g_interface<B>.names_cleared = false;
+  forget_memory<InterfaceMemory>(g_interface<B>);
   if constexpr (B::kInteger)
     forget_slide_scratch();
 }
@@ -296,6 +314,7 @@ template <EngineBuild B> InputPoly<B>* creat_poly(std::uint32_t n) {
   });
   for (std::uint32_t i = 0; i < n; ++i)
     f->monomials[i] = nullptr;
+  input_state(f) = kBuildingInput;
   if constexpr (B::kInteger) {
     for (std::uint32_t i = 0; i < n; ++i)
       mpz_init(&f->coefs()[i]); // allocates nothing: zero shares GMP's dummy limb

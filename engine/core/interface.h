@@ -26,15 +26,19 @@ template <EngineBuild B> struct InterfaceTraits {
   static constexpr int kLibMode = B::kInteger ? 2 : 1;
 };
 
+/// What the interface keeps about engine memory: every memory reset assigns its defaults.
+struct InterfaceMemory {
+  bool names_cleared = false; ///< Liste_variables cleared since the last memory reset
+};
+
 /// Flags and name tables of one build's interface.
-template <EngineBuild B> struct InterfaceState {
+template <EngineBuild B> struct InterfaceState : InterfaceMemory {
   std::int32_t want_secure = 1;
   std::int32_t want_small = 0;
   std::int32_t want_pipe = 0;
   std::int32_t want_lift = 0;
   std::int32_t want_chinese_only = 0;
   std::int32_t libmode_record = 0; ///< the recording switch
-  bool names_cleared = false;      ///< Liste_variables cleared since the last memory reset
   const char* Liste_variables[kNameTableSize] = {};
   const char* internal_id_vars[kNameTableSize] = {};
 };
@@ -42,6 +46,24 @@ template <EngineBuild B> inline constinit InterfaceState<B> g_interface{};
 
 /// The input polynomial record of build B.
 template <EngineBuild B> using InputPoly = std::conditional_t<B::kInteger, DpolInt, Dpol<B>>;
+
+/// The input state of a Dpol or Dpol_INT (kBuildingInput until its one sort).
+inline std::int32_t& input_state(DpolInt* f) {
+  return f->lifted;
+}
+template <EngineBuild B> inline std::int32_t& input_state(Dpol<B>* f) {
+  return f->input_state;
+}
+[[nodiscard]] inline bool is_building(const DpolInt* f) {
+  return f->lifted == kBuildingInput;
+}
+template <EngineBuild B> [[nodiscard]] inline bool is_building(const Dpol<B>* f) {
+  return f->input_state == kBuildingInput;
+}
+
+/// Refuses (interface error) a compute on inputs of which one is null or was never sorted: its
+/// terms would still hold exponent words.
+template <EngineBuild B, class P> void check_inputs_sorted(P* const* inputs, std::uint32_t n);
 
 /// Term count of a Dpol or Dpol_INT (0 for null).
 template <class P> [[nodiscard]] inline std::uint32_t term_count(const P* f) {

@@ -120,6 +120,14 @@ template <EngineBuild B> void fatal(const char* format, ...) {
   vfatal<B>(format, args);
 }
 
+bool Refusal::refuse(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return true;
+}
+
 template <EngineBuild B> void bad_prime(const char* format, ...) {
   std::va_list args;
   va_start(args, format);

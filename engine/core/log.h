@@ -20,18 +20,20 @@ extern int Qov_verb_info;
 QOV_EXPORT void info_Olvex(const char* text);
 
 // Writers of the integer build and their prime-field twins.
-void Qov_int_Output(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Qov_int_Stderr(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Qov_int_Infos(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Qov_int_Output_string(const char* text);
-void Qov_int_Flush(void);
-[[noreturn]] void Qov_int_Fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Qov_Output(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Qov_Stderr(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Qov_Infos(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Qov_Output_string(const char* text);
-void Qov_Flush(void);
-[[noreturn]] void Qov_Fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+QOV_EXPORT void Qov_int_Output(const char* format, ...) __attribute__((format(printf, 1, 2)));
+QOV_EXPORT void Qov_int_Stderr(const char* format, ...) __attribute__((format(printf, 1, 2)));
+QOV_EXPORT void Qov_int_Infos(const char* format, ...) __attribute__((format(printf, 1, 2)));
+QOV_EXPORT void Qov_int_Output_string(const char* text);
+QOV_EXPORT void Qov_int_Flush(void);
+[[noreturn]] QOV_EXPORT void Qov_int_Fatal(const char* format, ...)
+    __attribute__((format(printf, 1, 2)));
+QOV_EXPORT void Qov_Output(const char* format, ...) __attribute__((format(printf, 1, 2)));
+QOV_EXPORT void Qov_Stderr(const char* format, ...) __attribute__((format(printf, 1, 2)));
+QOV_EXPORT void Qov_Infos(const char* format, ...) __attribute__((format(printf, 1, 2)));
+QOV_EXPORT void Qov_Output_string(const char* text);
+QOV_EXPORT void Qov_Flush(void);
+[[noreturn]] QOV_EXPORT void Qov_Fatal(const char* format, ...)
+    __attribute__((format(printf, 1, 2)));
 }
 
 namespace qov {
@@ -63,6 +65,15 @@ template <EngineBuild B> void flush_output();
 template <EngineBuild B> [[noreturn]] void vfatal(const char* format, std::va_list args);
 template <EngineBuild B>
 [[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/// A call refused before it changes anything: the message of the fatal error that would end it.
+/// The checks that both the set-up and the host entries make (before they hand the staged
+/// polynomials over) fill one, so both give the same text.
+struct Refusal {
+  char text[256] = {};
+  /// Formats the message; answers true (refused).
+  bool refuse(const char* format, ...) __attribute__((format(printf, 2, 3)));
+};
 
 /// Number of pieces sink 1 printed since its last line break (one counter for both builds).
 [[nodiscard]] std::int32_t fold_count();

@@ -1,4 +1,4 @@
-// Default bodies of the pending hooks; their owners replace them.
+// The hooks' bodies: one-line forwarders to the writer and the recorder.
 #include "engine/core/pending_hooks.h"
 
 #include "engine/core/log.h"

@@ -1,6 +1,6 @@
-// Hooks into layers that later work fills in: the engine's output writer and quiet flag, the
-// replay recorder's line for reset_coeffs and its debug switch.  Each is a named no-op (or a
-// plain default) until its owner replaces it.
+// Narrow entry points from the low modules into the engine's writer and the replay recorder: the
+// output writer and quiet flag, the recording line of reset_coeffs and the debug switch.  They
+// forward to log.h and recorder.h, so the modules below need not include those.
 #pragma once
 
 #include "engine/core/build.h"

@@ -6,17 +6,13 @@
 #include "call_qov.h"
 
 #include "engine/core/log.h"
+#include "runtime/files.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
-
-extern char** environ;
 
 namespace qov::record {
 namespace {
@@ -40,13 +36,6 @@ constexpr const char* kTrailer = "  exit(0);\n}\n";
 
 constinit char g_line[kLineBytes] = {};
 
-// Streams of ouvrir that a gzip child feeds or drains.
-struct Child {
-  std::FILE* stream = nullptr;
-  pid_t pid = 0;
-};
-constinit std::array<Child, 8> g_children{};
-
 /// A new file for writing only: not there before, not reached through a link, mode 0600.
 std::FILE* create_new(const char* name) {
   const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -58,10 +47,8 @@ std::FILE* create_new(const char* name) {
   return f;
 }
 
-/// The stamped name, then "_2" ... "_99" after it while a name exists.
-template <EngineBuild B> std::FILE* create_program(char* name) {
-  char stem[kNameBytes];
-  (void)file_name_stamp<B>("/tmp/", stem, sizeof stem);
+/// A new file named stem, then stem "_2" ... "_99" while a name exists (name: the one created).
+std::FILE* create_numbered(const char* stem, char* name) {
   for (int k = 1; k <= kLastSuffix; ++k) {
     if (k == 1)
       std::snprintf(name, kNameBytes, "%s", stem);
@@ -77,12 +64,16 @@ template <EngineBuild B> std::FILE* create_program(char* name) {
 
 template <EngineBuild B> void open_program() {
   RecorderState& st = g_recorder<B>;
+  char stem[kNameBytes];
+  (void)file_name_stamp<B>("/tmp/", stem, sizeof stem);
   char name[kNameBytes];
-  std::FILE* f = create_program<B>(name);
-  if (!f) {
-    f = ouvrir<B>(kFallbackName, "w");
-    std::snprintf(name, sizeof name, "%s", kFallbackName);
-  }
+  std::FILE* f = create_numbered(stem, name);
+  // The fallback in the working directory is created the same way: never through a link, never
+  // over an existing file.
+  if (!f)
+    f = create_numbered(kFallbackName, name);
+  if (!f)
+    fatal<B>("Can't open %s%s", kFallbackName, "\n");
   st.record_file = f;
   std::snprintf(st.last_name, sizeof st.last_name, "%s", name);
   st.init_record_file = 1;
@@ -96,61 +87,14 @@ template <EngineBuild B> std::FILE* program() {
   return g_recorder<B>.record_file;
 }
 
-template <EngineBuild B> [[noreturn]] void cannot_start(const char* mode, const char* command) {
-  fatal<B>("Can't popen (%s) %s\n", mode, command);
-}
-
-/// gzip with args, its standard input or output joined to the returned stream.
+/// gzip decompressing name into the answered stream, or compressing the stream into name (the
+/// runtime's launcher: the file is opened here, so the name never reaches gzip's options or a
+/// shell). A gzip that cannot start is fatal.
 template <EngineBuild B> std::FILE* through_gzip(const char* name, bool reading) {
-  char command[kNameBytes + 16];
-  std::snprintf(command, sizeof command, reading ? "gzip -cd %s" : "gzip -c > %s", name);
-  const char* mode = reading ? "r" : "w";
-  Child* slot = nullptr;
-  for (Child& c : g_children)
-    if (!c.stream) {
-      slot = &c;
-      break;
-    }
-  int pipe_fds[2];
-  if (!slot || ::pipe2(pipe_fds, O_CLOEXEC) != 0)
-    cannot_start<B>(mode, command);
-  int target = -1;
-  if (!reading) {
-    target = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (target < 0) {
-      ::close(pipe_fds[0]);
-      ::close(pipe_fds[1]);
-      cannot_start<B>(mode, command);
-    }
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (reading) {
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, target, STDOUT_FILENO);
-  }
-  char arg0[] = "gzip";
-  char arg1[] = "-cd";
-  char arg1w[] = "-c";
-  char* argv[] = {arg0, reading ? arg1 : arg1w, reading ? const_cast<char*>(name) : nullptr,
-                  nullptr};
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "gzip", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (target >= 0)
-    ::close(target);
-  const int ours = reading ? pipe_fds[0] : pipe_fds[1];
-  ::close(reading ? pipe_fds[1] : pipe_fds[0]);
-  std::FILE* f = rc == 0 ? ::fdopen(ours, mode) : nullptr;
-  if (!f) {
-    ::close(ours);
-    if (rc == 0)
-      ::waitpid(pid, nullptr, 0);
-    cannot_start<B>(mode, command);
-  }
-  *slot = Child{f, pid};
+  std::FILE* f = reading ? rt::gzip_read_stream(name) : rt::gzip_write_stream(name);
+  if (!f)
+    fatal<B>("Can't popen (%s) %s %s\n", reading ? "r" : "w", reading ? "gzip -cd" : "gzip -c >",
+             name);
   return f;
 }
 
@@ -227,17 +171,10 @@ template <EngineBuild B> std::FILE* ouvrir(const char* name, const char* mode) {
   return f;
 }
 
-void close_stream(std::FILE* stream) {
+int close_stream(std::FILE* stream) {
   if (!stream || stream == stdin)
-    return;
-  for (Child& c : g_children)
-    if (c.stream == stream) {
-      std::fclose(stream);
-      ::waitpid(c.pid, nullptr, 0);
-      c = Child{};
-      return;
-    }
-  std::fclose(stream);
+    return 0;
+  return std::fclose(stream); // a gzip stream's close waits for gzip: EOF when it failed
 }
 
 template <EngineBuild B> void debug(std::int32_t level) {

@@ -44,8 +44,9 @@ template <EngineBuild B> int file_name_stamp(const char* prefix, char* buffer, s
 /// Qov_int_ouvrir: "-" with "r" is standard input; names ending in ".gz" or ".Z" go through
 /// gzip (started from an argument vector); others are opened directly.  Failures are fatal.
 template <EngineBuild B> [[nodiscard]] std::FILE* ouvrir(const char* name, const char* mode);
-/// Closes a stream of ouvrir (waiting for its gzip) or any other stream.
-void close_stream(std::FILE* stream);
+/// Closes a stream of ouvrir (waiting for its gzip) or any other stream; answers 0, or EOF when
+/// the close or the gzip child failed (not gzip data, a full disk).
+int close_stream(std::FILE* stream);
 
 /// Qov_int_debug / Qov_debug: a non-zero level writes "/* start debug */\n", 0 closes.
 template <EngineBuild B> void debug(std::int32_t level);

@@ -7,6 +7,12 @@
 
 namespace qov {
 
+/// Assigns the defaults of a state's part in engine memory (its base Memory), so that a field
+/// added there is forgotten with the others at every memory reset.
+template <class Memory, class State> void forget_memory(State& state) {
+  static_cast<Memory&>(state) = Memory{};
+}
+
 /// Gives back every zone, pool and table of both builds (the integer build's memory reset with
 /// flag 0); engine state must be rebuilt by an init.
 void reset_all_memory();

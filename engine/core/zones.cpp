@@ -481,6 +481,18 @@ template <EngineBuild B> void make_slot_tables() {
   s.slot_tables_made = true;
 }
 
+template <EngineBuild B> bool refuse_memory_factor(std::int32_t m, Refusal& why) {
+  if (m <= 0)
+    return false;
+  const std::uint64_t bytes =
+      std::uint64_t{3000} * static_cast<std::uint64_t>(m) * sizeof(std::byte*);
+  if (bytes / sizeof(std::byte*) <= static_cast<std::uint64_t>(g_zones<B>.dynamic_max_garbages))
+    return false; // tables never shrink below the entries they hold
+  return bytes >= (std::uint64_t{1} << 32) &&
+         why.refuse("Not enough memory in alloc (%d,%d)!\n", clamp_int(bytes),
+                    g_zones<B>.zone[0].cur_garbages);
+}
+
 template <EngineBuild B> void apply_memory_factor(std::int32_t m) {
   ZoneState& s = g_zones<B>;
   if (m <= 0)
@@ -488,8 +500,8 @@ template <EngineBuild B> void apply_memory_factor(std::int32_t m) {
   std::uint64_t entries = std::uint64_t{3000} * static_cast<std::uint64_t>(m);
   if (entries <= static_cast<std::uint64_t>(s.dynamic_max_garbages))
     return; // tables never shrink below the entries they hold
-  if (entries * sizeof(std::byte*) >= (std::uint64_t{1} << 32))
-    too_large<B>(entries * sizeof(std::byte*));
+  if (Refusal why; refuse_memory_factor<B>(m, why))
+    fatal<B>("%s", why.text);
   auto old = static_cast<std::size_t>(s.dynamic_max_garbages);
   for (Zone& z : s.zone) {
     if (z.all_garbages) {
@@ -578,6 +590,7 @@ template <EngineBuild B> std::int32_t reset_memory_internal(int flag) {
   template void* xmalloc_spec<B>(std::uint64_t, int);                                              \
   template void make_slot_tables<B>();                                                             \
   template void apply_memory_factor<B>(std::int32_t);                                              \
+  template bool refuse_memory_factor<B>(std::int32_t, Refusal&);                                   \
   template std::int32_t reset_memory_internal<B>(int);
 
 QOV_ZONES_INSTANTIATE(IntBuild)

@@ -16,6 +16,8 @@
 
 namespace qov {
 
+struct Refusal; // log.h
+
 #if defined(QOV_POOL_DEBUG) && QOV_POOL_DEBUG
 inline constexpr bool kPoolDebugCompiled = true;
 #else
@@ -192,6 +194,8 @@ template <EngineBuild B> void make_slot_tables();
 /// Memory factor m > 0: slot tables of 3000*m entries; a factor that would not enlarge them
 /// changes nothing.
 template <EngineBuild B> void apply_memory_factor(std::int32_t m);
+/// Whether apply_memory_factor(m) would be fatal (slot tables past 4 GiB), with its message.
+template <EngineBuild B> [[nodiscard]] bool refuse_memory_factor(std::int32_t m, Refusal& why);
 /// The init step of the shared block register: its low mark goes back to 0.
 void block_register_restart();
 /// Entries of the shared block register (tests).

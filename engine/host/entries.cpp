@@ -4,11 +4,13 @@
 
 #include "call_qov.h"
 #include "engine/core/dom.h"
+#include "engine/core/driver_common.h"
 #include "engine/core/interface.h"
 #include "engine/core/log.h"
 #include "engine/core/pending_hooks.h"
 #include "engine/host/glue.h"
 #include "engine/host/host_args.h"
+#include "engine/intlift/int_driver.h"
 
 #include <algorithm>
 
@@ -49,6 +51,19 @@ int run_driver(void** inputs, std::uint32_t n, double& time, const host::Compute
     return Qov_int_groebner(in, n, out, 1, 0, &time, a.block, a.step, a.restriction, &options);
   else
     return Qov_groebner(in, n, out, 1, 0, &time, a.block, a.step, a.restriction, &options);
+}
+
+/// The driver's refusals, checked on the staged polynomials before they are handed over, so that
+/// a refused compute leaves them staged.
+template <EngineBuild B>
+bool refuse_compute(const host::ComputeArgs& a, const sQOV_Comp_Desc& options, Refusal& why) {
+  if constexpr (B::kInteger) {
+    const Staging<B>& s = g_staging<B>;
+    return refuse_int_groebner(reinterpret_cast<const DpolInt* const*>(s.base),
+                               static_cast<std::uint32_t>(s.global_nb), a.step, options, why);
+  } else {
+    return refuse_table_options<B>(options, why);
+  }
 }
 
 } // namespace
@@ -98,6 +113,8 @@ template <EngineBuild B> OlvexValue gbasis_compute_entry(OlvexKernel kv, OlvexVa
   sQOV_Comp_Desc options{};
   if (!host::read_options(a, code, options))
     return host::null_value();
+  if (Refusal why; refuse_compute<B>(a, options, why))
+    fatal<B>("%s", why.text);
 
   const std::uint32_t n = staging_take<B>(g_call_inputs<B>);
   // Until the results are stored the array is closed: a fatal error or an interrupt ending the
@@ -134,7 +151,8 @@ template <EngineBuild B> OlvexValue hilbert_compute_entry(OlvexKernel kv, OlvexV
 template <EngineBuild B> OlvexValue debug_level_entry(OlvexKernel kv, OlvexValue* args) {
   HostEntryState<B>& st = g_host_entries<B>;
   const std::int32_t previous = st.current_debug;
-  const long count = host::begin_entry(kv, args);
+  const host::BorrowedKernel kernel(kv);
+  const long count = OlvexNumArgs(kv, args);
   if (!host::expect_arg_count(count, 1))
     return host::null_value();
   st.current_debug = host::int_arg(args, 1);

@@ -7,6 +7,7 @@
 
 #include "call_qov.h"
 #include "engine/core/build.h"
+#include "engine/host/glue.h"
 #include "olvex/olvex_api.h"
 
 #include <cstdint>
@@ -31,6 +32,19 @@ bool raise(const char* text, long value);
 
 /// Stores the kernel (shared by both builds) and answers the number of arguments.
 long begin_entry(OlvexKernel kv, OlvexValue* args);
+
+/// The kernel of one call that must not be kept (the debug entry): current for the scope, the
+/// stored one put back afterwards, a raise unwinding through it included.
+class BorrowedKernel {
+public:
+  explicit BorrowedKernel(OlvexKernel kv) : saved_(Olvex_kernel) { Olvex_kernel = kv; }
+  ~BorrowedKernel() { Olvex_kernel = saved_; }
+  BorrowedKernel(const BorrowedKernel&) = delete;
+  BorrowedKernel& operator=(const BorrowedKernel&) = delete;
+
+private:
+  OlvexKernel saved_;
+};
 
 /// count == expected, else raises "%-1 arguments expected" with expected.
 bool expect_arg_count(long count, long expected);

@@ -1,5 +1,6 @@
 // Staging arrays of both builds.
 #include "engine/host/staging.h"
+#include "engine/core/reset.h"
 
 #include "engine/core/dpol.h"
 
@@ -12,10 +13,7 @@ template <EngineBuild B> void staging_open() {
 }
 
 template <EngineBuild B> void staging_forget() {
-  Staging<B>& s = g_staging<B>;
-  s.global_nb = -1;
-  s.export_zone = nullptr;
-  s.export_words = 0;
+  forget_memory<StagingMemory>(g_staging<B>);
 }
 
 void forget_export_zone() {

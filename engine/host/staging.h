@@ -12,12 +12,15 @@
 
 namespace qov {
 
-template <EngineBuild B> struct Staging {
-  void* base[kMaxiBase] = {};
+/// The counter and the export zone: every memory reset assigns their defaults (the array's
+/// entries mean nothing while global_nb is -1).
+struct StagingMemory {
   std::int32_t global_nb = -1;
   std::int32_t* export_zone = nullptr; ///< the host layer's export zone (in engine memory)
   std::uint64_t export_words = 0;
 };
+
+template <EngineBuild B> struct Staging : StagingMemory { void* base[kMaxiBase] = {}; };
 template <EngineBuild B> inline constinit Staging<B> g_staging{};
 
 /// The init entries' step: an empty array (global_nb 0).

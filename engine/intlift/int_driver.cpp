@@ -4,6 +4,7 @@
 #include "call_qov.h"
 
 #include "engine/core/bad_prime.h"
+#include "engine/core/default_primes.h"
 #include "engine/core/dom.h"
 #include "engine/core/driver_common.h"
 #include "engine/core/expos.h"
@@ -94,6 +95,34 @@ struct PassSwitches {
   std::int32_t raw_output;
 };
 
+/// The switches and the log sink the check by an extra prime changes, put back afterwards: the
+/// check writes nothing, and after the call the switches are those of the last pass.
+struct CheckSwitches {
+  CheckSwitches()
+      : sink(Qov_verb_info), write(simul_write), ignore(Qov_int_want_ignore_simulin),
+        pipe2(g_log_streams<B>.want_pipe2), very_quiet(Qov_int_want_very_quiet),
+        percent(Qov_int_want_state_percent), ids(g_poly_counter<B>) {
+    Qov_verb_info = 0;
+    // The check computes on its own: it neither replays nor rewrites the first pass's trace.
+    Qov_int_want_ignore_simulin = 1;
+  }
+  ~CheckSwitches() {
+    Qov_verb_info = sink;
+    simul_write = write;
+    Qov_int_want_ignore_simulin = ignore;
+    g_log_streams<B>.want_pipe2 = pipe2;
+    Qov_int_want_very_quiet = very_quiet;
+    Qov_int_want_state_percent = percent;
+    g_poly_counter<B> = ids;
+  }
+  CheckSwitches(const CheckSwitches&) = delete;
+  CheckSwitches& operator=(const CheckSwitches&) = delete;
+  int sink;
+  std::int32_t write, ignore, pipe2;
+  int very_quiet, percent;
+  std::uint32_t ids;
+};
+
 /// A disagreement of a pass with the first one: the message the discarded pass writes.
 struct Disagreement {
   bool found = false;
@@ -116,6 +145,17 @@ private:
   void set_up();
   /// One attempt at pass k with step primes; false when it was discarded.
   bool pass(std::uint32_t step, Disagreement& why);
+  /// Converts the inputs modulo the primes of the pass (batch: the pass's index for the inputs
+  /// hook, or -1) and runs the compute code into per_prime_; false when a prime of the batch
+  /// behaved unlike the first (why holds the message).
+  bool compute_modulo(std::uint32_t step, std::int64_t batch, std::uint32_t& got,
+                      Disagreement& why);
+  /// After a first pass whose results all lifted: the basis modulo one prime outside the batch
+  /// agrees with the lifted results reduced modulo it (true), or why says how it does not.
+  bool confirm_by_extra_prime(std::uint32_t step, Disagreement& why);
+  [[nodiscard]] bool agrees_modulo(std::uint32_t p, std::uint32_t got) const;
+  /// Forgets the first pass: its results go with Z3's call mark, the next pass is a first one.
+  void restart();
   [[nodiscard]] Disagreement compare_with_first(std::uint32_t got) const;
   void lift_first(std::uint32_t got);
   void lift_later();
@@ -132,6 +172,7 @@ private:
   IntDpol** per_prime_ = nullptr; ///< the per-prime results of the current pass
   std::uint32_t id_start_ = 0;
   Mark m1_, m2_;
+  Mark m3_call_;  ///< Z3 before any result
   INT macc_ = {}; ///< product of the primes combined into the waiting results (in Z3)
   bool first_done_ = false;
   std::uint32_t count_ = 0;  ///< results of the first pass
@@ -154,6 +195,7 @@ void IntDriver::set_up() {
     const EngineMode<B> mode;
     in_zone3<B>([&] { mpz_init_set_ui(&macc_, 1); });
   }
+  save_state_z3<B>(m3_call_);
   Qov_int_Stderr("Lin Bk ignored [NEW lib]");
 }
 
@@ -242,6 +284,148 @@ void IntDriver::swap_work_zones() {
   Qov_int_Stderr("SWAP Z1/2 ");
 }
 
+bool IntDriver::compute_modulo(std::uint32_t step, std::int64_t batch, std::uint32_t& got,
+                               Disagreement& why) {
+  const bool first = !first_done_;
+  const std::uint32_t* primes = dom_state<B>.Primes;
+  IntDpol** converted = zone_new_array<B, IntDpol*>(std::max<std::uint32_t>(n_, 1));
+  for (std::uint32_t i = 0; i < n_; ++i)
+    converted[i] = convert_input(inputs_[i], primes, step);
+  if (g_pass_inputs_hook && batch >= 0)
+    g_pass_inputs_hook(static_cast<std::uint32_t>(batch), converted, n_);
+  if (batch >= 0)
+    Qov_int_Stderr("/S:%d -> %u/", static_cast<int>(k_), total_ + step);
+  g_step<B>.want_mingbasis = 0;
+
+  got = 0;
+  why = Disagreement{};
+  if (interrupted())
+    return true;
+  double pass_time = 0; // the call's time is measured as a whole
+  const PassSwitches switches(first, strong_);
+  Qov_int_reset_simulation();
+  kb_before_ = g_zones<B>.tables.total_allocated;
+  const bool engine_mode = in_engine_mode<B>();
+  const int aggressive = Qov_int_want_aggressive, aggressive2 = Qov_int_want_aggressive2;
+  const std::int32_t ignore_trace = Qov_int_want_ignore_simulin;
+  try {
+    const BadPrimeTrap<B> trap;
+    if (options_._compute == QOV_COMPUTE_GBASIS) {
+      g_step<B>.want_eliminated = options_._force_elim != 0;
+      got = gbasis<B>(converted, n_, per_prime_, &pass_time);
+    } else { // QOV_COMPUTE_NOP
+      std::copy(converted, converted + n_, per_prime_);
+      got = n_;
+    }
+  } catch (const BadPrime& e) {
+    why.found = true;
+    std::snprintf(why.text, sizeof why.text, "%s", e.text);
+    // Put back what the F4 step had changed when the row reduction gave up.
+    Qov_int_want_aggressive = aggressive;
+    Qov_int_want_aggressive2 = aggressive2;
+    Qov_int_want_ignore_simulin = ignore_trace;
+    g_step<B>.use_strong_order = 0;
+    if (engine_mode && !in_engine_mode<B>())
+      engine_enter<B>();
+  }
+  kb_after_ = g_zones<B>.tables.total_allocated;
+  return !why.found;
+}
+
+bool IntDriver::agrees_modulo(std::uint32_t p, std::uint32_t got) const {
+  if (got != count_)
+    return false;
+  for (std::uint32_t i = 0; i < got; ++i) {
+    const DpolInt* stored = results_[i];
+    const IntDpol* f = per_prime_[i];
+    if (stored->nb != f->nb || first_other_monomial(stored, f) >= 0)
+      return false;
+    if (f->nb == 0)
+      continue;
+    // The same polynomial up to a unit: f_t lc(stored) = stored_t f_0 for every term t.
+    const B::Dom* r = f->coefs()[0];
+    const std::uint64_t lc = int_to_dom(stored->coefs()[0], p);
+    if (lc == 0 || r[0] == 0)
+      return false;
+    for (std::uint32_t t = 0; t < f->nb; ++t)
+      if (std::uint64_t{r[t]} * lc % p !=
+          std::uint64_t{int_to_dom(stored->coefs()[t], p)} * r[0] % p)
+        return false;
+  }
+  return true;
+}
+
+bool IntDriver::confirm_by_extra_prime(std::uint32_t step, Disagreement& why) {
+  const std::uint32_t batch_offset = dom_state<B>.offset_primes;
+  const std::uint32_t kb_before = kb_before_, kb_after = kb_after_; // the pass's figures
+  bool agree = false, decided = false;
+  for (std::uint32_t attempt = 0; attempt < kMaxDiscardedInRow && !decided; ++attempt) {
+    // The primes just below the batch, else (at the table's end) the ones just above it.
+    const std::uint64_t below = std::uint64_t{batch_offset} + step + attempt;
+    if (below + 1 <= kDefaultPrimeCount)
+      dom_state<B>.offset_primes = static_cast<std::uint32_t>(below);
+    else if (batch_offset > attempt)
+      dom_state<B>.offset_primes = batch_offset - 1 - attempt;
+    else
+      break;
+    PassReport report;
+    report.pass = k_;
+    report.primes = 1;
+    report.check = true;
+    const double start = wall_seconds();
+    {
+      const CheckSwitches switches;
+      set_new_symb<B>(id_start_);
+      pools_forget_all<B>();
+      internal_reset_coeffs<B>(1);
+      Mark m3;
+      save_state_z3<B>(m3);
+      const std::uint32_t p = dom_state<B>.Primes[0];
+      report.low_prime = report.high_prime = p;
+      std::uint32_t got = 0;
+      Disagreement bad;
+      // A bad extra prime (a leading coefficient it divides) says nothing: take the next one.
+      if (compute_modulo(1, -1, got, bad)) {
+        decided = true;
+        agree = interrupted() || agrees_modulo(p, got);
+        if (!agree)
+          std::snprintf(why.text, sizeof why.text,
+                        "The basis modulo p=%u differs from the lifted results\n", p);
+      }
+      release_pass_zones(m3);
+      restore_gc_state<B>(m1_);
+      restore_state_z2<B>(m2_);
+    }
+    report.f4_seconds = wall_seconds() - start;
+    report.kept = agree;
+    report.count = count_;
+    report.lifted = lifted_;
+    if (g_pass_report_hook)
+      g_pass_report_hook(report);
+  }
+  if (!decided)
+    std::snprintf(why.text, sizeof why.text,
+                  "No prime outside the batch could check the lifted results\n");
+  // The batch's primes and lifting set-up again, as the pass left them.
+  dom_state<B>.offset_primes = batch_offset;
+  internal_reset_coeffs<B>(static_cast<int>(step));
+  kb_before_ = kb_before;
+  kb_after_ = kb_after;
+  why.found = !agree;
+  return agree;
+}
+
+void IntDriver::restart() {
+  restore_state_z3<B>(m3_call_);
+  pools_forget_all<B>();
+  restore_gc_state<B>(m1_);
+  restore_state_z2<B>(m2_);
+  first_done_ = false;
+  count_ = 0;
+  lifted_ = 0;
+  total_ = 0;
+}
+
 bool IntDriver::pass(std::uint32_t step, Disagreement& why) {
   const bool first = !first_done_;
   set_new_symb<B>(id_start_);
@@ -257,45 +441,8 @@ bool IntDriver::pass(std::uint32_t step, Disagreement& why) {
   report.low_prime = primes[0]; // ascending
   report.high_prime = primes[step - 1];
   const double pass_start = wall_seconds();
-  IntDpol** converted = zone_new_array<B, IntDpol*>(std::max<std::uint32_t>(n_, 1));
-  for (std::uint32_t i = 0; i < n_; ++i)
-    converted[i] = convert_input(inputs_[i], primes, step);
-  if (g_pass_inputs_hook)
-    g_pass_inputs_hook(k_, converted, n_);
-  Qov_int_Stderr("/S:%d -> %u/", static_cast<int>(k_), total_ + step);
-  g_step<B>.want_mingbasis = 0;
-
   std::uint32_t got = 0;
-  why = Disagreement{};
-  if (!interrupted()) {
-    double pass_time = 0; // the call's time is measured as a whole
-    const PassSwitches switches(first, strong_);
-    Qov_int_reset_simulation();
-    kb_before_ = g_zones<B>.tables.total_allocated;
-    const bool engine_mode = in_engine_mode<B>();
-    const int aggressive = Qov_int_want_aggressive, aggressive2 = Qov_int_want_aggressive2;
-    try {
-      const BadPrimeTrap<B> trap;
-      if (options_._compute == QOV_COMPUTE_GBASIS) {
-        g_step<B>.want_eliminated = options_._force_elim != 0;
-        got = gbasis<B>(converted, n_, per_prime_, &pass_time);
-      } else { // QOV_COMPUTE_NOP
-        std::copy(converted, converted + n_, per_prime_);
-        got = n_;
-      }
-    } catch (const BadPrime& e) {
-      why.found = true;
-      std::snprintf(why.text, sizeof why.text, "%s", e.text);
-      // Put back what the F4 step had changed when the row reduction gave up.
-      Qov_int_want_aggressive = aggressive;
-      Qov_int_want_aggressive2 = aggressive2;
-      Qov_int_want_ignore_simulin = 0;
-      g_step<B>.use_strong_order = 0;
-      if (engine_mode && !in_engine_mode<B>())
-        engine_enter<B>();
-    }
-    kb_after_ = g_zones<B>.tables.total_allocated;
-  }
+  compute_modulo(step, k_, got, why);
   if (!why.found && !interrupted() && pass_block_ != 0)
     got = restrict_with_block<B>(per_prime_, got, static_cast<std::uint32_t>(pass_block_));
   if (!why.found && !first && !interrupted())
@@ -347,6 +494,17 @@ std::uint32_t IntDriver::run(std::uint32_t step, std::int32_t final_restriction,
         fatal<B>("%s", why.text);
       continue;
     }
+    // A first pass whose results all lift ends the run: one prime outside the batch checks them
+    // first (every prime of a batch can be unlucky in the same way, with results that lift).
+    if (k_ == 0 && !interrupted() && lifted_ == count_ && !confirm_by_extra_prime(step, why)) {
+      std::fprintf(stderr, "%s", why.text);
+      std::fflush(stderr);
+      restart();
+      dom_state<B>.offset_primes += step;
+      if (++discarded_in_row == kMaxDiscardedInRow)
+        fatal<B>("%s", why.text);
+      continue;
+    }
     discarded_in_row = 0;
     more = !interrupted() && lifted_ < count_;
     if (interrupted() || lifted_ == count_)
@@ -388,17 +546,27 @@ void check_call(DpolInt** inputs, std::uint32_t n, DpolInt** results, std::int32
     fatal<B>("Qov interface error: no array of polynomials given\n");
   if (n > kPassResultRoom)
     fatal<B>("Qov_int_groebner: %u inputs, at most %u\n", n, kPassResultRoom);
-  const std::int32_t code = options->_compute;
-  if (code < QOV_COMPUTE_GBASIS || code > QOV_COMPUTE_NOP)
-    fatal<B>("Qov_int_groebner: unknown compute code %d\n", code);
-  if (code != QOV_COMPUTE_GBASIS && code != QOV_COMPUTE_NOP)
-    fatal<B>("Qov_int_groebner: the compute mode %s (%d) is not available in this version\n",
-             compute_code_name(code), code);
-  if (step == 0)
-    fatal<B>("Qov_int_groebner: a pass of 0 primes is refused\n");
+  check_inputs_sorted<B>(inputs, n);
+  if (Refusal why; refuse_int_groebner(inputs, n, step, *options, why))
+    fatal<B>("%s", why.text);
 }
 
 } // namespace
+
+bool refuse_int_groebner(const DpolInt* const* inputs, std::uint32_t n, std::int32_t step,
+                         const sQOV_Comp_Desc& options, Refusal& why) {
+  const std::int32_t code = options._compute;
+  if (code < QOV_COMPUTE_GBASIS || code > QOV_COMPUTE_NOP)
+    return why.refuse("Qov_int_groebner: unknown compute code %d\n", code);
+  if (code != QOV_COMPUTE_GBASIS && code != QOV_COMPUTE_NOP)
+    return why.refuse(
+        "Qov_int_groebner: the compute mode %s (%d) is not available in this version\n",
+        compute_code_name(code), code);
+  if (step == 0)
+    return why.refuse("Qov_int_groebner: a pass of 0 primes is refused\n");
+  return refuse_table_options<B>(options, why) ||
+         refuse_first_batch(first_step(inputs, n, step), options._off, why);
+}
 
 std::uint32_t first_step(const DpolInt* const* inputs, std::uint32_t n, std::int32_t step) {
   if (step >= 2)

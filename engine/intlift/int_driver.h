@@ -18,6 +18,8 @@ struct sQOV_Comp_Desc;
 
 namespace qov {
 
+struct Refusal; // log.h
+
 /// Limits and constants of the pass loop.
 inline constexpr std::uint32_t kMaxPasses = 9999;
 inline constexpr std::uint32_t kMaxLaterStep = 128;
@@ -43,6 +45,7 @@ struct PassReport {
   double f4_seconds = 0;    ///< converting the inputs and the F4 loop modulo the batch
   double lift_seconds = 0;  ///< Chinese remaindering, reconstruction and primitive parts
   bool kept = false;        ///< false: the pass disagreed with the first and was thrown away
+  bool check = false;       ///< the one prime outside the batch that checks a single pass's results
   std::uint32_t lifted = 0; ///< results lifted after the pass, of count
   std::uint32_t count = 0;
 };
@@ -54,6 +57,12 @@ inline constinit PassReportHook g_pass_report_hook = nullptr;
 /// A step of 0 is refused by the caller.
 [[nodiscard]] std::uint32_t first_step(const DpolInt* const* inputs, std::uint32_t n,
                                        std::int32_t step);
+
+/// Whether Qov_int_groebner would refuse the call on these inputs before its first pass (compute
+/// code, step, table options, a first batch outside the prime table), with its message.
+[[nodiscard]] bool refuse_int_groebner(const DpolInt* const* inputs, std::uint32_t n,
+                                       std::int32_t step, const sQOV_Comp_Desc& options,
+                                       Refusal& why);
 
 /// Qov_int_groebner: the integer results (in zone Z3) into results; the CPU seconds of the call
 /// into *time.  Answers the count; 0 after an interrupt.

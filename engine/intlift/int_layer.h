@@ -28,8 +28,10 @@ struct DpolInt {
   std::int32_t new_flag;
   std::int32_t row_flag;
   std::int32_t input_flag;
-  std::uint32_t nb;            ///< term count n
-  std::int32_t lifted;         ///< 1: final integers; 0: Chinese-remaindered values awaiting passes
+  std::uint32_t nb; ///< term count n
+  /// 1: final integers; 0: Chinese-remaindered values awaiting passes, or a sorted input;
+  /// kBuildingInput: an input not sorted yet.
+  std::int32_t lifted;
   Expos<IntBuild>** monomials; ///< the n monomials (exponent words until sorted), leading first
 
   [[nodiscard]] INT* coefs() { return reinterpret_cast<INT*>(this + 1); }
@@ -39,6 +41,7 @@ static_assert(sizeof(DpolInt) == 32);
 static_assert(offsetof(DpolInt, nb) == offsetof(Dpol<IntBuild>, nb) &&
                   offsetof(DpolInt, monomials) == offsetof(Dpol<IntBuild>, monomials),
               "readers of either record find the term count and monomials at the same place");
+static_assert(offsetof(DpolInt, lifted) == offsetof(Dpol<IntBuild>, input_state));
 
 /// Bytes of a Dpol_INT of n terms (64-bit: may exceed what a zone serves).
 [[nodiscard]] constexpr std::uint64_t dpol_int_bytes(std::uint64_t n) {

@@ -10,9 +10,11 @@
 #include "engine/host/glue.h"
 #include "engine/intlift/int_driver.h"
 #include "olvex/harness.h"
+#include "tests/support/word_primes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -202,6 +204,24 @@ TEST(GroebnerIntPasses, OffsetRuleAndOnePass) {
   }
 }
 
+/// Whether p holds a line "{x.yz per completed}\n" (the share of results lifted after a pass).
+bool has_share_line(const std::string& p) {
+  const std::string tail = " per completed}\n";
+  for (auto at = p.find(tail); at != std::string::npos; at = p.find(tail, at + 1)) {
+    const auto open = p.rfind('{', at);
+    if (open == std::string::npos)
+      continue;
+    const std::string number = p.substr(open + 1, at - open - 1);
+    const auto dot = number.find('.');
+    const bool digits = !number.empty() && std::all_of(number.begin(), number.end(), [](char c) {
+      return (c >= '0' && c <= '9') || c == '.';
+    });
+    if (digits && dot != std::string::npos && dot > 0 && number.size() - dot == 3)
+      return true;
+  }
+  return false;
+}
+
 TEST(GroebnerIntPasses, SameBasisWhateverTheFirstBatch) {
   const PolyFile sys = read_fixture("systems/bigcoef-quadrics-5.txt");
   const PolyFile expected = read_fixture("bases/bigcoef-quadrics-5.q.txt");
@@ -216,7 +236,9 @@ TEST(GroebnerIntPasses, SameBasisWhateverTheFirstBatch) {
     EXPECT_EQ(canonical(r.basis, sys), want);
     const std::string& p = r.call.printed;
     EXPECT_NE(p.find("Compute_upper bound"), std::string::npos);
-    EXPECT_NE(p.find("{"), std::string::npos);
+    // Every pass but the last tells the share of results lifted; the last one is done.
+    EXPECT_TRUE(has_share_line(p)) << p;
+    EXPECT_NE(p.find(" {done}\n"), std::string::npos) << p;
     if (step == 8) { // batches 8, 8, 16, ...
       EXPECT_NE(p.find("/S:1 -> 16/"), std::string::npos) << p;
     }
@@ -268,6 +290,128 @@ TEST(GroebnerIntPasses, ResultsOfAComputeComputeAgain) {
   const olvex::CallResult again = s.compute();
   ASSERT_TRUE(again.returned()) << again.error;
   EXPECT_EQ(canonical(s.results(), sys), canonical(expected.polys, sys));
+}
+
+// ---- batches whose every prime is unlucky ----
+
+/// The linear system a_i x_i + x_(i+1) - x_(i-1), the last one minus 1, whose determinant is N:
+/// the a_i are the partial quotients of N / M, so the tridiagonal determinant is the continuant
+/// K(a_1, ..., a_n) = N. Answers the system and, in x, its rational solution.
+std::vector<IntPoly> continuant_system(const mpz_class& n_det, const mpz_class& m,
+                                       std::vector<mpq_class>& x) {
+  std::vector<mpz_class> a;
+  for (mpz_class u = n_det, v = m; v != 0;) {
+    const mpz_class q = u / v;
+    a.push_back(q);
+    const mpz_class r = u - q * v;
+    u = v;
+    v = r;
+  }
+  const std::size_t n = a.size();
+  std::vector<IntPoly> polys(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    auto term = [n](std::size_t var) {
+      qov::ref::Exps e(n, 0);
+      e[var] = 1;
+      return e;
+    };
+    // Terms in decreasing order (x1 > x2 > ... in degrevlex for linear forms).
+    if (i > 0)
+      polys[i].terms.emplace_back(term(i - 1), -1);
+    polys[i].terms.emplace_back(term(i), a[i]);
+    if (i + 1 < n)
+      polys[i].terms.emplace_back(term(i + 1), 1);
+    if (i + 1 == n)
+      polys[i].terms.emplace_back(qov::ref::Exps(n, 0), -1);
+  }
+  // Forward elimination of the tridiagonal system (sub -1, diagonal a_i, super 1), then back
+  // substitution, in rationals.
+  std::vector<mpq_class> d(n), rhs(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    d[i] = a[i];
+    rhs[i] = i + 1 == n ? 1 : 0;
+    if (i > 0) {
+      const mpq_class f = mpq_class(-1) / d[i - 1];
+      d[i] -= f; // f times the super-diagonal 1
+      rhs[i] -= f * rhs[i - 1];
+    }
+  }
+  x.assign(n, 0);
+  for (std::size_t i = n; i-- > 0;)
+    x[i] = (rhs[i] - (i + 1 < n ? x[i + 1] : mpq_class(0))) / d[i];
+  return polys;
+}
+
+TEST(GroebnerIntExtraPrime, BatchThatSeesAnInconsistentSystemIsNotTheAnswer) {
+  // Every prime of the first batch (offset 0: the 8 largest) divides the determinant, so each
+  // sees an inconsistent system and {1} lifts at once; the one solution is rational.
+  mpz_class n_det = 1;
+  for (const std::uint32_t p : qov_test::word_primes(8, true))
+    n_det *= p;
+  mpz_class m;
+  mpz_powm_ui(m.get_mpz_t(), mpz_class(3).get_mpz_t(), 155, n_det.get_mpz_t());
+  std::vector<mpq_class> x;
+  const std::vector<IntPoly> polys = continuant_system(n_det, m, x);
+  const auto n = static_cast<std::uint32_t>(polys.size());
+  ASSERT_GT(n, 100u);
+  IntSession s(n, 0);
+  s.stage_all(polys);
+  testing::internal::CaptureStderr();
+  olvex::CallResult r;
+  {
+    HostPrinting printing;
+    r = s.compute();
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(r.returned()) << r.error;
+  EXPECT_NE(err.find("differs from the lifted results"), std::string::npos) << err;
+  // The basis is x_i - x(i) for every i: d x_i - c with c / d the solution.
+  const std::vector<IntPoly> g = s.results();
+  ASSERT_EQ(g.size(), n);
+  for (const IntPoly& f : g) {
+    ASSERT_EQ(f.terms.size(), 2u);
+    const qov::ref::Exps& e = f.terms[0].first;
+    const auto var = static_cast<std::size_t>(std::find(e.begin(), e.end(), 1) - e.begin());
+    ASSERT_LT(var, n);
+    EXPECT_EQ(mpq_class(-f.terms[1].second, f.terms[0].second), x[var]) << "x" << var + 1;
+  }
+}
+
+TEST(GroebnerIntExtraPrime, OnePassRunsWriteWhatTheyWroteBefore) {
+  // The check by an extra prime is silent and leaves the offset and the batch's primes as the
+  // single pass left them.
+  const PolyFile sys = read_fixture("systems/katsura-4.txt");
+  IntSession s(static_cast<std::uint32_t>(sys.vars.size()), 0);
+  s.stage_all(sys.polys);
+  HostPrinting printing;
+  const olvex::CallResult r = s.compute();
+  ASSERT_TRUE(r.returned()) << r.error;
+  const std::string& p = r.printed;
+  const auto pass = p.find("/S:0 -> 8/");
+  ASSERT_NE(pass, std::string::npos) << p;
+  EXPECT_EQ(p.find("/S:", pass + 1), std::string::npos) << p;
+  EXPECT_EQ(p.find("Bad prime"), std::string::npos) << p;
+  EXPECT_EQ(qov::dom_state<qov::IntBuild>.offset_primes, 8u);
+  ASSERT_EQ(Qov_int_numberOfPrimes(), 8);
+  EXPECT_EQ(Qov_int_listOfPrimes()[7], 4294967291u);
+}
+
+TEST(GroebnerIntBadPrime, LeadingCoefficientDivisibleByABatchPrime) {
+  // 4294967291, the largest table prime, is in the first batch (offset 0) and divides the
+  // leading coefficient of the first input: that batch is thrown away, the next one computes.
+  PolyFile sys;
+  sys.vars = {"x1", "x2"};
+  sys.polys = {qov::ref::parse_poly("4294967291*x1-1", sys.vars),
+               qov::ref::parse_poly("x2-x1", sys.vars)};
+  testing::internal::CaptureStderr();
+  const Outcome r = compute(sys, {}, false);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(r.call.returned()) << r.call.error;
+  EXPECT_NE(err.find("non inversible pour p=4294967291!"), std::string::npos) << err;
+  ASSERT_EQ(r.count, 2);
+  EXPECT_EQ(canonical(r.basis, sys), canonical({qov::ref::parse_poly("4294967291*x1-1", sys.vars),
+                                                qov::ref::parse_poly("4294967291*x2-1", sys.vars)},
+                                               sys));
 }
 
 // ---- refused calls ----

@@ -161,18 +161,21 @@ TEST_F(HostIntBasis, AComputeMayFollowOnTheResultsAndThePreviewReadsThem) {
 }
 
 TEST_F(HostIntBasis, AFatalErrorInsideTheComputeLeavesTheStagingClosed) {
-  stage(read_fixture("systems/cyclic-4.txt"), false);
-  // Six options: the warning, then entries 1 to 4 only; the mode is refused by the driver.
+  init(2, 0);
+  // Their one pair has degree 40000, past the exponent lanes: the engine's fatal error.
+  ASSERT_TRUE(send({{{20000, 1}, 1}, {{0, 0}, -1}}).returned());
+  ASSERT_TRUE(send({{{1, 20000}, 1}, {{0, 0}, -1}}).returned());
+  // Six options: the warning, then entries 1 to 4 only.
   ::testing::internal::CaptureStderr();
   const olvex::CallResult r = olvex::call(
-      qov_int_gbasis_compute, compute_args("QOV_COMPUTE_RRFORM", 0, -1, 0, {6, 0, 0, 0, 0, 0}));
+      qov_int_gbasis_compute, compute_args("QOV_COMPUTE_GBASIS", 0, -1, 0, {6, 0, 0, 0, 0, 0}));
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Warning some optional parameters (number 6) are not correctly parsed by "
                      "this version of the interface !\n"),
             std::string::npos)
       << err;
   ASSERT_TRUE(r.raised);
-  EXPECT_NE(r.error.find("not available"), std::string::npos) << r.error;
+  EXPECT_EQ(r.error, "You should recompile with BIGNNI=1 (degree =40000)\n");
   EXPECT_EQ(staged(), -1);
   expect_raised(send({{{1, 0, 0, 0}, 1}}), "Incorrect index");
   expect_raised(olvex::call(qov_int_gbasis_compute, compute_args("QOV_COMPUTE_GBASIS", 0, -1, 0)),

@@ -354,6 +354,55 @@ TEST_F(HostInt, ComputeRefusesBadArgumentsAndKeepsTheStagedPolynomials) {
   expect_raised(olvex::call(qov_int_hilbert_compute, compute_args()), "Incorrect index");
 }
 
+TEST_F(HostInt, RefusedComputeKeepsTheStagedPolynomials) {
+  // Refusals of the driver itself: raised before the staged polynomials are handed over, so
+  // the next compute still finds them.
+  ASSERT_TRUE(send({{{1, 0}, 1}, {{0, 0}, -3}}).returned());
+  ASSERT_TRUE(send({{{0, 1}, 2}, {{0, 0}, -1}}).returned());
+  auto with_step = [](std::int32_t step) {
+    Args a = compute_args();
+    a[5] = i(step);
+    return a;
+  };
+  struct Case {
+    const char* what;
+    Args args;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"step 0", with_step(0), "Qov_int_groebner: a pass of 0 primes is refused\n"},
+      {"step 100000", with_step(100000), "Offset is not valid [2] ! 40000 100000 0 -60000\n"},
+      {"step 39993 at offset 8",
+       [&] {
+         Args a = with_step(39993);
+         a[11] = olvex::int32_table({4, 1, 0, 0});
+         return a;
+       }(),
+       "Offset is not valid [2] ! 40000 39993 8 -1\n"},
+      {"_index -1", compute_args("", olvex::int32_table({4, 0, -1, 0})),
+       "The matrix size _index=-1 is out of range: it must lie between 512 and 154350409\n"},
+      {"_index 100", compute_args("", olvex::int32_table({4, 0, 100, 0})),
+       "Cannot find corresponding prime for MAX_INDEX=100\n"},
+      {"_memory 1000000", compute_args("", olvex::int32_table({5, 0, 0, 0, 1000000})), nullptr},
+      {"an unbuilt mode", compute_args("QOV_COMPUTE_RRFORM"),
+       "Qov_int_groebner: the compute mode QOV_COMPUTE_RRFORM (2) is not available in this "
+       "version\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const olvex::CallResult r = olvex::call(qov_int_gbasis_compute, c.args);
+    ASSERT_TRUE(r.raised);
+    if (c.text)
+      EXPECT_EQ(r.error, c.text);
+    else
+      EXPECT_EQ(r.error.rfind("Not enough memory in alloc (", 0), 0u) << r.error;
+    EXPECT_EQ(staged(), 2);
+  }
+  const olvex::CallResult r = olvex::call(qov_int_gbasis_compute, compute_args());
+  ASSERT_TRUE(r.returned()) << r.error;
+  EXPECT_EQ(staged(), 2); // x1 - 3, 2 x2 - 1
+}
+
 TEST(HostIntOptions, OptionTableFillsTheOptionsRecordAndWarnsAboveFive) {
   struct Case {
     const char* what;
@@ -412,6 +461,14 @@ TEST_F(HostInt, DebugLevelAnswersThePreviousLevel) {
   expect_raised(olvex::call(qov_int_debug_level, {}), "%-1 arguments expected", {"1"});
   // The other build keeps its own level.
   EXPECT_EQ(olvex::to_text(olvex::call(qov_debug_level, {i(0)}).value), "0");
+  // The entry uses the kernel it is given without keeping it, a refused call included.
+  int other_kernel = 0;
+  Olvex_kernel = reinterpret_cast<OlvexKernel>(&other_kernel);
+  EXPECT_TRUE(olvex::call(qov_int_debug_level, {i(0)}).returned());
+  EXPECT_EQ(Olvex_kernel, reinterpret_cast<OlvexKernel>(&other_kernel));
+  EXPECT_TRUE(olvex::call(qov_debug_level, {}).raised);
+  EXPECT_EQ(Olvex_kernel, reinterpret_cast<OlvexKernel>(&other_kernel));
+  Olvex_kernel = nullptr;
 }
 
 TEST_F(HostInt, UnloadGivesEverythingBackAndTheNextCallMustBeAnInit) {

@@ -245,12 +245,20 @@ TEST_F(HostModp, ComputeRefusesBadArgumentsAndKeepsTheStagedPolynomials) {
        compute_args("", olvex::int32_table({3, 0, 0, 0})),
        "Incorrect number of options for this version of the interface !",
        {}},
+      // The driver's own refusals come before the hand-over too.
+      {"_index -1",
+       compute_args("", olvex::int32_table({4, 0, -1, 0})),
+       "The matrix size _index=-1 is out of range: it must lie between 512 and 154350409\n",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     expect_raised(olvex::call(qov_gbasis_compute, c.args), c.text, c.values);
     EXPECT_EQ(staged(), 1);
   }
+  const olvex::CallResult r = olvex::call(qov_gbasis_compute, compute_args());
+  ASSERT_TRUE(r.returned()) << r.error;
+  EXPECT_EQ(staged(), 1);
   Qov_reset_memory();
   expect_raised(olvex::call(qov_gbasis_compute, compute_args()), "Incorrect index");
   expect_raised(olvex::call(qov_hilbert_compute, compute_args()), "Incorrect index");

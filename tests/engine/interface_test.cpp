@@ -14,10 +14,13 @@
 #include "olvex/harness.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,6 +64,11 @@ template <> struct Api<IntBuild> {
   }
   static void sort(Dpol f) { Qov_int_full_sort_poly2(f); }
   static void sort_in_order(Dpol f) { Qov_int_sort_poly(f); }
+  static int groebner(Dpol* in, std::uint32_t n, Dpol* out) {
+    sQOV_Comp_Desc options{QOV_COMPUTE_GBASIS, 0, 0, 0, 0, 0, 0};
+    double time = 0;
+    return Qov_int_groebner(in, n, out, 1, 0, &time, 0, -1, 0, &options);
+  }
   static std::uint32_t nb_terms(Dpol f) { return Qov_int_nb_terms(f); }
   static int export_terms(std::uint32_t nvars, std::uint32_t nterms, std::int32_t* e,
                           std::int32_t* c, Dpol f) {
@@ -103,6 +111,11 @@ template <> struct Api<ModpBuild> {
   }
   static void sort(Dpol f) { Qov_full_sort_poly2(f); }
   static void sort_in_order(Dpol f) { Qov_sort_poly(f); }
+  static int groebner(Dpol* in, std::uint32_t n, Dpol* out) {
+    sQOV_Comp_Desc options{QOV_COMPUTE_GBASIS, 0, 0, 0, 0, 0, 0};
+    double time = 0;
+    return Qov_groebner(in, n, out, 0, 0, &time, 0, 0, 0, &options);
+  }
   static std::uint32_t nb_terms(Dpol f) { return Qov_nb_terms(f); }
   static int export_terms(std::uint32_t nvars, std::uint32_t nterms, std::int32_t* e,
                           std::int32_t* c, Dpol f) {
@@ -294,6 +307,29 @@ TYPED_TEST(Interface, BadInputsAreFatalErrors) {
            Qov_reset_expos(9999, 1, kNames);
        },
        "Qov interface error: 10000 variables, at most 9999\n"},
+      // One sort per polynomial: the record keeps whether it was sorted.
+      {"sorted twice",
+       [] {
+         Dpol f = A::creat(1);
+         A::set_expos(f, 0, {1, 0});
+         A::set_coeff(f, 0, 1);
+         A::sort(f);
+         A::sort_in_order(f);
+       },
+       "Qov interface error: the polynomial is sorted already (one sort per polynomial)\n"},
+      {"computed on without a sort",
+       [] {
+         Dpol in[2] = {A::creat(1), A::creat(2)}, out[4] = {};
+         A::set_expos(in[0], 0, {1, 0});
+         A::set_coeff(in[0], 0, 1);
+         A::sort(in[0]);
+         A::set_expos(in[1], 0, {0, 3});
+         A::set_coeff(in[1], 0, 1);
+         A::set_expos(in[1], 1, {0, 0});
+         A::set_coeff(in[1], 1, 1);
+         (void)A::groebner(in, 2, out);
+       },
+       "Qov interface error: input 1 of 2 was never sorted (full_sort_poly2)\n"},
       {"polynomial too large", [] { (void)A::creat(0xFFFFFFF0u); },
        "Qov interface error: polynomial too large (4294967280 terms)\n"},
       {"total degree beyond a lane",
@@ -589,8 +625,30 @@ TEST(InterfaceSmallOperations, AnswerTheirFixedValues) {
   const int n = Qov_int_recompute(buffer, sizeof buffer);
   EXPECT_EQ(n, static_cast<int>(std::strlen(buffer)));
   EXPECT_GE(n, 15); // "Fri Dec 18 10:41:20"
-  const double t0 = Qov_int_cpu();
-  EXPECT_GE(Qov_cpu(), t0);
+}
+
+/// User and system CPU seconds of the process.
+std::pair<double, double> user_and_system() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return {u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6,
+          u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6};
+}
+
+TEST(InterfaceSmallOperations, CpuTimeCountsSystemTimeToo) {
+  // System time first (system calls that do little), so that user time alone is clearly less
+  // than the sum Qov_int_cpu and Qov_cpu answer.
+  for (long k = 0; k < 50'000'000 && user_and_system().second < 0.05; ++k)
+    (void)::getppid();
+  const auto [user0, system0] = user_and_system();
+  ASSERT_GE(system0, 0.05) << "no system time to tell apart";
+  const double int_cpu = Qov_int_cpu(), modp_cpu = Qov_cpu();
+  const auto [user1, system1] = user_and_system();
+  for (const double c : {int_cpu, modp_cpu}) {
+    EXPECT_GE(c, user0 + system0 - 1e-6);
+    EXPECT_LE(c, user1 + system1 + 1e-6);
+    EXPECT_GT(c, user1 + 0.04) << "user time alone";
+  }
 }
 
 TEST(InterfaceSmallOperations, ResiduesOfTextFollowThePass) {

@@ -273,9 +273,22 @@ TYPED_TEST(RecorderTest, SafeCreation) {
   fs::current_path(dir);
   Session<B>::debug(1);
   Session<B>::debug(0);
-  fs::current_path(here);
   EXPECT_EQ(std::string(qov::record::last_program_name<B>()), "qovrecord");
   EXPECT_NE(read_file((dir / "qovrecord").string()).find("/* start debug */\n"), std::string::npos);
+  EXPECT_EQ(fs::status(dir / "qovrecord").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  // The fallback is created the same way: an existing one is kept, a link is not followed.
+  fs::remove(dir / "qovrecord");
+  fs::create_symlink(victim, dir / "qovrecord");
+  { std::ofstream(dir / "qovrecord_2") << "earlier program"; }
+  Session<B>::debug(1);
+  Session<B>::debug(0);
+  fs::current_path(here);
+  EXPECT_EQ(std::string(qov::record::last_program_name<B>()), "qovrecord_3");
+  EXPECT_EQ(read_file(victim), "keep");
+  EXPECT_EQ(read_file((dir / "qovrecord_2").string()), "earlier program");
+  EXPECT_NE(read_file((dir / "qovrecord_3").string()).find("/* start debug */\n"),
+            std::string::npos);
   fs::remove_all(dir);
 }
 
@@ -313,6 +326,24 @@ TYPED_TEST(RecorderTest, ResetAndHilbertLines) {
             std::string::npos);
   EXPECT_NE(text.find("    {int i; for(i=0;i<nb;i++) base[i]=resultat[i];}\n    global_nb=nb;\n"
                       "  }\n  exit(0);\n}\n"),
+            std::string::npos);
+}
+
+TYPED_TEST(RecorderTest, ARefusedComputeIsRecordedFirst) {
+  // Both drivers record the whole call before their set-up checks, so that the replay program
+  // repeats a refused call too: here an input that was never sorted.
+  using B = TypeParam;
+  char x1[] = "x1";
+  char* names[] = {x1};
+  const olvex::CallResult r = olvex::call_direct([&] {
+    Session<B>::open(1, names, 0, 1);
+    std::vector<Dpol> in = {B::kInteger ? Qov_int_creat_poly(0) : Qov_creat_poly(0)}, out(4);
+    (void)Session<B>::groebner(in, out);
+  });
+  Session<B>::debug(0);
+  EXPECT_TRUE(r.raised);
+  EXPECT_NE(r.error.find("was never sorted"), std::string::npos) << r.error;
+  EXPECT_NE(read_file(this->stamped_).find("    nb=QOV(groebner)(base,1,resultat,"),
             std::string::npos);
 }
 
@@ -434,21 +465,45 @@ TEST(RecorderStreams, OuvrirPlainGzipAndFailures) {
   EXPECT_EQ(Qov_int_ouvrir("-", "r"), stdin);
   const fs::path dir = fs::temp_directory_path() / ("qov_ouvrir_" + std::to_string(getpid()));
   fs::create_directories(dir);
-  // The name reaches gzip as one argument: blanks and shell characters stay part of it.
+  // The file is opened here and handed to gzip: blanks, shell characters and a leading dash
+  // never reach gzip's arguments.
   const std::string gz = (dir / "a b;touch injected.gz").string();
   std::FILE* w = nullptr;
   auto r = olvex::call_direct([&] { w = Qov_ouvrir(gz.c_str(), "w"); });
   ASSERT_TRUE(r.returned()) << r.error;
   std::fputs("compressed text\n", w);
-  qov::record::close_stream(w);
+  EXPECT_EQ(qov::record::close_stream(w), 0);
   EXPECT_TRUE(fs::exists(gz));
   EXPECT_FALSE(fs::exists(dir / "injected.gz"));
   EXPECT_NE(read_file(gz), "compressed text\n") << "written through gzip";
   std::FILE* in = Qov_int_ouvrir(gz.c_str(), "r");
   char line[64] = {};
   ASSERT_NE(std::fgets(line, sizeof line, in), nullptr);
-  qov::record::close_stream(in);
+  EXPECT_EQ(qov::record::close_stream(in), 0);
   EXPECT_STREQ(line, "compressed text\n");
+
+  // A name gzip would read as an option: the stream still gives the file's text.
+  const fs::path here = fs::current_path();
+  fs::current_path(dir);
+  fs::copy_file(gz, "-probe.gz");
+  std::FILE* dash = nullptr;
+  r = olvex::call_direct([&] { dash = Qov_int_ouvrir("-probe.gz", "r"); });
+  ASSERT_TRUE(r.returned()) << r.error;
+  char again[64] = {};
+  EXPECT_NE(std::fgets(again, sizeof again, dash), nullptr);
+  EXPECT_EQ(qov::record::close_stream(dash), 0);
+  EXPECT_STREQ(again, "compressed text\n");
+  // Not gzip data: the close reports gzip's failure.
+  { std::ofstream("plain.gz") << "not compressed\n"; }
+  std::FILE* plain = Qov_int_ouvrir("plain.gz", "r");
+  while (std::fgetc(plain) != EOF) {
+  }
+  EXPECT_EQ(qov::record::close_stream(plain), EOF);
+  // A file that is not there: gzip is not started, and the error says so.
+  auto none = olvex::call_direct([&] { (void)Qov_int_ouvrir("none.gz", "r"); });
+  fs::current_path(here);
+  EXPECT_TRUE(none.raised);
+  EXPECT_EQ(none.error, "Can't popen (r) gzip -cd none.gz\n");
 
   const std::string missing = (dir / "no" / "file").string();
   auto bad = olvex::call_direct([&] { (void)Qov_int_ouvrir(missing.c_str(), "w"); });
@@ -566,11 +621,12 @@ TYPED_TEST(ReplayProgram, ComputeTwiceCompiledAsCAndRun) {
               std::string::npos);
   }
 
-  // The program, compiled as C with warnings as errors against the module, shows the same.
+  // The program, compiled as C with warnings as errors against the module and the stand-in
+  // host that resolves what the module imports, shows the same.
   const fs::path dir = fs::temp_directory_path() / ("qov_replay_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::string exe = (dir / "replay").string(), log = (dir / "log").string();
-  const fs::path module = QOV_REPLAY_MODULE;
+  const fs::path module = QOV_REPLAY_MODULE, host = QOV_REPLAY_HOST;
   std::vector<std::string> cc = {QOV_REPLAY_CC, "-std=c11",   "-Wall",
                                  "-Wextra",     "-Wpedantic", "-Werror"};
   std::istringstream flags(QOV_REPLAY_FLAGS);
@@ -578,8 +634,9 @@ TYPED_TEST(ReplayProgram, ComputeTwiceCompiledAsCAndRun) {
     cc.push_back(f);
   for (const std::string& a :
        {std::string("-I") + QOV_REPLAY_INCLUDE, std::string("-x"), std::string("c"), program,
-        std::string("-x"), std::string("none"), module.string(),
-        "-Wl,-rpath," + module.parent_path().string(), std::string("-o"), exe})
+        std::string("-x"), std::string("none"), module.string(), host.string(),
+        "-Wl,-rpath," + module.parent_path().string() + ":" + host.parent_path().string(),
+        std::string("-o"), exe})
     cc.push_back(a);
   ASSERT_EQ(run(cc, log), 0) << read_file(log);
   ASSERT_EQ(run({exe, "1", "8", "0"}, log), 0) << read_file(log);

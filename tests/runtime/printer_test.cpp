@@ -7,9 +7,12 @@
 #include "tests/support/memory_stream.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -75,10 +78,45 @@ TYPED_TEST(PlainTextPrinterGoldenTest, WritesIntegersCharactersAndStrings) {
                 "a chain keeps the printer's own type");
 }
 
+/// Bytes in the file behind a descriptor.
+long file_size(int fd) {
+  struct stat st {};
+  EXPECT_EQ(::fstat(fd, &st), 0);
+  return static_cast<long>(st.st_size);
+}
+
+/// Runs f with text pending in a fully buffered file and standard output sent to a file of its
+/// own (gtest's capture would flush every stream): answers whether f flushed the pending file
+/// (fflush(nullptr) would) and the bytes it wrote on standard output.
+template <class F> std::pair<bool, long> flushes_and_prints(F f) {
+  std::FILE* pending = std::tmpfile();
+  std::FILE* out = std::tmpfile();
+  EXPECT_TRUE(pending && out);
+  static char buffer[256];
+  std::setvbuf(pending, buffer, _IOFBF, sizeof buffer);
+  std::fputs("pending", pending);
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  ::dup2(::fileno(out), STDOUT_FILENO);
+  f();
+  const bool flushed = file_size(::fileno(pending)) != 0;
+  std::fflush(stdout);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  const long printed = file_size(::fileno(out));
+  std::fclose(pending);
+  std::fclose(out);
+  return {flushed, printed};
+}
+
 TYPED_TEST(PlainTextPrinterGoldenTest, NullStreamDropsWritesAndFlushes) {
-  TypeParam p{static_cast<std::FILE*>(nullptr)};
-  p << 1 << 'c' << "text" << 2UL;
-  p.flush(); // must not flush every stream of the process, nor crash
+  const auto [flushed, printed] = flushes_and_prints([] {
+    TypeParam p{static_cast<std::FILE*>(nullptr)};
+    p << 1 << 'c' << "text" << 2UL;
+    p.flush();
+  });
+  EXPECT_FALSE(flushed) << "a null printer's flush reached the other streams";
+  EXPECT_EQ(printed, 0);
 }
 
 // Only the plain-text and Kelpo printers print floating values and layout codes.
@@ -165,9 +203,13 @@ TEST(GlobalPrinters, AreBuiltAtLoadOnTheirStreams) {
   EXPECT_EQ(Kelpo.stream, axiom_output);
   EXPECT_EQ(Tex.stream, stdout);
   EXPECT_EQ(Lib.stream, nullptr);
-  // Lib is null until a peer connects: writing to it is harmless.
-  Lib << "% nothing" << 1 << '\n';
-  Lib.flush();
+  // Lib is null until a peer connects: what is written to it goes nowhere.
+  const auto [flushed, printed] = flushes_and_prints([] {
+    Lib << "% nothing" << 1 << '\n';
+    Lib.flush();
+  });
+  EXPECT_FALSE(flushed);
+  EXPECT_EQ(printed, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
