@@ -51,9 +51,13 @@ inline const std::uint16_t* pivot_columns(const Row<B>& row, std::int32_t v) {
 }
 
 /// Adds m times the terms after the first of a coded row whose leading column is at acc.
+/// Inlined by force, like add_pivot: beside the decoded kernel the compiler put them out of line
+/// (callgrind qov_gbasis --index 1000000 noon-7, the reduction 263.5 M instructions with this one
+/// out of line, 265.8 M with add_pivot out of line, 227.9 M inlined; 279.9 M before decoding).
 template <EngineBuild B>
-inline void lzw_basic_step_lin_d_2(Accum<B>* acc, std::uint64_t m, const std::uint8_t* code,
-                                   const Dom<B>* c, std::int32_t items) {
+[[gnu::always_inline]] inline void lzw_basic_step_lin_d_2(Accum<B>* acc, std::uint64_t m,
+                                                          const std::uint8_t* code, const Dom<B>* c,
+                                                          std::int32_t items) {
   const Dom<B>* next = c + 1;
   for_each_coded_column(code, items, [&](ColIndex col) { add_product<B>(acc + col, m * *next++); });
 }
@@ -79,8 +83,8 @@ inline constexpr std::int32_t kDecodeFrom = 16;
 /// Adds m times the terms after the first of pivot row v (index v of the matrix) to the work row
 /// at acc, its first column; decoded (kDecode: fewer than 2^16 columns) or coded by its length.
 template <EngineBuild B, bool kDecode>
-inline void add_pivot(Accum<B>* acc, std::uint64_t m, const Row<B>& pivot, std::int32_t v,
-                      std::uint32_t k) {
+[[gnu::always_inline]] inline void add_pivot(Accum<B>* acc, std::uint64_t m, const Row<B>& pivot,
+                                             std::int32_t v, std::uint32_t k) {
   if (!kDecode || pivot.code_items < kDecodeFrom)
     lzw_basic_step_lin_d_2<B>(acc, m, pivot.code, pivot.coefficients[k], pivot.code_items);
   else
