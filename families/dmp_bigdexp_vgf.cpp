@@ -1,0 +1,6 @@
+// The fixed names and the state of DMP__BigDexp__VGF.
+#include "families/dmp_bigdexp_vgf.h"
+
+#define QOV_FAMILY DMP__BigDexp__VGF
+#define QOV_I qov::fam::BigDexpVgf
+#include "families/family_define.inc"

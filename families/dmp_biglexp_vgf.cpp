@@ -1,0 +1,6 @@
+// The fixed names and the state of DMP__BigLexp__VGF.
+#include "families/dmp_biglexp_vgf.h"
+
+#define QOV_FAMILY DMP__BigLexp__VGF
+#define QOV_I qov::fam::BigLexpVgf
+#include "families/family_define.inc"

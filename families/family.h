@@ -1,0 +1,9 @@
+// The generic polynomial package, everything it holds: include this to call the generic code
+// behind the fixed names (family_traits.h for the traits alone).
+#pragma once
+
+#include "families/family_traits.h"
+#include "families/lists.h"
+#include "families/package.h"
+#include "families/pool.h"
+#include "families/sort.h"

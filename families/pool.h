@@ -1,0 +1,260 @@
+// The four free-list pools of a family, written once: blocks from the build's allocator hook cut
+// into elements chained in address order, never given back to the system; a take returns the
+// free-list head without clearing it, so a fresh element links to the one the next take returns
+// (builders of this package still write their links); caller zones can stand in for the free list.
+#pragma once
+
+#include "families/family_traits.h"
+#include "families/pool_memory.h"
+#include "runtime/log.h"
+#include "runtime/options.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <type_traits>
+#include <utility>
+
+namespace qov::fam {
+
+/// The pool of elements E (Node, List, ListList or Stats) of family I.
+template <class I, class E> struct Pool {
+  static constexpr PoolKind kKind = std::is_same_v<E, typename I::Node>       ? PoolKind::Term
+                                    : std::is_same_v<E, typename I::List>     ? PoolKind::List
+                                    : std::is_same_v<E, typename I::ListList> ? PoolKind::ListList
+                                                                              : PoolKind::Record;
+  static constexpr bool kTerm = kKind == PoolKind::Term;
+  static constexpr std::uint32_t kPerBlock = kTerm ? 50000 : 500;
+
+  [[nodiscard]] static PoolState<E>& state() {
+    if constexpr (kKind == PoolKind::Term)
+      return I::state_.terms;
+    else if constexpr (kKind == PoolKind::List)
+      return I::state_.lists;
+    else if constexpr (kKind == PoolKind::ListList)
+      return I::state_.list_lists;
+    else
+      return I::state_.records;
+  }
+  [[nodiscard]] static const char* name() { return I::kNames.pool[static_cast<int>(kKind)]; }
+
+  /// Element size as the status line gives it: 16 + 8W for term nodes (W of the current pool).
+  [[nodiscard]] static std::uint32_t raw_size() {
+    if constexpr (kTerm)
+      return 16 + 8 * I::state_.last_Objet;
+    else
+      return sizeof(E);
+  }
+  /// Bytes an element occupies: term nodes are rounded up to a multiple of 16.
+  [[nodiscard]] static std::uint32_t elem_size() {
+    if constexpr (kTerm)
+      return (raw_size() + 15) & ~std::uint32_t{15};
+    else
+      return sizeof(E);
+  }
+  [[nodiscard]] static std::uint64_t block_bytes() {
+    return std::uint64_t{kPerBlock} * elem_size();
+  }
+
+  /// Links count elements of size bytes from start in address order, the last to null.
+  static E* thread(std::byte* start, std::uint64_t count, std::uint64_t size) {
+    if (count == 0)
+      return nullptr;
+    for (std::uint64_t k = 0; k + 1 < count; ++k)
+      reinterpret_cast<E*>(start + k * size)->next = reinterpret_cast<E*>(start + (k + 1) * size);
+    reinterpret_cast<E*>(start + (count - 1) * size)->next = nullptr;
+    return reinterpret_cast<E*>(start);
+  }
+
+  /// Takes a new block and makes it the free list.
+  static void wz() {
+    const std::uint64_t bytes = block_bytes();
+    void* memory = bytes <= UINT32_MAX ? I::hook()(static_cast<std::uint32_t>(bytes)) : nullptr;
+    if (!memory)
+      Fatal("\nPas assez de memoire dans wz_%s pour %u octets\n", name(),
+            static_cast<std::uint32_t>(bytes));
+    remember_block(memory);
+    auto* start = static_cast<std::byte*>(memory);
+    std::uint32_t count = kPerBlock;
+    if (kTerm && reinterpret_cast<std::uintptr_t>(start) % 16 != 0) {
+      start += 16 - reinterpret_cast<std::uintptr_t>(start) % 16;
+      --count;
+    }
+    PoolState<E>& s = state();
+    ++s.stat_wz;
+    if (kTerm && !want_quiet) {
+      char line[96];
+      std::snprintf(line, sizeof line, "\n>>> Extend Memory (%s) ", name());
+      Inform(line);
+      show_date(log_output);
+      Output(" %u alloc:%u octets\n", s.stat_wz, static_cast<std::uint32_t>(bytes));
+    }
+    s.root = thread(start, count, elem_size());
+  }
+
+  [[noreturn]] static void not_created() {
+    Fatal("\nPool %s used before it was created (init_%s or set_%s not called)\n", name(),
+          I::kNames.family, I::kNames.family);
+  }
+
+  /// An element, its fields as the pool holds them; its link is the next take's element.
+  [[nodiscard]] static E* take() {
+    if (kPoolDebugCompiled && pool_debug_on()) {
+      if (!state().z)
+        not_created();
+      return static_cast<E*>(debug_take(&state(), elem_size()));
+    }
+    PoolState<E>& s = state();
+    E* p = s.root;
+    if (!p) [[unlikely]] { // no pool yet, or an exhausted caller zone installed
+      if (!s.z)
+        not_created();
+      wz();
+      p = s.root;
+    }
+    if (p->next) {
+      s.root = p->next;
+    } else {
+      wz();
+      p->next = s.root;
+    }
+    return p;
+  }
+
+  /// Gives e back; answers its former successor (null gives null).
+  static E* give(E* e) {
+    if (!e)
+      return nullptr;
+    E* next = e->next;
+    if (kPoolDebugCompiled && pool_debug_on()) {
+      debug_give(e, &state(), elem_size(), name());
+    } else {
+      e->next = state().root;
+      state().root = e;
+    }
+    return next;
+  }
+
+  /// Gives a whole chain back in one splice; null does nothing.
+  static void give_chain(E* chain) {
+    if (!chain)
+      return;
+    if (kPoolDebugCompiled && pool_debug_on()) {
+      while (chain)
+        chain = give(chain);
+      return;
+    }
+    E* last = chain;
+    while (last->next)
+      last = last->next;
+    last->next = state().root;
+    state().root = chain;
+  }
+
+  /// Creates the pool: a first block and the sort sentinel taken from it. The term pool is
+  /// created only when the domain's word count W changed since its last creation; the old free
+  /// list is then abandoned.
+  static void create() {
+    if constexpr (kTerm) {
+      const std::uint32_t w = I::Exp::words();
+      if (w == I::state_.last_Objet)
+        return;
+      I::state_.last_Objet = w;
+    }
+    PoolState<E>& s = state();
+    s.stat_wz = 0;
+    s.root = nullptr;
+    if (kPoolDebugCompiled && pool_debug_on()) {
+      s.z = static_cast<E*>(debug_take(&s, elem_size()));
+    } else {
+      wz();
+      s.z = s.root;
+      s.root = s.z->next;
+    }
+    s.z->next = s.z;
+  }
+
+  /// Threads caller memory into a chain of free elements (the empty chain when not one fits).
+  static E* creat_zone(std::uint32_t bytes, void* memory) {
+    auto* start = static_cast<std::byte*>(memory);
+    std::uint64_t count = bytes / elem_size();
+    if (kTerm) {
+      if (reinterpret_cast<std::uintptr_t>(start) % 16 != 0) {
+        start += 16 - reinterpret_cast<std::uintptr_t>(start) % 16;
+        count = count > 0 ? count - 1 : 0;
+      }
+      char line[96];
+      std::snprintf(line, sizeof line, "\n*** Creat Memory (%s) ", name());
+      Inform(line);
+      show_date(log_output);
+      Output(" alloc:%u octets\n", bytes);
+    }
+    return thread(start, count, elem_size());
+  }
+
+  /// Exchanges the free list with the caller's chain; answers the new free-list head.
+  static E* swap_zone(E*& chain) {
+    std::swap(state().root, chain);
+    return state().root;
+  }
+
+  [[nodiscard]] static E* alloc() { return state().root; }
+
+  /// The chain after n links (null when it ends first).
+  [[nodiscard]] static E* rest(E* chain, std::uint32_t n) {
+    for (; chain && n > 0; --n)
+      chain = chain->next;
+    return chain;
+  }
+  /// As the unsigned form; a negative count gives the chain.
+  [[nodiscard]] static E* rest(E* chain, std::int32_t n) {
+    return n < 0 ? chain : rest(chain, static_cast<std::uint32_t>(n));
+  }
+
+  /// Destructive append: a with its last element linked to b.
+  static E* append(E* a, E* b) {
+    if (!a)
+      return b;
+    if (!b)
+      return a;
+    E* last = a;
+    while (last->next)
+      last = last->next;
+    last->next = b;
+    return a;
+  }
+
+  /// Inserts the single element e before the first element c of chain with before(e, c).
+  template <class Before> static E* merge_boolean(E* e, E* chain, Before before) {
+    if (!chain || before(e, chain)) {
+      e->next = chain;
+      return e;
+    }
+    E* prev = chain;
+    while (prev->next && !before(e, prev->next))
+      prev = prev->next;
+    e->next = prev->next;
+    prev->next = e;
+    return chain;
+  }
+
+  [[nodiscard]] static std::uint32_t size(const E* chain) {
+    std::uint32_t n = 0;
+    for (; chain; chain = chain->next)
+      ++n;
+    return n;
+  }
+
+  /// Writes the pool's statistics line; answers the number of free elements.
+  static std::uint32_t how_much() {
+    const PoolState<E>& s = state();
+    std::uint32_t f = 0;
+    for (const E* e = s.root; e; e = e->next)
+      ++f;
+    Output("Nb block %s = %d, Nb elts par block= %u, taille elt= %u,\n libre = %d block(s) + %d\n",
+           name(), static_cast<int>(s.stat_wz), kPerBlock, raw_size(),
+           static_cast<int>(f / kPerBlock), static_cast<int>(f % kPerBlock));
+    return f;
+  }
+};
+
+} // namespace qov::fam

@@ -1,0 +1,123 @@
+// Compile-only check of the families' fixed names: the address of every name taken with the
+// exact type its callers use, spelt out here independently of the package's name lists.
+#include "families/dmp_bigdexp_vgf.h"
+#include "families/dmp_biglexp_vgf.h"
+#include "families/dmp_drldrl_gfc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+namespace {
+
+template <class T> constexpr bool has(T) {
+  return true;
+}
+
+#define QOV_PASTE_(a, b) a##b
+#define QOV_PASTE(a, b) QOV_PASTE_(a, b)
+// F: family suffix; the names below are F's.
+#define N(pre) QOV_PASTE(pre, F)
+
+// The names of one pool: K is its infix, E its element handle.
+#define POOL_NAMES(K, E)                                                                           \
+  static_assert(std::is_same_v<decltype(N(root_##K)), E&>);                                        \
+  static_assert(std::is_same_v<decltype(N(z_##K)), E&>);                                           \
+  static_assert(std::is_same_v<decltype(N(stat_wz_##K)), std::uint32_t&>);                         \
+  static_assert(has<void (*)()>(&N(wz_##K)));                                                      \
+  static_assert(has<E (*)()>(&N(new_##K)));                                                        \
+  static_assert(has<void (*)()>(&N(init_Objet_##K)));                                              \
+  static_assert(has<E (*)(std::uint32_t, void*)>(&N(creat_zone_##K)));                             \
+  static_assert(has<E (*)(E&)>(&N(swap_zone_##K)));                                                \
+  static_assert(has<E (*)()>(&N(alloc_##K)));                                                      \
+  static_assert(has<E (*)(E)>(&N(kill_##K)));                                                      \
+  static_assert(has<E (*)(E)>(&N(kill_top_##K)));                                                  \
+  static_assert(has<E (*)(E)>(&N(free_##K)));                                                      \
+  static_assert(has<E (*)(E, std::uint32_t)>(&N(rest_##K)));                                       \
+  static_assert(has<E (*)(E, std::int32_t)>(&N(rest_##K)));                                        \
+  static_assert(has<E (*)(E, E)>(&N(append_##K)));                                                 \
+  static_assert(has<E (*)(E, E, Boolean(*)(E, E))>(&N(merge_boolean_##K)));                        \
+  static_assert(has<std::uint32_t (*)(E)>(&N(size_##K)));                                          \
+  static_assert(has<std::uint32_t (*)()>(&N(how_much_##K)));                                       \
+  static_assert(has<E (*)(E, int (*)(E, E))>(&N(trier_##K)));                                      \
+  static_assert(has<E (*)(E, Boolean(*)(E, E))>(&N(trier_boolean_##K)));
+
+#define FAMILY_NAMES(P, L, LL, S, C)                                                               \
+  static_assert(std::is_pointer_v<P> && std::is_same_v<std::remove_pointer_t<P>, N(s)>);           \
+  static_assert(std::is_same_v<std::remove_pointer_t<L>, N(sList_)>);                              \
+  static_assert(std::is_same_v<std::remove_pointer_t<LL>, N(sList_List_)>);                        \
+  static_assert(sizeof(N(s)) == 16 && sizeof(N(sList_)) == 16 && sizeof(N(sList_List_)) == 16);    \
+  static_assert(sizeof(std::remove_pointer_t<S>) == 24 && sizeof(N(Garb_List_)) == 8);             \
+  static_assert(N(Zero_) == nullptr);                                                              \
+  POOL_NAMES(, P)                                                                                  \
+  POOL_NAMES(List_, L)                                                                             \
+  POOL_NAMES(List_List_, LL)                                                                       \
+  POOL_NAMES(Statistiques_, S)                                                                     \
+  static_assert(has<void (*)(P)>(&N(kill_all_)) && has<void (*)(P)>(&N(free_all_)));               \
+  static_assert(has<void (*)(L)>(&N(kill_all_List_)) && has<void (*)(L)>(&N(free_all_List_)));     \
+  static_assert(has<void (*)(LL)>(&N(kill_all_List_List_)));                                       \
+  static_assert(has<void (*)(LL)>(&N(free_all_List_List_)));                                       \
+  static_assert(has<void (*)(S)>(&N(kill_all_Statistiques_)));                                     \
+  static_assert(has<void (*)(S)>(&N(free_all_Statistiques_)));                                     \
+  static_assert(has<void (*)()>(&N(init_List_)) && has<void (*)()>(&N(init_List_List_)));          \
+  static_assert(std::is_same_v<decltype(N(last_Objet_)), std::uint32_t&>);                         \
+  static_assert(std::is_same_v<decltype(N(gensym_)), std::uint32_t&>);                             \
+  static_assert(std::is_same_v<decltype(N(memo_print_coef_)), int&>);                              \
+  static_assert(std::is_same_v<decltype(N(MAX_COEF_)), std::size_t&>);                             \
+  static_assert(std::is_same_v<decltype(QOV_PASTE(F, _handler)), void (*&)()>);                    \
+  static_assert(has<void (*)()>(&N(init_)));                                                       \
+  static_assert(has<void (*)(std::uint32_t, std::uint32_t, std::uint32_t)>(&N(set_)));             \
+  static_assert(has<void (*)()>(&N(inter_info_)));                                                 \
+  static_assert(has<void (*)()>(&N(sentinelle_)) && has<void (*)()>(&N(no_sentinelle_)));          \
+  static_assert(has<P (*)(P)>(&N(link_one_)) && has<P (*)(P, std::uint32_t)>(&N(link_one_)));      \
+  static_assert(has<P (*)(std::uint32_t, L)>(&N(find_)));                                          \
+  static_assert(has<P (*)(std::uint32_t, L, L)>(&N(find_)));                                       \
+  static_assert(has<Boolean (*)(Boolean)>(&N(print_coef_)));                                       \
+  static_assert(has<std::uint32_t (*)()>(&N(compute_sparse_dim_)));                                \
+  static_assert(has<P (*)(L)>(&N(first_List_)) && has<L (*)(L)>(&N(rest_List_)));                  \
+  static_assert(has<L (*)(L)>(&N(safe_rest_List_)) && has<P (*)(P)>(&N(rest_)));                   \
+  static_assert(has<C (*)(P)>(&N(lc_)) && has<std::uint32_t (*)(L)>(&N(size_first_List_)));        \
+  static_assert(has<int (*)(N(s)*)>(&size) && has<int (*)(N(sList_)*)>(&size));                    \
+  static_assert(has<L (*)(P, L)>(&N(cons_List_)) && has<LL (*)(L, LL)>(&N(cons_List_List_)));      \
+  static_assert(has<L (*)(L)>(&N(reverse_List_)) && has<LL (*)(LL)>(&N(reverse_List_List_)));      \
+  static_assert(has<L (*)(L, L)>(&N(concat_List_)));                                               \
+  static_assert(has<LL (*)(LL, LL)>(&N(concat_List_List_)));                                       \
+  static_assert(has<P (*)(L, std::int32_t)>(&N(elt_List_)));                                       \
+  static_assert(has<L (*)(LL, std::int32_t)>(&N(elt_List_List_)));                                 \
+  static_assert(has<L (*)(P, L)>(&N(delete_List_)) && has<LL (*)(L, LL)>(&N(delete_List_List_)));  \
+  static_assert(has<L (*)(P, L)>(&N(insert_)) && has<L (*)(P, L, int (*)(P, P))>(&N(insert_)));    \
+  static_assert(has<P (*)(P)>(&N(copy_)) && has<P (*)(P)>(&N(copy_one_)));                         \
+  static_assert(has<L (*)(L)>(&N(copy_all_List_)) && has<L (*)(L)>(&N(copy_List_)));               \
+  static_assert(has<LL (*)(LL)>(&N(copy_all_List_List_)));                                         \
+  static_assert(has<LL (*)(LL)>(&N(copy_List_List_)));                                             \
+  static_assert(has<S (*)(S)>(&N(copy_Statistiques_)) &&                                           \
+                has<S (*)(S)>(&N(copy_one_Statistiques_)));                                        \
+  static_assert(has<L (*)(P)>(&N(sqfr_)) && has<P (*)(P)>(&N(sqfr_radical_)));                     \
+  static_assert(has<void (*)()>(&N(info_factors_)) && has<int (*)(P)>(&uspensky));                 \
+  static_assert(has<L (*)(P, Boolean)>(&ntl_factor));                                              \
+  static_assert(has<void (*)(P)>(&integrite) && has<void (*)(L)>(&integrite));                     \
+  static_assert(has<void (*)(L)>(&integrite_garb));
+
+#define F DMP__BigDexp__VGF
+FAMILY_NAMES(DMP__BigDexp__VGF, List_DMP__BigDexp__VGF, List_List_DMP__BigDexp__VGF,
+             Stats_DMP__BigDexp__VGF*, VGF)
+#undef F
+#define F DMP__BigLexp__VGF
+FAMILY_NAMES(DMP__BigLexp__VGF, List_DMP__BigLexp__VGF, List_List_DMP__BigLexp__VGF,
+             Stats_DMP__BigLexp__VGF*, VGF)
+#undef F
+#define F DMP__DRLDRL__GFC
+FAMILY_NAMES(DMP__DRLDRL__GFC, List_DMP__DRLDRL__GFC, List_List_DMP__DRLDRL__GFC,
+             Stats_DMP__DRLDRL__GFC*, GFC)
+#undef F
+
+// The three families' types are distinct, so the overloads without a family suffix resolve.
+static_assert(!std::is_same_v<sDMP__BigDexp__VGF, sDMP__BigLexp__VGF>);
+
+TEST(FamilyNames, Compile) {
+  SUCCEED(); // the checks above are made by the compiler
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+// Test support of the polynomial families: the typed-test list of the three families, each
+// family's fixed names gathered in one table (so typed tests call the forwarders themselves), a
+// reset of a family's state, and the death-test wrapper for the Wz fatal path.
+#pragma once
+
+#include "families/dmp_bigdexp_vgf.h"
+#include "families/dmp_biglexp_vgf.h"
+#include "families/dmp_drldrl_gfc.h"
+#include "families/family.h"
+#include "runtime/log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+
+namespace qov::test {
+
+using Families = ::testing::Types<qov::fam::BigDexpVgf, qov::fam::BigLexpVgf, qov::fam::DrldrlGfc>;
+
+/// Names for typed-test output: the family's suffix.
+struct FamilyTypeNames {
+  template <class I> static std::string GetName(int) { return I::kNames.family; }
+};
+
+/// FamilyNames<I>::x is the fixed name with id x of the name list (family_names.def).
+template <class I> struct FamilyNames;
+
+#define QOV_FN(id, result, pre, post, params, call)                                                \
+  static constexpr result(*id) params = &QOV_NAME(pre, post);
+#define QOV_FN_PLAIN(id, result, name, params, call) static constexpr result(*id) params = &name;
+#define QOV_VAR(id, type, pre, post, member)                                                       \
+  static type& id() {                                                                              \
+    return QOV_NAME(pre, post);                                                                    \
+  }
+
+#define QOV_FAMILY DMP__BigDexp__VGF
+#define QOV_I qov::fam::BigDexpVgf
+template <> struct FamilyNames<QOV_I> {
+#include "families/family_names.def"
+};
+#undef QOV_FAMILY
+#undef QOV_I
+#define QOV_FAMILY DMP__BigLexp__VGF
+#define QOV_I qov::fam::BigLexpVgf
+template <> struct FamilyNames<QOV_I> {
+#include "families/family_names.def"
+};
+#undef QOV_FAMILY
+#undef QOV_I
+#define QOV_FAMILY DMP__DRLDRL__GFC
+#define QOV_I qov::fam::DrldrlGfc
+template <> struct FamilyNames<QOV_I> {
+#include "families/family_names.def"
+};
+#undef QOV_FAMILY
+#undef QOV_I
+
+#undef QOV_FN
+#undef QOV_FN_PLAIN
+#undef QOV_VAR
+
+/// Forgets everything family I holds (its pools' memory is abandoned, as a change of word count
+/// does), so that a test starts from a family on which init_ never ran.
+template <class I> void reset_family() {
+  I::state_ = qov::fam::fresh_state<I>();
+}
+
+/// A family set up for n variables (first block b for the two-block family).
+template <class I> void start_family(std::uint32_t n, std::uint32_t b = 1) {
+  reset_family<I>();
+  FamilyNames<I>::init_();
+  FamilyNames<I>::set_(n, b, 0);
+}
+
+/// Whether the pools hand out blocks (the chaining and block cases only hold then).
+[[nodiscard]] inline bool pools_use_blocks() {
+  return !(qov::fam::kPoolDebugCompiled && qov::fam::pool_debug_on());
+}
+
+} // namespace qov::test
+
+/// Expects statement to end the process through the Wz fatal path (status 3) with a message
+/// matching regex: Fatal writes to the log stream, pointed at standard error in the child.
+#define QOV_EXPECT_WZ_FATAL(statement, regex)                                                      \
+  EXPECT_EXIT(                                                                                     \
+      {                                                                                            \
+        log_output = stderr;                                                                       \
+        statement;                                                                                 \
+      },                                                                                           \
+      ::testing::ExitedWithCode(3), regex)
