@@ -1,12 +1,11 @@
 // Critical pairs of both builds: the pool and its fixed names, the sugar and the lcm of a pair,
 // the pair order and its ties, the criteria and the updates, against plain reference monomials
 // (exponent_reference.h) and the chain criterion of pair_cover_reference.h.
-#include "algorithms/scrit_bigdexp_vgf.h"
-#include "algorithms/scrit_drldrl_gfc.h"
 #include "tests/support/exponent_reference.h"
 #include "tests/support/families.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/pair_cover_reference.h"
+#include "tests/support/sugar_pairs.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +29,11 @@ using qov::sugar::Sugar;
 using qov::wz::Exponent;
 using qov::wz::ExpWord;
 
-/// What the tests need of a build: its domain, its reference packing and order, its fixed names.
+/// What the tests need of a build: its domain, its reference packing and order; its fixed pair
+/// names are PairNames<F>.
 template <class F> struct Build;
 
 template <> struct Build<BigDexpVgf> {
-  using Handle = SCrit__BigDexp__VGF;
-  static constexpr const char* kPool = "SCrit__BigDexp__VGF";
   static constexpr Exponent kLimit = 1u << 15;
   /// The domain: n variables (b1 is the two-block family's and ignored here).
   static void domain(std::uint32_t n, std::uint32_t) { start_family<BigDexpVgf>(n); }
@@ -43,35 +41,9 @@ template <> struct Build<BigDexpVgf> {
   static int order(const Exps& a, const Exps& b, std::uint32_t) {
     return ref_drl(a, b, 0, a.size());
   }
-  static void init_Objet() { init_Objet_SCrit__BigDexp__VGF(); }
-  static std::uint32_t& blocks() { return stat_wz_SCrit__BigDexp__VGF; }
-  static std::uint32_t& built_for() { return last_Objet_SCrit__BigDexp__VGF; }
-  static Handle& root() { return root_SCrit__BigDexp__VGF; }
-  static Handle sentinel() { return z_SCrit__BigDexp__VGF; }
-  static Handle take() { return new_SCrit__BigDexp__VGF(); }
-  static Handle kill(Handle c) { return kill_SCrit__BigDexp__VGF(c); }
-  static void kill_all(Handle c) { kill_all_SCrit__BigDexp__VGF(c); }
-  static std::uint32_t size(Handle c) { return size_SCrit__BigDexp__VGF(c); }
-  static Handle append(Handle a, Handle b) { return append_SCrit__BigDexp__VGF(a, b); }
-  static Handle rest(Handle c, std::int32_t n) { return rest_SCrit__BigDexp__VGF(c, n); }
-  static Handle rest(Handle c, std::uint32_t n) { return rest_SCrit__BigDexp__VGF(c, n); }
-  static Handle copy(Handle c) { return copy_SCrit__BigDexp__VGF(c); }
-  static Handle copy_one(Handle c) { return copy_one_SCrit__BigDexp__VGF(c); }
-  static std::uint32_t how_much() { return how_much_SCrit__BigDexp__VGF(); }
-  static Handle trier(Handle c, int (*cmp)(Handle, Handle)) {
-    return trier_SCrit__BigDexp__VGF(c, cmp);
-  }
-  static Handle trier_boolean(Handle c, Boolean (*before)(Handle, Handle)) {
-    return trier_boolean_SCrit__BigDexp__VGF(c, before);
-  }
-  static Handle make(DMP__BigDexp__VGF i, DMP__BigDexp__VGF j, Sugar s) {
-    return make_SCrit__BigDexp__VGF(i, j, s);
-  }
 };
 
 template <> struct Build<DrldrlGfc> {
-  using Handle = SCrit__DRLDRL__GFC;
-  static constexpr const char* kPool = "SCrit__DRLDRL__GFC";
   static constexpr Exponent kLimit = 1u << 7;
   static void domain(std::uint32_t n, std::uint32_t b1) { start_family<DrldrlGfc>(n, b1); }
   static std::vector<std::uint64_t> pack(const Exps& e, std::uint32_t b1) {
@@ -80,40 +52,17 @@ template <> struct Build<DrldrlGfc> {
   static int order(const Exps& a, const Exps& b, std::uint32_t b1) {
     return ref_two_block(a, b, b1);
   }
-  static void init_Objet() { init_Objet_SCrit__DRLDRL__GFC(); }
-  static std::uint32_t& blocks() { return stat_wz_SCrit__DRLDRL__GFC; }
-  static std::uint32_t& built_for() { return last_Objet_SCrit__DRLDRL__GFC; }
-  static Handle& root() { return root_SCrit__DRLDRL__GFC; }
-  static Handle sentinel() { return z_SCrit__DRLDRL__GFC; }
-  static Handle take() { return new_SCrit__DRLDRL__GFC(); }
-  static Handle kill(Handle c) { return kill_SCrit__DRLDRL__GFC(c); }
-  static void kill_all(Handle c) { kill_all_SCrit__DRLDRL__GFC(c); }
-  static std::uint32_t size(Handle c) { return size_SCrit__DRLDRL__GFC(c); }
-  static Handle append(Handle a, Handle b) { return append_SCrit__DRLDRL__GFC(a, b); }
-  static Handle rest(Handle c, std::int32_t n) { return rest_SCrit__DRLDRL__GFC(c, n); }
-  static Handle rest(Handle c, std::uint32_t n) { return rest_SCrit__DRLDRL__GFC(c, n); }
-  static Handle copy(Handle c) { return copy_SCrit__DRLDRL__GFC(c); }
-  static Handle copy_one(Handle c) { return copy_one_SCrit__DRLDRL__GFC(c); }
-  static std::uint32_t how_much() { return how_much_SCrit__DRLDRL__GFC(); }
-  static Handle trier(Handle c, int (*cmp)(Handle, Handle)) {
-    return trier_SCrit__DRLDRL__GFC(c, cmp);
-  }
-  static Handle trier_boolean(Handle c, Boolean (*before)(Handle, Handle)) {
-    return trier_boolean_SCrit__DRLDRL__GFC(c, before);
-  }
-  static Handle make(DMP__DRLDRL__GFC i, DMP__DRLDRL__GFC j, Sugar s) {
-    return make_SCrit__DRLDRL__GFC(i, j, s);
-  }
 };
 
 struct BuildNames {
-  template <class F> static std::string GetName(int) { return Build<F>::kPool; }
+  template <class F> static std::string GetName(int) { return PairNames<F>::kPool; }
 };
 
 /// A build with n variables (first block b1 in the prime-field build) and a fresh pair pool.
 template <class F> class PairsTest : public ::testing::Test {
 protected:
   using B = Build<F>;
+  using N = PairNames<F>;
   using P = Pair<F>*;
   using Poly = typename F::Node*;
   using Lists = qov::fam::Pool<F, typename F::List>;
@@ -134,7 +83,7 @@ protected:
     b1_ = b1;
     B::domain(n, b1);
     qov::sugar::pairs_state<F> = {};
-    B::init_Objet();
+    N::init_Objet_();
   }
 
   /// A header-led one-term polynomial x^e whose record holds sugar s.
@@ -221,72 +170,72 @@ TYPED_TEST_SUITE(PairsBlockTest, Builds, BuildNames);
 // ---- the pool ----
 
 TYPED_TEST(PairsBlockTest, BlocksOfFiveHundredChainedAcrossTheirBoundary) {
-  using B = Build<TypeParam>;
-  EXPECT_EQ(B::blocks(), 1u);
-  EXPECT_EQ(B::sentinel()->next, B::sentinel());
+  using N = PairNames<TypeParam>;
+  EXPECT_EQ(N::stat_wz_(), 1u);
+  EXPECT_EQ(N::z_()->next, N::z_());
   // The sentinel took one record of the first block.
-  std::vector<typename B::Handle> taken;
+  std::vector<Pair<TypeParam>*> taken;
   for (int k = 0; k < 499; ++k)
-    taken.push_back(B::take());
+    taken.push_back(N::new_());
   // The last free record was taken: a new block came, and the record links to its first.
-  EXPECT_EQ(B::blocks(), 2u);
-  EXPECT_EQ(taken.back()->next, B::root());
+  EXPECT_EQ(N::stat_wz_(), 2u);
+  EXPECT_EQ(taken.back()->next, N::root_());
   for (int k = 0; k < 501; ++k)
-    taken.push_back(B::take());
-  EXPECT_EQ(B::blocks(), 3u);
+    taken.push_back(N::new_());
+  EXPECT_EQ(N::stat_wz_(), 3u);
   for (std::size_t k = 0; k + 1 < taken.size(); ++k)
     ASSERT_EQ(taken[k]->next, taken[k + 1]) << "take " << k;
 
   RedirectStream log(log_output);
   const std::uint32_t record = 32 + 8 * TypeParam::Exp::words();
-  EXPECT_EQ(B::how_much(), 499u);
+  EXPECT_EQ(N::how_much_(), 499u);
   char expected[200];
   std::snprintf(expected, sizeof expected,
                 "Nb block %s = 3, Nb elts par block= 500, taille elt= %u,\n libre = 0 block(s) + "
                 "499\n",
-                B::kPool, record);
+                N::kPool, record);
   EXPECT_EQ(log.text(), expected);
 }
 
 TYPED_TEST(PairsBlockTest, RebuiltOnlyWhenTheWordCountChanges) {
-  using B = Build<TypeParam>;
+  using N = PairNames<TypeParam>;
   for (int k = 0; k < 600; ++k)
-    (void)B::take();
-  ASSERT_EQ(B::blocks(), 2u);
-  B::init_Objet(); // same word count: nothing happens
-  EXPECT_EQ(B::blocks(), 2u);
-  const std::uint32_t before = B::built_for();
+    (void)N::new_();
+  ASSERT_EQ(N::stat_wz_(), 2u);
+  N::init_Objet_(); // same word count: nothing happens
+  EXPECT_EQ(N::stat_wz_(), 2u);
+  const std::uint32_t before = N::last_Objet_();
   EXPECT_EQ(before, TypeParam::Exp::words());
 
   qov::fam::set<TypeParam>(40, 20, 0);
-  B::init_Objet();
-  EXPECT_GT(B::built_for(), before);
-  EXPECT_EQ(B::blocks(), 1u);
-  EXPECT_EQ(B::sentinel()->next, B::sentinel());
+  N::init_Objet_();
+  EXPECT_GT(N::last_Objet_(), before);
+  EXPECT_EQ(N::stat_wz_(), 1u);
+  EXPECT_EQ(N::z_()->next, N::z_());
   RedirectStream log(log_output);
-  EXPECT_EQ(B::how_much(), 499u);
+  EXPECT_EQ(N::how_much_(), 499u);
 }
 
 TYPED_TEST(PairsTest, ListOperationsThroughTheFixedNames) {
-  using B = Build<TypeParam>;
+  using N = PairNames<TypeParam>;
   auto* x = this->mono({1, 0, 0, 0});
   auto* y = this->mono({0, 1, 0, 0});
-  std::vector<typename B::Handle> v;
+  std::vector<Pair<TypeParam>*> v;
   for (Sugar s = 1; s <= 4; ++s)
     v.push_back(this->pair(x, y, s));
   auto* l = this->chain(v);
-  EXPECT_EQ(B::size(l), 4u);
-  EXPECT_EQ(B::size(nullptr), 0u);
-  EXPECT_EQ(B::rest(l, 2u), v[2]);
-  EXPECT_EQ(B::rest(l, std::int32_t{-3}), l);
-  EXPECT_EQ(B::rest(l, std::int32_t{3}), v[3]);
-  EXPECT_EQ(B::rest(nullptr, std::int32_t{2}), nullptr);
-  EXPECT_EQ(B::rest(l, std::int32_t{9}), nullptr);
-  EXPECT_EQ(B::append(nullptr, l), l);
-  EXPECT_EQ(B::append(l, nullptr), l);
+  EXPECT_EQ(N::size_(l), 4u);
+  EXPECT_EQ(N::size_(nullptr), 0u);
+  EXPECT_EQ(N::rest_u(l, 2u), v[2]);
+  EXPECT_EQ(N::rest_i(l, -3), l);
+  EXPECT_EQ(N::rest_i(l, 3), v[3]);
+  EXPECT_EQ(N::rest_i(nullptr, 2), nullptr);
+  EXPECT_EQ(N::rest_i(l, 9), nullptr);
+  EXPECT_EQ(N::append_(nullptr, l), l);
+  EXPECT_EQ(N::append_(l, nullptr), l);
 
-  auto* c = B::copy(l);
-  ASSERT_EQ(B::size(c), 4u);
+  auto* c = N::copy_(l);
+  ASSERT_EQ(N::size_(c), 4u);
   auto copies = this->items(c);
   for (std::size_t k = 0; k < 4; ++k) {
     EXPECT_NE(copies[k], v[k]);
@@ -294,22 +243,22 @@ TYPED_TEST(PairsTest, ListOperationsThroughTheFixedNames) {
     EXPECT_EQ(copies[k]->i, x);
     EXPECT_EQ(this->words(copies[k]->lcm()), this->words(v[k]->lcm()));
   }
-  EXPECT_EQ(B::copy(nullptr), nullptr);
-  auto* one = B::copy_one(v[1]);
+  EXPECT_EQ(N::copy_(nullptr), nullptr);
+  auto* one = N::copy_one_(v[1]);
   EXPECT_EQ(one->next, v[2]);
-  EXPECT_EQ(B::kill(one), v[2]);
-  EXPECT_EQ(B::kill(nullptr), nullptr);
+  EXPECT_EQ(N::kill_(one), v[2]);
+  EXPECT_EQ(N::kill_(nullptr), nullptr);
 
-  EXPECT_EQ(B::append(c, l), c);
-  EXPECT_EQ(B::size(c), 8u);
-  B::kill_all(c);
-  B::kill_all(nullptr);
+  EXPECT_EQ(N::append_(c, l), c);
+  EXPECT_EQ(N::size_(c), 8u);
+  N::kill_all_(c);
+  N::kill_all_(nullptr);
 }
 
 // ---- sugar and lcm ----
 
 TYPED_TEST(PairsTest, SugarAndLcmOfAPair) {
-  using B = Build<TypeParam>;
+  using N = PairNames<TypeParam>;
   struct Case {
     Exps a, b;
     Sugar s_a, s_b;
@@ -332,7 +281,7 @@ TYPED_TEST(PairsTest, SugarAndLcmOfAPair) {
     want_sugar_strag = c.strategy;
     auto* pa = this->mono(c.a, c.s_a);
     auto* pb = this->mono(c.b, 99);
-    auto* p = B::make(pa, pb, c.s_b);
+    auto* p = N::make_(pa, pb, c.s_b);
     EXPECT_EQ(p->sugar, c.sugar);
     EXPECT_EQ(p->i, pa);
     EXPECT_EQ(p->j, pb);
@@ -357,17 +306,18 @@ TYPED_TEST_SUITE(PairsDeathTest, Builds, BuildNames);
 
 TYPED_TEST(PairsDeathTest, LcmBeyondTheExponentsIsRefused) {
   using B = Build<TypeParam>;
+  using N = PairNames<TypeParam>;
   const Exponent half = B::kLimit / 2;
   auto* x = this->mono({half, 0, 0, 0});
   auto* y = this->mono({0, half, 0, 0});
   auto* y1 = this->mono({0, half - 1, 0, 0});
   // An lcm of degree limit - 1 is still within the exponents.
-  auto* within = B::make(x, y1, 0);
+  auto* within = N::make_(x, y1, 0);
   EXPECT_EQ(within->sugar, half);
   EXPECT_EQ(this->words(within->lcm()), this->packed({half, half - 1, 0, 0}));
-  QOV_EXPECT_WZ_FATAL((void)B::make(x, y, 0), "Critical pair of degree " +
-                                                  std::to_string(B::kLimit) +
-                                                  " beyond the exponents of this family");
+  QOV_EXPECT_WZ_FATAL((void)N::make_(x, y, 0), "Critical pair of degree " +
+                                                   std::to_string(B::kLimit) +
+                                                   " beyond the exponents of this family");
 }
 
 // The refusal looks at each block degree of the two-block layout, not at the total.
@@ -421,7 +371,7 @@ TYPED_TEST(PairsTest, OrderIsSugarThenTheReverseTermOrderOfTheLcm) {
 }
 
 TYPED_TEST(PairsTest, SortIsAscendingWithTiesReversed) {
-  using B = Build<TypeParam>;
+  using N = PairNames<TypeParam>;
   std::mt19937 rng(7);
   std::uniform_int_distribution<Exponent> e(0, 1);
   std::uniform_int_distribution<Sugar> s(3, 4);
@@ -436,22 +386,22 @@ TYPED_TEST(PairsTest, SortIsAscendingWithTiesReversed) {
     std::vector<Pair<TypeParam>*> model(v.rbegin(), v.rend());
     std::stable_sort(model.begin(), model.end(),
                      [](auto* x, auto* y) { return qov::sugar::comp_SCrit<TypeParam>(x, y) < 0; });
-    auto* sorted = B::trier(this->chain(v), &qov::sugar::comp_SCrit<TypeParam>);
+    auto* sorted = N::trier_(this->chain(v), &qov::sugar::comp_SCrit<TypeParam>);
     EXPECT_EQ(this->items(sorted), model);
-    B::kill_all(sorted);
+    N::kill_all_(sorted);
   }
 }
 
 // trier_boolean: a holding predicate takes the place of a negative comparison, so ties reverse.
 TYPED_TEST(PairsTest, BooleanSortReversesTies) {
-  using B = Build<TypeParam>;
+  using N = PairNames<TypeParam>;
   auto* m = this->mono({1, 1, 0, 0});
   std::vector<Pair<TypeParam>*> v{this->pair(m, m, 2), this->pair(m, m, 1), this->pair(m, m, 2),
                                   this->pair(m, m, 1)};
   auto before = [](Pair<TypeParam>* x, Pair<TypeParam>* y) -> Boolean {
     return x->sugar < y->sugar;
   };
-  auto* sorted = B::trier_boolean(this->chain(v), before);
+  auto* sorted = N::trier_boolean_(this->chain(v), before);
   EXPECT_EQ(this->items(sorted), (std::vector<Pair<TypeParam>*>{v[3], v[1], v[2], v[0]}));
 }
 
@@ -628,7 +578,7 @@ TYPED_TEST(PairsTest, UpdateMakesThePairsInBasisOrderBeforeRemoving) {
     EXPECT_EQ(p->j, h);
   }
   EXPECT_EQ(firsts, (std::vector<typename TypeParam::Node*>{a, b, c}));
-  Build<TypeParam>::kill_all(N);
+  PairNames<TypeParam>::kill_all_(N);
 
   Pair<TypeParam>* D = nullptr;
   qov::sugar::update<TypeParam>(h, 2, G, D);
@@ -696,7 +646,7 @@ TYPED_TEST(PairsTest, DroppedPairsAreCoveredProperty) {
     const auto g = this->elements(G);
     for (std::size_t k = 0; k + 1 < g.size(); ++k)
       EXPECT_LT(index(g[k]), index(g[k + 1]));
-    Build<TypeParam>::kill_all(D);
+    PairNames<TypeParam>::kill_all_(D);
   }
 }
 
