@@ -62,5 +62,11 @@ namespace qov::rt {
 /// Creates or truncates path (mode 0666 less the umask) and starts `gzip -c` writing into it.
 /// Answers a stream of the bytes to compress whose fclose waits for gzip, or null with errno set.
 [[nodiscard]] FILE* gzip_write_stream(const char* path);
+/// Starts the program args[0] (searched in PATH when it holds no '/') from the null-terminated
+/// argument vector args, no shell involved, its standard output and error those of this process.
+/// Answers a stream whose bytes become its standard input (written with SIGPIPE held back, so a
+/// child that quit early only makes the writes fail) and whose fclose waits for the child; null
+/// with errno set when it cannot be started.
+[[nodiscard]] FILE* program_input_stream(char* const args[]);
 
 } // namespace qov::rt

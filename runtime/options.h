@@ -96,3 +96,50 @@ extern int want_avoid_first_split;
 extern int want_decomp_immediate_save;
 extern char* want_prepare_generic; // text written by the preparation actions, or null
 extern int want_hilbert;           // 1
+
+// Shared flags the server's options set for the server mains, actions and algorithms.
+extern const char* name_of_appli; // "serveur": the program's name in its messages
+extern int want_check_basis;      // 1; not read
+extern int use_share_memory;      // not read
+extern int want_map_normalForm;
+extern int want_pseudonormalf;
+extern char* poly_are_on_command_line; // polynomial text of -NF, -EXQUO, -gbasis-NF, or null
+extern int want_by_product;
+extern int want_exquo;
+extern int want_map_fglm;
+extern int want_multZ;
+extern int want_nbody;
+extern int want_unrr;
+extern int want_log_display;
+extern int want_uspensky;
+extern int want_ntl_factor;     // no option sets it
+extern int want_ntl_squarefree; // no option sets it
+extern int want_squarefreedecompform;
+extern int want_ntl_factor_uspensky; // not read
+extern int want_decomposition;
+extern int want_decomposition_first_level; // not read
+extern int want_minimal;
+extern int want_prepare_useless;
+extern int want_prepare_shape;
+extern int want_quotient;
+extern int want_output;          // 1
+extern int want_approx_rat;      // not read
+extern int want_approx_rat_modp; // not read
+extern int want_last_equation;
+extern int want_head;
+extern int want_kelpo_output;
+extern int want_kronecker_output;
+extern int want_magma1_output;
+extern int want_vennel_output;
+extern int want_expand;              // 1; not read
+extern int want_details;             // not read
+extern int want_verbose_level;       // not read
+extern int want_assist;              // not read
+extern int want_master;              // not read
+extern int want_wait_master;         // not read
+extern int want_wait_FGLM_master;    // not read
+extern int want_wait_Distrib_master; // not read
+extern int want_olvex_input;
+extern int want_random_input;
+extern int want_pseudo_prime; // not read
+extern int want_swap_variables;

@@ -1,17 +1,12 @@
-// bench/compare: our engine against the mathicgb command-line program (when it is installed) on
-// the same systems modulo 65521, one thread each.  Each side runs in its own child process, so
-// the wall time and the peak resident memory (wait4) belong to that side alone.  The peer gets
-// its input in a fresh temporary directory and is started from an argument vector (no shell).
+// bench/compare: our engine against the mathicgb command-line program (when it is installed) and
+// msolve (--msolve PATH) on the same systems modulo 65521, one thread each.  Each side runs in
+// its own child process, so the wall time and the peak resident memory (wait4) belong to that
+// side alone.  A peer gets its input in a fresh temporary directory and is started from an
+// argument vector (no shell).
+#include "bench/compare/child_run.h"
 #include "tests/engine/example_systems.h"
 #include "tests/engine/modp_session.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,137 +64,74 @@ std::string peer_input(const std::vector<IntPoly>& sys) {
   return s;
 }
 
-struct Run {
-  bool ok = false;
-  double wall_s = 0;
-  double cpu_s = 0; ///< user + system time of the child
-  long peak_kb = 0;
-  std::string note; // our basis size and engine CPU seconds, or why the run failed
-};
+using qov_bench::ChildRun;
 
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double cpu_seconds(const rusage& u) {
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
-}
-
-/// Runs our engine on sys in a child process; the child writes its note into a pipe.
-Run run_ours(const std::vector<IntPoly>& sys, std::int32_t index) {
-  Run out;
-  std::fflush(nullptr); // the child must not write our buffered output again
-  int fds[2];
-  if (pipe(fds) != 0)
-    return out;
-  const auto t0 = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
+/// Runs our engine on sys in a child process; the note is our basis size, engine seconds and
+/// digest.
+ChildRun run_ours(const std::vector<IntPoly>& sys, std::int32_t index) {
+  return qov_bench::run_in_child([&sys, index] {
     const auto n = static_cast<std::uint32_t>(sys.front().terms.front().first.size());
-    char line[128];
-    {
-      qov_test::ModpSession s(kPrime, n, 0);
-      s.stage_all(sys);
-      double engine_s = 0;
-      const int count = s.compute(0, index, &engine_s);
-      // A digest of the basis as exported (FNV-1a over exponents and coefficients), so runs
-      // before and after a change show the same basis; one polynomial at a time, so that it
-      // adds little to the peak memory.
-      std::uint64_t digest = 0xcbf29ce484222325;
-      auto mix = [&digest](std::int64_t v) {
-        digest = (digest ^ static_cast<std::uint64_t>(v)) * 0x100000001b3;
-      };
-      std::vector<I32> e, c;
-      for (int k = 0; k < count; ++k) {
-        const Dpol d = s.result_handles()[static_cast<std::size_t>(k)];
-        const UI32 t = Qov_nb_terms(d);
-        e.assign(static_cast<std::size_t>(t) * n, 0);
-        c.assign(t, 0);
-        if (Qov_export_poly(n, t, e.data(), c.data(), d) != 1)
-          mix(-1);
-        for (const I32 x : e)
-          mix(x);
-        for (const I32 x : c)
-          mix(x);
-      }
-      std::snprintf(line, sizeof line, "basis %d, engine %.2f s, digest %016llx", count, engine_s,
-                    static_cast<unsigned long long>(digest));
+    qov_test::ModpSession s(kPrime, n, 0);
+    s.stage_all(sys);
+    double engine_s = 0;
+    const int count = s.compute(0, index, &engine_s);
+    // A digest of the basis as exported (FNV-1a over exponents and coefficients), so runs
+    // before and after a change show the same basis; one polynomial at a time, so that it
+    // adds little to the peak memory.
+    std::uint64_t digest = 0xcbf29ce484222325;
+    auto mix = [&digest](std::int64_t v) {
+      digest = (digest ^ static_cast<std::uint64_t>(v)) * 0x100000001b3;
+    };
+    std::vector<I32> e, c;
+    for (int k = 0; k < count; ++k) {
+      const Dpol d = s.result_handles()[static_cast<std::size_t>(k)];
+      const UI32 t = Qov_nb_terms(d);
+      e.assign(static_cast<std::size_t>(t) * n, 0);
+      c.assign(t, 0);
+      if (Qov_export_poly(n, t, e.data(), c.data(), d) != 1)
+        mix(-1);
+      for (const I32 x : e)
+        mix(x);
+      for (const I32 x : c)
+        mix(x);
     }
-    const ssize_t w = write(fds[1], line, std::strlen(line));
-    _exit(w > 0 ? 0 : 1);
-  }
-  close(fds[1]);
-  if (pid < 0) {
-    close(fds[0]);
-    return out;
-  }
-  char buf[128] = {};
-  const ssize_t r = read(fds[0], buf, sizeof buf - 1);
-  close(fds[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  out.wall_s = seconds_since(t0);
-  out.cpu_s = cpu_seconds(usage);
-  out.peak_kb = usage.ru_maxrss;
-  out.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && r > 0;
-  out.note = out.ok ? std::string(buf) : "failed";
-  return out;
+    char line[128];
+    std::snprintf(line, sizeof line, "basis %d, engine %.2f s, digest %016llx", count, engine_s,
+                  static_cast<unsigned long long>(digest));
+    return std::string(line);
+  });
 }
 
 /// Runs `mgb gb DIR/sys -threadCount 1` on sys; not ok when mgb is missing, fails or runs out of
-/// its limit of seconds (an alarm that survives the exec ends it).
-Run run_peer(const std::vector<IntPoly>& sys, unsigned limit_s) {
-  Run out;
-  if (sys.front().terms.front().first.size() > 26) { // the peer's variables are letters
-    out.note = "26 vars";
-    return out;
-  }
-  char dir[] = "/tmp/qov_compare_XXXXXX";
-  if (mkdtemp(dir) == nullptr)
-    return out;
-  const std::string project = std::string(dir) + "/sys";
+/// its limit of seconds.
+ChildRun run_mgb(const std::vector<IntPoly>& sys, unsigned limit_s) {
+  if (sys.front().terms.front().first.size() > 26) // the peer's variables are letters
+    return {false, 0, 0, 0, "26 vars"};
+  qov_bench::TempDir dir;
+  if (!dir.ok())
+    return {};
+  const std::string project = dir.path() + "/sys";
   {
     std::ofstream f(project + ".ideal");
     f << peer_input(sys);
   }
-  std::fflush(nullptr);
-  const auto t0 = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, 1);
-      dup2(null, 2);
-    }
-    alarm(limit_s);
-    char* argv[] = {const_cast<char*>("mgb"),
-                    const_cast<char*>("gb"),
-                    const_cast<char*>(project.c_str()),
-                    const_cast<char*>("-threadCount"),
-                    const_cast<char*>("1"),
-                    nullptr};
-    execvp("mgb", argv);
-    _exit(127);
+  return qov_bench::run_program({"mgb", "gb", project, "-threadCount", "1"}, dir.path(), limit_s);
+}
+
+void print_side(const char* system, const char* side, const ChildRun& r, const ChildRun* ours) {
+  const double mb = static_cast<double>(r.peak_kb) / 1024.0;
+  if (!r.ok) {
+    std::printf("%-11s %-7s %8s %8s %8s %8s %8s %8s  %s\n", system, side, "-", "-", "-", "-", "-",
+                "-", r.note.c_str());
+    return;
   }
-  int status = 0;
-  rusage usage{};
-  if (pid > 0)
-    wait4(pid, &status, 0, &usage);
-  out.wall_s = seconds_since(t0);
-  out.cpu_s = cpu_seconds(usage);
-  out.peak_kb = usage.ru_maxrss;
-  out.ok = pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  if (!out.ok)
-    out.note = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "not installed"
-               : WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM
-                   ? ">" + std::to_string(limit_s) + " s"
-                   : "failed";
-  std::remove((project + ".ideal").c_str());
-  rmdir(dir);
-  return out;
+  std::printf("%-11s %-7s %8.2f %8.2f %8.1f", system, side, r.wall_s, r.cpu_s, mb);
+  if (ours != nullptr && ours->ok)
+    std::printf(" %8.3f %8.3f %8.3f", ours->wall_s / r.wall_s, ours->cpu_s / r.cpu_s,
+                static_cast<double>(ours->peak_kb) / static_cast<double>(r.peak_kb));
+  else
+    std::printf(" %8s %8s %8s", "", "", "");
+  std::printf("  %s\n", r.note.c_str());
 }
 
 } // namespace
@@ -207,11 +139,14 @@ Run run_peer(const std::vector<IntPoly>& sys, unsigned limit_s) {
 int main(int argc, char** argv) {
   std::vector<std::string> names;
   bool peer = true;
+  std::string msolve;
   unsigned limit_s = 900;
   std::int32_t index = kIndex;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-peer") == 0) {
       peer = false;
+    } else if (std::strcmp(argv[i], "--msolve") == 0 && i + 1 < argc) {
+      msolve = argv[++i];
     } else if (std::strcmp(argv[i], "--index") == 0 && i + 1 < argc) {
       char* end = nullptr;
       const long v = std::strtol(argv[++i], &end, 10);
@@ -235,10 +170,10 @@ int main(int argc, char** argv) {
   if (names.empty())
     names = {"katsura-9", "katsura-10", "katsura-11", "cyclic-7", "cyclic-8",
              "eco-11",    "eco-12",     "noon-7",     "noon-8"};
-  // Wall seconds, their ratio, CPU seconds (user + system: less sensitive to a loaded machine),
-  // peak resident megabytes and their ratio.
-  std::printf("%-11s %8s %8s %7s %8s %8s %9s %9s %6s  %s\n", "mod 65521", "ours_s", "mgb_s",
-              "ratio", "ours_cpu", "mgb_cpu", "ours_MB", "mgb_MB", "mem", "ours");
+  // Per system one line for us and one per peer: wall and CPU seconds (user + system: less
+  // sensitive to a loaded machine), peak resident megabytes, and our figures over the peer's.
+  std::printf("%-11s %-7s %8s %8s %8s %8s %8s %8s  %s\n", "mod 65521", "side", "wall_s", "cpu_s",
+              "peak_MB", "wall/", "cpu/", "mem/", "note");
   for (const std::string& name : names) {
     const auto sys = qov_test::named_system(name);
     if (sys.empty()) {
@@ -247,22 +182,16 @@ int main(int argc, char** argv) {
                    name.c_str());
       return 2;
     }
-    Run ours = run_ours(sys, index);
+    ChildRun ours = run_ours(sys, index);
     for (std::int32_t larger = index; !ours.ok && larger <= kMaxIndex / 4;) {
       larger *= 4;
       ours = run_ours(sys, larger);
     }
-    const Run theirs = peer ? run_peer(sys, limit_s) : Run{false, 0, 0, 0, "skipped"};
-    const double ours_mb = static_cast<double>(ours.peak_kb) / 1024.0;
-    const double theirs_mb = static_cast<double>(theirs.peak_kb) / 1024.0;
-    if (theirs.ok)
-      std::printf("%-11s %8.2f %8.2f %7.3f %8.2f %8.2f %9.1f %9.1f %6.3f", name.c_str(),
-                  ours.wall_s, theirs.wall_s, ours.wall_s / theirs.wall_s, ours.cpu_s, theirs.cpu_s,
-                  ours_mb, theirs_mb, ours_mb / theirs_mb);
-    else
-      std::printf("%-11s %8.2f %8s %7s %8.2f %8s %9.1f %9s %6s", name.c_str(), ours.wall_s,
-                  theirs.note.c_str(), "-", ours.cpu_s, "-", ours_mb, "-", "-");
-    std::printf("  %s\n", ours.note.c_str());
+    print_side(name.c_str(), "ours", ours, nullptr);
+    if (!msolve.empty())
+      print_side("", "msolve", qov_bench::run_msolve(msolve, sys, kPrime, limit_s), &ours);
+    if (peer)
+      print_side("", "mgb", run_mgb(sys, limit_s), &ours);
     std::fflush(stdout);
   }
   return 0;

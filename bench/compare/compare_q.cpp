@@ -1,7 +1,7 @@
 // Whole systems over the rationals against the same systems modulo 65521, and against giac when
 // it is installed: the cost of each multi-modular pass, of the lifting, and of one prime.
 //
-//   compare_q [--no-giac] [--dump DIR] [--messages] [SYSTEM...]
+//   compare_q [--no-giac] [--msolve PATH] [--dump DIR] [--messages] [SYSTEM...]
 //             (default: katsura-8/9, cyclic-6/7, eco-10/11)
 //
 // "digest" is a hash of the exported basis (the same digest before and after a change: the same
@@ -9,9 +9,11 @@
 // the engine's messages over Q to the standard error stream (the same messages before and after).
 //
 // All times are wall seconds of this run.  "per prime" is the F4 time of the last pass divided by
-// its primes; "ratio" sets it against our whole basis modulo 65521.  giac runs as a child process
-// (argument vector, no shell) on a script in a temporary file; its time is the child's wall time
-// less that of an empty script.
+// its primes; "ratio" sets it against our whole basis modulo 65521.  Our run over Q is a child
+// process of its own (wall, CPU and peak memory).  giac runs as a child process (argument vector,
+// no shell) on a script in a temporary directory; its time is the child's wall time less that of
+// an empty script.  msolve (--msolve PATH) runs as `-g 2 -t 1` in a child process likewise.
+#include "bench/compare/child_run.h"
 #include "tests/engine/example_systems.h"
 #include "tests/engine/int_session.h"
 #include "tests/engine/modp_session.h"
@@ -19,19 +21,13 @@
 #include "engine/core/log.h"
 #include "engine/intlift/int_driver.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -134,34 +130,19 @@ std::string find_giac() {
   return {};
 }
 
-/// Runs giac on the script text; wall seconds, negative when it could not run or failed.
+/// Runs giac on the script text in a temporary directory of its own (giac leaves a session
+/// file in its working directory); wall seconds, negative when it could not run or failed.
 double run_giac_script(const std::string& giac, const std::string& text) {
-  char path[] = "/tmp/compare_q_XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0)
+  qov_bench::TempDir dir;
+  if (!dir.ok())
     return -1;
-  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  close(fd);
-  double wall = -1;
-  if (written) {
-    std::string prog = giac;
-    std::string file = path;
-    char* argv[] = {prog.data(), file.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const double start = now();
-    if (posix_spawn(&pid, prog.c_str(), &actions, nullptr, argv, environ) == 0) {
-      int status = 0;
-      if (waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        wall = now() - start;
-    }
-    posix_spawn_file_actions_destroy(&actions);
+  const std::string file = dir.path() + "/script.giac";
+  {
+    std::ofstream f(file);
+    f << text;
   }
-  unlink(path);
-  return wall;
+  const qov_bench::ChildRun r = qov_bench::run_program({giac, file}, dir.path(), 3600);
+  return r.ok ? r.wall_s : -1;
 }
 
 /// The system as a giac list over x1..xn.
@@ -187,18 +168,14 @@ std::string giac_script(const std::vector<qov::ref::IntPoly>& sys, bool with_bas
   return s;
 }
 
-void compare(const std::string& name, const std::string& giac) {
-  const std::vector<qov::ref::IntPoly> sys = qov_test::named_system(name);
-  if (sys.empty()) {
-    std::printf("%s: unknown system\n", name.c_str());
-    return;
-  }
-  std::printf("%s\n", name.c_str());
-  int count_q = 0, count_p = 0;
+/// Our basis over Q, its passes, lifting and digest printed; the note holds the total wall
+/// seconds, the F4 seconds of one prime of the last pass and the basis size ("-" after an error).
+std::string ours_over_q(const std::string& name, const std::vector<qov::ref::IntPoly>& sys) {
+  int count_q = 0;
   std::string text;
   const double q = run_q(sys, count_q, text);
   if (q < 0)
-    return;
+    return "-";
   if (!g_dump_dir.empty()) {
     const std::string path = g_dump_dir + "/" + name + ".txt";
     if (std::FILE* f = std::fopen(path.c_str(), "w")) {
@@ -222,14 +199,44 @@ void compare(const std::string& name, const std::string& giac) {
     if (r.kept)
       last = &r;
   }
-  const double p = run_modp(sys, count_p);
   std::printf("  over Q: %.3f s, %d polynomials, %zu passes, %u primes; lifting %.3f s (%.1f%%)\n",
               q, count_q, g_reports.size(), primes, lift, 100.0 * lift / q);
   std::printf("  digest %016llx\n", static_cast<unsigned long long>(digest(text)));
-  if (p >= 0 && last)
+  char note[96];
+  std::snprintf(note, sizeof note, "%.6f %.6f %d", q, last ? last->f4_seconds / last->primes : -1.0,
+                count_q);
+  return note;
+}
+
+void compare(const std::string& name, const std::string& giac, const std::string& msolve) {
+  const std::vector<qov::ref::IntPoly> sys = qov_test::named_system(name);
+  if (sys.empty()) {
+    std::printf("%s: unknown system\n", name.c_str());
+    return;
+  }
+  std::printf("%s\n", name.c_str());
+  // Over Q in a child process, so that its CPU time and peak memory are its own.
+  const qov_bench::ChildRun ours = qov_bench::run_in_child([&] { return ours_over_q(name, sys); });
+  double q = -1, per_prime = -1;
+  int count_q = 0;
+  if (!ours.ok || std::sscanf(ours.note.c_str(), "%lf %lf %d", &q, &per_prime, &count_q) != 3)
+    return;
+  const double ours_mb = static_cast<double>(ours.peak_kb) / 1024.0;
+  std::printf("  process: wall %.3f s, CPU %.3f s, peak %.1f MB\n", ours.wall_s, ours.cpu_s,
+              ours_mb);
+  // Modulo p in a child too, so that this process stays small for the next system's fork.
+  const qov_bench::ChildRun modp = qov_bench::run_in_child([&] {
+    int count = 0;
+    const double wall = run_modp(sys, count);
+    return std::to_string(wall) + " " + std::to_string(count);
+  });
+  double p = -1;
+  int count_p = 0;
+  if (!modp.ok || std::sscanf(modp.note.c_str(), "%lf %d", &p, &count_p) != 2)
+    p = -1;
+  if (p >= 0 && per_prime >= 0)
     std::printf("  mod %u: %.3f s, %d polynomials; one prime of the last pass %.4f s = %.2f x\n",
-                kModpPrime, p, count_p, last->f4_seconds / last->primes,
-                last->f4_seconds / last->primes / p);
+                kModpPrime, p, count_p, per_prime, per_prime / p);
   if (!giac.empty()) {
     const double base = run_giac_script(giac, giac_script(sys, false));
     const double g = run_giac_script(giac, giac_script(sys, true));
@@ -239,18 +246,32 @@ void compare(const std::string& name, const std::string& giac) {
       std::printf("  giac: %.3f s (start-up %.3f s excluded); ours / giac = %.2f\n", g - base, base,
                   q / (g - base));
   }
+  if (!msolve.empty()) {
+    const qov_bench::ChildRun m = qov_bench::run_msolve(msolve, sys, 0, 3600);
+    if (!m.ok)
+      std::printf("  msolve: %s\n", m.note.c_str());
+    else
+      std::printf("  msolve: wall %.3f s, CPU %.3f s, peak %.1f MB, %s; ours / msolve: wall "
+                  "%.2f, CPU %.2f, memory %.2f\n",
+                  m.wall_s, m.cpu_s, static_cast<double>(m.peak_kb) / 1024.0, m.note.c_str(),
+                  ours.wall_s / m.wall_s, ours.cpu_s / m.cpu_s,
+                  static_cast<double>(ours.peak_kb) / static_cast<double>(m.peak_kb));
+  }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
   bool use_giac = true;
+  std::string msolve;
   std::vector<std::string> names;
   for (int k = 1; k < argc; ++k) {
     if (std::strcmp(argv[k], "--no-giac") == 0)
       use_giac = false;
     else if (std::strcmp(argv[k], "--dump") == 0 && k + 1 < argc)
       g_dump_dir = argv[++k];
+    else if (std::strcmp(argv[k], "--msolve") == 0 && k + 1 < argc)
+      msolve = argv[++k];
     else if (std::strcmp(argv[k], "--messages") == 0)
       g_messages = true;
     else
@@ -262,6 +283,6 @@ int main(int argc, char** argv) {
   if (use_giac && giac.empty())
     std::printf("giac: not installed, not compared\n");
   for (const auto& name : names)
-    compare(name, giac);
+    compare(name, giac, msolve);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/zones.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -98,13 +99,70 @@ template <EngineBuild B> Table_de_Recherche* dynamic_Table_de_Recherche() {
   return t;
 }
 
-template <EngineBuild B> void init_Table(Table_de_Recherche* t) {
-  Bucket* bk = t->buckets();
-  for (std::uint32_t k = 0; k < t->prime; ++k) {
+namespace {
+
+void clear_buckets(Bucket* bk, std::uint32_t n) {
+  for (std::uint32_t k = 0; k < n; ++k) {
     bk[k].monomial = nullptr;
     bk[k].collision = 0;
   }
+}
+
+} // namespace
+
+template <EngineBuild B> void init_Table(Table_de_Recherche* t) {
+  HashState<B>& hs = hash_state<B>;
+  if (std::uint64_t{t->prime} + 1 > kStagedFrom) {
+    hs.staged = t; // only the newest table is staged: the engine works in the current one
+    hs.staged_size = kStagedStart;
+    clear_buckets(t->buckets(), kStagedStart);
+  } else {
+    if (hs.staged == t)
+      hs.staged = nullptr;
+    clear_buckets(t->buckets(), t->prime);
+  }
   t->number = 0;
+}
+
+template <EngineBuild B> void grow_staged(Table_de_Recherche* t) {
+  HashState<B>& hs = hash_state<B>;
+  const std::uint32_t n = t->number;
+  Bucket* bk = t->buckets();
+  struct Entry {
+    ExpoWord* monomial;
+    std::uint32_t column;
+  };
+  Mark mark;
+  save_gc_state<B>(mark);
+  auto* entries = zone_new_array<B, Entry>(std::max<std::uint32_t>(n, 1));
+  for (std::uint32_t k = 0; k < n; ++k) {
+    const Bucket& b = bk[bk[k].codes_bucket];
+    entries[k] = {b.monomial, b.column};
+  }
+  const std::uint64_t next = std::uint64_t{hs.staged_size} * 2;
+  if (next <= t->prime) {
+    hs.staged_size = static_cast<std::uint32_t>(next);
+  } else {
+    hs.staged = nullptr;
+  }
+  const Probe probe = probe_of<B>(t);
+  clear_buckets(bk, probe.wrap);
+  // Code order is insertion order: the entries take the places a lookup would have given them.
+  for (std::uint32_t code = 0; code < n; ++code) {
+    // A stored monomial's head holds its hash code (the start bucket of its insertion).
+    std::uint32_t k =
+        static_cast<std::uint32_t>(expos_of<B>(entries[code].monomial)->hash) & probe.mask;
+    bool wrapped = false;
+    while (bk[k].monomial) {
+      bk[k].collision = 1;
+      (void)next_bucket(k, wrapped, probe.wrap); // fewer entries than buckets: never full
+    }
+    bk[k].monomial = entries[code].monomial;
+    bk[k].code = code;
+    bk[k].column = entries[code].column;
+    bk[code].codes_bucket = k;
+  }
+  restore_gc_state<B>(mark);
 }
 
 template <EngineBuild B> void empty_table(Table_de_Recherche* t) {
@@ -142,6 +200,7 @@ template <EngineBuild B> void find_failed(bool product, bool wrapped_twice) {
   template void set_hash_records<B>(Expos<B>* const*, std::uint32_t);                              \
   template Table_de_Recherche* dynamic_Table_de_Recherche<B>();                                    \
   template void init_Table<B>(Table_de_Recherche*);                                                \
+  template void grow_staged<B>(Table_de_Recherche*);                                               \
   template void empty_table<B>(Table_de_Recherche*);                                               \
   template void table_full<B>(bool);                                                               \
   template void find_failed<B>(bool, bool);

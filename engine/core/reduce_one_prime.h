@@ -26,12 +26,65 @@ template <EngineBuild B>
   }
 }
 
+/// The columns of pivot row v after its first (relative to it), decoded from its code the first
+/// time it serves: entry 0 holds their count (a matrix of fewer than 2^16 columns: wider ones
+/// keep their pivots coded, which for noon-8 at 32 bits a column cost 17 MB of peak RSS).  A
+/// pivot serves many rows, and the byte code cost a test and a branch a term in the hot loop:
+/// callgrind qov_gbasis katsura-8 699.6 M -> 518.1 M instructions, cyclic-7 807.7 M -> 643.0 M,
+/// eco-10 1453.5 M -> 974.0 M; qov_gbasis --index 1000000 user seconds, runs alternated on a
+/// loaded machine, katsura-10 5.00-5.54 -> 3.45-4.53 s, eco-12 13.95-15.59 -> 7.46-9.05 s.
+template <EngineBuild B>
+inline const std::uint16_t* pivot_columns(const Row<B>& row, std::int32_t v) {
+  using Col = std::uint16_t;
+  auto*& slot = g_reduce<B>.decoded[v];
+  if (slot != nullptr) [[likely]]
+    return static_cast<const Col*>(slot);
+  Col n = 0;
+  for_each_coded_column(row.code, row.code_items, [&](ColIndex) { ++n; });
+  Col* cols = zone_new_array<B, Col>(std::size_t{n} + 1);
+  cols[0] = n;
+  Col* out = cols + 1;
+  for_each_coded_column(row.code, row.code_items,
+                        [&](ColIndex col) { *out++ = static_cast<Col>(col); });
+  slot = cols;
+  return cols;
+}
+
 /// Adds m times the terms after the first of a coded row whose leading column is at acc.
 template <EngineBuild B>
 inline void lzw_basic_step_lin_d_2(Accum<B>* acc, std::uint64_t m, const std::uint8_t* code,
                                    const Dom<B>* c, std::int32_t items) {
   const Dom<B>* next = c + 1;
   for_each_coded_column(code, items, [&](ColIndex col) { add_product<B>(acc + col, m * *next++); });
+}
+
+/// The same over the n columns cols[1..n] of a decoded pivot (pivot_columns).
+template <EngineBuild B, class Col>
+inline void add_decoded(Accum<B>* acc, std::uint64_t m, const Col* cols, const Dom<B>* c) {
+  const std::uint32_t n = cols[0];
+  if constexpr (!B::kInteger) {
+    const auto m32 = static_cast<std::uint32_t>(m); // m and the residues below 2^16
+    for (std::uint32_t j = 1; j <= n; ++j)
+      acc[cols[j]] += m32 * std::uint32_t{c[j]};
+  } else {
+    for (std::uint32_t j = 1; j <= n; ++j)
+      add_product<B>(acc + cols[j], m * c[j]);
+  }
+}
+
+/// Pivots of fewer code items than this stay coded: their decoding would cost memory for little
+/// time (noon-8's rows are short: decoding them all took its peak RSS from 57 to 74 MB).
+inline constexpr std::int32_t kDecodeFrom = 16;
+
+/// Adds m times the terms after the first of pivot row v (index v of the matrix) to the work row
+/// at acc, its first column; decoded (kDecode: fewer than 2^16 columns) or coded by its length.
+template <EngineBuild B, bool kDecode>
+inline void add_pivot(Accum<B>* acc, std::uint64_t m, const Row<B>& pivot, std::int32_t v,
+                      std::uint32_t k) {
+  if (!kDecode || pivot.code_items < kDecodeFrom)
+    lzw_basic_step_lin_d_2<B>(acc, m, pivot.code, pivot.coefficients[k], pivot.code_items);
+  else
+    add_decoded<B>(acc, m, pivot_columns<B>(pivot, v), pivot.coefficients[k]);
 }
 
 /// Clears accumulator 0, reduces 1, 2, ... and stops at the first non-zero one: its offset, or
@@ -83,8 +136,9 @@ template <class A>
 
 /// Reduces rows[i] modulo the current prime by the pivots that precede it. On kPivot the row's
 /// first column and span are its new ones and work + first column holds its reduced residues.
-template <EngineBuild B>
-Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t i, Accum<B>* work) {
+template <EngineBuild B, bool kDecode>
+Outcome reduction_with(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t i,
+                       Accum<B>* work) {
   ReduceState<B>& st = g_reduce<B>;
   const Arith<B> a = st.arith;
   const std::uint32_t k = st.context_vectorize;
@@ -114,8 +168,7 @@ Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t 
       const Row<B>& pivot = *rows[v];
       const Dom<B> w = a.reduce(origin[0]);
       if (w != 0)
-        lzw_basic_step_lin_d_2<B>(origin, a.p - w, pivot.code, pivot.coefficients[k],
-                                  pivot.code_items);
+        add_pivot<B, kDecode>(origin, a.p - w, pivot, v, k);
       const std::int32_t f = distrib_basic_step_d_1<B>(origin, span, a);
       if (f > 0) {
         fc += f;
@@ -169,9 +222,7 @@ Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t 
       const std::int32_t u = table[fc + c];
       if (r != 0 && u >= 0 && u < i) {
         origin[c] = 0;
-        const Row<B>& pivot = *rows[u];
-        lzw_basic_step_lin_d_2<B>(origin + c, a.p - r, pivot.code, pivot.coefficients[k],
-                                  pivot.code_items);
+        add_pivot<B, kDecode>(origin + c, a.p - r, *rows[u], u, k);
         continue;
       }
       survivors[n] = static_cast<ColIndex>(c);
@@ -180,6 +231,14 @@ Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t 
     st.nsurvivors = n;
     return Outcome::kPivot;
   }
+}
+
+/// reduction with decoded pivots when the matrix has fewer than 2^16 columns.
+template <EngineBuild B>
+Outcome reduction(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int32_t i, Accum<B>* work) {
+  if (g_reduce<B>.narrow_columns)
+    return reduction_with<B, true>(table, row, rows, i, work);
+  return reduction_with<B, false>(table, row, rows, i, work);
 }
 
 } // namespace

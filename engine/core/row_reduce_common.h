@@ -64,6 +64,11 @@ template <EngineBuild B> struct ReduceState {
   SurvivorWord* survivors = nullptr;
   std::uint32_t nsurvivors = 0;
   std::uint32_t survivor_room = 0; ///< C + 1
+  /// Per row of the current matrix (by index), null until the row first serves as a pivot of
+  /// the one-prime kernel: its term count after the first, then those terms' columns relative
+  /// to its first column (see pivot_columns), 16 bits each.
+  void** decoded = nullptr;
+  bool narrow_columns = false; ///< fewer than 2^16 columns: pivots are decoded
 };
 
 template <EngineBuild B> constinit ReduceState<B> g_reduce{};

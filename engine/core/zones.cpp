@@ -56,14 +56,12 @@ bool reserve_range() {
   for (std::uint64_t size = want; size >= std::min(want, kRangeMinBytes); size /= 2) {
     void* p = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p != MAP_FAILED) {
-#ifdef MADV_HUGEPAGE
-      // Large pages where the system allows them (a hint; refused changes nothing).  The hash
-      // table's buckets, the pool monomials they point to and the terms of the rows are all read
-      // at random: with 4 KiB pages nearly every such read also missed the TLB.  qov_compare
-      // noon-8 (_index 1000000), engine CPU 3.4-3.7 s -> 2.7-3.0 s (interleaved runs); peak RSS
-      // +5 MB there, +15 MB on the small systems (partly used blocks round up to 2 MiB).
-      (void)madvise(p, size, MADV_HUGEPAGE);
-#endif
+      // No large pages: they paid while the monomial table was cleared and probed over all its
+      // buckets (noon-8 at _index 1000000: engine CPU 3.4-3.7 s -> 2.7-3.0 s), but a large table
+      // now probes only the buckets it needs (hash_table.h), and every partly used 2 MiB page
+      // counted whole.  qov_gbasis --index 1000000, user seconds (best of five) and peak RSS,
+      // large pages -> none: noon-8 1.55 -> 1.46 s, 68.7 -> 58.0 MB; katsura-10 5.01 -> 4.35 s,
+      // 44.5 -> 27.9 MB; cyclic-8 36.5 -> 22.7 MB.
       g_range.base = static_cast<std::byte*>(p);
       g_range.size = size;
       g_range.used = 0;

@@ -302,6 +302,83 @@ TYPED_TEST(HashTableTest, AFullTableAndAbsentMonomialsAreFatal) {
   EXPECT_EQ(qov::find_code<B>(0, nullptr, monos[5], t), 55u);
 }
 
+// A large table probes a growing prefix of its buckets: codes, returned records, columns and the
+// full-table error are those of the plain table, and once it passes the largest power of two
+// below P its buckets are exactly the plain table's after the same insertions.
+TYPED_TEST(HashTableTest, AStagedTableGrowsInPlaceIntoThePlainTable) {
+  using B = TypeParam;
+  qov::set_Expos<B>(6);
+  const std::uint32_t p = 150743; // 150744 buckets: staged
+  ASSERT_GT(p + 1, qov::kStagedFrom);
+  Table_de_Recherche* plain = this->table(p);
+  Table_de_Recherche* t = this->table(p); // the newest table is the staged one
+  ASSERT_EQ(qov::hash_state<B>.staged, t);
+  ASSERT_NE(qov::hash_state<B>.staged, plain);
+  for (std::uint32_t k = 0; k < p; ++k) { // plain was cleared as a staged table
+    plain->buckets()[k].monomial = nullptr;
+    plain->buckets()[k].collision = 0;
+  }
+  std::vector<qov::Expos<B>*> monos;
+  for (std::uint32_t i = 0; monos.size() < p + 1; ++i) {
+    ref::Slots s(ref::slot_count<B>(), 0);
+    for (std::uint32_t v = 0, x = i; v < 6; ++v, x /= 8)
+      s[v] = x % 8;
+    monos.push_back(this->headed(s));
+  }
+  std::shuffle(monos.begin(), monos.end(), std::mt19937_64(11));
+  const ref::Slots one_slots = [] {
+    ref::Slots s(ref::slot_count<B>(), 0);
+    s[0] = 1;
+    return s;
+  }();
+  const auto x1 = ref::pack<B>(one_slots);
+  const std::uint32_t hx1 = qov::hash_Expos<B>(x1.data(), p);
+  std::uint32_t code, code2;
+  qov::Expos<B>*mono, *mono2;
+  std::vector<std::uint32_t> live_sizes;
+  for (std::uint32_t k = 0; k < p; ++k) {
+    ASSERT_TRUE(qov::get_code<B>(0, nullptr, monos[k], t, code, mono)) << k;
+    ASSERT_TRUE(qov::get_code<B>(0, nullptr, monos[k], plain, code2, mono2)) << k;
+    ASSERT_EQ(code, k);
+    ASSERT_EQ(code2, k);
+    ASSERT_EQ(mono, monos[k]);
+    if (qov::hash_state<B>.staged == t &&
+        (live_sizes.empty() || live_sizes.back() != qov::hash_state<B>.staged_size))
+      live_sizes.push_back(qov::hash_state<B>.staged_size);
+    if (k + 1 == 20000 || k + 1 == 100000) {
+      // Every monomial so far found again, alone and as a product (x1 times a monomial).
+      for (std::uint32_t j = 0; j <= k; ++j)
+        qov::bucket_of_code(t, j).column = 7 * j + 3;
+      for (std::uint32_t j = 0; j <= k; j += 7) {
+        ASSERT_EQ(qov::find_code<B>(0, nullptr, monos[j], t), 7 * j + 3);
+        ASSERT_FALSE(qov::get_code<B>(0, nullptr, monos[j], t, code, mono));
+        ASSERT_EQ(code, j);
+        ASSERT_EQ(mono, monos[j]);
+        ref::Slots below = ref::unpack<B>(monos[j]->words());
+        if (below[0] == 0)
+          continue;
+        --below[0];
+        qov::Expos<B>* base = this->headed(below);
+        ASSERT_EQ(qov::find_code<B>(hx1, x1.data(), base, t), 7 * j + 3);
+        ASSERT_FALSE(qov::get_code<B>(hx1, x1.data(), base, t, code, mono));
+        ASSERT_EQ(code, j);
+      }
+      ASSERT_EQ(qov::Max_Code(t), k + 1);
+    }
+  }
+  EXPECT_EQ(live_sizes, (std::vector<std::uint32_t>{1u << 15, 1u << 16, 1u << 17}));
+  EXPECT_EQ(qov::hash_state<B>.staged, nullptr);
+  for (std::uint32_t k = 0; k < p; ++k) {
+    ASSERT_EQ(t->buckets()[k].monomial, plain->buckets()[k].monomial) << k;
+    ASSERT_EQ(t->buckets()[k].code, plain->buckets()[k].code) << k;
+    ASSERT_EQ(t->buckets()[k].collision, plain->buckets()[k].collision) << k;
+  }
+  const auto r =
+      olvex::call_direct([&] { (void)qov::get_code<B>(0, nullptr, monos[p], t, code, mono); });
+  EXPECT_TRUE(r.raised);
+  EXPECT_EQ(r.error, "Sorry the size of the matrix is too big ![3]\n");
+}
+
 TYPED_TEST(HashTableTest, AbsentProductIsFatalInFind) {
   using B = TypeParam;
   Table_de_Recherche* t = this->table(617);

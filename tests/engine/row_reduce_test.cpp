@@ -141,6 +141,50 @@ TEST_F(RowReduce, RandomSparseMatricesModuloBatchesOfWordPrimes) {
   }
 }
 
+// The pivots' columns are decoded to 16 bits below 2^16 columns and to 32 bits from there:
+// pivots on the first columns whose terms reach the last column (gaps of every code length and
+// runs), and rows to reduce that need them, either side of the switch.
+template <class B> void fill_wide(RowMatrix<B>& m, std::mt19937& gen) {
+  const std::int32_t C = m.columns();
+  std::uniform_int_distribution<std::int64_t> coef(1, 1000);
+  for (std::int32_t r = 0; r < 14; ++r) {
+    const bool reduce = r >= 8;
+    const std::int32_t first = reduce ? 1 + r % 3 : 1 + r;
+    std::vector<std::int32_t> c = {first};
+    std::vector<std::int64_t> v = {1};
+    for (std::int32_t k = first + 1; k <= C; ++k) {
+      const bool run = k > C - 300 && k <= C - 150;
+      if (run || k == first + 2 + r || k == C || gen() % 2000 == 0) {
+        c.push_back(k);
+        v.push_back(coef(gen));
+      }
+    }
+    m.add_integer_row(reduce, c, v);
+  }
+}
+
+TEST_F(RowReduce, WideMatricesEitherSideOfSixteenBitColumns) {
+  std::printf("seed %u\n", 1010u);
+  std::mt19937 gen(1010);
+  for (const std::int32_t columns : {65535, 65536, 70001}) {
+    SCOPED_TRACE(columns);
+    {
+      RowMatrix<ModpBuild> m(columns, {65521});
+      fill_wide(m, gen);
+      std::vector<NewRow> got;
+      EXPECT_GT(m.run(got), 0);
+      m.expect_matches_reference(got);
+    }
+    {
+      RowMatrix<IntBuild> m(columns, qov_test::word_primes(2, true));
+      fill_wide(m, gen);
+      std::vector<NewRow> got;
+      EXPECT_GT(m.run(got), 0);
+      m.expect_matches_reference(got);
+    }
+  }
+}
+
 TEST_F(RowReduce, EmptyAndVanishingMatricesGiveNothing) {
   const auto primes = qov_test::word_primes(2, true);
   RowMatrix<IntBuild> none(5, primes);

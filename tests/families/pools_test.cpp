@@ -79,6 +79,12 @@ TYPED_TEST(FamilyPoolBlocks, BlocksOfAMisalignedStartLoseOneTermNode) {
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(z) % 16, 0u);
   EXPECT_EQ(reinterpret_cast<const char*>(first) - reinterpret_cast<const char*>(z), 32);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(N::new_List_()) % 16, 8u);
+  // Takes 2 .. 49,997 stay in the block; the 49,998th takes the next one.
+  for (int k = 2; k <= 49997; ++k)
+    (void)N::new_();
+  EXPECT_EQ(N::stat_wz_(), 1u);
+  (void)N::new_();
+  EXPECT_EQ(N::stat_wz_(), 2u);
 }
 
 // Node sizes of the term pool: the block is 50,000 rounded nodes, the status line gives the

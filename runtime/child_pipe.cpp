@@ -1,11 +1,13 @@
-// gzip children started from an argument vector: the file is opened here and handed to gzip as
-// its standard input or output, so no file name reaches gzip's argument parsing or a shell. The
-// stream answered is a stdio cookie stream whose close reaps the child.
+// Child processes on a pipe (gzip, the help pager), started from an argument vector, never through
+// a shell: a file is opened here and handed to the child as its standard input or output, so no
+// file name reaches the child's argument parsing. The stream answered is a stdio cookie stream
+// whose close reaps the child.
 #include "runtime/files.h"
 #include "runtime/sigpipe.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -18,13 +20,13 @@ extern char** environ;
 namespace qov::rt {
 namespace {
 
-struct GzipChild {
+struct Child {
   int fd;    // our end of the pipe
-  pid_t pid; // the gzip process
+  pid_t pid; // the child process
 };
 
 ssize_t read_child(void* cookie, char* buffer, size_t size) {
-  auto* child = static_cast<GzipChild*>(cookie);
+  auto* child = static_cast<Child*>(cookie);
   for (;;) {
     const ssize_t got = ::read(child->fd, buffer, size);
     if (got >= 0 || errno != EINTR)
@@ -32,9 +34,9 @@ ssize_t read_child(void* cookie, char* buffer, size_t size) {
   }
 }
 
-// Writes with SIGPIPE held back: a gzip that died must give a write error, not end this process.
+// Writes with SIGPIPE held back: a child that died must give a write error, not end this process.
 ssize_t write_child(void* cookie, const char* buffer, size_t size) {
-  auto* child = static_cast<GzipChild*>(cookie);
+  auto* child = static_cast<Child*>(cookie);
   const size_t done = without_sigpipe([&] {
     size_t put_so_far = 0;
     while (put_so_far < size) {
@@ -65,7 +67,7 @@ int reap(pid_t pid) {
 }
 
 int close_child(void* cookie) {
-  auto* child = static_cast<GzipChild*>(cookie);
+  auto* child = static_cast<Child*>(cookie);
   int result = ::close(child->fd);
   if (reap(child->pid) != 0)
     result = -1;
@@ -73,8 +75,9 @@ int close_child(void* cookie) {
   return result;
 }
 
-// Starts gzip with args, its standard input on in_fd and its output on out_fd, nothing else open.
-int spawn_gzip(char* const args[], int in_fd, int out_fd, pid_t* pid) {
+// Starts args[0] (searched in PATH) with args, its standard input on in_fd and its output on
+// out_fd, standard error inherited, nothing else open.
+int spawn_child(char* const args[], int in_fd, int out_fd, pid_t* pid) {
   posix_spawn_file_actions_t actions;
   if (int e = posix_spawn_file_actions_init(&actions); e != 0)
     return e;
@@ -84,7 +87,7 @@ int spawn_gzip(char* const args[], int in_fd, int out_fd, pid_t* pid) {
   if (e == 0)
     e = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   if (e == 0)
-    e = posix_spawnp(pid, "gzip", &actions, nullptr, args, environ);
+    e = posix_spawnp(pid, args[0], &actions, nullptr, args, environ);
   posix_spawn_file_actions_destroy(&actions);
   return e;
 }
@@ -101,8 +104,9 @@ int above_standard(int fd) {
   return moved;
 }
 
-// file_fd is gzip's input when reading, its output when writing; the pipe carries the other side.
-FILE* start_gzip(int file_fd, bool reading) {
+// file_fd (owned from here on) is the child's input when reading, its output when writing; the
+// pipe carries the other side.
+FILE* start_child(char* const args[], int file_fd, bool reading) {
   file_fd = above_standard(file_fd);
   if (file_fd < 0)
     return nullptr;
@@ -126,13 +130,9 @@ FILE* start_gzip(int file_fd, bool reading) {
   }
   const int ours = reading ? ends[0] : ends[1];
   const int theirs = reading ? ends[1] : ends[0];
-  char arg0[] = "gzip";
-  char decompress[] = "-cd";
-  char compress[] = "-c";
-  char* args[] = {arg0, reading ? decompress : compress, nullptr};
   pid_t pid = 0;
   const int e =
-      reading ? spawn_gzip(args, file_fd, theirs, &pid) : spawn_gzip(args, theirs, file_fd, &pid);
+      reading ? spawn_child(args, file_fd, theirs, &pid) : spawn_child(args, theirs, file_fd, &pid);
   ::close(theirs);
   ::close(file_fd);
   if (e != 0) {
@@ -140,7 +140,7 @@ FILE* start_gzip(int file_fd, bool reading) {
     errno = e;
     return nullptr;
   }
-  auto* child = new GzipChild{ours, pid};
+  auto* child = new Child{ours, pid};
   const cookie_io_functions_t io{reading ? read_child : nullptr, reading ? nullptr : write_child,
                                  nullptr, close_child};
   FILE* stream = fopencookie(child, reading ? "r" : "w", io);
@@ -155,13 +155,25 @@ FILE* start_gzip(int file_fd, bool reading) {
 } // namespace
 
 FILE* gzip_read_stream(const char* path) {
+  char arg0[] = "gzip";
+  char decompress[] = "-cd";
+  char* args[] = {arg0, decompress, nullptr};
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  return fd < 0 ? nullptr : start_gzip(fd, true);
+  return fd < 0 ? nullptr : start_child(args, fd, true);
 }
 
 FILE* gzip_write_stream(const char* path) {
+  char arg0[] = "gzip";
+  char compress[] = "-c";
+  char* args[] = {arg0, compress, nullptr};
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  return fd < 0 ? nullptr : start_gzip(fd, false);
+  return fd < 0 ? nullptr : start_child(args, fd, false);
+}
+
+FILE* program_input_stream(char* const args[]) {
+  std::fflush(stdout);
+  const int out = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  return out < 0 ? nullptr : start_child(args, out, false);
 }
 
 } // namespace qov::rt

@@ -1,0 +1,530 @@
+// The option table of the server, written once for both builds; the differences between the
+// builds (-prime, -vect, the allocator of -header and -test-memory, the version line) come from
+// the build traits.
+#include "server/command_line.h"
+
+#include "runtime/files.h"
+#include "runtime/log.h"
+#include "server/build_state.h"
+#include "server/build_traits.h"
+#include "server/registry.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+namespace qov::server {
+namespace {
+
+/// -test-memory: k from 1 to this (k * 4096 must fit a 32-bit byte count).
+constexpr long kMaxTestZonePages = 1048575;
+/// -test-memory stops the process at this many zones.
+constexpr unsigned kMaxTestZones = 100000;
+
+using Apply = void (*)(char** words);
+
+struct Option {
+  const char* name;
+  int arguments; ///< words after the option
+  Apply apply;   ///< words[0] is the option, words[1 ...] its arguments
+};
+
+template <class B> BuildFlags& own() {
+  return state_of<B>.options;
+}
+
+template <class B> void split(int& extra) {
+  want_factor_decomp_step1 = 1;
+  want_decomposition = 1;
+  extra = 1;
+  Registry<B>::add_bvariable("@");
+  Registry<B>::add_lvariable("?");
+}
+
+void quotient(int& extra) {
+  want_intersect = 1;
+  want_quotient = 1;
+  want_elim = 1;
+  extra = 1;
+}
+
+void exquo() {
+  want_map_normalForm = 1;
+  want_by_product = 1;
+  want_exquo = 1;
+}
+
+void pipe() {
+  want_quiet = 1;
+  want_pipe = 1;
+  want_fortran = 1;
+}
+
+template <class B> void change(int minpol) {
+  own<B>().want_compute_change = 1;
+  own<B>().want_fglm_compute_minpol = minpol;
+}
+
+FILE* null_output() {
+  return ouvrir("/dev/null", "w");
+}
+
+template <class B> void header(const char* word) {
+  const std::size_t bytes = std::strlen(word) + 1;
+  auto* copy = static_cast<char*>(B::allocate(static_cast<std::uint32_t>(bytes)));
+  if (copy == nullptr)
+    Fatal("Not enough memory for the header %s\n", word);
+  std::memcpy(copy, word, bytes);
+  own<B>().message_Qov = copy;
+}
+
+/// -test-memory k n: zones of k * 4096 bytes from the build's allocator, first and last byte
+/// written, until it gives nothing or n zones were taken.
+template <class B> void test_memory(long pages, long wanted) {
+  const auto zone = static_cast<std::uint32_t>(pages * 4096);
+  unsigned count = 0;
+  for (; count < static_cast<unsigned long>(wanted); ++count) {
+    if (count == kMaxTestZones) {
+      std::fputs("Pas assez de place pour stocker\n", stderr);
+      qov::rt::exit_process(1);
+    }
+    auto* z = static_cast<char*>(B::allocate(zone));
+    if (z == nullptr)
+      break;
+    z[0] = 'a';
+    z[zone - 1] = 'z';
+  }
+  std::printf("\n**********************\nZONE=%d Total memory %u --> %.2fMeg\n",
+              static_cast<int>(zone), count, static_cast<double>(count) * zone / 1024.0 / 1024.0);
+  std::fflush(stdout);
+}
+
+template <class B> void help(void (*text)(FILE*), bool version) {
+  FILE* pager = CommandLine<B>::more_pipe();
+  if (version)
+    CommandLine<B>::write_version(pager);
+  text(pager);
+  CommandLine<B>::close_pipe();
+}
+
+[[noreturn]] void bad_option(const char* word) {
+  Fatal("Bad option %s !\nTry `%s -help' for more information.\n", word, name_of_appli);
+}
+
+// The options in their comparison order (141 names).
+template <class B>
+constexpr Option kOptions[] = {
+    {"-help", 0,
+     [](char**) {
+       Warning("Help file not correctly installed\n");
+       help<B>(write_usage, true);
+     }},
+    {"-sol", 0, [](char**) { want_compute_nb_sol = 1; }},
+    {"-version", 0,
+     [](char**) {
+       CommandLine<B>::write_version(stdout);
+       std::fflush(stdout);
+       qov::rt::exit_process(0);
+     }},
+    {"-help-protocol", 0, [](char**) { help<B>(write_protocol, false); }},
+    {"-help-output", 0, [](char**) { help<B>(write_progress_legend, false); }},
+    {"-nosol", 0, [](char**) { want_compute_nb_sol = 0; }},
+    {"-details", 0, [](char**) { want_details = 1; }},
+    {"-bin", 0, [](char**) { own<B>().want_bin_sample = 1; }},
+    {"-pretend", 0, [](char**) { own<B>().want_pretend_gbasis = 1; }},
+    {"-map", 0, [](char**) { want_map_normalForm = 1; }},
+    {"-mapnf", 0,
+     [](char**) {
+       want_map_normalForm = 1;
+       want_pseudonormalf = 1;
+     }},
+    {"-NF", 1,
+     [](char** w) {
+       want_map_normalForm = 1;
+       want_pseudonormalf = 1;
+       poly_are_on_command_line = w[1];
+     }},
+    {"-map-fglm", 0, [](char**) { want_map_fglm = 1; }},
+    {"-gbasis-NF", 1, [](char** w) { poly_are_on_command_line = w[1]; }},
+    {"-map-compact", 0, [](char**) { own<B>().want_map_compact = 1; }},
+    {"-map-canonic", 0, [](char**) { own<B>().want_map_canonic = 1; }},
+    {"-map-orbit", 0, [](char**) { own<B>().want_map_orbit = 1; }},
+    {"-byproduct", 0,
+     [](char**) {
+       want_map_normalForm = 1;
+       want_by_product = 1;
+     }},
+    {"-exquo", 0, [](char**) { exquo(); }},
+    {"-EXQUO", 1,
+     [](char** w) {
+       exquo();
+       poly_are_on_command_line = w[1];
+     }},
+    {"-no-sugar", 0, [](char**) { want_sugar_strag = 0; }},
+    {"-prime", 1,
+     [](char** w) {
+       unsigned p = 0;
+       (void)std::sscanf(w[1], "%u", &p);
+       if constexpr (B::kPrimeField)
+         DEFAULT_MODULE_GFC = static_cast<int>(p);
+       else
+         own<B>().stored_prime = p;
+     }},
+    {"-NTL", 0,
+     [](char**) {
+       own<B>().want_immediate_display = 1;
+       own<B>().want_ntl_output = 1;
+     }},
+    {"-uspensky", 0, [](char**) { want_uspensky = 1; }},
+    {"-radical", 0, [](char**) { want_radical = 1; }},
+    {"-out-rational", 0, [](char**) { want_rational_output = 1; }},
+    {"-out-approx-modp", 2,
+     [](char** w) {
+       want_rational_output = 1;
+       want_approx_rat = std::atoi(w[1]);
+       want_approx_rat_modp = std::atoi(w[2]);
+     }},
+    {"-out-float", 1,
+     [](char** w) {
+       want_rational_output = 1;
+       want_float_output = std::atoi(w[1]);
+     }},
+    {"-out-float-modp", 2,
+     [](char** w) {
+       want_rational_output = 1;
+       want_float_output = std::atoi(w[1]);
+       want_approx_rat_modp = std::atoi(w[2]);
+     }},
+    {"-fake", 0,
+     [](char**) {
+       want_dGroebner = 1000000;
+       want_dGroebner_min = 99999;
+       want_fake = 1;
+     }},
+    {"-out-approx", 1,
+     [](char** w) {
+       want_rational_output = 1;
+       want_approx_rat = std::atoi(w[1]);
+     }},
+    {"-mingbasis", 0, [](char**) { want_mingbasis_only = 1; }},
+    {"-kat", 0, [](char**) { own<B>().want_kat_sample = 1; }},
+    {"-save", 1, [](char** w) { own<B>().bin_save_file = new WBUS(w[1]); }},
+    {"-fortran", 0, [](char**) { want_fortran = 1; }},
+    {"-dGrob", 1, [](char** w) { want_dGroebner = std::atoi(w[1]); }},
+    {"-raw", 0, [](char**) { want_raw_output = 1; }},
+    {"-dlim", 1, [](char** w) { want_dGroebner = std::atoi(w[1]); }},
+    {"-binary", 0,
+     [](char**) {
+       want_raw_output = 1;
+       want_raw_binary_output = 1;
+     }},
+    {"-random", 2,
+     [](char** w) {
+       want_random_input = 1;
+       own<B>().want_random_deg = std::atoi(w[1]);
+       own<B>().want_random_dim = std::atoi(w[2]);
+     }},
+    {"-rr", 0, [](char**) { want_rr = 1; }},
+    {"-dGrob_min", 1, [](char** w) { want_dGroebner_min = std::atoi(w[1]); }},
+    {"-unrr", 0, [](char**) { want_unrr = 1; }},
+    {"-header", 1, [](char** w) { header<B>(w[1]); }},
+    {"-multZ", 0, [](char**) { want_multZ = 1; }},
+    {"-verb", 1, [](char** w) { want_verbose_level = std::atoi(w[1]); }},
+    {"-nbody", 0, [](char**) { want_nbody = 1; }},
+    {"-vect", 1,
+     [](char** w) {
+       want_set_vectorize = std::atoi(w[1]);
+       if constexpr (!B::kPrimeField)
+         set_VGF(static_cast<std::uint32_t>(want_set_vectorize));
+       own<B>().vect_seen = 1;
+     }},
+    {"-swap-variables", 0, [](char**) { want_swap_variables = 1; }},
+    {"-prepare-useless", 0, [](char**) { want_prepare_useless = 1; }},
+    {"-prepare-generic", 1, [](char** w) { want_prepare_generic = w[1]; }},
+    {"-prepare-shape", 0, [](char**) { want_prepare_shape = 1; }},
+    {"-quiet", 0, [](char**) { want_quiet = 1; }},
+    {"-pipe", 0, [](char**) { pipe(); }},
+    {"-pipe2", 0,
+     [](char**) {
+       pipe();
+       want_pipe2 = 1;
+     }},
+    {"-kelpo", 0,
+     [](char**) {
+       own<B>().want_immediate_display = 1;
+       want_kelpo_output = 1;
+     }},
+    {"-kronecker", 0,
+     [](char**) {
+       own<B>().want_immediate_display = 1;
+       want_kronecker_output = 1;
+     }},
+    {"-check1", 0,
+     [](char**) {
+       own<B>().want_immediate_display = 1;
+       want_magma1_output = 1;
+     }},
+    {"-Vennel", 0,
+     [](char**) {
+       own<B>().want_immediate_display = 1;
+       want_vennel_output = 1;
+       pipe();
+     }},
+    {"-last", 0, [](char**) { want_last_equation = 1; }},
+    {"-lextri", 0, [](char**) { own<B>().want_decomp_step1 = 1; }},
+    {"-avoid-first-gbasis", 0, [](char**) { want_avoid_first_gbasis = 1; }},
+    {"-avoid-first-split", 0, [](char**) { want_avoid_first_split = 1; }},
+    {"-split", 0,
+     [](char**) {
+       int unused = 0;
+       split<B>(unused);
+     }},
+    {"-split-save", 0, [](char**) { split<B>(want_decomp_immediate_save); }},
+    {"-mini", 0, [](char**) { want_minimal = 1; }},
+    {"-no-hilbert", 0,
+     [](char**) {
+       want_compute_nb_sol = 0;
+       want_hilbert = 0;
+     }},
+    {"-split-simple", 0, [](char**) { split<B>(want_decomposition_first_level); }},
+    {"-split-one", 0, [](char**) { split<B>(want_split_one); }},
+    {"-decomp", 0, [](char**) { own<B>().want_decomp_step1 = 1; }},
+    {"-decomp-full-real", 0,
+     [](char**) {
+       own<B>().want_decomp_step1 = 1;
+       want_factor_decomp_step1 = 1;
+       want_ntl_factor_uspensky = 1;
+     }},
+    {"-decomp-full", 0,
+     [](char**) {
+       own<B>().want_decomp_step1 = 1;
+       want_factor_decomp_step1 = 1;
+     }},
+    {"-head", 0, [](char**) { want_head = 1; }},
+    {"-nocheck", 0, [](char**) { want_check_basis = 0; }},
+    {"-noreduc", 0, [](char**) { want_reduct = 0; }},
+    {"-test", 0, [](char**) { own<B>().want_test = 1; }},
+    {"-nochange", 0, [](char**) { own<B>().want_compute_change = 0; }},
+    {"-change", 0, [](char**) { own<B>().want_compute_change = 1; }},
+    {"-fglm", 0, [](char**) { own<B>().want_compute_change = 1; }},
+    {"-fglm-matrix", 0,
+     [](char**) {
+       own<B>().want_compute_change = 1;
+       own<B>().want_fglm_matrix = 1;
+     }},
+    {"-fglm-ntl", 0,
+     [](char**) {
+       own<B>().want_compute_change = 1;
+       own<B>().want_fglm_ntl = 1;
+     }},
+    {"-fglm-minpoly", 0, [](char**) { change<B>(-2); }},
+    {"-fglm3", 0, [](char**) { change<B>(-3); }},
+    {"-fglm3-ntl", 0,
+     [](char**) {
+       change<B>(-3);
+       own<B>().want_fglm_prepare_ntl = 1;
+     }},
+    {"-fglm-minpoly-xi", 1, [](char** w) { change<B>(std::atoi(w[1]) - 1); }},
+    {"-staircase", 0,
+     [](char**) {
+       own<B>().want_compute_change = 1;
+       own<B>().want_staircase = 1;
+     }},
+    {"-olvex-input", 0, [](char**) { want_olvex_input = 1; }},
+    {"-nooutput", 0, [](char**) { want_output = 0; }},
+    {"-ignore-cste", 0, [](char**) { want_cste = 1; }},
+    {"-diff", 0, [](char**) { want_differentiate_output = 1; }},
+    {"-diffs", 1, [](char** w) { want_differentiate_output = std::atoi(w[1]); }},
+    {"-sqfr", 0, [](char**) { want_squarefreeform = 1; }},
+    {"-sqfr-decomp", 0,
+     [](char**) {
+       want_squarefreeform = 1;
+       want_squarefreedecompform = 1;
+     }},
+    {"-stats-coefs", 0,
+     [](char**) {
+       own<B>().want_stats_coefs = 1;
+       own<B>().want_immediate_display = 1;
+     }},
+    {"-intersect", 0,
+     [](char**) {
+       want_intersect = 1;
+       want_elim = 1;
+     }},
+    {"-quotient", 0,
+     [](char**) {
+       int unused = 0;
+       quotient(unused);
+     }},
+    {"-quotient-display", 0, [](char**) { quotient(want_quotient_display); }},
+    {"-quotient-modulo", 0, [](char**) { quotient(want_quotient_strict); }},
+    {"-quotient-strict", 0, [](char**) { quotient(want_quotient_strict); }},
+    {"-display", 0, [](char**) { own<B>().want_immediate_display = 1; }},
+    {"-tosym", 0,
+     [](char**) {
+       own<B>().want_immediate_display = 1;
+       own<B>().want_symmetric = 1;
+     }},
+    {"-problem", 0,
+     [](char**) {
+       own<B>().want_immediate_display = 1;
+       own<B>().want_problem = 1;
+     }},
+    {"-robot", 0, [](char**) { own<B>().want_robot_display = 1; }},
+    {"-robot-lazy", 0,
+     [](char**) {
+       own<B>().want_robot_display = 1;
+       want_nf_lazy = 1;
+     }},
+    {"-log", 0, [](char**) { want_log_display = 1; }},
+    {"-noexpand", 0, [](char**) { want_expand = 0; }},
+    {"-expand", 0, [](char**) { want_expand = 1; }},
+    {"-hilbert", 0,
+     [](char**) {
+       want_hilbert = 1;
+       own<B>().want_hilbert_poly = 1;
+     }},
+    {"-hilbert-include", 0,
+     [](char**) {
+       want_hilbert = 1;
+       own<B>().want_hilbert_include = 1;
+     }},
+    {"-nodecomp_step1", 0, [](char**) { own<B>().want_decomp_step1 = 0; }},
+    {"-usehist", 0, [](char**) { want_use_hist = 1; }},
+    {"-homog", 0, [](char**) { want_homog = 1; }},
+    {"-qhomog", 0, [](char**) { want_qhomogene = 1; }},
+    {"-useshare", 0, [](char**) { use_share_memory = 1; }},
+    {"-elim", 0, [](char**) { want_elim = 1; }},
+    {"-savehist", 0, [](char**) { want_save_hist = 1; }},
+    {"-stderr", 1,
+     [](char** w) { wz_stderr = std::strcmp(w[1], "-") == 0 ? stdout : ouvrir(w[1], "w"); }},
+    {"-file", 1,
+     [](char** w) {
+       own<B>().want_file_sample = 1;
+       own<B>().file_name = w[1];
+     }},
+    {"-wzpath", 1, [](char** w) { set_path_WZHOME(w[1]); }},
+    {"-cut", 1,
+     [](char** w) {
+       want_cut = w[1];
+       global_index_cut = 1;
+     }},
+    {"-test-memory", 2,
+     [](char** w) {
+       const long pages = std::atol(w[1]);
+       const long wanted = std::atol(w[2]);
+       if (pages < 1 || pages > kMaxTestZonePages || wanted < 1)
+         bad_option(w[0]);
+       test_memory<B>(pages, wanted);
+     }},
+    {"-eval-one", 1, [](char** w) { own<B>().tmp_eval_var_one = w[1]; }},
+    {"-block", 1, [](char** w) { want_block = std::atoi(w[1]); }},
+    {"-assist", 0,
+     [](char**) {
+       want_assist = 1;
+       log_output = own<B>().want_console != 0 ? stdout : null_output();
+     }},
+    {"-read", 1,
+     [](char** w) {
+       own<B>().want_read_file = 1;
+       own<B>().file_name = w[1];
+     }},
+    {"-pseudo", 1, [](char** w) { want_pseudo_prime = std::atoi(w[1]); }},
+    {"-stats", 0, [](char**) { own<B>().want_statistics = 1; }},
+    {"-offset", 1,
+     [](char** w) {
+       want_offset_primes = std::atoi(w[1]);
+       if (own<B>().vect_seen != 0)
+         Warning("-offset <n> should be befor -vect <m> !\n");
+     }},
+    {"-sum", 1, [](char** w) { own<B>().extra_pol = w[1]; }},
+    {"-console", 0, [](char**) { own<B>().want_console = 1; }},
+    {"-o", 1, [](char** w) { log_output = ouvrir(w[1], "w"); }},
+    {"-master", 0, [](char**) { want_master = 1; }},
+    {"-oolvex", 1,
+     [](char** w) {
+       log_output = ouvrir(w[1], "w");
+       own<B>().end_of_math = ":";
+       want_Olvex_output = 1;
+     }},
+    {"-slave", 0,
+     [](char**) {
+       want_wait_master = 1;
+       log_output = null_output();
+     }},
+    {"-var", 1, [](char** w) { Registry<B>::add_bvariable(w[1]); }},
+    {"-FGLM_slave", 0,
+     [](char**) {
+       want_wait_FGLM_master = 1;
+       log_output = null_output();
+     }},
+    {"-lvar", 1, [](char** w) { Registry<B>::add_lvariable(w[1]); }},
+    {"-graph", 2,
+     [](char** w) {
+       want_graph = w[1];
+       graph_cmd = w[2];
+     }},
+    {"-Distrib_slave", 0,
+     [](char**) {
+       want_wait_Distrib_master = 1;
+       log_output = null_output();
+     }},
+    {"-trace", 0, [](char**) { Warning("Must compile with -Dtrace !\n"); }},
+    {"-notrace", 0, [](char**) { Warning("Must compile with -Dtrace !\n"); }},
+};
+static_assert(std::size(kOptions<IntServer>) == 141);
+
+/// Starts the first pager that runs; null when none does.
+FILE* start_pager() {
+  static const char* const kPagers[] = {"less", "more", "/usr/bin/less", "/usr/bin/more"};
+  for (const char* pager : kPagers) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s", pager);
+    char* args[] = {name, nullptr};
+    if (FILE* stream = qov::rt::program_input_stream(args); stream != nullptr)
+      return stream;
+  }
+  return nullptr;
+}
+
+} // namespace
+
+template <class B> void CommandLine<B>::parse_option(int& argc, char**& argv) {
+  const char* word = argv[1];
+  for (const Option& o : kOptions<B>) {
+    if (argc <= o.arguments + 1 || std::strcmp(word, o.name) != 0)
+      continue;
+    o.apply(argv + 1);
+    argc -= o.arguments + 1;
+    argv += o.arguments + 1;
+    return;
+  }
+  bad_option(word);
+}
+
+template <class B> FILE* CommandLine<B>::more_pipe() {
+  FILE*& pager = state_of<B>.pager;
+  if (pager == nullptr)
+    pager = start_pager();
+  if (pager == nullptr)
+    Fatal("Help file not correctly installed: cannot find more or less\n");
+  return pager;
+}
+
+template <class B> void CommandLine<B>::close_pipe() {
+  FILE*& pager = state_of<B>.pager;
+  if (pager != nullptr)
+    (void)std::fclose(pager);
+  pager = nullptr;
+}
+
+template <class B> void CommandLine<B>::write_version(FILE* stream) {
+  std::fprintf(stream, "Wz Ver 4.0.%u by Oskel\n%s", kBuildNumber, B::kComputingWith);
+}
+
+template struct CommandLine<IntServer>;
+template struct CommandLine<ModpServer>;
+
+} // namespace qov::server

@@ -1,0 +1,28 @@
+// The server's command-line options and its help pager. One call of parse_option recognises the
+// option in argv[1] (exact match, in the fixed order of the option table), applies it and
+// consumes it with its arguments; an option with k arguments only matches while argc > k + 1.
+#pragma once
+
+#include <cstdio>
+
+namespace qov::server {
+
+template <class B> struct CommandLine {
+  /// Applies argv[1] and advances argc and argv past it and its arguments. A word that matches
+  /// no option (or lacks its arguments) is fatal "Bad option %s !\n...".
+  static void parse_option(int& argc, char**& argv);
+  /// Starts the pager ("less", else "more", found in PATH, else /usr/bin/less, /usr/bin/more) and
+  /// answers the stream that feeds it; fatal when none starts.
+  static FILE* more_pipe();
+  /// Closes the pager's stream and waits for the pager.
+  static void close_pipe();
+  /// "Wz Ver 4.0.1642 by Oskel" and the build's line, on stream.
+  static void write_version(FILE* stream);
+};
+
+/// The texts of -help (after the version), -help-protocol and -help-output.
+void write_usage(FILE* stream);
+void write_protocol(FILE* stream);
+void write_progress_legend(FILE* stream);
+
+} // namespace qov::server

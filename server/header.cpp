@@ -1,0 +1,113 @@
+// The header reader, written once for both builds.
+#include "server/header.h"
+
+#include "runtime/log.h"
+#include "server/build_traits.h"
+#include "server/lexer.h"
+#include "server/registry.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace qov::server {
+namespace {
+
+bool is_action(int token) {
+  return std::strchr("Mbcdfhlps", token) != nullptr && token > 0;
+}
+
+} // namespace
+
+template <class B>
+void HeaderReader<B>::install_modulus(unsigned index, unsigned count, const unsigned long* primes) {
+  if constexpr (B::kPrimeField) {
+    if (index == kModulusList)
+      Fatal("set_module_GFC not implemented\n");
+    (void)set_module_GFC(index);
+  } else if (index == kModulusList) {
+    // The server's own -pipe header lists its working primes: install them.
+    std::vector<std::uint32_t> narrowed(count);
+    for (unsigned i = 0; i < count; ++i) {
+      if (primes[i] > UINT32_MAX)
+        Fatal("Prime %lu of the #modulo list is not below 2^32\n", primes[i]);
+      narrowed[i] = static_cast<std::uint32_t>(primes[i]);
+    }
+    set_VGF(count, narrowed.data());
+  } else {
+    set_vect_module_VGF(nullptr);
+    if (index != VGF::_prime[0])
+      Warning("modulo %u ignored: coefficients are taken modulo the working primes\n", index);
+  }
+}
+
+template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& source) {
+  VariableRegistry& r = state_of<B>.registry;
+  r.current_id_vars[0] = B::extra_vars();
+  r.current_id_vars[1] = 0;
+
+  std::vector<unsigned long> primes(kMaxModulusPrimes);
+  unsigned block = 0;
+  unsigned index = 0;
+  unsigned exponent = 0;
+  typename B::Coef coef{};
+  int token = 0;
+  for (;;) {
+    token = Lexer<B>::get_token(source, index, exponent, coef, 1, block, primes.data());
+    if (token == kEndOfInput)
+      Fatal("EOF premature dans l'init d'un fichier en lecture !\n");
+    if (is_action(token))
+      break;
+    if constexpr (B::kPrimeField)
+      if (token == ']')
+        ++block;
+    if (token == kModulusToken)
+      install_modulus(index, exponent, primes.data());
+  }
+
+  unsigned& count0 = r.current_id_vars[0];
+  if (want_swap_variables != 0 && count0 > 1) {
+    char** names = r.internal_id_vars[0];
+    std::rotate(names, names + count0 - 1, names + count0);
+    char** table = B::names();
+    std::rotate(table, table + count0 - 1, table + count0);
+  }
+  if constexpr (B::kPrimeField) {
+    if (want_intersect != 0) {
+      want_block = 1;
+      if (count0 >= kNamesPerBlock)
+        Fatal("Pas assez de place pour stocker la variable d'intersect !\n");
+      if (count0 == 0)
+        Fatal("-intersect needs a variable in the first block\n");
+      char** names = r.internal_id_vars[0];
+      const std::string h = std::string("h") + names[count0 - 1];
+      std::copy_backward(names, names + count0, names + count0 + 1);
+      names[0] = Registry<B>::copy_name(h.c_str());
+      ++count0;
+      // Block 1 moves one slot up in the name table with it.
+      Registry<B>::mirror_names();
+    }
+  }
+  // Trailing extra names: after the header's, in the last block the header opened.
+  const unsigned last_block = B::kPrimeField ? std::min(block, 1u) : 0;
+  for (std::uint32_t i = 0; i < B::extra_end_vars(); ++i)
+    (void)Registry<B>::add_variable(r.memo_lvar[i], last_block);
+  if (const char* name = state_of<B>.options.tmp_eval_var_one; name != nullptr)
+    state_of<B>.parser.want_eval_var_one = Registry<B>::assoc_map(name, 0, 0);
+
+  const auto action = static_cast<unsigned>(token);
+  if constexpr (B::kPrimeField) {
+    if (want_block < 0)
+      return {action, count0 + r.current_id_vars[1], count0, 0};
+    return {action, count0, static_cast<unsigned>(want_block), 0};
+  } else {
+    return {action, count0, 0, 0};
+  }
+}
+
+template struct HeaderReader<IntServer>;
+template struct HeaderReader<ModpServer>;
+
+} // namespace qov::server

@@ -1,0 +1,29 @@
+// The header reader: the '#' commands and variable names in front of a text input's list. It
+// declares the variables, installs the coefficient ring, applies the variable options of the
+// command line and answers the action letter with the (n, b, c) that the Groebner package's
+// set-up takes.
+#pragma once
+
+#include "runtime/options.h"
+
+namespace qov::server {
+
+/// What the header decided.
+struct HeaderShape {
+  unsigned action; ///< the letter of the action command
+  /// Arguments of the package set-up set_SUCRE_...(n, b, c): the variable count, the length of
+  /// the first block (0 in the integer build) and the unused third value.
+  unsigned n;
+  unsigned b;
+  unsigned c;
+};
+
+template <class B> struct HeaderReader {
+  /// Reads the header up to its action command (tokens with define = 1: every name declares a
+  /// variable). End of input first is fatal.
+  static HeaderShape read_header(String_or_File& source);
+  /// The coefficient ring of a modulus token (index, and for a list its count and primes).
+  static void install_modulus(unsigned index, unsigned count, const unsigned long* primes);
+};
+
+} // namespace qov::server

@@ -1,0 +1,123 @@
+// The three help texts of the server, written to the pager.
+#include "server/command_line.h"
+
+#include <cstdio>
+
+namespace qov::server {
+
+void write_usage(FILE* out) {
+  std::fputs("\n"
+             "Algorithms:\n"
+             "  Groebner bases by Buchberger's algorithm with the sugar strategy (the default),\n"
+             "  change of ordering to a lexicographic basis (FGLM),\n"
+             "  lexicographic triangular decomposition.\n"
+             "\n"
+             "Usage: serveur [-flags] -read <input-file>\n"
+             "  The input format is described by serveur -help-protocol; the file name - reads\n"
+             "  the standard input.\n"
+             "\n"
+             "Help:\n"
+             "  -help              this text\n"
+             "  -help-protocol     the text input format\n"
+             "  -help-output       the progress symbols\n"
+             "  -version           the version of the program\n"
+             "\n"
+             "Output control:\n"
+             "  -pipe              quiet, output in the input format with a header\n"
+             "  -pipe2             as -pipe, with the progress on the error stream\n"
+             "  -display           write the input after its conversions, compute nothing\n"
+             "  -quiet             no progress\n"
+             "  -nooutput          do not write the result\n"
+             "  -fortran           results in Fortran form (the default)\n"
+             "  -last              write only the last polynomial of the result\n"
+             "  -wzpath <dir>      home directory of the program\n"
+             "\n"
+             "Choice of the algorithm:\n"
+             "  -fglm, -change     change of ordering of a degree basis to a lexicographic one\n"
+             "  -lextri            triangular decomposition of a basis\n"
+             "  -noreduc           no inter-reduction of the basis\n"
+             "  -nocheck           do not check the basis\n"
+             "  -pretend           take the input as a basis\n"
+             "  -no-hilbert        no Hilbert function and no count of solutions\n"
+             "  -sol               count the solutions of a zero-dimensional system\n"
+             "  -nosol             do not count them\n"
+             "  -prime <p>         the prime of the coefficients (prime-field build)\n"
+             "\n"
+             "For experts:\n"
+             "  -fake              compute without the final reductions\n"
+             "  -dGrob <d>         stop at degree d\n"
+             "  -dGrob_min <d>     skip the pairs below degree d\n"
+             "  -header <word>     the tag line #<word> in place of #list\n"
+             "  -trace, -notrace   tracing (needs a tracing build)\n"
+             "\n"
+             "Format conversion:\n"
+             "  -kelpo             the ring description in Kelpo form\n"
+             "  -kronecker         the system as a Kronecker script\n"
+             "\n"
+             "Examples:\n"
+             "  serveur -pipe2 -read sys.txt           a degree basis of sys.txt\n"
+             "  serveur -fglm -read basis.txt          a lexicographic basis from a degree basis\n"
+             "  serveur -lextri -read basis.txt        triangular sets from a basis\n",
+             out);
+}
+
+void write_protocol(FILE* out) {
+  std::fputs(
+      "Text input format\n"
+      "\n"
+      "  Commands begin with # and end at the end of the line; blanks and tabs are ignored.\n"
+      "  Identifiers are letters, digits and _ , beginning with a letter.\n"
+      "  #C or #comment     a comment up to the end of the line\n"
+      "  #error             write the line and stop with an error\n"
+      "  A file begins with #vars (or #union).\n"
+      "\n"
+      "Commands:\n"
+      "  #error <text>               an error message\n"
+      "  #vars [x, y, z]             the variables, in decreasing order\n"
+      "  #coeffring integer          integer coefficients\n"
+      "  #coeffring rational         rational coefficients\n"
+      "  #coeffring modulo <p>       coefficients modulo the prime p\n"
+      "  #properties [flags]         what the list is, among:\n"
+      "      NONE       nothing known\n"
+      "      System     a system of equations\n"
+      "      GB         a Groebner basis\n"
+      "      GBNR       a Groebner basis, not reduced\n"
+      "      Dexp       for a degree ordering\n"
+      "      Lexp       for a lexicographic ordering\n"
+      "      RR         a rational representation\n"
+      "      UR         a univariate representation\n"
+      "      RUR        a rational univariate representation\n"
+      "      UP         univariate polynomials\n"
+      "      TRIANG     triangular sets\n"
+      "      RADICAL    the ideal is radical\n"
+      "      PRIME      the ideal is prime\n"
+      "      REALNUM    real solutions as numbers\n"
+      "      INTERVAL   real solutions as intervals\n"
+      "      NBREAL     the number of real solutions\n"
+      "  #list                       the list of polynomials follows\n"
+      "  #union                      a union of lists (not implemented)\n"
+      "\n"
+      "Example:\n"
+      "  #C Katsura 2\n"
+      "  #vars [x, y, z]\n"
+      "  #coeffring modulo 65521\n"
+      "  #list\n"
+      "  [x + 2*y + 2*z - 1,\n"
+      "   x^2 + 2*y^2 + 2*z^2 - x,\n"
+      "   2*x*y + 2*y*z - y]\n",
+      out);
+}
+
+void write_progress_legend(FILE* out) {
+  std::fputs("Progress symbols\n"
+             "  +              a reduction to a non-zero polynomial\n"
+             "  *              a reduction to zero\n"
+             "  [<number>]     the total degree (or sugar) of the current pair\n"
+             "  |<number>|     the staircase is closed: a bound on the number of complex roots\n"
+             "  <              a polynomial being completely reduced\n"
+             "  /\\             a split in a decomposition\n"
+             "  |              no split in a decomposition\n",
+             out);
+}
+
+} // namespace qov::server

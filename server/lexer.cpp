@@ -1,0 +1,390 @@
+// The lexer, written once for both builds. Characters come through domains/text_source.h; a
+// string source pushes back by moving its cursor, a stream by ungetc (glibc keeps any number of
+// pushed-back characters; the lexer needs two at most).
+#include "server/lexer.h"
+
+#include "domains/text_source.h"
+#include "runtime/log.h"
+#include "server/build_traits.h"
+#include "server/registry.h"
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace qov::server {
+namespace {
+
+using qov::domains::next_char;
+using qov::domains::put_back;
+
+// The default POSIX locale's classes, whatever locale the process runs in.
+bool is_letter(int c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
+bool is_command_char(int c) {
+  return is_letter(c) || is_digit(c) || c == '_';
+}
+bool is_name_char(int c) {
+  return is_command_char(c) || c == '%';
+}
+bool is_space(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+/// Appends the run of characters accepted by keep to word (which may hold a first character).
+template <class Keep> void read_word(String_or_File& source, std::string& word, Keep keep) {
+  int c = next_char(source);
+  for (; c != EOF && keep(c); c = next_char(source)) {
+    if (word.size() >= kMaxWord)
+      Fatal("Word too long (more than %u characters) line %u\n", kMaxWord, source.line);
+    word.push_back(static_cast<char>(c));
+  }
+  put_back(source, c);
+}
+
+/// The digits that follow at once, the limit detected while they are read.
+std::string read_digits(String_or_File& source) {
+  std::string digits;
+  int c = next_char(source);
+  for (; is_digit(c); c = next_char(source)) {
+    if (digits.size() >= kMaxDigits)
+      Fatal("Limit for ASCII size of digits is %u\n", kMaxDigits);
+    digits.push_back(static_cast<char>(c));
+  }
+  put_back(source, c);
+  return digits;
+}
+
+/// An unsigned decimal as "%u" reads it: white space skipped (newlines counted), an optional
+/// sign, digits. A value above cap, or a negative non-zero one, saturates at cap. Nothing when
+/// no digit follows; a sign without digits is left unread too, so that "x^ + y" keeps its '+'
+/// (the one place that pushes back two characters).
+std::optional<std::uint64_t> read_unsigned(String_or_File& source, std::uint64_t cap) {
+  int c = next_char(source);
+  for (; is_space(c); c = next_char(source))
+    if (c == '\n')
+      ++source.line;
+  bool negative = false;
+  if (c == '+' || c == '-') {
+    const int sign = c;
+    c = next_char(source);
+    if (!is_digit(c)) {
+      put_back(source, c);
+      put_back(source, sign);
+      return std::nullopt;
+    }
+    negative = sign == '-';
+  }
+  if (!is_digit(c)) {
+    put_back(source, c);
+    return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  for (; is_digit(c); c = next_char(source)) {
+    const auto d = static_cast<std::uint64_t>(c - '0');
+    value = value > (cap - d) / 10 ? cap : value * 10 + d;
+  }
+  put_back(source, c);
+  return negative && value != 0 ? cap : value;
+}
+
+unsigned read_exponent(String_or_File& source, unsigned otherwise) {
+  const auto e = read_unsigned(source, UINT32_MAX);
+  return e ? static_cast<unsigned>(*e) : otherwise;
+}
+
+/// Skips blanks and tabs, and newlines (counted) when asked; answers the next other character,
+/// unread.
+int skip_blanks(String_or_File& source, bool newlines) {
+  int c = next_char(source);
+  for (; c == ' ' || c == '\t' || (newlines && c == '\n'); c = next_char(source))
+    if (c == '\n')
+      ++source.line;
+  put_back(source, c);
+  return c;
+}
+
+/// Skips to the end of the line (counted); false when the input ended first.
+bool skip_line(String_or_File& source) {
+  for (int c = next_char(source); c != EOF; c = next_char(source))
+    if (c == '\n') {
+      ++source.line;
+      return true;
+    }
+  return false;
+}
+
+struct Action {
+  const char* command;
+  int letter;
+};
+constexpr Action kActions[] = {
+    {"begin", 'b'}, {"change", 'c'}, {"pretend", 'p'},      {"homog", 'h'}, {"display", 'd'},
+    {"save", 's'},  {"fglm", 'f'},   {"decomp_step1", 'l'}, {"Map", 'M'},   {"list", 'b'}};
+
+template <class B> void append_header(const char* text) {
+  ParserState& p = state_of<B>.parser;
+  const std::size_t n = std::strlen(text);
+  if (p.header_length + n >= kHeaderBytes)
+    Fatal("Header text longer than %u bytes\n", static_cast<unsigned>(kHeaderBytes));
+  std::memcpy(p.memo_header + p.header_length, text, n + 1);
+  p.header_length += n;
+}
+
+/// "#points": its text up to and including the next '>' goes to memo_header.
+template <class B> void record_points(String_or_File& source) {
+  append_header<B>("\n#points ");
+  for (;;) {
+    const int c = next_char(source);
+    if (c == EOF)
+      Fatal("End of file while reading a #points text\n");
+    const char one[2] = {static_cast<char>(c), '\0'};
+    append_header<B>(one);
+    if (c == '>')
+      break;
+  }
+  append_header<B>("\n");
+}
+
+/// "#C" and "#comment": the rest of the line, echoed or recorded as the output options want.
+template <class B> void comment_line(String_or_File& source, const std::string& name) {
+  const bool foreign = want_kronecker_output != 0 || want_magma1_output != 0;
+  if (want_pipe != 0 && want_vennel_output == 0) {
+    if (foreign)
+      Output("/%c ", '/');
+    else
+      Output("#%s", name.c_str());
+  }
+  for (int c = next_char(source); c != EOF; c = next_char(source)) {
+    if (want_vennel_output != 0)
+      (void)Lexer<B>::record_comment(c);
+    else if (want_pipe != 0 && want_magma1_output == 0)
+      Output("%c", c);
+    if (c == '\n') {
+      ++source.line;
+      return;
+    }
+  }
+}
+
+/// "#error": the line goes to the log and the run ends.
+[[noreturn]] void error_line(String_or_File& source, const std::string& name) {
+  Output("#%s", name.c_str());
+  for (int c = next_char(source); c != EOF; c = next_char(source)) {
+    Output("%c", c);
+    if (c == '\n')
+      Fatal("#error in input !\n");
+  }
+  Output("\n");
+  Fatal("#error in input !\n");
+}
+
+/// The primes of "#modulo <p1 p2 ...>" up to '>'; answers their count (at most
+/// kMaxModulusPrimes kept). A prime of 2^32 or more is kept as 2^32, for the caller to refuse.
+unsigned read_prime_list(String_or_File& source, unsigned long* primes) {
+  unsigned count = 0;
+  for (;;) {
+    int c = next_char(source);
+    for (; is_space(c); c = next_char(source))
+      if (c == '\n')
+        ++source.line;
+    if (c == EOF)
+      Fatal("End of file while reading a list of primes\n");
+    if (c == '>')
+      return count;
+    put_back(source, c);
+    const auto p = read_unsigned(source, std::uint64_t{1} << 32);
+    if (!p)
+      Fatal("Syntax #modulo number or #modulo <p1 p2 ...>: unexpected |%c| line %u\n", c,
+            source.line);
+    if (count < kMaxModulusPrimes)
+      primes[count++] = static_cast<unsigned long>(*p);
+    else
+      Warning("List of primes is too long (ignored)\n");
+  }
+}
+
+} // namespace
+
+template <class B>
+int Lexer<B>::get_token(String_or_File& source, unsigned& index, unsigned& exponent, Coef& coef,
+                        Boolean define, unsigned block, unsigned long* primes) {
+  for (;;) {
+    const int c = next_char(source);
+    switch (c) {
+    case EOF:
+      return kEndOfInput;
+    case '+':
+    case ',':
+    case '[':
+    case ']':
+      return c;
+    case '-': {
+      const int d = next_char(source);
+      if (d == '-') {
+        (void)skip_line(source);
+        continue;
+      }
+      put_back(source, d);
+      return '-';
+    }
+    case ' ':
+    case '\t':
+    case '(':
+    case ')':
+    case '>':
+    case '\r':
+      continue;
+    case '\n':
+      ++source.line;
+      continue;
+    case '*': {
+      const int d = next_char(source);
+      if (d == '*') {
+        exponent = read_exponent(source, 0);
+        return kExponentToken;
+      }
+      put_back(source, d);
+      continue;
+    }
+    case '^':
+      exponent = read_exponent(source, 0);
+      return kExponentToken;
+    case '/':
+      coef = B::number(read_digits(source).c_str());
+      return kInverseToken;
+    case '<':
+    case '{':
+      B::raw(source, coef, static_cast<char>(c));
+      return kNumberToken;
+    case '#':
+      break;
+    default:
+      if (is_digit(c)) {
+        put_back(source, c);
+        coef = B::number(read_digits(source).c_str());
+        return kNumberToken;
+      }
+      if (is_letter(c) || c == '%') {
+        std::string name(1, static_cast<char>(c));
+        read_word(source, name, is_name_char);
+        index = static_cast<unsigned>(Registry<B>::assoc_map(name.c_str(), block, define));
+        exponent = 1;
+        const int d = next_char(source);
+        if (d == '^') {
+          exponent = read_exponent(source, 1);
+        } else if (d == '*') {
+          const int e = next_char(source);
+          if (e == '*')
+            exponent = read_exponent(source, 1);
+          else
+            put_back(source, e);
+        } else {
+          put_back(source, d);
+        }
+        return kVariableToken;
+      }
+      Warning("Unknown char |%c| (%u)\n", c, static_cast<unsigned>(c));
+      continue;
+    }
+
+    // A command: '#' and the run of letters, digits and underscores (possibly empty).
+    std::string name;
+    read_word(source, name, is_command_char);
+    if (name == "error")
+      error_line(source, name);
+    if (name == "C" || name == "comment") {
+      comment_line<B>(source, name);
+      continue;
+    }
+    if (name == "properties") {
+      if (!skip_line(source))
+        return kEndOfInput;
+      continue;
+    }
+    if (name == "points") {
+      record_points<B>(source);
+      continue;
+    }
+    if (name == "vars")
+      continue;
+    if (name == "coeffring") {
+      (void)skip_blanks(source, true);
+      std::string word;
+      read_word(source, word, [](int ch) { return is_letter(ch) || is_digit(ch); });
+      if (word == "integer" || word == "rational")
+        continue;
+      if (word == "modulo") {
+        (void)skip_blanks(source, true);
+        index = read_exponent(source, 0);
+        return kModulusToken;
+      }
+      Warning("Unknow sub command %s of coeffring\n", word.c_str());
+      continue;
+    }
+    if (name == "modulo") {
+      const int d = skip_blanks(source, true);
+      if (is_digit(d)) {
+        index = read_exponent(source, 0);
+        return kModulusToken;
+      }
+      if (d == '<') {
+        (void)next_char(source);
+        exponent = read_prime_list(source, primes);
+        index = kModulusList;
+        return kModulusToken;
+      }
+      Output("Syntax #modulo number or #modulo <p1 p2 ...>\n");
+      Warning("Unknown fn #%s (ignored)\n", name.c_str());
+      continue;
+    }
+    if (name == "read") {
+      int d = next_char(source);
+      for (; is_space(d); d = next_char(source))
+        if (d == '\n')
+          ++source.line;
+      put_back(source, d);
+      std::string file;
+      read_word(source, file, [](int ch) { return !is_space(ch); });
+      ParserState& p = state_of<B>.parser;
+      if (p.read_from_txt != nullptr) {
+        p.read_from_txt->kill();
+        delete p.read_from_txt;
+      }
+      p.read_from_txt = new RBUS(file.c_str());
+      return kReadToken;
+    }
+    for (const Action& a : kActions)
+      if (name == a.command)
+        return a.letter;
+    Warning("Unknown fn #%s (ignored)\n", name.c_str());
+  }
+}
+
+template <class B> char* Lexer<B>::record_comment(int c) {
+  ParserState& p = state_of<B>.parser;
+  static char empty[] = "";
+  if (c == -1)
+    return p.comment != nullptr ? p.comment : empty;
+  if (p.comment == nullptr) {
+    p.comment = static_cast<char*>(B::allocate(static_cast<std::uint32_t>(kCommentChars + 1)));
+    if (p.comment == nullptr)
+      Fatal("Not enough memory for record_comment\n");
+    p.comment[0] = '\0';
+  }
+  if (p.comment_length >= kCommentChars)
+    Fatal("Cas pas fait dans record_comment\n");
+  p.comment[p.comment_length++] = static_cast<char>(c);
+  p.comment[p.comment_length] = '\0';
+  return p.comment;
+}
+
+template struct Lexer<IntServer>;
+template struct Lexer<ModpServer>;
+
+} // namespace qov::server

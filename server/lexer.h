@@ -1,0 +1,37 @@
+// The lexer of the text input format: get_token over a String_or_File, the header commands it
+// handles itself ("#points" into memo_header, comments into record_comment, "#read" channels),
+// and the comment recorder. Every read is bounded: numbers, names and file names go character by
+// character into buffers capped at kMaxDigits and kMaxWord.
+#pragma once
+
+#include "runtime/options.h"
+#include "server/build_state.h"
+
+namespace qov::server {
+
+/// Token codes other than the characters '+' ',' '[' ']' '-' and the action letters.
+inline constexpr int kEndOfInput = -1;
+inline constexpr int kExponentToken = 'e';
+inline constexpr int kInverseToken = 'i';
+inline constexpr int kNumberToken = 'n';
+inline constexpr int kVariableToken = 'v';
+inline constexpr int kModulusToken = 'm';
+inline constexpr int kReadToken = 'r';
+/// index of a kModulusToken that carries a list (its length in exponent, the primes in primes).
+inline constexpr unsigned kModulusList = ~0u;
+
+template <class B> struct Lexer {
+  using Coef = typename B::Coef;
+  /// The next token of source, with its out-arguments: index (variable, or the modulus), exponent
+  /// (of a variable or an exponent token; saturated at 2^32 - 1, never wrapped), coef (of a
+  /// number, or the denominator of an inverse token, not inverted). define and block go to
+  /// assoc_map for names; primes (kMaxModulusPrimes entries) receives a "#modulo <...>" list.
+  static int get_token(String_or_File& source, unsigned& index, unsigned& exponent, Coef& coef,
+                       Boolean define, unsigned block, unsigned long* primes);
+  /// c = -1: the text recorded so far ("" when none). Otherwise appends c; the first character
+  /// takes the buffer from the build's allocator; the kCommentChars + 1st is fatal. Answers the
+  /// text.
+  static char* record_comment(int c);
+};
+
+} // namespace qov::server

@@ -1,0 +1,28 @@
+// The variable registry of the text front end: names declared by the input's header and by the
+// command line (-var, -lvar, -split), mirrored into the build's name table so that the printers
+// use them. Names are copied into blocks of the build's allocator and never freed.
+#pragma once
+
+#include "runtime/options.h"
+#include "server/build_state.h"
+
+namespace qov::server {
+
+template <class B> struct Registry {
+  /// A copy of name into the build's allocator (fatal when it gives nothing).
+  [[nodiscard]] static char* copy_name(const char* name);
+  /// Declares name at the next place of block (0 or 1) and answers that place. Fatal when the
+  /// block holds kNamesPerBlock names, or for a block past the second.
+  static unsigned add_variable(const char* name, unsigned block);
+  /// With define, add_variable. Otherwise the index of name over both blocks (block 0 first, the
+  /// first equal name wins); an unknown name is fatal "%s n'est pas une variable !\n".
+  static int assoc_map(const char* name, unsigned block, Boolean define);
+  /// A leading extra variable: the next place of the extra names at the front of block 0.
+  static void add_bvariable(const char* name);
+  /// A trailing extra variable, registered by the header reader after the input's names.
+  static void add_lvariable(const char* name);
+  /// Writes both blocks into the name table (block 0 from slot 0, block 1 after it).
+  static void mirror_names();
+};
+
+} // namespace qov::server

@@ -1,0 +1,348 @@
+// The header reader and the variable registry of both builds: the (n, b, c) handed to the
+// package set-up for one-block and two-block headers with the variable options, the names the
+// printers see, the coefficient rings the headers install, the registry's limits, and a
+// fork-per-input run of random and mutated headers that must end normally or with status 3.
+#include "domains/default_primes32.h"
+#include "domains/gfc.h"
+#include "domains/vgf.h"
+#include "runtime/log.h"
+#include "server/lexer.h"
+#include "tests/server/server_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qov::test::ChildRun;
+using qov::test::run_in_child;
+
+template <class Names> void set_up_domain() {
+  if constexpr (Names::Traits::kPrimeField)
+    init_GFC();
+  else
+    set_VGF(1);
+}
+
+/// "action n b c | names of the table" after reading the header of text.
+template <class Names> std::string header_of(const std::string& text) {
+  set_up_domain<Names>();
+  String_or_File src = String_or_File::from_string(text.c_str());
+  const qov::server::HeaderShape h = Names::read_header(src);
+  std::string r = std::string(1, static_cast<char>(h.action)) + " " + std::to_string(h.n) + " " +
+                  std::to_string(h.b) + " " + std::to_string(h.c) + " |";
+  char** table = Names::Traits::names();
+  for (unsigned i = 0; i < 12 && table[i] != nullptr; ++i)
+    r += std::string(" ") + table[i];
+  if (global_List_variables != table)
+    r += " (printers not pointed at the table)";
+  return r;
+}
+
+struct HeaderCase {
+  const char* what;
+  std::function<void()> options; ///< set before the header is read, as the command line would
+  const char* text;
+  const char* int_result;
+  const char* modp_result;
+};
+
+template <class Names> void add_b(const char* n) {
+  Names::add_bvariable(n);
+}
+
+template <class Names> std::vector<HeaderCase> header_cases() {
+  return {
+      {"one block", [] {}, "#vars [x, y, z]\n#list\n[x]", "b 3 0 0 | x y z", "b 3 3 0 | x y z"},
+      {"two blocks", [] {}, "#vars [x, y] [t]\n#list", "b 3 0 0 | x y t", "b 3 2 0 | x y t"},
+      {"-block", [] { want_block = 1; }, "#vars [x, y] [t]\n#list", "b 3 0 0 | x y t",
+       "b 2 1 0 | x y t"},
+      {"comments, ring and points around the names", [] {},
+       "#C system\n#vars [a,\n b]\n#coeffring integer\n#points <p>\n#decomp_step1\n",
+       "l 2 0 0 | a b", "l 2 2 0 | a b"},
+      {"-var", [] { add_b<Names>("u"); }, "#vars [x] [t]\n#change", "c 3 0 0 | u x t",
+       "c 3 2 0 | u x t"},
+      {"-var -lvar, one group",
+       [] {
+         add_b<Names>("u");
+         Names::add_lvariable("w");
+       },
+       "#vars [x, y]\n#Map", "M 4 0 0 | u x y w", "M 4 3 0 | u x y w"},
+      {"-lvar after two groups goes to the second block", [] { Names::add_lvariable("w"); },
+       "#vars [x] [t]\n#list", "b 3 0 0 | x t w", "b 3 1 0 | x t w"},
+      {"-split",
+       [] {
+         add_b<Names>("@");
+         Names::add_lvariable("?");
+       },
+       "#vars [x, y]\n#list", "b 4 0 0 | @ x y ?", "b 4 3 0 | @ x y ?"},
+      {"-swap-variables", [] { want_swap_variables = 1; }, "#vars [x, y, z]\n#list",
+       "b 3 0 0 | z x y", "b 3 3 0 | z x y"},
+      {"-intersect (prime field: h and the last name in front)", [] { want_intersect = 1; },
+       "#vars [x, y] [t]\n#list", "b 3 0 0 | x y t", "b 3 1 0 | hy x y t"},
+  };
+}
+
+template <class Names> class ServerHeader : public ::testing::Test {};
+using Builds = ::testing::Types<qov::test::IntNames, qov::test::ModpNames>;
+TYPED_TEST_SUITE(ServerHeader, Builds);
+
+TYPED_TEST(ServerHeader, HandsTheVariableCountsToThePackageSetUp) {
+  for (const HeaderCase& c : header_cases<TypeParam>()) {
+    SCOPED_TRACE(c.what);
+    const ChildRun run = run_in_child([&] {
+      c.options();
+      return header_of<TypeParam>(c.text);
+    });
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.report, TypeParam::Traits::kPrimeField ? c.modp_result : c.int_result);
+  }
+}
+
+TYPED_TEST(ServerHeader, EvalOneLooksUpItsVariable) {
+  const ChildRun run = run_in_child([] {
+    char name[] = "y";
+    TypeParam::state().options.tmp_eval_var_one = name;
+    (void)header_of<TypeParam>("#vars [x, y]\n#list");
+    return std::to_string(TypeParam::state().parser.want_eval_var_one);
+  });
+  EXPECT_EQ(run.report, "1");
+  const ChildRun unknown = run_in_child([] {
+    char name[] = "w";
+    TypeParam::state().options.tmp_eval_var_one = name;
+    return header_of<TypeParam>("#vars [x, y]\n#list");
+  });
+  EXPECT_EQ(unknown.status, 3);
+  EXPECT_EQ(unknown.out, "#error (fatal): w n'est pas une variable !\n");
+}
+
+TYPED_TEST(ServerHeader, NamesOutsideTheHeaderAreLookedUp) {
+  const ChildRun run = run_in_child([] {
+    (void)header_of<TypeParam>("#vars [x, y] [t]\n#list");
+    std::string r;
+    for (const char* n : {"x", "y", "t"}) {
+      String_or_File src = String_or_File::from_string(n);
+      unsigned index = 0;
+      unsigned exponent = 0;
+      typename TypeParam::Coef coef{};
+      (void)TypeParam::get_token(src, index, exponent, coef, 0, 0, nullptr);
+      r += std::to_string(index) + " ";
+    }
+    return r;
+  });
+  EXPECT_EQ(run.report, "0 1 2 ");
+  const ChildRun unknown = run_in_child([] {
+    (void)header_of<TypeParam>("#vars [x]\n#list");
+    String_or_File src = String_or_File::from_string("x + q");
+    unsigned index = 0;
+    unsigned exponent = 0;
+    typename TypeParam::Coef coef{};
+    while (TypeParam::get_token(src, index, exponent, coef, 0, 0, nullptr) != -1) {
+    }
+    return std::string("read");
+  });
+  EXPECT_EQ(unknown.status, 3);
+  EXPECT_EQ(unknown.out, "#error (fatal): q n'est pas une variable !\n");
+}
+
+template <class Names> class ServerHeaderDeathTest : public ::testing::Test {};
+TYPED_TEST_SUITE(ServerHeaderDeathTest, Builds);
+
+TYPED_TEST(ServerHeaderDeathTest, EndsOfTheHeaderAreFatal) {
+  struct Case {
+    const char* text;
+    const char* int_log;
+    const char* modp_log;
+  };
+  const Case cases[] = {
+      {"#vars [x, y]", "#error (fatal): EOF premature dans l'init d'un fichier en lecture !\n",
+       "#error (fatal): EOF premature dans l'init d'un fichier en lecture !\n"},
+      {"#vars [x] [y] [z]\n#list", nullptr, "#error (fatal): At most two blocks of variables\n"},
+      {"#modulo <5 7>\n#list",
+       "#error (fatal): Prime 5 is below 2^31: residue vectors need primes from 2^31 on\n",
+       "#error (fatal): set_module_GFC not implemented\n"},
+      {"#modulo <4294967296>\n#list",
+       "#error (fatal): Prime 4294967296 of the #modulo list is not below 2^32\n",
+       "#error (fatal): set_module_GFC not implemented\n"},
+  };
+  for (const Case& c : cases) {
+    const char* log = TypeParam::Traits::kPrimeField ? c.modp_log : c.int_log;
+    if (log == nullptr)
+      continue;
+    SCOPED_TRACE(c.text);
+    const ChildRun run = run_in_child([&] { return header_of<TypeParam>(c.text); });
+    EXPECT_EQ(run.status, 3) << run.report;
+    EXPECT_EQ(run.out, log);
+  }
+}
+
+TEST(ServerHeaderInt, AListOfPrimesInstallsThemAsTheWorkingPrimes) {
+  const ChildRun run = run_in_child([] {
+    const uint32_t* top = Default_Primes32 + qov::vgf::kDefaultPrimeCount;
+    const std::string text = "#vars [x]\n#modulo <" + std::to_string(top[-5]) + " " +
+                             std::to_string(top[-9]) + "\n " + std::to_string(top[-2]) +
+                             " >\n#list";
+    (void)header_of<qov::test::IntNames>(text);
+    std::string r = std::to_string(size_of_vectors) + ":";
+    for (const uint32_t p : qov::vgf::primes())
+      r += " " + std::to_string(p);
+    return r + (VGF::_prime[0] == top[-5] && VGF::_prime[2] == top[-2] ? " ok" : " wrong");
+  });
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.report.substr(0, 2), "3:");
+  EXPECT_EQ(run.report.substr(run.report.size() - 3), " ok");
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(ServerHeaderInt, ASinglePrimeKeepsTheWorkingPrimesAndWarnsWhenItDiffers) {
+  const ChildRun run = run_in_child([] {
+    (void)header_of<qov::test::IntNames>("#vars [x]\n#coeffring modulo 65521\n#list");
+    return std::to_string(size_of_vectors) + " " + std::to_string(VGF::_prime[0]);
+  });
+  EXPECT_EQ(run.report, "1 4294967291");
+  EXPECT_EQ(run.out, "#C Warning: modulo 65521 ignored: coefficients are taken modulo the "
+                     "working primes\n");
+  const ChildRun same = run_in_child([] {
+    (void)header_of<qov::test::IntNames>("#vars [x]\n#modulo 4294967291\n#list");
+    return std::string();
+  });
+  EXPECT_EQ(same.out, "");
+}
+
+TEST(ServerHeaderModp, APrimeInstallsTheField) {
+  const ChildRun run = run_in_child([] {
+    const std::string r = header_of<qov::test::ModpNames>("#vars [x] [y]\n#modulo 101\n#list");
+    return r + " " + std::to_string(MAGIC);
+  });
+  EXPECT_EQ(run.report, "b 2 1 0 | x y 101");
+}
+
+template <class Names> class ServerRegistryDeathTest : public ::testing::Test {};
+TYPED_TEST_SUITE(ServerRegistryDeathTest, Builds);
+
+TYPED_TEST(ServerRegistryDeathTest, LimitsOfTheRegistry) {
+  struct Case {
+    const char* what;
+    std::function<void()> fill; ///< succeeds up to the limit, then one too many
+    std::string log;
+  };
+  const std::vector<Case> cases = {
+      {"500 names per block",
+       [] {
+         for (unsigned i = 0; i < 500; ++i)
+           (void)TypeParam::add_variable(std::to_string(i).data(), 0);
+         Output("500 ok\n");
+         (void)TypeParam::add_variable(std::string("one more").data(), 0);
+       },
+       "500 ok\n#error (fatal): Too much variables in the 0 block!\n"},
+      {"498 leading extra names",
+       [] {
+         for (unsigned i = 0; i < 498; ++i)
+           TypeParam::add_bvariable(std::to_string(i).c_str());
+         Output("%u ok\n", TypeParam::Traits::extra_vars());
+         TypeParam::add_bvariable("one more");
+       },
+       "498 ok\n#error (fatal): Too much extra variables\n"},
+      {"10 trailing extra names",
+       [] {
+         for (unsigned i = 0; i < 10; ++i)
+           TypeParam::add_lvariable(std::to_string(i).c_str());
+         Output("%u ok\n", TypeParam::Traits::extra_end_vars());
+         TypeParam::add_lvariable("one more");
+       },
+       "10 ok\n#error (fatal): Too much extra variables\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ChildRun run = run_in_child([&] {
+      c.fill();
+      return std::string("returned");
+    });
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, c.log);
+  }
+}
+
+TYPED_TEST(ServerHeader, RegistryPlacesAndLookUps) {
+  const ChildRun run = run_in_child([] {
+    std::string r;
+    char x[] = "x";
+    char y[] = "y";
+    char t[] = "t";
+    r += std::to_string(TypeParam::add_variable(x, 0));
+    r += std::to_string(TypeParam::add_variable(y, 0));
+    r += std::to_string(TypeParam::add_variable(t, 1));
+    r += std::to_string(TypeParam::add_variable(x, 1)); // a repeated name: block 0 wins
+    r += " " + std::to_string(TypeParam::assoc_map(t, 0, 0));
+    r += std::to_string(TypeParam::assoc_map(x, 1, 0));
+    // define: a new place in block 0, whose table slot is the one block 1 began at.
+    r += std::to_string(TypeParam::assoc_map(y, 0, 1));
+    r += std::string(" ") + TypeParam::Traits::names()[2] + TypeParam::Traits::names()[3];
+    return r;
+  });
+  EXPECT_EQ(run.report, "0101 202 yx");
+}
+
+// ---- random and mutated inputs, one child each ---------------------------------------------
+
+template <class Names> int status_of(const std::string& input) {
+  const ChildRun run = run_in_child([&] {
+    log_output = std::fopen("/dev/null", "w");
+    set_up_domain<Names>();
+    String_or_File src = String_or_File::from_string(input.c_str());
+    (void)Names::read_header(src);
+    std::vector<unsigned long> primes(qov::server::kMaxModulusPrimes);
+    unsigned index = 0;
+    unsigned exponent = 0;
+    typename Names::Coef coef{};
+    while (Names::get_token(src, index, exponent, coef, 0, 0, primes.data()) != -1) {
+    }
+    return std::string();
+  });
+  return run.signal != 0 ? -run.signal : run.status;
+}
+
+TYPED_TEST(ServerHeader, PropertyRandomAndMutatedInputsEndNormallyOrFatally) {
+  const unsigned seed = 20261218;
+  std::mt19937 rng(seed);
+  const std::string valid = "#C sys\n#vars [x, y] [t]\n#coeffring modulo 65521\n#points <q>\n"
+                            "#list\n[x^2 + 2*y - 1/3, t**2 - x*y, <5> x + 7 y]\n";
+  const std::string alphabet = "#[]<>{}()^*/+-,xyt012 \n%_abcdefglmorsuv";
+  int normal = 0;
+  for (int i = 0; i < 150; ++i) {
+    std::string input;
+    if (i % 3 == 0) {
+      const std::size_t n = rng() % 64;
+      for (std::size_t k = 0; k < n; ++k)
+        input.push_back(static_cast<char>(1 + rng() % 255));
+    } else {
+      input = valid;
+      for (int m = 0; m < 1 + static_cast<int>(rng() % 4); ++m) {
+        const std::size_t at = rng() % (input.size() + 1);
+        switch (rng() % 3) {
+        case 0:
+          input.insert(at, 1, alphabet[rng() % alphabet.size()]);
+          break;
+        case 1:
+          if (at < input.size())
+            input.erase(at, 1);
+          break;
+        default:
+          if (at < input.size())
+            input[at] = alphabet[rng() % alphabet.size()];
+        }
+      }
+    }
+    const int status = status_of<TypeParam>(input);
+    EXPECT_TRUE(status == 0 || status == 3)
+        << "seed " << seed << " input " << i << " [" << input << "] ended with " << status;
+    normal += status == 0;
+  }
+  EXPECT_GT(normal, 0) << "some inputs read to their end";
+}
+
+} // namespace
