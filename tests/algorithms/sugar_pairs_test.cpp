@@ -1,6 +1,7 @@
 // Critical pairs of both builds: the pool and its fixed names, the sugar and the lcm of a pair,
 // the pair order and its ties, the criteria and the updates, against plain reference monomials
 // (exponent_reference.h) and the chain criterion of pair_cover_reference.h.
+#include "tests/families/family_test_util.h"
 #include "tests/support/exponent_reference.h"
 #include "tests/support/families.h"
 #include "tests/support/memory_stream.h"
@@ -214,6 +215,28 @@ TYPED_TEST(PairsBlockTest, RebuiltOnlyWhenTheWordCountChanges) {
   EXPECT_EQ(N::z_()->next, N::z_());
   RedirectStream log(log_output);
   EXPECT_EQ(N::how_much_(), 499u);
+}
+
+template <class F> class PairsBlockDeathTest : public PairsBlockTest<F> {};
+TYPED_TEST_SUITE(PairsBlockDeathTest, Builds, BuildNames);
+
+// A block is 500 records of 32 + 8W bytes from the build's hook; none to be had is fatal.
+TYPED_TEST(PairsBlockDeathTest, BlocksFromTheBuildsHook) {
+  using N = PairNames<TypeParam>;
+  const std::uint32_t bytes = 500 * (32 + 8 * TypeParam::Exp::words());
+  recorded_blocks().clear();
+  {
+    HookScope hook(recording_block);
+    N::wz_();
+  }
+  EXPECT_EQ(recorded_blocks(), std::vector<std::uint32_t>{bytes});
+  QOV_EXPECT_WZ_FATAL(
+      {
+        HookScope hook(no_block);
+        N::wz_();
+      },
+      "\nPas assez de memoire dans wz_" + std::string(N::kPool) + " pour " + std::to_string(bytes) +
+          " octets");
 }
 
 TYPED_TEST(PairsTest, ListOperationsThroughTheFixedNames) {
