@@ -1,9 +1,9 @@
 // Memory behind the families' pools. Blocks stay reachable for good (nothing is given back).
-// Pool-debug mode (QOV_POOL_DEBUG, on in the sanitizer build): every node, cell
-// and record is a separate allocation tagged with its pool and size and poisoned when given
-// back, never reused, so that the sanitizers see real lifetimes. Pools then ignore their blocks,
-// their zones and the chaining of fresh elements; a give-back to the wrong pool or of another size
-// is a fatal error naming the pool.
+// Pool-debug mode (QOV_POOL_DEBUG, on in the sanitizer build): every node, cell and record is a
+// separate allocation tagged with its pool and size, poisoned when taken and freed when given
+// back, so that the sanitizers see real lifetimes. Pools then ignore their blocks, their zones
+// and the chaining of fresh elements; a give-back to the wrong pool or of another size is a
+// fatal error naming the pool.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +24,8 @@ void set_pool_debug(bool on);
 
 /// A new object of size bytes, 16-aligned, filled with poison, tagged with owner and size.
 [[nodiscard]] void* debug_take(const void* owner, std::uint32_t size);
-/// Checks the tag of object (fatal, naming pool_name, when it is not owner's or of another size),
-/// then poisons it for good.
+/// Checks the tag of object (fatal, naming pool_name, when it is not a live object of owner's or
+/// has another size), then poisons and frees it.
 void debug_give(void* object, const void* owner, std::uint32_t size, const char* pool_name);
 /// Keeps a pool block reachable for good: blocks are never given back, and an abandoned free
 /// list (a change of word count) must not look like a leak.

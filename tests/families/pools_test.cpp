@@ -352,6 +352,18 @@ TYPED_TEST(FamilyPoolsDeathTest, GivingBackANodeOfAnotherSizeIsFatalInPoolDebugM
         (void)N::kill_List_List_(reinterpret_cast<decltype(N::new_List_List_())>(cell));
       },
       "given back to pool List_List_" + f + " is not a live object");
+#if defined(__SANITIZE_ADDRESS__)
+  // A second give-back reads a freed object: the sanitizer stops there.
+  EXPECT_DEATH(
+      {
+        qov::fam::set_pool_debug(true);
+        start_family<TypeParam>(4);
+        auto* cell = N::new_List_();
+        (void)N::kill_List_(cell);
+        (void)N::kill_List_(cell);
+      },
+      "heap-use-after-free");
+#endif
 }
 
 } // namespace
