@@ -14,8 +14,7 @@ namespace {
 
 namespace h = qov::hilbert;
 
-template <class B>
-std::vector<std::vector<std::uint32_t>> staircase(std::uint32_t n, std::uint32_t k) {
+std::vector<std::vector<std::uint32_t>> random_staircase(std::uint32_t n, std::uint32_t k) {
   std::mt19937 rng(2026);
   std::vector<std::vector<std::uint32_t>> gens;
   while (gens.size() < k) {
@@ -47,7 +46,7 @@ template <class B> void BM_HilbertSeries(benchmark::State& state) {
   else
     set_nb_var_DRLDRL(n, n, 0);
   h::state<B>.verboselevel = 0;
-  const auto gens = staircase(n, k);
+  const auto gens = random_staircase(n, k);
   for (auto _ : state) {
     h::init_staircase_pool<B>();
     h::Cogen<B>* s = nullptr;
