@@ -16,14 +16,21 @@
 
 namespace qov::fam {
 
-/// The pool of elements E (Node, List, ListList or Stats) of family I.
-template <class I, class E> struct Pool {
+/// What a pool of elements E of family I is: its state, its name, its block size and the size of
+/// its elements. This primary template describes the family's four pools; other packages'
+/// pools of the same shape (the critical pairs) specialise it and reuse Pool and merge_sort.
+template <class I, class E> struct PoolSpec {
   static constexpr PoolKind kKind = std::is_same_v<E, typename I::Node>       ? PoolKind::Term
                                     : std::is_same_v<E, typename I::List>     ? PoolKind::List
                                     : std::is_same_v<E, typename I::ListList> ? PoolKind::ListList
                                                                               : PoolKind::Record;
+  /// Term nodes: blocks realigned to 16 bytes, extension notices, rebuilt per word count.
   static constexpr bool kTerm = kKind == PoolKind::Term;
+  /// The element size depends on the domain's word count, and create() rebuilds on a change.
+  static constexpr bool kSized = kTerm;
   static constexpr std::uint32_t kPerBlock = kTerm ? 50000 : 500;
+  /// trier_boolean_ keeps equal elements in their input order.
+  static constexpr bool kStableBoolean = true;
 
   [[nodiscard]] static PoolState<E>& state() {
     if constexpr (kKind == PoolKind::Term)
@@ -36,7 +43,12 @@ template <class I, class E> struct Pool {
       return I::state_.records;
   }
   [[nodiscard]] static const char* name() { return I::kNames.pool[static_cast<int>(kKind)]; }
-
+  /// The package whose init_ and set_ create the pool.
+  [[nodiscard]] static const char* owner() { return I::kNames.family; }
+  [[nodiscard]] static Wz_malloc_function hook() { return I::hook(); }
+  /// The word count the pool was last created for (sized pools only).
+  [[nodiscard]] static std::uint32_t& built_for() { return I::state_.last_Objet; }
+  [[nodiscard]] static std::uint32_t words() { return I::Exp::words(); }
   /// Element size as the status line gives it: 16 + 8W for term nodes (W of the current pool).
   [[nodiscard]] static std::uint32_t raw_size() {
     if constexpr (kTerm)
@@ -44,12 +56,24 @@ template <class I, class E> struct Pool {
     else
       return sizeof(E);
   }
+};
+
+/// The pool of elements E (Node, List, ListList or Stats) of family I, or of another package's
+/// elements described by a PoolSpec specialisation.
+template <class I, class E> struct Pool {
+  using Spec = PoolSpec<I, E>;
+  static constexpr bool kTerm = Spec::kTerm;
+  static constexpr std::uint32_t kPerBlock = Spec::kPerBlock;
+
+  [[nodiscard]] static PoolState<E>& state() { return Spec::state(); }
+  [[nodiscard]] static const char* name() { return Spec::name(); }
+  [[nodiscard]] static std::uint32_t raw_size() { return Spec::raw_size(); }
   /// Bytes an element occupies: term nodes are rounded up to a multiple of 16.
   [[nodiscard]] static std::uint32_t elem_size() {
     if constexpr (kTerm)
       return (raw_size() + 15) & ~std::uint32_t{15};
     else
-      return sizeof(E);
+      return raw_size();
   }
   [[nodiscard]] static std::uint64_t block_bytes() {
     return std::uint64_t{kPerBlock} * elem_size();
@@ -68,7 +92,7 @@ template <class I, class E> struct Pool {
   /// Takes a new block and makes it the free list.
   static void wz() {
     const std::uint64_t bytes = block_bytes();
-    void* memory = bytes <= UINT32_MAX ? I::hook()(static_cast<std::uint32_t>(bytes)) : nullptr;
+    void* memory = bytes <= UINT32_MAX ? Spec::hook()(static_cast<std::uint32_t>(bytes)) : nullptr;
     if (!memory)
       Fatal("\nPas assez de memoire dans wz_%s pour %u octets\n", name(),
             static_cast<std::uint32_t>(bytes));
@@ -93,7 +117,7 @@ template <class I, class E> struct Pool {
 
   [[noreturn]] static void not_created() {
     Fatal("\nPool %s used before it was created (init_%s or set_%s not called)\n", name(),
-          I::kNames.family, I::kNames.family);
+          Spec::owner(), Spec::owner());
   }
 
   /// An element, its fields as the pool holds them; its link is the next take's element.
@@ -150,15 +174,15 @@ template <class I, class E> struct Pool {
     state().root = chain;
   }
 
-  /// Creates the pool: a first block and the sort sentinel taken from it. The term pool is
-  /// created only when the domain's word count W changed since its last creation; the old free
-  /// list is then abandoned.
+  /// Creates the pool: a first block and the sort sentinel taken from it. A sized pool (term
+  /// nodes, pairs) is created only when the domain's word count W changed since its last
+  /// creation; the old free list is then abandoned.
   static void create() {
-    if constexpr (kTerm) {
-      const std::uint32_t w = I::Exp::words();
-      if (w == I::state_.last_Objet)
+    if constexpr (Spec::kSized) {
+      const std::uint32_t w = Spec::words();
+      if (w == Spec::built_for())
         return;
-      I::state_.last_Objet = w;
+      Spec::built_for() = w;
     }
     PoolState<E>& s = state();
     s.stat_wz = 0;

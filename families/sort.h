@@ -8,6 +8,7 @@
 #include "families/pool.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace qov::fam {
 
@@ -21,6 +22,17 @@ template <class E> struct BoolOrder {
   int (*before)(E*, E*);
   [[nodiscard]] bool left_first(E* x, E* y) const { return !before(y, x); }
 };
+
+/// Boolean comparator in the place of a negative comparison: the left element goes first when
+/// before(x, y) holds, so equal elements end reversed, as with an integer comparator.
+template <class E> struct PredicateOrder {
+  int (*before)(E*, E*);
+  [[nodiscard]] bool left_first(E* x, E* y) const { return before(x, y) != 0; }
+};
+/// The Boolean order of a pool's trier_boolean_: stable unless its spec says otherwise.
+template <class I, class E>
+using BoolOrderOf =
+    std::conditional_t<PoolSpec<I, E>::kStableBoolean, BoolOrder<E>, PredicateOrder<E>>;
 
 /// Sorts chain (linked through next, null-terminated) by order; answers the new first element.
 template <class I, class E, class Order> E* merge_sort(E* chain, Order order) {
