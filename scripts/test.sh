@@ -8,8 +8,12 @@ scripts/install_deps.sh
 presets=("$@")
 if ((${#presets[@]} == 0)); then
   presets=(release asan)
-  # The libFuzzer targets need clang; where it is, CI runs them too.
-  if command -v clang++ >/dev/null; then presets+=(fuzz); fi
+  # The libFuzzer targets need clang with its fuzzer runtime; where they are, CI runs them too.
+  if command -v clang++ >/dev/null &&
+    echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
+    clang++ -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null; then
+    presets+=(fuzz)
+  fi
 fi
 jobs=$(nproc)
 for preset in "${presets[@]}"; do
