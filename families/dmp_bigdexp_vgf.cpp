@@ -3,4 +3,5 @@
 
 #define QOV_FAMILY DMP__BigDexp__VGF
 #define QOV_I qov::fam::BigDexpVgf
+#define QOV_COEF VGF
 #include "families/family_define.inc"

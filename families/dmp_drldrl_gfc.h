@@ -7,4 +7,5 @@
 
 #define QOV_FAMILY DMP__DRLDRL__GFC
 #define QOV_I qov::fam::DrldrlGfc
+#define QOV_COEF GFC
 #include "families/family_declare.inc"

@@ -3,7 +3,11 @@
 #pragma once
 
 #include "families/family_traits.h"
+#include "families/gather.h"
+#include "families/host_arrays.h"
+#include "families/lisp.h"
 #include "families/lists.h"
 #include "families/package.h"
 #include "families/pool.h"
 #include "families/sort.h"
+#include "families/wire.h"

@@ -36,25 +36,31 @@ template <class I> struct FamilyNames;
 
 #define QOV_FAMILY DMP__BigDexp__VGF
 #define QOV_I qov::fam::BigDexpVgf
+#define QOV_COEF VGF
 template <> struct FamilyNames<QOV_I> {
 #include "families/family_names.def"
 };
 #undef QOV_FAMILY
 #undef QOV_I
+#undef QOV_COEF
 #define QOV_FAMILY DMP__BigLexp__VGF
 #define QOV_I qov::fam::BigLexpVgf
+#define QOV_COEF VGF
 template <> struct FamilyNames<QOV_I> {
 #include "families/family_names.def"
 };
 #undef QOV_FAMILY
 #undef QOV_I
+#undef QOV_COEF
 #define QOV_FAMILY DMP__DRLDRL__GFC
 #define QOV_I qov::fam::DrldrlGfc
+#define QOV_COEF GFC
 template <> struct FamilyNames<QOV_I> {
 #include "families/family_names.def"
 };
 #undef QOV_FAMILY
 #undef QOV_I
+#undef QOV_COEF
 
 #undef QOV_FN
 #undef QOV_FN_PLAIN
