@@ -138,9 +138,10 @@ template <class Cell> void ensure_pool() {
 /// Takes the first free cell; the last one of a block refills first and links to the new
 /// block's first cell.
 template <class Cell> Cell* take() {
+  // Made on first use, and a staircase pool again after a change of word count, whose cells
+  // would be too small.
+  ensure_pool<Cell>();
   Pool<Cell>& p = Kind<Cell>::pool();
-  if (p.z == nullptr)
-    ensure_pool<Cell>();
   if (p.root == nullptr) // emptied by a zone swap
     make_block<Cell>();
   Cell* c = p.root;

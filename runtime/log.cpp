@@ -31,9 +31,17 @@ bool is_standard_stream(FILE* f) {
   return f == stdin || f == stdout || f == stderr;
 }
 
+constinit ExitHandler g_exit_handler = nullptr;
+
 } // namespace
 
+void set_exit_handler(ExitHandler handler) {
+  g_exit_handler = handler;
+}
+
 void exit_process(int status) {
+  if (g_exit_handler != nullptr)
+    g_exit_handler(status);
   std::exit(status);
 }
 

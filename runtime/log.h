@@ -77,6 +77,12 @@ namespace qov::rt {
 /// library build can end the current call instead.
 [[noreturn]] void exit_process(int status);
 
+/// Called by exit_process in place of the exit while set (null: the process ends). A harness
+/// that must outlive the system's exits (a fuzz target) throws from it; a handler that returns
+/// lets the process end.
+using ExitHandler = void (*)(int status);
+void set_exit_handler(ExitHandler handler);
+
 /// The fatal path after its message: closing report, output files closed, status 3.
 [[noreturn]] void finish_fatal();
 

@@ -1,15 +1,36 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures, builds and runs every test, in the release build and
-# in the sanitizer build.  Usage: scripts/test.sh [preset...]   (default: release asan)
+# in the sanitizer build, then (when clang is present) a short run of each fuzz target.
+# Usage: scripts/test.sh [preset...]   (default: release asan, and fuzz where clang is)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install_deps.sh
 presets=("$@")
-((${#presets[@]})) || presets=(release asan)
+if ((${#presets[@]} == 0)); then
+  presets=(release asan)
+  # The libFuzzer targets need clang; where it is, CI runs them too.
+  if command -v clang++ >/dev/null; then presets+=(fuzz); fi
+fi
 jobs=$(nproc)
 for preset in "${presets[@]}"; do
   echo "=== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
+  if [ "$preset" = fuzz ]; then
+    # A one-minute smoke run of each target over its committed seeds; what it finds goes to a
+    # scratch corpus, never into the seeds.
+    for target in server_text; do
+      corpus=$(mktemp -d)
+      if ! "build/fuzz/tests/fuzz/${target}_fuzz" -max_total_time=60 -max_len=4096 \
+        -artifact_prefix=build/fuzz/ "$corpus" "tests/fuzz/seeds/$target" \
+        >"build/fuzz/$target.log" 2>&1; then
+        grep -v '^open:' "build/fuzz/$target.log" | tail -60
+        exit 1
+      fi
+      grep -E '^Done' "build/fuzz/$target.log"
+      rm -rf "$corpus"
+    done
+  else
+    ctest --preset "$preset" -j "$jobs"
+  fi
 done

@@ -86,14 +86,15 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
       std::copy_backward(names, names + count0, names + count0 + 1);
       names[0] = Registry<B>::copy_name(h.c_str());
       ++count0;
-      // Block 1 moves one slot up in the name table with it.
-      Registry<B>::mirror_names();
     }
   }
   // Trailing extra names: after the header's, in the last block the header opened.
   const unsigned last_block = B::kPrimeField ? std::min(block, 1u) : 0;
   for (std::uint32_t i = 0; i < B::extra_end_vars(); ++i)
     (void)Registry<B>::add_variable(r.memo_lvar[i], last_block);
+  // The table again from the registry: the moves above shift slots, and a domain set-up run
+  // since the command line (init_DRLDRL clears every slot) may have dropped the extra names.
+  Registry<B>::mirror_names();
   if (const char* name = state_of<B>.options.tmp_eval_var_one; name != nullptr)
     state_of<B>.parser.want_eval_var_one = Registry<B>::assoc_map(name, 0, 0);
 

@@ -10,58 +10,55 @@
 namespace qov::test {
 namespace {
 
-/// Lists of each build's family, built with its pools.
+/// The family names of each build that the tests build lists with.
 template <class B> struct FamilyOf;
 template <> struct FamilyOf<qov::hilbert::IntHilbert> {
   using List = sList_DMP__BigDexp__VGF;
-  static void set_vars(std::uint32_t n, std::uint32_t b1) {
-    init_DMP__BigDexp__VGF();
-    set_DMP__BigDexp__VGF(n, b1, 0);
-  }
-  static List* cons_monomial(const Monomial& m, List* l) {
-    DMP__BigDexp__VGF p = m.empty() ? nullptr : new_DMP__BigDexp__VGF();
-    if (p != nullptr) {
-      p->next = nullptr;
-      set_null_BigDexp(p->exp());
-      for (std::uint32_t i = 0; i < m.size(); ++i)
-        ranger_BigDexp(p->exp(), m[i], i);
-    }
-    return cons_List_DMP__BigDexp__VGF(p, l);
-  }
-  static void kill(List* l) { kill_all_List_DMP__BigDexp__VGF(l); }
+  static constexpr auto init = init_DMP__BigDexp__VGF;
+  static constexpr auto set = set_DMP__BigDexp__VGF;
+  static constexpr auto new_node = new_DMP__BigDexp__VGF;
+  static constexpr auto clear = set_null_BigDexp;
+  static constexpr auto store = ranger_BigDexp;
+  static constexpr auto cons = cons_List_DMP__BigDexp__VGF;
+  static constexpr auto kill = kill_all_List_DMP__BigDexp__VGF;
 };
 template <> struct FamilyOf<qov::hilbert::ModpHilbert> {
   using List = sList_DMP__DRLDRL__GFC;
-  static void set_vars(std::uint32_t n, std::uint32_t b1) {
-    init_DMP__DRLDRL__GFC();
-    set_DMP__DRLDRL__GFC(n, b1 == 0 ? n : b1, 0);
-  }
-  static List* cons_monomial(const Monomial& m, List* l) {
-    DMP__DRLDRL__GFC p = m.empty() ? nullptr : new_DMP__DRLDRL__GFC();
-    if (p != nullptr) {
-      p->next = nullptr;
-      set_null_DRLDRL(p->exp());
-      for (std::uint32_t i = 0; i < m.size(); ++i)
-        ranger_DRLDRL(p->exp(), m[i], i);
-    }
-    return cons_List_DMP__DRLDRL__GFC(p, l);
-  }
-  static void kill(List* l) { kill_all_List_DMP__DRLDRL__GFC(l); }
+  static constexpr auto init = init_DMP__DRLDRL__GFC;
+  static constexpr auto set = set_DMP__DRLDRL__GFC;
+  static constexpr auto new_node = new_DMP__DRLDRL__GFC;
+  static constexpr auto clear = set_null_DRLDRL;
+  static constexpr auto store = ranger_DRLDRL;
+  static constexpr auto cons = cons_List_DMP__DRLDRL__GFC;
+  static constexpr auto kill = kill_all_List_DMP__DRLDRL__GFC;
 };
 
 template <class B> class HilbertListTest : public HilbertTest<B> {
 protected:
   using F = FamilyOf<B>;
   using List = typename F::List;
+  /// A one-term polynomial x^m (the zero polynomial for no exponents) consed in front of l.
+  static List* cons_monomial(const Monomial& m, List* l) {
+    auto* p = m.empty() ? nullptr : F::new_node();
+    if (p != nullptr) {
+      p->next = nullptr;
+      F::clear(p->exp());
+      for (std::uint32_t i = 0; i < m.size(); ++i)
+        F::store(p->exp(), m[i], i);
+    }
+    return F::cons(p, l);
+  }
   /// The list holding the monomials in this order (cons pushes on the front).
   static List* list(const std::vector<Monomial>& ms) {
     List* l = nullptr;
     for (auto m = ms.rbegin(); m != ms.rend(); ++m)
-      l = F::cons_monomial(*m, l);
+      l = cons_monomial(*m, l);
     return l;
   }
+  /// Both blocks' variables in the first block unless b1 says otherwise.
   void use_family(std::uint32_t n, std::uint32_t b1 = 0) {
-    F::set_vars(n, b1);
+    F::init();
+    F::set(n, b1 == 0 ? n : b1, 0);
     this->use_vars(n, b1);
   }
 };
@@ -76,7 +73,7 @@ TYPED_TEST(HilbertListTest, StairsHoldTheLeadingMonomialsInListOrder) {
   auto* l = this->list(ms);
   // A second term behind the leading one is not read.
   auto* lead = l->element;
-  auto* tail = F::cons_monomial({9, 9, 9, 9, 9}, nullptr);
+  auto* tail = this->cons_monomial({9, 9, 9, 9, 9}, nullptr);
   lead->next = tail->element;
   tail->element = nullptr;
   auto* s = create_stairs(l);

@@ -138,11 +138,11 @@ TYPED_TEST(HilbertOracleTest, PropertyRandomIdealsAgainstCountedStandardMonomial
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::printf("random monomial ideals, seed %u\n", seed);
   std::mt19937 rng(seed);
-  for (int trial = 0; trial < 250; ++trial) {
+  for (int trial = 0; trial < 400; ++trial) {
     const std::uint32_t n = 1 + rng() % 5;
     const std::uint32_t top = n <= 3 ? 6 : 4; // exponents 0 .. top
     std::vector<Monomial> gens;
-    const std::uint32_t k = 1 + rng() % 7;
+    const std::uint32_t k = 1 + rng() % (trial % 3 == 0 ? 16 : 7);
     for (std::uint32_t g = 0; g < k; ++g) {
       Monomial m(n);
       for (auto& e : m)

@@ -89,6 +89,17 @@ TYPED_TEST(HilbertPoolTest, TermPoolStatisticsAndChaining) {
   EXPECT_EQ(after, before + 500);
 }
 
+TYPED_TEST(HilbertPoolTest, TakeAfterAChangeOfWordCountGetsCellsOfTheNewSize) {
+  using H = typename TestFixture::H;
+  H::set_vars(3);
+  H::init_stairs();
+  H::set_vars(17); // no init_Objet_staircase
+  auto* c = H::new_owk();
+  EXPECT_EQ(qov::hilbert::state<TypeParam>.last_Objet_staircase, H::words());
+  EXPECT_EQ(qov::hilbert::state<TypeParam>.staircase.stat_wz, 1);
+  H::kill_stairs(c);
+}
+
 void* misaligned_block(std::uint32_t n) {
   auto* p = static_cast<unsigned char*>(std::malloc(n + 8));
   return p + 4; // never given back, as every pool block

@@ -103,6 +103,19 @@ TYPED_TEST(ServerHeader, HandsTheVariableCountsToThePackageSetUp) {
   }
 }
 
+TYPED_TEST(ServerHeader, ExtraNamesSurviveADomainSetUpAfterTheCommandLine) {
+  const ChildRun run = run_in_child([] {
+    TypeParam::add_bvariable("u");
+    // The package start-up runs after the options; the prime-field type clears every name.
+    if constexpr (TypeParam::Traits::kPrimeField)
+      init_DRLDRL();
+    else
+      init_BigDexp();
+    return header_of<TypeParam>("#vars [x] [t]\n#list");
+  });
+  EXPECT_EQ(run.report, TypeParam::Traits::kPrimeField ? "b 3 2 0 | u x t" : "b 3 0 0 | u x t");
+}
+
 TYPED_TEST(ServerHeader, EvalOneLooksUpItsVariable) {
   const ChildRun run = run_in_child([] {
     char name[] = "y";
