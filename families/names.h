@@ -2,6 +2,7 @@
 // and its traits (QOV_I), for the name lists expanded once per family (family_names.def).
 #pragma once
 
+#include "families/io_traits.h"
 #include "runtime/options.h"
 
 #include <cstdint>

@@ -226,4 +226,58 @@ TEST(FamilyNames, Compile) {
   SUCCEED(); // the checks above are made by the compiler
 }
 
+// The channel forms, the host arrays and the Lisp forms; R is what the host extraction hands out.
+#define IO_NAMES(P, L, LL, R)                                                                      \
+  static_assert(has<void (*)(BUS&, P, Boolean)>(&N(out_protocol_)));                               \
+  static_assert(has<void (*)(BUS&, P)>(&N(out_)));                                                 \
+  static_assert(has<void (*)(BUS&, L, Boolean)>(&N(out_protocol_List_)));                          \
+  static_assert(has<void (*)(BUS&, L)>(&N(out_List_)));                                            \
+  static_assert(has<void (*)(BUS&, LL, Boolean)>(&N(out_protocol_List_List_)));                    \
+  static_assert(has<void (*)(BUS&, LL)>(&N(out_List_List_)));                                      \
+  static_assert(has<void (*)(BUS&)>(&N(out_domain_protocol_)));                                    \
+  static_assert(has<char* (*)(char*, const char*)>(&N(fill_)));                                    \
+  static_assert(has<P (*)(BUS&)>(&N(lire_)) && has<P (*)(BUS&, Messages)>(&N(read_)));             \
+  static_assert(has<L (*)(BUS&)>(&N(read_List_)) && has<LL (*)(BUS&)>(&N(read_List_List_)));       \
+  static_assert(                                                                                   \
+      has<P (*)(const std::uint16_t*, const std::uint32_t*, std::uint32_t)>(&N(monom_raw_)));      \
+  static_assert(has<P (*)(const std::uint16_t*, std::uint32_t)>(&N(monom_raw_)));                  \
+  static_assert(has<void (*)(L, std::uint16_t*, R&)>(&N(extract_raw_first_List_)));                \
+  static_assert(                                                                                   \
+      has<void (*)(L, std::uint16_t*, R&)>(&QOV_PASTE(N(extract_raw_first_List_), _multi)));       \
+  static_assert(has<Lisp_Print (*)(Lisp_Print, N(s)*)>(&operator<<));                              \
+  static_assert(has<Lisp_Print (*)(Lisp_Print, N(sList_)*)>(&operator<<));                         \
+  static_assert(has<Lisp_Print (*)(Lisp_Print, N(sList_List_)*)>(&operator<<));                    \
+  static_assert(has<Lisp_Print (*)(Lisp_Print, N(Garb_List_))>(&operator<<));
+
+// Residue vectors only: the handle builder and the coefficient gathering.
+#define GATHER_NAMES(P, L, LL)                                                                     \
+  static_assert(has<P (*)(const std::uint64_t*, VGF)>(&N(monom_raw_)));                            \
+  static_assert(has<void (*)(VGF&, P, P)>(&N(glisser_)));                                          \
+  static_assert(has<void (*)(VGF&, VGF&, VGF&, P, P)>(&N(glisser_)));                              \
+  static_assert(has<void (*)(VGF&, VGF&, P)>(&N(glisser_)));                                       \
+  static_assert(has<void (*)(P, Boolean)>(&N(glisser_)));                                          \
+  static_assert(has<void (*)(L)>(&N(glisser_List_)) &&                                             \
+                has<void (*)(L, Boolean)>(&N(glisser_List_)));                                     \
+  static_assert(has<void (*)(L)>(&N(glisser_garb_List_)));                                         \
+  static_assert(has<void (*)(LL)>(&N(glisser_List_List_)));
+
+namespace io_dexp {
+#define F DMP__BigDexp__VGF
+IO_NAMES(DMP__BigDexp__VGF, List_DMP__BigDexp__VGF, List_List_DMP__BigDexp__VGF, std::uint32_t*)
+GATHER_NAMES(DMP__BigDexp__VGF, List_DMP__BigDexp__VGF, List_List_DMP__BigDexp__VGF)
+#undef F
+} // namespace io_dexp
+namespace io_lexp {
+#define F DMP__BigLexp__VGF
+IO_NAMES(DMP__BigLexp__VGF, List_DMP__BigLexp__VGF, List_List_DMP__BigLexp__VGF, std::uint32_t*)
+GATHER_NAMES(DMP__BigLexp__VGF, List_DMP__BigLexp__VGF, List_List_DMP__BigLexp__VGF)
+#undef F
+} // namespace io_lexp
+namespace io_drl {
+#define F DMP__DRLDRL__GFC
+IO_NAMES(DMP__DRLDRL__GFC, List_DMP__DRLDRL__GFC, List_List_DMP__DRLDRL__GFC, GFC)
+static_assert(has<DMP__DRLDRL__GFC (*)(const std::uint8_t*, GFC)>(&N(monom_raw_)));
+#undef F
+} // namespace io_drl
+
 } // namespace
