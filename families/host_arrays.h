@@ -48,13 +48,13 @@ template <class I>
 /// into e, its coefficient into c when WriteCoef. Nothing happens for an empty list or a zero
 /// first polynomial.
 template <class I, bool WriteCoef>
-void extract_first(typename I::List* l, std::uint16_t* e, typename CoefOf<I>::Raw& c) {
+void extract_first(typename I::List* l, std::uint16_t* e, typename CoefIoOf<I>::Raw& c) {
   if (!l || !l->element)
     return;
   typename I::Node* t = l->element;
   l->element = t->next;
   if constexpr (WriteCoef)
-    c = CoefOf<I>::raw(t->coef);
+    c = CoefIoOf<I>::raw(t->coef);
   for (std::uint32_t i = 0, n = ExpOf<I>::vars(); i < n; ++i)
     e[i] = static_cast<std::uint16_t>(ExpOf<I>::get(t->exp(), i));
 }

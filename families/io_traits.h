@@ -122,7 +122,7 @@ QOV_EXP_IO(BigLexpExp, BigLexp)
 QOV_EXP_IO(DrldrlExp, DRLDRL)
 #undef QOV_EXP_IO
 
-template <class I> using CoefOf = CoefIo<typename I::Coef>;
+template <class I> using CoefIoOf = CoefIo<typename I::Coef>;
 template <class I> using ExpOf = ExpIo<typename I::Exp>;
 
 } // namespace qov::fam

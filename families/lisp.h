@@ -14,7 +14,7 @@ template <class I> void lisp_term(Lisp_Print f, const typename I::Node* t) {
   if (!t)
     return;
   f << "#(";
-  CoefOf<I>::lisp(f, t->coef);
+  CoefIoOf<I>::lisp(f, t->coef);
   f << ' ';
   for (std::uint32_t i = 0, n = ExpOf<I>::vars(); i < n; ++i)
     f << ExpOf<I>::get(t->exp(), i) << ' ';

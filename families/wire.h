@@ -28,10 +28,10 @@ template <class I, bool Protocol> void write_poly(BUS& bus, const typename I::No
   for (; p; p = p->next) {
     bus << (p->next ? MSG_WZ_GDMP : MSG_WZ_LAST_GDMP);
     if constexpr (Protocol) {
-      CoefOf<I>::out_protocol(bus, p->coef);
+      CoefIoOf<I>::out_protocol(bus, p->coef);
       ExpOf<I>::out_protocol(bus, p->exp(), flag);
     } else {
-      CoefOf<I>::out(bus, p->coef);
+      CoefIoOf<I>::out(bus, p->coef);
       ExpOf<I>::out(bus, p->exp());
     }
   }
@@ -57,7 +57,7 @@ template <class I, bool Protocol> void write_list_list(BUS& bus, const typename 
 /// The exponent domain record, then the coefficient domain record.
 template <class I> void write_domain(BUS& bus) {
   ExpOf<I>::out_domain(bus);
-  CoefOf<I>::out_domain(bus);
+  CoefIoOf<I>::out_domain(bus);
 }
 
 /// The template with its first two "%s" replaced by the exponent and coefficient type names
@@ -102,7 +102,7 @@ template <class I> [[nodiscard]] typename I::Node* read_term(BUS& bus) {
   typename I::Node* t = Pool<I, typename I::Node>::take();
   t->next = nullptr;
   X::clear(t->exp());
-  t->coef = CoefOf<I>::read(bus);
+  t->coef = CoefIoOf<I>::read(bus);
   expect_word(bus, MSG_WZ_DIRPCAT);
   const std::uint32_t first = X::extra();
   const std::uint32_t skipped = first + X::extra_end();
@@ -123,7 +123,7 @@ public:
   using Node = typename I::Node;
 
   void push(Node* t) {
-    if (CoefOf<I>::zero(t->coef)) {
+    if (CoefIoOf<I>::zero(t->coef)) {
       Pool<I, Node>::give(t);
       return;
     }

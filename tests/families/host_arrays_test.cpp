@@ -16,7 +16,7 @@ TYPED_TEST_SUITE(HostArrays, Families, FamilyTypeNames);
 TYPED_TEST(HostArrays, ExtractionHandsOutTheTermsInOrderThenNothing) {
   using I = TypeParam;
   using N = FamilyNames<I>;
-  using Raw = typename qov::fam::CoefOf<I>::Raw;
+  using Raw = typename qov::fam::CoefIoOf<I>::Raw;
   // c*x*z^2 + d with c = 7 and d = 9 in every residue.
   typename I::List* l =
       N::cons_List_(this->make({{this->c(7), {1, 0, 2}}, {this->c(9), {0, 0, 0}}}), nullptr);
