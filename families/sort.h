@@ -29,7 +29,7 @@ template <class E> struct PredicateOrder {
   int (*before)(E*, E*);
   [[nodiscard]] bool left_first(E* x, E* y) const { return before(x, y) != 0; }
 };
-/// The Boolean order of a pool's trier_boolean_: stable unless its spec says otherwise.
+/// The Boolean order of a pool's trier_boolean_: stable unless its PoolSpec asks otherwise.
 template <class I, class E>
 using BoolOrderOf =
     std::conditional_t<PoolSpec<I, E>::kStableBoolean, BoolOrder<E>, PredicateOrder<E>>;
