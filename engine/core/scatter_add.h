@@ -21,9 +21,11 @@ inline void scatter_add_plain(std::uint64_t* acc, std::uint32_t m, const std::ui
     acc[cols[j]] += m * std::uint32_t{c[j]};
 }
 
-/// The same sums; m below 2^16.  Eight terms a step where SSE2 is there: katsura-10 modulo 65521
-/// (2.9 G terms added), the reduction 2.4 s -> x s; a random 11615-column work row fed by cached
-/// pivots of 363 terms, 0.89 -> 0.60 ns a term.
+/// The same sums; m below 2^16.  Eight terms a step where SSE2 is there: qov_gbasis --index
+/// 1000000 user seconds, medians of three alternated runs, katsura-10 (2.9 G terms added) 2.86 ->
+/// 2.30 s, eco-12 (5.1 G) 5.16 -> 4.06 s, cyclic-8 1.24 -> 1.02 s, same digests; a random
+/// 11615-column work row fed by cached pivots of 363 terms, 0.89 -> 0.60 ns a term (four terms
+/// a step without SIMD 0.83, unrolled by four 0.76).
 [[gnu::always_inline]] inline void scatter_add(std::uint64_t* acc, std::uint32_t m,
                                                const std::uint16_t* cols, const std::uint16_t* c,
                                                std::uint32_t n) {
