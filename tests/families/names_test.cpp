@@ -256,6 +256,7 @@ TEST(FamilyNames, Compile) {
   static_assert(has<void (*)(VGF&, VGF&, VGF&, P, P)>(&N(glisser_)));                              \
   static_assert(has<void (*)(VGF&, VGF&, P)>(&N(glisser_)));                                       \
   static_assert(has<void (*)(P, Boolean)>(&N(glisser_)));                                          \
+  static_assert(has<void (*)(P)>(&N(glisser2_)));                                                  \
   static_assert(has<void (*)(L)>(&N(glisser_List_)) &&                                             \
                 has<void (*)(L, Boolean)>(&N(glisser_List_)));                                     \
   static_assert(has<void (*)(L)>(&N(glisser_garb_List_)));                                         \
