@@ -100,8 +100,12 @@ template <class F> [[nodiscard]] ListOf<F>* restrict_basis(ListOf<F>* G) {
 template <class F>
 [[nodiscard]] ListOf<F>* gbasis(ListOf<F>* list, int trace_reduced, int trace_info) {
   SugarState<F>& st = sugar_state<F>;
-  for (ListOf<F>** link = &list; *link;)
-    *link = (*link)->element ? (*link)->next : Lists<F>::give(*link);
+  for (ListOf<F>** link = &list; *link;) {
+    if ((*link)->element)
+      link = &(*link)->next;
+    else
+      *link = Lists<F>::give(*link);
+  }
   if (!list)
     return nullptr;
 
@@ -123,9 +127,10 @@ template <class F>
   for (const ListOf<F>* c = list; c; c = c->next)
     (void)note_power(c->element->exp());
   st.dim_of_basis = -2;
-  list = qov::fam::merge_sort<F>(
-      list, qov::fam::IntOrder<ListOf<F>>{
-                +[](ListOf<F>* a, ListOf<F>* b) { return qov::fam::comp_list<F>(a, b); }});
+  list =
+      qov::fam::merge_sort<F>(list, qov::fam::IntOrder<ListOf<F>>{+[](ListOf<F>* a, ListOf<F>* b) {
+                                return qov::fam::comp_list<F>(a, b);
+                              }});
   const bool exitdim0 = exit_at_dimension_zero();
   ListOf<F>* G = nullptr;
   Pair<F>* D = nullptr;
@@ -313,9 +318,9 @@ template <class F>
     Inform("   THE GROEBNER BASIS POLYNOMIALS\n");
   if (st.dim_of_basis == -2 && want_compute_nb_sol)
     st.dim_of_basis = static_cast<int>(qov::fam::is_dim0<F>(G));
-  G = qov::fam::merge_sort<F>(
-      G, qov::fam::IntOrder<ListOf<F>>{
-             +[](ListOf<F>* a, ListOf<F>* b) { return qov::fam::comp_garb_list<F>(a, b); }});
+  G = qov::fam::merge_sort<F>(G, qov::fam::IntOrder<ListOf<F>>{+[](ListOf<F>* a, ListOf<F>* b) {
+                                return qov::fam::comp_garb_list<F>(a, b);
+                              }});
   drop_reducers<F>(reducers, G);
   st.info_string = nullptr;
   close_history<F>();

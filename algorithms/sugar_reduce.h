@@ -79,7 +79,8 @@ template <class F, bool Monic> Poly<F> tail_reduce(Poly<F> h, const typename F::
       if (Monic)
         Output("Reduction totale d'un polynome de longueur %d en cours %d\n", whole, rest);
       else
-        Output("Reduction non monic totale d'un polynome de longueur %d en cours %d\n", whole, rest);
+        Output("Reduction non monic totale d'un polynome de longueur %d en cours %d\n", whole,
+               rest);
     }
     t->next = top_reduce<F, Monic>(t->next, list, Progress::Total);
     if (interrupted())
