@@ -328,3 +328,105 @@ TYPED_TEST(SugarLoopTest, LcmBeyondTheExponentsIsRefused) {
 
 } // namespace
 } // namespace qov::test
+
+namespace qov::test {
+namespace {
+
+// ---- printed text ----
+
+std::string golden(const std::string& name) {
+  std::ifstream in(ref::data_path("sugar/" + name));
+  EXPECT_TRUE(in.good()) << name;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+/// The log of katsura-3's run with the given traces (times masked).
+template <class F> std::string katsura3_text(int trace_reduced, int trace_info) {
+  const ref::PolyFile system = ref::read_fixture("systems/katsura-3.txt");
+  SugarSession<F> s(4, 4, Build<F>::one_prime());
+  FlagScope loud(want_quiet, 0);
+  RunText text;
+  typename F::List* G = qov::sugar::gbasis<F>(s.list(system.polys), trace_reduced, trace_info);
+  qov::fam::kill_all_list<F>(qov::sugar::strip_headers<F>(G));
+  return masked(text.log()) + "--- error stream\n" + text.err();
+}
+
+TYPED_TEST(SugarLoopTest, ProgressAndTraceTextOfASmallSystem) {
+  using F = TypeParam;
+  const std::string field = "p" + std::to_string(Build<F>::one_prime()[0]);
+  EXPECT_EQ(katsura3_text<F>(0, 0), golden("katsura-3.progress." + field + ".txt"));
+  EXPECT_EQ(katsura3_text<F>(1, 1), golden("katsura-3.trace." + field + ".txt"));
+}
+
+TYPED_TEST(SugarLoopTest, PairPrinters) {
+  using F = TypeParam;
+  SugarSession<F> s(2, 2, Build<F>::one_prime());
+  typename F::List* l = s.list({"x^2+y", "x*y-1"}, {"x", "y"});
+  typename F::Node* i = qov::fam::link_one<F>(l->element);
+  typename F::Node* j = qov::fam::link_one<F>(l->next->element);
+  i->stats->sugar = j->stats->sugar = 2;
+  qov::sugar::Pair<F>* c = qov::sugar::make_SCrit<F>(i, j, 2);
+  c->next = nullptr;
+  MemoryStream out;
+  RunText text; // the lcm's debug form goes to the pretty printer, which prints on the log
+  Fortran_Print f(out.get());
+  f = pseudo_list(f, static_cast<qov::sugar::Pair<F>*>(nullptr)) << "\n";
+  f = f << c << "\n";
+  c->next = qov::sugar::make_SCrit<F>(j, i, 2);
+  c->next->next = nullptr;
+  f = pseudo_list(f, c) << "\n";
+  f = f << static_cast<qov::sugar::Pair<F>*>(nullptr) << "\n";
+  // Variables without names print as a, b, ...
+  const std::string pair = "[lcmfij= ,totdeg= 3,poli= a^2+b,polj= a*b+" +
+                           std::to_string(Build<F>::one_prime()[0] - 1) + "]";
+  const std::string swapped = "[lcmfij= ,totdeg= 3,poli= a*b+" +
+                              std::to_string(Build<F>::one_prime()[0] - 1) + ",polj= a^2+b]";
+  EXPECT_EQ(out.text(), "[]\n" + pair + "\n[" + pair + " , " + swapped + "]\n[]\n");
+  qov::sugar::Pairs<F>::give_chain(c);
+}
+
+/// The safe point runs the status report once, as the server's SIGUSR2 does.
+int g_report_at = 0;
+void (*g_report)() = nullptr;
+void report_at_safe_point() {
+  if (--g_report_at == 0)
+    g_report();
+}
+
+TYPED_TEST(SugarLoopTest, StatusReportNamesTheStepAndAsksForOneProgressLine) {
+  using F = TypeParam;
+  void (*report)() = std::is_same_v<F, BigDexpVgf> ? &inter_info_SUGAR__DMP__BigDexp__VGF
+                                                   : &inter_info_SUGAR__DMP__DRLDRL__GFC;
+  const ref::PolyFile system = ref::read_fixture("systems/cyclic-5.txt");
+  SugarSession<F> s(5, 5, Build<F>::one_prime());
+  FlagScope loud(want_quiet, 0);
+  {
+    RunText idle;
+    report();
+    EXPECT_NE(idle.log().find(std::string("package ") + qov::sugar::PairExp<F>::kPackage +
+                              " non actif !\n"),
+              std::string::npos);
+  }
+  RunText text;
+  g_report = report;
+  g_report_at = 30;
+  wz_safe_point = &report_at_safe_point;
+  typename F::List* G = qov::sugar::gbasis<F>(s.list(system.polys), 0, 0);
+  wz_safe_point = nullptr;
+  qov::fam::kill_all_list<F>(qov::sugar::strip_headers<F>(G));
+  const std::string log = text.log();
+  EXPECT_NE(log.find("Algorithme du Sucre\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("gbasis: Reduction totale du sPol\n"), std::string::npos) << log;
+  // The request is seen once, by the next reduction step that can print its line.
+  const std::regex line(
+      R"((Dans reduction totale|Reduction totale d'un|Reduction du terme de tete|Nombre de paires))");
+  EXPECT_EQ(
+      std::distance(std::sregex_iterator(log.begin(), log.end(), line), std::sregex_iterator()), 1)
+      << log;
+  EXPECT_EQ(qov::sugar::sugar_state<F>.want_show_info, 0);
+}
+
+} // namespace
+} // namespace qov::test
