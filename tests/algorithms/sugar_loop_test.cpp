@@ -95,6 +95,13 @@ TYPED_TEST(SugarLoopTest, BasesMatchTheFixtures) {
     check_fixture<TypeParam>(name, false);
 }
 
+TEST(SugarLoopLarger, Katsura6AndCyclic6ModuloTheSmallPrime) {
+  want_quiet = 1;
+  for (const char* name : {"katsura-6", "cyclic-6"})
+    check_fixture<DrldrlGfc>(name, false);
+  want_quiet = 0;
+}
+
 TEST(SugarLoopBlocks, TwoBlockBasesAndTheirRestrictions) {
   want_quiet = 1;
   for (const char* name : {"cyclic-5-block1", "katsura-5-block2", "twisted-cubic-block1"}) {
