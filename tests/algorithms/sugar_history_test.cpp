@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -104,7 +103,7 @@ protected:
       qov::fam::kill_all_list<F>(G);
       r.log = text.log();
     }
-    r.progress = std::regex_replace(r.log, std::regex(R"(\(\d+\.\d\d sec\))"), "");
+    r.progress = masked(r.log);
     return r;
   }
   /// The fixture's basis modulo the first prime.
@@ -214,8 +213,7 @@ TYPED_TEST(SugarHistoryTest, InterruptFromASignalHandlerStopsTheRun) {
   wz_safe_point = nullptr;
   want_interupt = 0;
   ASSERT_EQ(sigaction(SIGUSR1, &saved, nullptr), 0);
-  EXPECT_TRUE(std::regex_search(
-      log, std::regex(R"(\nInterupt: end of gbasis computation \(\d+\.\d\d sec\)!\n)")))
+  EXPECT_NE(masked(log).find("\nInterupt: end of gbasis computation (T sec)!\n"), std::string::npos)
       << log;
   EXPECT_EQ(log.find("End of gbasis"), std::string::npos);
   // Only the checks that see the flag follow: the run ends at its next loop check.

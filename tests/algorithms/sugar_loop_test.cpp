@@ -10,7 +10,6 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -161,10 +160,6 @@ TYPED_TEST(SugarLoopTest, RandomSystemsGiveReducedBasesOfTheirIdeals) {
 
 // ---- edge cases ----
 
-std::string masked(std::string text) {
-  return std::regex_replace(text, std::regex(R"(\(\d+\.\d\d sec\))"), "(T sec)");
-}
-
 /// One run of the loop (without the inter-reduction) on small texts in the variables x, y.
 template <class F> struct SmallRun {
   std::string log, err;
@@ -295,10 +290,17 @@ TYPED_TEST(SugarLoopTest, ExitAtDimensionZeroStopsAtTheFirstCount) {
   const std::string cut = run();
   unsetenv("EXITDIM0");
   // The same run up to its first count, then its end.
-  std::smatch first;
-  ASSERT_TRUE(std::regex_search(full, first, std::regex(R"(\|\d+\|)"))) << full;
-  const std::string until =
-      full.substr(0, static_cast<std::size_t>(first.position(0) + first.length(0)));
+  std::size_t end = std::string::npos;
+  for (std::size_t at = full.find('|'); at != std::string::npos && end == std::string::npos;
+       at = full.find('|', at + 1)) {
+    std::size_t d = at + 1;
+    while (d < full.size() && std::isdigit(static_cast<unsigned char>(full[d])))
+      ++d;
+    if (d > at + 1 && d < full.size() && full[d] == '|')
+      end = d + 1;
+  }
+  ASSERT_NE(end, std::string::npos) << full;
+  const std::string until = full.substr(0, end);
   EXPECT_EQ(cut, until + "\nEnd of gbasis computation (T sec)!\n");
   EXPECT_NE(cut, full);
 }
@@ -427,11 +429,11 @@ TYPED_TEST(SugarLoopTest, StatusReportNamesTheStepAndAsksForOneProgressLine) {
   EXPECT_NE(log.find("Algorithme du Sucre\n"), std::string::npos) << log;
   EXPECT_NE(log.find("gbasis: Reduction totale du sPol\n"), std::string::npos) << log;
   // The request is seen once, by the next reduction step that can print its line.
-  const std::regex line(
-      R"((Dans reduction totale|Reduction totale d'un|Reduction du terme de tete|Nombre de paires))");
-  EXPECT_EQ(
-      std::distance(std::sregex_iterator(log.begin(), log.end(), line), std::sregex_iterator()), 1)
-      << log;
+  std::size_t lines = 0;
+  for (const char* line : {"Dans reduction totale", "Reduction totale d'un",
+                           "Reduction du terme de tete", "Nombre de paires"})
+    lines += occurrences(log, line);
+  EXPECT_EQ(lines, 1u) << log;
   EXPECT_EQ(qov::sugar::sugar_state<F>.want_show_info, 0);
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,35 @@ private:
   int saved_quiet_ = 0;
   ModelDomain<F> domain_;
 };
+
+/// The text with every timing "(S.SS sec)" written "(T sec)".
+inline std::string masked(const std::string& text) {
+  const auto digit = [&](std::size_t at) {
+    return at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) != 0;
+  };
+  std::string out;
+  for (std::size_t k = 0; k < text.size();) {
+    std::size_t e = k + 1;
+    while (text[k] == '(' && digit(e))
+      ++e;
+    if (e > k + 1 && e + 8 <= text.size() && text[e] == '.' && digit(e + 1) && digit(e + 2) &&
+        text.compare(e + 3, 5, " sec)") == 0) {
+      out += "(T sec)";
+      k = e + 8;
+    } else {
+      out += text[k++];
+    }
+  }
+  return out;
+}
+
+/// The number of times needle occurs in text.
+inline std::size_t occurrences(const std::string& text, const std::string& needle) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+    ++n;
+  return n;
+}
 
 /// Sets an option flag for the scope.
 class FlagScope {
