@@ -107,6 +107,11 @@ TEST(SugarLoopBlocks, TwoBlockBasesAndTheirRestrictions) {
     check_fixture<DrldrlGfc>(name, false);
     check_fixture<DrldrlGfc>(name, true);
   }
+  {
+    // Free of the first want_block variables: here the first block again.
+    FlagScope block(want_block, 2);
+    check_fixture<DrldrlGfc>("katsura-5-block2", true);
+  }
   want_quiet = 0;
 }
 
@@ -261,6 +266,35 @@ TYPED_TEST(SugarLoopTest, IgnoreConstantsMarksEveryZeroReduction) {
   const SmallRun<F> r = small_run<F>({"x^2-1", "x-1"});
   EXPECT_EQ(r.err, "!");
   EXPECT_EQ(r.log, "[2]*\nEnd of gbasis computation (T sec)!\n");
+}
+
+TYPED_TEST(SugarLoopTest, PipeOptionSendsProgressToTheErrorStream) {
+  using F = TypeParam;
+  want_quiet = 0;
+  FlagScope pipe(want_pipe2, 1);
+  const SmallRun<F> r = small_run<F>({"x^2-y", "x*y-1"}, {"x", "y"});
+  EXPECT_EQ(r.log, "[3]+|x1^2||3|[4]*");
+  const std::string err = masked(r.err);
+  const std::string end = " sec\n\nEnd of gbasis computation (T sec)!\n";
+  EXPECT_EQ(err.substr(0, 18), "[3]+|3|[4]*\nTime: ") << err;
+  ASSERT_GE(err.size(), end.size());
+  EXPECT_EQ(err.substr(err.size() - end.size()), end) << err;
+}
+
+TYPED_TEST(SugarLoopTest, VerboseTracesFromTheFirstPairOn) {
+  using F = TypeParam;
+  want_quiet = 0;
+  setenv("VERBOSE", "1", 1);
+  const SmallRun<F> r = small_run<F>({"x^2-y", "x*y-1"}, {"x", "y"});
+  unsetenv("VERBOSE");
+  // The first degree mark is the short one; no legend, since the information trace was off at
+  // the start of the run.
+  const std::string first = "[3] reduced Critpair - Polynom : b^2+" +
+                            std::to_string(Build<F>::one_prime()[0] - 1) + "*a\n[ci: a^2,";
+  EXPECT_EQ(r.log.substr(0, first.size()), first) << r.log;
+  EXPECT_NE(r.log.find("\n--------------------- degree 4 ------------------\n"), std::string::npos);
+  EXPECT_EQ(r.log.find("You choose option"), std::string::npos);
+  EXPECT_NE(r.log.find("  There are 3 Groebner Basis Polynomials.\n"), std::string::npos);
 }
 
 TYPED_TEST(SugarLoopTest, CountLineOfTheInformationTrace) {
