@@ -242,3 +242,54 @@ int comp_adr(char* a, char* b) {
 int Nb_glisser_VGF() {
   return count_glisser_VGF;
 }
+
+constinit Garbage_State qov::vgf::second_zone{0, 0, 0, kBlockSlots, nullptr, nullptr, nullptr};
+
+namespace {
+
+// Runs f with the second zone swapped in as the heap.
+template <class F> void in_second_zone(F f) {
+  if (second_zone.table == nullptr)
+    second_zone.table = new char* [kBlockSlots] {};
+  swap_with_State(second_zone);
+  f();
+  swap_with_State(second_zone);
+}
+
+} // namespace
+
+void* alloc_Implement_VGF_2(uint32_t n) {
+  void* at = nullptr;
+  in_second_zone([&] { at = alloc_Implement_VGF(n); });
+  return at;
+}
+
+void copy2_fast_VGF(VGF& v) {
+  in_second_zone([&] { copy_fast_VGF(v); });
+}
+
+void compacteur_glissant_zone2(int n, VGF** handles) {
+  if (n <= 0)
+    return;
+  // Keyed by the vector each handle holds before anything moves, so that a repeated handle and
+  // the other handles to one vector all take its first copy.
+  std::vector<std::pair<const uint32_t*, VGF*>> order;
+  order.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    order.emplace_back(handles[i]->v, handles[i]);
+  std::sort(order.begin(), order.end(),
+            [](const auto& a, const auto& b) { return std::less<>{}(a.first, b.first); });
+  in_second_zone([&] {
+    for (std::size_t i = 0; i < order.size();) {
+      const uint32_t* const source = order[i].first;
+      VGF& first = *order[i].second;
+      copy_fast_VGF(first);
+      for (++i; i < order.size() && order[i].first == source; ++i)
+        order[i].second->v = first.v;
+    }
+  });
+}
+
+void reset_zone2() {
+  restore_State(second_zone);
+}

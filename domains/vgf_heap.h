@@ -2,6 +2,8 @@
 // through Wz_int_Wz_malloc and never given back. Memory is released only by restoring a saved
 // mark (Garbage_State); survivors are then slid down to the top by compacteur_glissant, which
 // orders them by heap position (block slot, offset), so no copy ever lands above its source.
+// A second zone, a heap of its own with its own block table, receives the values that
+// compacteur_glissant_zone2 moves out of the heap.
 #pragma once
 
 #include <cstddef>
@@ -87,3 +89,19 @@ void compacteur_glissant(int n, VGF** handles, Boolean flag);
 /// heap order (raw addresses when one of them is outside the heap), else 0.
 int comp_adr(char* a, char* b);
 [[nodiscard]] int Nb_glisser_VGF();
+
+namespace qov::vgf {
+/// The second zone, kept as a full record (its own block table, created at its first use); it
+/// takes its blocks through the same hook and is served by the heap's own code while swapped in.
+extern Garbage_State second_zone;
+} // namespace qov::vgf
+
+/// n bytes in the second zone, as alloc_Implement_VGF serves the heap.
+[[nodiscard]] void* alloc_Implement_VGF_2(uint32_t n);
+/// A new vector in the second zone holding v's residues; v is pointed at it.
+void copy2_fast_VGF(VGF& v);
+/// Copies the vectors of n handles into the second zone; several handles to one vector share
+/// its one copy. The heap is left as it is.
+void compacteur_glissant_zone2(int n, VGF** handles);
+/// Everything in the second zone is dead; its blocks are reused in order.
+void reset_zone2();

@@ -11,6 +11,7 @@
 #include "families/lists.h"
 #include "families/package.h"
 #include "families/pool.h"
+#include "families/reduce.h"
 #include "families/report.h"
 #include "families/sort.h"
 #include "families/staircase.h"

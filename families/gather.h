@@ -2,7 +2,8 @@
 // coefficient handle of some polynomials (and of a few loose values of the caller) collected in
 // a buffer made per call, then handed to compacteur_glissant, which re-copies the values and
 // rewrites the handles. A gathering that reaches the buffer's capacity is an overflow: reported,
-// then tried again with twice the capacity (the family's MAX_COEF_ keeps its value).
+// then tried again with twice the capacity (the family's MAX_COEF_ keeps its value). glisser2_
+// hands its buffer to compacteur_glissant_zone2 instead, which copies into the second zone.
 #pragma once
 
 #include "domains/vgf.h"
@@ -51,15 +52,18 @@ inline std::string overflow_text(const char* tmpl, const char* family) {
   return s;
 }
 
+using Compactor = void (*)(int, VGF**, Boolean);
+
 /// One gathering: gather(buffer) adds the handles (stopping once add fails); then the
 /// compaction, or on overflow the report and a retry with twice the capacity (fatal when
 /// `fatal`).
 template <class I, class Gather>
-void glisser(const char* tmpl, bool fatal, Boolean verif, Gather gather) {
+void glisser(const char* tmpl, bool fatal, Boolean verif, Gather gather,
+             Compactor compact = compacteur_glissant) {
   for (std::size_t capacity = I::state_.MAX_COEF;; capacity *= 2) {
     HandleBuffer buffer(capacity);
     if (gather(buffer) && !buffer.full()) {
-      compacteur_glissant(static_cast<int>(buffer.count()), buffer.data(), verif);
+      compact(static_cast<int>(buffer.count()), buffer.data(), verif);
       return;
     }
     const std::string text = overflow_text(tmpl, I::kNames.family);
@@ -98,6 +102,14 @@ template <class I> void glisser_ab(VGF& a, VGF& b, typename I::Node* p) {
 template <class I> void glisser_poly(typename I::Node* p, Boolean verif) {
   glisser<I>("Trop d'entiers a glisser dans glisser_@(@ p,Boolean verif) !\n", false, verif,
              [&](HandleBuffer& buf) { return buf.add_chain(p); });
+}
+
+/// Into the second zone.
+template <class I> void glisser2(typename I::Node* p) {
+  glisser<I>(
+      "Trop d'entiers a glisser dans glisser2_@(@ p) !\n", false, 1,
+      [&](HandleBuffer& buf) { return buf.add_chain(p); },
+      [](int n, VGF** handles, Boolean) { compacteur_glissant_zone2(n, handles); });
 }
 
 template <class I> void glisser_list(typename I::List* l) {

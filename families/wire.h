@@ -5,6 +5,7 @@
 #pragma once
 
 #include "families/io_traits.h"
+#include "families/merge.h"
 #include "families/pool.h"
 #include "runtime/bus.h"
 
@@ -86,13 +87,11 @@ template <class I> char* fill(char* buf, const char* tmpl) {
 
 // ---- readers ----
 
-/// Merges a term that does not come after the chain's last term into the chain. The sum of the
-/// family is not here yet: until it is, such input is refused rather than linked out of order.
+/// A term that does not come strictly after the chain's last term goes in through the family's
+/// sum, the new term first: unsorted terms are sorted, repeated monomials add up, zero sums go.
 template <class I>
 [[nodiscard]] typename I::Node* merge_term(typename I::Node* t, typename I::Node* p) {
-  (void)t;
-  (void)p;
-  Fatal("Unsorted terms in a polynomial message\n");
+  return add_dd<I>(t, p);
 }
 
 /// One term after its [11] or [14]: the coefficient item, [12], then one 16-bit exponent per

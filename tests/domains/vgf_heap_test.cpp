@@ -20,6 +20,7 @@ namespace {
 using namespace qov::vgf;
 using qov::test::DomainScope;
 using qov::test::FreshHeap;
+using qov::test::FreshZone2;
 
 char* block(int slot) {
   return all_garbages[slot];
@@ -254,6 +255,43 @@ TEST(VgfCompaction, NothingToCompactAndOrderKey) {
   EXPECT_NE(copy.v, high.v);
   EXPECT_EQ(copy.v[0], 77u);
   EXPECT_EQ(reinterpret_cast<char*>(copy.v), wz_bignum_tas - 4);
+}
+
+TEST(VgfZone2, CopiesLeaveTheHeapAloneAndShareOneCopyPerVector) {
+  DomainScope domain(std::vector<uint32_t>{4294967291u, 2147483659u});
+  FreshHeap heap(4, /*falling=*/false);
+  FreshZone2 zone;
+  VGF a{new_Implement_VGF()};
+  VGF b{new_Implement_VGF()};
+  a.v[0] = 1, a.v[1] = 2, b.v[0] = 3, b.v[1] = 4;
+  VGF shared = a;
+  const uint32_t* const old_a = a.v;
+  char* const top = wz_bignum_tas;
+  // b first, a repeated and shared: two copies, in the order of the vectors.
+  VGF* handles[] = {&b, &a, &shared, &a};
+  compacteur_glissant_zone2(4, handles);
+  EXPECT_EQ(wz_bignum_tas, top);
+  EXPECT_EQ(cur_garbages, 1);
+  char* const z0 = second_zone.table[0];
+  EXPECT_EQ(reinterpret_cast<char*>(a.v), z0);
+  EXPECT_EQ(reinterpret_cast<char*>(b.v), z0 + 8);
+  EXPECT_EQ(shared.v, a.v);
+  EXPECT_EQ(second_zone.top, z0 + 16);
+  EXPECT_EQ(qov::test::residues_of(a), (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(qov::test::residues_of(b), (std::vector<uint32_t>{3, 4}));
+  EXPECT_EQ(old_a[1], 2u); // the heap's vector is only read
+  EXPECT_EQ(heap.arena().taken(), 2u);
+  compacteur_glissant_zone2(0, nullptr);
+  EXPECT_EQ(second_zone.top, z0 + 16);
+
+  // After a reset the zone's first block serves again; no block is taken.
+  reset_zone2();
+  EXPECT_EQ(alloc_Implement_VGF_2(8), z0);
+  copy2_fast_VGF(b);
+  EXPECT_EQ(reinterpret_cast<char*>(b.v), z0 + 8);
+  EXPECT_EQ(qov::test::residues_of(b), (std::vector<uint32_t>{3, 4}));
+  EXPECT_EQ(heap.arena().taken(), 2u);
+  EXPECT_EQ(wz_bignum_tas, top);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
+#include <utility>
 #include <sys/socket.h>
 #include <vector>
 
@@ -184,6 +185,24 @@ private:
   std::vector<char*> table_ = std::vector<char*>(qov::vgf::kBlockSlots);
   Garbage_State other_{};
   Wz_malloc_function saved_hook_ = nullptr;
+};
+
+/// While it lives the second zone is a new, empty one with its own block table. Its blocks come
+/// through the allocator hook: make it after a FreshHeap, whose arena then owns them.
+class FreshZone2 {
+public:
+  FreshZone2() {
+    other_.table = table_.data();
+    other_.limit = qov::vgf::kBlockSlots;
+    std::swap(other_, qov::vgf::second_zone);
+  }
+  ~FreshZone2() { std::swap(other_, qov::vgf::second_zone); }
+  FreshZone2(const FreshZone2&) = delete;
+  FreshZone2& operator=(const FreshZone2&) = delete;
+
+private:
+  std::vector<char*> table_ = std::vector<char*>(qov::vgf::kBlockSlots);
+  Garbage_State other_{};
 };
 
 } // namespace qov::test

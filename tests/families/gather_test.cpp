@@ -128,6 +128,27 @@ TYPED_TEST(Gather, EachMemberGathersItsOwnHandles) {
   EXPECT_EQ(b.v[0], 8u);
 }
 
+TYPED_TEST(Gather, TheSecondZoneMemberCopiesOutOfTheHeap) {
+  using I = TypeParam;
+  using N = FamilyNames<I>;
+  reset_zone2(); // the process's zone, from its first block
+  N::MAX_COEF_() = 3;
+  typename I::Node* p = this->poly(3, 40);
+  char* const top = qov::vgf::wz_bignum_tas;
+  RedirectStream log(log_output);
+  N::glisser2_(p);
+  EXPECT_EQ(this->count(log.text(), std::string("Error: Trop d'entiers a glisser dans glisser2_") +
+                                        I::kNames.family + "(" + I::kNames.family + " p) !\n"),
+            1u); // 3 handles reach 3; 6 hold them
+  EXPECT_EQ(qov::vgf::wz_bignum_tas, top);
+  EXPECT_EQ(this->plain(p), this->plain(this->poly(3, 40)));
+  Garbage_State zone_start{};
+  zone_start.top = qov::vgf::second_zone.table[0];
+  this->expect_packed_from(zone_start, this->handles(p));
+  N::glisser2_(nullptr);
+  EXPECT_EQ(qov::vgf::second_zone.top, zone_start.top + 3 * 4 * size_of_vectors);
+}
+
 template <class I> class GatherDeathTest : public Gather<I> {};
 TYPED_TEST_SUITE(GatherDeathTest, VgfFamilies, FamilyTypeNames);
 

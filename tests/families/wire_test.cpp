@@ -205,6 +205,92 @@ TYPED_TEST(WireRoundTrip, ZeroTermsAreLeftOutInBothModes) {
   }
 }
 
+/// A term of the merge table: the residues (one per working prime; one for the prime field) and
+/// the exponents of x0, x1, x2.
+struct SentTerm {
+  std::vector<std::uint32_t> coef;
+  std::vector<std::uint32_t> exps;
+};
+
+TYPED_TEST(WireRoundTrip, UnsortedAndRepeatedTermsAreMergedIntoTermOrder) {
+  using I = TypeParam;
+  using N = FamilyNames<I>;
+  auto c = [](std::uint32_t v) { return IoTest<I>::c(v); };
+  // -v in every residue, and a sum that wraps past each prime.
+  auto neg = [](std::uint32_t v) {
+    std::vector<std::uint32_t> r;
+    for (std::uint32_t j = 0; j < IoTest<I>::residues(); ++j)
+      r.push_back(IoTest<I>::prime(j) - v);
+    return r;
+  };
+  const std::vector<std::uint32_t> x2{2, 0, 0}, x{1, 0, 0}, one{0, 0, 0};
+  // x0 > x1 > x2 in the three orders, and every order puts x0^2 > x0 > 1.
+  const std::vector<std::uint32_t> v0{1, 0, 0}, v1{0, 1, 0}, v2{0, 0, 1};
+  struct Case {
+    const char* what;
+    bool sort;
+    std::vector<SentTerm> sent;
+    Plain expected;
+  };
+  const Case cases[] = {
+      {"123, cancelling", true, {{c(5), x}, {neg(5), x}}, {}},
+      {"123, cancelling around another",
+       true,
+       {{c(5), x}, {c(3), one}, {neg(5), x}},
+       {{c(3), one}}},
+      {"123, increasing",
+       true,
+       {{c(3), one}, {c(4), x}, {c(5), x2}},
+       {{c(5), x2}, {c(4), x}, {c(3), one}}},
+      {"no 123, increasing",
+       false,
+       {{c(3), one}, {c(4), x}, {c(5), x2}},
+       {{c(5), x2}, {c(4), x}, {c(3), one}}},
+      {"no 123, variables reversed",
+       false,
+       {{c(1), v2}, {c(2), v1}, {c(3), v0}},
+       {{c(3), v0}, {c(2), v1}, {c(1), v2}}},
+      {"no 123, repeated monomial",
+       false,
+       {{c(4), x}, {c(5), x}, {c(1), one}},
+       {{c(9), x}, {c(1), one}}},
+      {"123, repeated monomial wrapping past the prime",
+       true,
+       {{neg(1), x}, {c(4), x}},
+       {{c(3), x}}},
+      {"no 123, repeated monomial cancelling",
+       false,
+       {{c(2), x2}, {c(4), x}, {neg(4), x}},
+       {{c(2), x2}}},
+      {"no 123, a term after the constant",
+       false,
+       {{c(2), x2}, {c(3), one}, {c(4), x}},
+       {{c(2), x2}, {c(4), x}, {c(3), one}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Bytes bytes = k.sort ? word(123) : Bytes{};
+    for (std::size_t i = 0; i < k.sent.size(); ++i) {
+      const SentTerm& t = k.sent[i];
+      Bytes coef;
+      if constexpr (kVgf<I>) {
+        coef = cat({word(171), word(static_cast<std::uint32_t>(t.coef.size()))});
+        for (std::uint32_t r : t.coef)
+          coef = cat({coef, word(r)});
+      } else {
+        coef = cat({word(10), word(t.coef.at(0))});
+      }
+      bytes = cat({bytes, word(i + 1 == k.sent.size() ? 14 : 11), coef, word(12)});
+      for (std::uint32_t e : t.exps)
+        bytes = cat({bytes, half(e)});
+    }
+    bytes = cat({bytes, word(8)}); // what follows the polynomial stays on the channel
+    FedChannel ch(bytes);
+    EXPECT_EQ(this->plain(N::read_(ch.bus(), ch.word())), k.expected);
+    EXPECT_EQ(N::read_(ch.bus(), ch.word()), nullptr);
+  }
+}
+
 // ---- refused input ----
 
 template <class I> class WireDeathTest : public IoTest<I> {};
