@@ -4,9 +4,10 @@
 // through a reference of its own (dom_state<B>, hash_memory<B>, ...): a new field of a module's
 // memory part is forgotten with the others without a line anywhere else.
 //
-// Outside it: the zones' blocks and the state shared by both builds (pooled allocator, block
-// register, address range, GMP functions), and the switches with fixed C names (Qov_int_want_*,
-// Qov_want_*, Qov_verb_info, the interrupt semaphores), which are plain C globals.
+// Outside it: the state shared by both builds (pooled allocator, block register, address range,
+// GMP functions, pool-debug switch), the integer driver's observation hooks for tests, and the
+// switches with fixed C names (Qov_int_want_*, Qov_want_*, simul_write, Qov_verb_info, the
+// interrupt semaphores), which stay plain C globals that memory resets do not touch.
 #pragma once
 
 #include "engine/core/crit.h"
@@ -17,6 +18,7 @@
 #include "engine/core/log.h"
 #include "engine/core/pools.h"
 #include "engine/core/recorder.h"
+#include "engine/core/reduction_trace.h"
 #include "engine/core/row_reduce.h"
 #include "engine/core/seg_table.h"
 #include "engine/core/symbolic.h"
@@ -32,7 +34,8 @@
 
 namespace qov {
 
-struct NoMemory {};
+/// The part of a state that one build does not have.
+struct NotInBuild {};
 
 /// What build B keeps in engine memory or points into it: pool free lists, step tables, prime
 /// vectors, the monomial table, the sentinel pair, the staging counter and export zone, the
@@ -45,7 +48,7 @@ template <EngineBuild B> struct EngineMemory {
   CritMemory<B> crit;
   InterfaceMemory interface;
   StagingMemory staging;
-  [[no_unique_address]] std::conditional_t<B::kInteger, LiftMemory, NoMemory> lift;
+  [[no_unique_address]] std::conditional_t<B::kInteger, LiftMemory, NotInBuild> lift;
 };
 
 /// Everything of build B, with its load-time defaults.
@@ -60,6 +63,7 @@ template <EngineBuild B> struct EngineState {
   CritState<B> crit;
   StepSwitches<B> step;
   ReduceState<B> reduce;
+  [[no_unique_address]] std::conditional_t<B::kInteger, ReductionTrace, NotInBuild> trace;
   std::uint32_t prime_group = kDefaultPrimeGroup;
   std::int32_t bad_prime_traps = 0;
   InterfaceState<B> interface;
