@@ -3,6 +3,7 @@
 // release; accumulators are reduced only when their column is read.
 #include "engine/core/row_reduce.h"
 
+#include "engine/core/engine_state.h"
 #include "engine/core/reduce_prime_group.h"
 #include "engine/core/shell_sort.h"
 
@@ -388,7 +389,7 @@ extern "C" {
 void Qov_int_Pprime(int k, const std::uint32_t* A, const std::uint32_t* B, const std::uint32_t* D,
                     std::uint32_t* out, int n) {
   if (n > 0)
-    qov::product_modulo_monic(qov::dom_state<qov::IntBuild>.Primes[k], A, B, D, out,
+    qov::product_modulo_monic(qov::dom_memory<qov::IntBuild>.Primes[k], A, B, D, out,
                               static_cast<std::uint32_t>(n));
 }
 
