@@ -42,20 +42,33 @@ struct DexpLayout {
   return static_cast<Exponent>(m[0] >> 48);
 }
 
-/// Term order: -1 when a comes first (greater), 1 when b does, 0 when equal. Larger degree first,
-/// then the words as signed integers, smaller first.
-[[nodiscard]] inline int term_compare_BigDexp(const ExpWord* a, const ExpWord* b) {
+/// Term order over b's words as read(k) answers them (b's own words, or a product formed word by
+/// word and never stored): -1 when a comes first (greater), 1 when b does, 0 when equal. Larger
+/// degree first, then the words as signed integers, smaller first.
+template <class Read>
+[[nodiscard]] inline int term_compare_read_BigDexp(const ExpWord* a, Read read) {
   const std::uint32_t w = internal_nb_dbl_block_BigDexp;
   if (w == 0)
     return 0;
+  const ExpWord b0 = read(0);
   const ExpWord da = a[0] >> 48;
-  const ExpWord db = b[0] >> 48;
+  const ExpWord db = b0 >> 48;
   if (da != db)
     return da > db ? -1 : 1;
-  for (std::uint32_t k = 0; k < w; ++k)
-    if (a[k] != b[k])
-      return static_cast<std::int64_t>(a[k]) < static_cast<std::int64_t>(b[k]) ? -1 : 1;
+  if (a[0] != b0)
+    return static_cast<std::int64_t>(a[0]) < static_cast<std::int64_t>(b0) ? -1 : 1;
+  for (std::uint32_t k = 1; k < w; ++k)
+    if (const ExpWord bk = read(k); a[k] != bk)
+      return static_cast<std::int64_t>(a[k]) < static_cast<std::int64_t>(bk) ? -1 : 1;
   return 0;
+}
+[[nodiscard]] inline int term_compare_BigDexp(const ExpWord* a, const ExpWord* b) {
+  return term_compare_read_BigDexp(a, [b](std::uint32_t k) { return b[k]; });
+}
+/// a against the product e·m (the words summed during the comparison).
+[[nodiscard]] inline int term_compare_product_BigDexp(const ExpWord* a, const ExpWord* e,
+                                                      const ExpWord* m) {
+  return term_compare_read_BigDexp(a, [e, m](std::uint32_t k) { return e[k] + m[k]; });
 }
 
 /// lcm or gcd lane by lane, then the degree lane as the sum of the others; answers that sum

@@ -32,14 +32,23 @@ struct LexpLayout {
   [[nodiscard]] static VarIndex var_of(LanePos p) { return p; }
 };
 
-/// Term order: -1 when a comes first (its first differing word is the larger, signed), 1 when b
-/// does, 0 when equal.
-[[nodiscard]] inline int term_compare_BigLexp(const ExpWord* a, const ExpWord* b) {
+/// Term order over b's words as read(k) answers them: -1 when a comes first (its first differing
+/// word is the larger, signed), 1 when b does, 0 when equal.
+template <class Read>
+[[nodiscard]] inline int term_compare_read_BigLexp(const ExpWord* a, Read read) {
   const std::uint32_t w = internal_nb_dbl_block_BigLexp;
   for (std::uint32_t k = 0; k < w; ++k)
-    if (a[k] != b[k])
-      return static_cast<std::int64_t>(a[k]) > static_cast<std::int64_t>(b[k]) ? -1 : 1;
+    if (const ExpWord bk = read(k); a[k] != bk)
+      return static_cast<std::int64_t>(a[k]) > static_cast<std::int64_t>(bk) ? -1 : 1;
   return 0;
+}
+[[nodiscard]] inline int term_compare_BigLexp(const ExpWord* a, const ExpWord* b) {
+  return term_compare_read_BigLexp(a, [b](std::uint32_t k) { return b[k]; });
+}
+/// a against the product e·m (the words summed during the comparison).
+[[nodiscard]] inline int term_compare_product_BigLexp(const ExpWord* a, const ExpWord* e,
+                                                      const ExpWord* m) {
+  return term_compare_read_BigLexp(a, [e, m](std::uint32_t k) { return e[k] + m[k]; });
 }
 
 } // namespace qov::wz

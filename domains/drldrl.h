@@ -52,33 +52,54 @@ struct DrlLayout {
   return 2 * k + 2 <= b ? ~ExpWord{0} : 2 * k + 1 == b ? ExpWord{0xFFFFFFFFu} : ExpWord{0};
 }
 
-/// One block of the term order: the larger degree byte (the top byte of group `first`) first,
-/// then the groups [first, end) as signed 32-bit integers, the smaller first.
-[[nodiscard]] inline int block_compare_DRLDRL(const ExpWord* a, const ExpWord* b,
-                                              std::uint32_t first, std::uint32_t end) {
-  const ExpWord da = Lanes8::group(a, first) >> 24;
-  const ExpWord db = Lanes8::group(b, first) >> 24;
-  if (da != db)
-    return da > db ? -1 : 1;
-  for (std::uint32_t j = first; j < end; ++j) {
+/// 32-bit word j of a monomial whose 64-bit words read(k) answers.
+template <class Read>
+[[nodiscard]] inline std::uint32_t group_read_DRLDRL(Read& read, std::uint32_t j) {
+  return static_cast<std::uint32_t>(read(j / 2) >> (32 * (j % 2)));
+}
+
+/// One block of the term order, b's words as read(k) answers them: the larger degree byte (the
+/// top byte of group `first`) first, then the groups [first, end) as signed 32-bit integers, the
+/// smaller first.
+template <class Read>
+[[nodiscard]] inline int block_compare_read_DRLDRL(const ExpWord* a, Read& read,
+                                                   std::uint32_t first, std::uint32_t end) {
+  const std::uint32_t ga = static_cast<std::uint32_t>(Lanes8::group(a, first));
+  const std::uint32_t gb = group_read_DRLDRL(read, first);
+  if ((ga >> 24) != (gb >> 24))
+    return (ga >> 24) > (gb >> 24) ? -1 : 1;
+  if (ga != gb)
+    return static_cast<std::int32_t>(ga) < static_cast<std::int32_t>(gb) ? -1 : 1;
+  for (std::uint32_t j = first + 1; j < end; ++j) {
     const auto x = static_cast<std::int32_t>(static_cast<std::uint32_t>(Lanes8::group(a, j)));
-    const auto y = static_cast<std::int32_t>(static_cast<std::uint32_t>(Lanes8::group(b, j)));
+    const auto y = static_cast<std::int32_t>(group_read_DRLDRL(read, j));
     if (x != y)
       return x < y ? -1 : 1;
   }
   return 0;
 }
 
-/// Term order: -1 when a comes first, 1 when b does, 0 when equal; the first block decides
-/// before the second.
-[[nodiscard]] inline int term_compare_DRLDRL(const ExpWord* a, const ExpWord* b) {
+/// Term order over b's words as read(k) answers them (b's own words, or a product formed word by
+/// word and never stored): -1 when a comes first, 1 when b does, 0 when equal; the first block
+/// decides before the second.
+template <class Read>
+[[nodiscard]] inline int term_compare_read_DRLDRL(const ExpWord* a, Read read) {
   const std::uint32_t n32 = internal_nb_block_DRLDRL;
   if (n32 == 0)
     return 0;
   const std::uint32_t b1 = internal_nb_block_block1_DRLDRL;
-  if (const int r = block_compare_DRLDRL(a, b, 0, b1); r != 0)
+  if (const int r = block_compare_read_DRLDRL(a, read, 0, b1); r != 0)
     return r;
-  return block_compare_DRLDRL(a, b, b1, n32);
+  return block_compare_read_DRLDRL(a, read, b1, n32);
+}
+[[nodiscard]] inline int term_compare_DRLDRL(const ExpWord* a, const ExpWord* b) {
+  return term_compare_read_DRLDRL(a, [b](std::uint32_t k) { return b[k]; });
+}
+/// a against the product e·m: the words summed during the comparison (no byte carries, every
+/// exponent and block degree of the product being below 2^7).
+[[nodiscard]] inline int term_compare_product_DRLDRL(const ExpWord* a, const ExpWord* e,
+                                                     const ExpWord* m) {
+  return term_compare_read_DRLDRL(a, [e, m](std::uint32_t k) { return e[k] + m[k]; });
 }
 
 /// lcm or gcd byte by byte, then each degree byte as the sum of its block's other bytes; answers

@@ -45,6 +45,51 @@ struct VgfArith {
     }
     return any == 0;
   }
+  /// dst += c * src in dst's vector, one remainder per residue; answers whether the sum is zero
+  /// (the reduction kernels' coinciding terms).
+  [[nodiscard]] static bool add_product_is_zero(Value& dst, Value c, Value src) {
+    const std::uint32_t* ps = VGF::_prime;
+    std::uint32_t any = 0;
+    for (std::uint32_t i = 0, n = size_of_vectors; i < n; ++i) {
+      // c·src + dst < 2^64: one 64-bit remainder.
+      dst.v[i] = static_cast<std::uint32_t>((std::uint64_t{c.v[i]} * src.v[i] + dst.v[i]) % ps[i]);
+      any |= dst.v[i];
+    }
+    return any == 0;
+  }
+  /// dst := a * dst + b * src in dst's vector; answers whether the result is zero.
+  [[nodiscard]] static bool combine_is_zero(Value& dst, Value a, Value b, Value src) {
+    const std::uint32_t* ps = VGF::_prime;
+    std::uint32_t any = 0;
+    for (std::uint32_t i = 0, n = size_of_vectors; i < n; ++i) {
+      const std::uint64_t scaled = std::uint64_t{a.v[i]} * dst.v[i] % ps[i];
+      dst.v[i] = static_cast<std::uint32_t>((std::uint64_t{b.v[i]} * src.v[i] + scaled) % ps[i]);
+      any |= dst.v[i];
+    }
+    return any == 0;
+  }
+  /// dst *= c in dst's vector; answers whether the product is zero.
+  [[nodiscard]] static bool mul_by_is_zero(Value& dst, Value c) {
+    const std::uint32_t* ps = VGF::_prime;
+    std::uint32_t any = 0;
+    for (std::uint32_t i = 0, n = size_of_vectors; i < n; ++i) {
+      dst.v[i] = qov::vgf::mul_mod(dst.v[i], c.v[i], ps[i]);
+      any |= dst.v[i];
+    }
+    return any == 0;
+  }
+  /// out := a new vector holding a * c; answers whether it is zero (residues of a non-zero
+  /// coefficient may be zero, so a product of two can vanish).
+  [[nodiscard]] static bool product_is_zero(Value& out, Value a, Value c) {
+    const std::uint32_t* ps = VGF::_prime;
+    out.v = new_Implement_VGF();
+    std::uint32_t any = 0;
+    for (std::uint32_t i = 0, n = size_of_vectors; i < n; ++i) {
+      out.v[i] = qov::vgf::mul_mod(a.v[i], c.v[i], ps[i]);
+      any |= out.v[i];
+    }
+    return any == 0;
+  }
   /// dst *= c in dst's vector.
   static void mul_by(Value& dst, Value c) {
     const std::uint32_t* ps = VGF::_prime;
@@ -87,6 +132,24 @@ struct GfcArith {
   [[nodiscard]] static bool add_is_zero(Value& dst, Value src) {
     dst = qov::gfc::add(dst, src);
     return dst == 0;
+  }
+  /// dst := (c·src + dst) mod p: below 2^32 for residues below 2^16, so one remainder.
+  [[nodiscard]] static bool add_product_is_zero(Value& dst, Value c, Value src) {
+    dst = (c * src + dst) % qov::gfc::prime();
+    return dst == 0;
+  }
+  [[nodiscard]] static bool combine_is_zero(Value& dst, Value a, Value b, Value src) {
+    const std::uint32_t p = qov::gfc::prime();
+    dst = (b * src + a * dst % p) % p;
+    return dst == 0;
+  }
+  [[nodiscard]] static bool mul_by_is_zero(Value& dst, Value c) {
+    dst = qov::gfc::mul(dst, c);
+    return dst == 0;
+  }
+  [[nodiscard]] static bool product_is_zero(Value& out, Value a, Value c) {
+    out = qov::gfc::mul(a, c);
+    return out == 0;
   }
   static void mul_by(Value& dst, Value c) { dst = qov::gfc::mul(dst, c); }
   static void mul_by_int(Value& dst, std::uint32_t k) {

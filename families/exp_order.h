@@ -1,6 +1,7 @@
 // The exponent operations the families compute with, one struct per exponent type, inherited by
 // the exponent traits: the term order (the domain's word comparison, inlined in the merges),
-// the lexicographic keys, word-wise products, per-variable access, the degree of a term and the
+// the comparison with a product formed on the fly (the reduction kernels), the lexicographic
+// keys, word-wise products and quotients, per-variable access, the degree of a term and the
 // variable permutations and pure-power test of the symmetry and analysis code.
 #pragma once
 
@@ -24,9 +25,15 @@ struct BigDexpOrder {
   static constexpr BlockCoeff kBlockCoeff = BlockCoeff::Unsupported;
   /// The polynomial degree is that of the leading term (the order compares degrees first).
   static constexpr bool kLeadHasDegree = true;
+  /// 64-bit words of a frame buffer that holds any monomial the domain accepts.
+  static constexpr std::uint32_t kFrameWords = qov::wz::kMaxWordsBigDexp;
 
   [[nodiscard]] static int compare(const W* a, const W* b) {
     return qov::wz::term_compare_BigDexp(a, b);
+  }
+  /// a against the product e·m, formed word by word during the comparison and never stored.
+  [[nodiscard]] static int compare_product(const W* a, const W* e, const W* m) {
+    return qov::wz::term_compare_product_BigDexp(a, e, m);
   }
   [[nodiscard]] static int lex_greater(const W* a, const W* b) { return lex_greater_BigDexp(a, b); }
   [[nodiscard]] static int greater2(const W* a, const W* b) { return greater2_BigDexp(a, b); }
@@ -35,6 +42,10 @@ struct BigDexpOrder {
   [[nodiscard]] static std::uint32_t hash(const W* m) { return Hash_BigDexp(m, 0); }
   static void copy(W* dst, const W* src) { copy_BigDexp(dst, src); }
   static void set_one(W* m) { set_null_BigDexp(m); }
+  /// out := a / b (b dividing a).
+  static void quotient(const W* a, const W* b, W* out) { (void)sub_BigDexp(a, b, out); }
+  /// b divides a.
+  [[nodiscard]] static bool divides(const W* a, const W* b) { return is_sub_BigDexp(a, b) != 0; }
   static void add(const W* a, const W* b, W* out) { (void)add_BigDexp(a, b, out); }
   [[nodiscard]] static std::uint32_t nvars() { return internal_nb_var_BigDexp; }
   [[nodiscard]] static std::uint32_t get(const W* m, std::uint32_t i) {
@@ -63,9 +74,15 @@ struct BigLexpOrder {
   static constexpr BlockCoeff kBlockCoeff = BlockCoeff::MainVariable;
   /// A lexicographic leading term need not have the largest degree.
   static constexpr bool kLeadHasDegree = false;
+  /// 64-bit words of a frame buffer that holds any monomial the domain accepts.
+  static constexpr std::uint32_t kFrameWords = qov::wz::kMaxWordsBigLexp;
 
   [[nodiscard]] static int compare(const W* a, const W* b) {
     return qov::wz::term_compare_BigLexp(a, b);
+  }
+  /// a against the product e·m, formed word by word during the comparison and never stored.
+  [[nodiscard]] static int compare_product(const W* a, const W* e, const W* m) {
+    return qov::wz::term_compare_product_BigLexp(a, e, m);
   }
   [[nodiscard]] static int lex_greater(const W* a, const W* b) { return lex_greater_BigLexp(a, b); }
   [[nodiscard]] static int greater2(const W* a, const W* b) { return greater2_BigLexp(a, b); }
@@ -74,6 +91,10 @@ struct BigLexpOrder {
   [[nodiscard]] static std::uint32_t hash(const W* m) { return Hash_BigLexp(m, 0); }
   static void copy(W* dst, const W* src) { copy_BigLexp(dst, src); }
   static void set_one(W* m) { set_null_BigLexp(m); }
+  /// out := a / b (b dividing a).
+  static void quotient(const W* a, const W* b, W* out) { (void)sub_BigLexp(a, b, out); }
+  /// b divides a.
+  [[nodiscard]] static bool divides(const W* a, const W* b) { return is_sub_BigLexp(a, b) != 0; }
   static void add(const W* a, const W* b, W* out) { (void)add_BigLexp(a, b, out); }
   [[nodiscard]] static std::uint32_t nvars() { return internal_nb_var_BigLexp; }
   [[nodiscard]] static std::uint32_t get(const W* m, std::uint32_t i) {
@@ -101,9 +122,15 @@ struct DrldrlOrder {
   using W = qov::wz::ExpWord;
   static constexpr BlockCoeff kBlockCoeff = BlockCoeff::Blocks;
   static constexpr bool kLeadHasDegree = true;
+  /// 64-bit words of a frame buffer that holds any monomial the domain accepts.
+  static constexpr std::uint32_t kFrameWords = qov::wz::kMaxWords32DRLDRL / 2;
 
   [[nodiscard]] static int compare(const W* a, const W* b) {
     return qov::wz::term_compare_DRLDRL(a, b);
+  }
+  /// a against the product e·m, formed word by word during the comparison and never stored.
+  [[nodiscard]] static int compare_product(const W* a, const W* e, const W* m) {
+    return qov::wz::term_compare_product_DRLDRL(a, e, m);
   }
   [[nodiscard]] static int lex_greater(const W* a, const W* b) { return lex_greater_DRLDRL(a, b); }
   [[nodiscard]] static int greater2(const W* a, const W* b) { return greater2_DRLDRL(a, b); }
@@ -112,6 +139,10 @@ struct DrldrlOrder {
   [[nodiscard]] static std::uint32_t hash(const W* m) { return Hash_DRLDRL(m, 0); }
   static void copy(W* dst, const W* src) { copy_DRLDRL(dst, src); }
   static void set_one(W* m) { set_null_DRLDRL(m); }
+  /// out := a / b (b dividing a).
+  static void quotient(const W* a, const W* b, W* out) { (void)sub_DRLDRL(a, b, out); }
+  /// b divides a.
+  [[nodiscard]] static bool divides(const W* a, const W* b) { return is_sub_DRLDRL(a, b) != 0; }
   static void add(const W* a, const W* b, W* out) { (void)add_DRLDRL(a, b, out); }
   [[nodiscard]] static std::uint32_t nvars() { return internal_nb_var_DRLDRL; }
   [[nodiscard]] static std::uint32_t get(const W* m, std::uint32_t i) {

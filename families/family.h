@@ -12,6 +12,7 @@
 #include "families/lists.h"
 #include "families/package.h"
 #include "families/pool.h"
+#include "families/reduce.h"
 #include "families/report.h"
 #include "families/samples.h"
 #include "families/sort.h"

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <utility>
 
 namespace qov {
@@ -111,6 +112,11 @@ template <EngineBuild B> Table_de_Recherche* dynamic_Table_de_Recherche() {
 
 namespace {
 
+void set_staged_size(HashMemory& hs, std::uint32_t size) {
+  hs.staged_size = size;
+  hs.staged_probe = {kStagedMix, static_cast<std::uint32_t>(32 - std::countr_zero(size)), size};
+}
+
 void clear_buckets(Bucket* bk, std::uint32_t n) {
   for (std::uint32_t k = 0; k < n; ++k) {
     bk[k].monomial = nullptr;
@@ -124,7 +130,7 @@ template <EngineBuild B> void init_Table(Table_de_Recherche* t) {
   HashState<B>& hs = hash_state<B>;
   if (std::uint64_t{t->prime} + 1 > kStagedFrom) {
     hs.staged = t; // only the newest table is staged: the engine works in the current one
-    hs.staged_size = kStagedStart;
+    set_staged_size(hs, kStagedStart);
     clear_buckets(t->buckets(), kStagedStart);
   } else {
     if (hs.staged == t)
@@ -151,7 +157,7 @@ template <EngineBuild B> void grow_staged(Table_de_Recherche* t) {
   }
   const std::uint64_t next = std::uint64_t{hs.staged_size} * 2;
   if (next <= t->prime) {
-    hs.staged_size = static_cast<std::uint32_t>(next);
+    set_staged_size(hs, static_cast<std::uint32_t>(next));
   } else {
     hs.staged = nullptr;
   }
@@ -160,14 +166,15 @@ template <EngineBuild B> void grow_staged(Table_de_Recherche* t) {
   // Code order is insertion order: the entries take the places a lookup would have given them.
   for (std::uint32_t code = 0; code < n; ++code) {
     // A stored monomial's head holds its hash code (the start bucket of its insertion).
-    std::uint32_t k =
-        static_cast<std::uint32_t>(expos_of<B>(entries[code].monomial)->hash) & probe.mask;
+    const auto h = static_cast<std::uint32_t>(expos_of<B>(entries[code].monomial)->hash);
+    std::uint32_t k = probe.first(h);
     bool wrapped = false;
     while (bk[k].monomial) {
       bk[k].collision = 1;
       (void)next_bucket(k, wrapped, probe.wrap); // fewer entries than buckets: never full
     }
     bk[k].monomial = entries[code].monomial;
+    bk[k].tag = tag_of(h);
     bk[k].code = code;
     bk[k].column = entries[code].column;
     bk[code].codes_bucket = k;

@@ -19,11 +19,14 @@ struct Refusal; // log.h
 
 /// One bucket; bucket k also serves as the record of code k (its codes_bucket field).
 struct Bucket {
-  ExpoWord* monomial;         ///< exponent words of a headed monomial; null = empty
-  std::uint32_t code;         ///< the code given to that monomial
-  std::uint32_t codes_bucket; ///< in bucket k: the bucket holding the monomial of code k
-  std::uint32_t collision;    ///< 1 once a probe for another monomial passed here
-  std::uint32_t column;       ///< the monomial's final column (written by the matrix builder)
+  ExpoWord* monomial;          ///< exponent words of a headed monomial; null = empty
+  std::uint32_t code;          ///< the code given to that monomial
+  std::uint32_t codes_bucket;  ///< in bucket k: the bucket holding the monomial of code k
+  std::uint32_t collision : 1; ///< 1 once a probe for another monomial passed here
+  /// The stored monomial's hash code without its low bit: a probe compares monomials only where
+  /// the tags agree, so most buckets it passes never touch the monomial they hold.
+  std::uint32_t tag : 31;
+  std::uint32_t column; ///< the monomial's final column (written by the matrix builder)
 };
 static_assert(sizeof(Bucket) == 24);
 
@@ -36,6 +39,18 @@ struct Table_de_Recherche {
 };
 static_assert(sizeof(Table_de_Recherche) % alignof(Bucket) == 0);
 
+/// The buckets a lookup probes: start bucket = (hash code * mul mod 2^32) >> shift (the code
+/// itself in a plain table), downwards, wrapping at wrap.
+struct Probe {
+  std::uint32_t mul;
+  std::uint32_t shift;
+  std::uint32_t wrap;
+  [[nodiscard]] std::uint32_t first(std::uint32_t start) const { return (start * mul) >> shift; }
+};
+
+/// Fibonacci hashing: 2^32 / golden ratio, odd.
+inline constexpr std::uint32_t kStagedMix = 0x9E3779B1u;
+
 /// The tables of a build in engine memory: every memory reset assigns their defaults (reset.h).
 struct HashMemory {
   Table_de_Recherche* ptr_Base_Exposants = nullptr;
@@ -43,6 +58,11 @@ struct HashMemory {
   /// (a power of two); every other table probes all its P buckets.
   const Table_de_Recherche* staged = nullptr;
   std::uint32_t staged_size = 0;
+  /// Its probe, kept with the size: the lookups read it every time.  With the tags and the
+  /// mixed start bucket, callgrind qov_gbasis --index 1000000 noon-7: the symbolic step 314.5 M
+  /// -> 294.5 M instructions (286.6 M with a plain table of 75367 buckets), whole program
+  /// 884.9 M -> 866.0 M; same digests on the eight systems of qov_compare.
+  Probe staged_probe{};
 };
 
 /// Sizes and the current table of build B; the sizes survive memory resets.
@@ -53,7 +73,9 @@ template <EngineBuild B> struct HashState : HashMemory {
 template <EngineBuild B> inline constinit HashState<B> hash_state{};
 
 /// A table of more than kStagedFrom buckets starts staged: it probes buckets 0 .. S - 1 with S =
-/// kStagedStart, the start bucket being the hash code's low bits, and doubles S in place (the
+/// kStagedStart, the start bucket being the top bits of the hash code times an odd constant (the
+/// code is linear in the exponents, so its low bits put neighbouring monomials into runs of
+/// neighbouring buckets, which a downward probe then walks), and doubles S in place (the
 /// entries put back in code order) when half of them are taken; past the largest power of two
 /// below P it becomes the plain table over P buckets.  Codes, columns, monomial records and the
 /// table-full errors stay those of the plain table (only the buckets' places differ), and the
@@ -63,17 +85,16 @@ template <EngineBuild B> inline constinit HashState<B> hash_state{};
 inline constexpr std::uint32_t kStagedFrom = std::uint32_t{1} << 17;
 inline constexpr std::uint32_t kStagedStart = std::uint32_t{1} << 15;
 
-/// The buckets a lookup probes: start bucket = hash code & mask, downwards, wrapping at wrap.
-struct Probe {
-  std::uint32_t mask;
-  std::uint32_t wrap;
-};
+/// The tag of a monomial whose hash code is h.
+[[nodiscard]] inline std::uint32_t tag_of(std::uint32_t h) {
+  return h >> 1;
+}
 
 template <EngineBuild B> [[nodiscard]] inline Probe probe_of(const Table_de_Recherche* t) {
   const HashState<B>& hs = hash_state<B>;
   if (t == hs.staged)
-    return {hs.staged_size - 1, hs.staged_size};
-  return {~std::uint32_t{0}, t->prime};
+    return hs.staged_probe;
+  return {1, 0, t->prime};
 }
 
 /// Doubles a staged table's live buckets (or makes it the plain table), entries kept.
@@ -163,11 +184,12 @@ inline bool get_code(std::uint32_t h, const ExpoWord* c, Expos<B>* m, Table_de_R
   Bucket* bk = t->buckets();
   const ExpoWord* mw = m->words();
   const std::uint32_t start = start_bucket<B>(h, c, m, t->prime);
-  std::uint32_t k = start & probe.mask;
+  const std::uint32_t tag = tag_of(start);
+  std::uint32_t k = probe.first(start);
   bool wrapped = false;
   while (bk[k].monomial) {
     Bucket& b = bk[k];
-    if (c ? eq_Expos3<B>(b.monomial, c, mw) : eq_Expos<B>(b.monomial, mw)) {
+    if (b.tag == tag && (c ? eq_Expos3<B>(b.monomial, c, mw) : eq_Expos<B>(b.monomial, mw))) {
       code = b.code;
       mono = expos_of<B>(b.monomial);
       return false;
@@ -187,6 +209,7 @@ inline bool get_code(std::uint32_t h, const ExpoWord* c, Expos<B>* m, Table_de_R
     words = m->words();
   }
   bk[k].monomial = words;
+  bk[k].tag = tag;
   bk[k].code = fresh;
   bk[fresh].codes_bucket = k;
   code = fresh;
@@ -200,16 +223,18 @@ template <EngineBuild B>
                                              const Table_de_Recherche* t) {
   const Probe probe = probe_of<B>(t);
   const Bucket* bk = t->buckets();
-  std::uint32_t k = start_bucket<B>(h, c, m, t->prime) & probe.mask;
+  const std::uint32_t start = start_bucket<B>(h, c, m, t->prime);
+  std::uint32_t k = probe.first(start);
   if (bk[k].collision == 0) // nothing else ever passed here: the monomial sits in this bucket
     return bk[k].column;
+  const std::uint32_t tag = tag_of(start);
   const ExpoWord* mw = m->words();
   bool wrapped = false;
   for (;;) {
     const Bucket& b = bk[k];
     if (!b.monomial)
       find_failed<B>(c != nullptr, false);
-    if (c ? eq_Expos3<B>(b.monomial, c, mw) : eq_Expos<B>(b.monomial, mw))
+    if (b.tag == tag && (c ? eq_Expos3<B>(b.monomial, c, mw) : eq_Expos<B>(b.monomial, mw)))
       return b.column;
     if (!next_bucket(k, wrapped, probe.wrap))
       find_failed<B>(c != nullptr, true);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/row_reduce_common.h"
+#include "engine/core/scatter_add.h"
 
 namespace qov {
 namespace {
@@ -26,19 +27,16 @@ template <EngineBuild B>
   }
 }
 
-/// The columns of pivot row v after its first (relative to it), decoded from its code the first
-/// time it serves: entry 0 holds their count (a matrix of fewer than 2^16 columns: wider ones
+/// Decodes pivot row v (index v of the matrix) the first time it serves: the columns after its
+/// first (relative to it), entry 0 their count (a matrix of fewer than 2^16 columns: wider ones
 /// keep their pivots coded, which for noon-8 at 32 bits a column cost 17 MB of peak RSS).  A
 /// pivot serves many rows, and the byte code cost a test and a branch a term in the hot loop:
 /// callgrind qov_gbasis katsura-8 699.6 M -> 518.1 M instructions, cyclic-7 807.7 M -> 643.0 M,
 /// eco-10 1453.5 M -> 974.0 M; qov_gbasis --index 1000000 user seconds, runs alternated on a
 /// loaded machine, katsura-10 5.00-5.54 -> 3.45-4.53 s, eco-12 13.95-15.59 -> 7.46-9.05 s.
 template <EngineBuild B>
-inline const std::uint16_t* pivot_columns(const Row<B>& row, std::int32_t v) {
+[[gnu::noinline]] const DecodedPivot<B>& decode_pivot(const Row<B>& row, std::int32_t v) {
   using Col = std::uint16_t;
-  auto*& slot = g_reduce<B>.decoded[v];
-  if (slot != nullptr) [[likely]]
-    return static_cast<const Col*>(slot);
   Col n = 0;
   for_each_coded_column(row.code, row.code_items, [&](ColIndex) { ++n; });
   Col* cols = zone_new_array<B, Col>(std::size_t{n} + 1);
@@ -46,8 +44,9 @@ inline const std::uint16_t* pivot_columns(const Row<B>& row, std::int32_t v) {
   Col* out = cols + 1;
   for_each_coded_column(row.code, row.code_items,
                         [&](ColIndex col) { *out++ = static_cast<Col>(col); });
-  slot = cols;
-  return cols;
+  DecodedPivot<B>& d = g_reduce<B>.decoded[v];
+  d = {cols, row.coefficients[0]};
+  return d;
 }
 
 /// Adds m times the terms after the first of a coded row whose leading column is at acc.
@@ -62,14 +61,14 @@ template <EngineBuild B>
   for_each_coded_column(code, items, [&](ColIndex col) { add_product<B>(acc + col, m * *next++); });
 }
 
-/// The same over the n columns cols[1..n] of a decoded pivot (pivot_columns).
+/// The same over the n columns cols[1..n] of a decoded pivot (decode_pivot).
 template <EngineBuild B, class Col>
 inline void add_decoded(Accum<B>* acc, std::uint64_t m, const Col* cols, const Dom<B>* c) {
   const std::uint32_t n = cols[0];
   if constexpr (!B::kInteger) {
-    const auto m32 = static_cast<std::uint32_t>(m); // m and the residues below 2^16
-    for (std::uint32_t j = 1; j <= n; ++j)
-      acc[cols[j]] += m32 * std::uint32_t{c[j]};
+    static_assert(std::is_same_v<Col, std::uint16_t> && std::is_same_v<Accum<B>, std::uint64_t>);
+    // m and the residues below 2^16
+    scatter_add(acc, static_cast<std::uint32_t>(m), cols + 1, c + 1, n);
   } else {
     for (std::uint32_t j = 1; j <= n; ++j)
       add_product<B>(acc + cols[j], m * c[j]);
@@ -81,14 +80,24 @@ inline void add_decoded(Accum<B>* acc, std::uint64_t m, const Col* cols, const D
 inline constexpr std::int32_t kDecodeFrom = 16;
 
 /// Adds m times the terms after the first of pivot row v (index v of the matrix) to the work row
-/// at acc, its first column; decoded (kDecode: fewer than 2^16 columns) or coded by its length.
+/// at acc, its first column, modulo prime k; decoded (kDecode: fewer than 2^16 columns) or coded
+/// by its length.  A decoded pivot is read from its DecodedPivot entry alone, without the row
+/// record and its residue pointers (their first touch was 7% of katsura-10's samples).
 template <EngineBuild B, bool kDecode>
-[[gnu::always_inline]] inline void add_pivot(Accum<B>* acc, std::uint64_t m, const Row<B>& pivot,
+[[gnu::always_inline]] inline void add_pivot(Accum<B>* acc, std::uint64_t m, Row<B>* const* rows,
                                              std::int32_t v, std::uint32_t k) {
+  if constexpr (kDecode) {
+    const DecodedPivot<B>& d = g_reduce<B>.decoded[v];
+    if (d.columns != nullptr) [[likely]] {
+      add_decoded<B>(acc, m, d.columns, k == 0 ? d.first_prime : rows[v]->coefficients[k]);
+      return;
+    }
+  }
+  const Row<B>& pivot = *rows[v];
   if (!kDecode || pivot.code_items < kDecodeFrom)
     lzw_basic_step_lin_d_2<B>(acc, m, pivot.code, pivot.coefficients[k], pivot.code_items);
   else
-    add_decoded<B>(acc, m, pivot_columns<B>(pivot, v), pivot.coefficients[k]);
+    add_decoded<B>(acc, m, decode_pivot<B>(pivot, v).columns, pivot.coefficients[k]);
 }
 
 /// Clears accumulator 0, reduces 1, 2, ... and stops at the first non-zero one: its offset, or
@@ -169,10 +178,9 @@ Outcome reduction_with(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int
       return Outcome::kInterrupted;
     }
     if (v >= 0 && v < i) {
-      const Row<B>& pivot = *rows[v];
       const Dom<B> w = a.reduce(origin[0]);
       if (w != 0)
-        add_pivot<B, kDecode>(origin, a.p - w, pivot, v, k);
+        add_pivot<B, kDecode>(origin, a.p - w, rows, v, k);
       const std::int32_t f = distrib_basic_step_d_1<B>(origin, span, a);
       if (f > 0) {
         fc += f;
@@ -226,7 +234,7 @@ Outcome reduction_with(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int
       const std::int32_t u = table[fc + c];
       if (r != 0 && u >= 0 && u < i) {
         origin[c] = 0;
-        add_pivot<B, kDecode>(origin + c, a.p - r, *rows[u], u, k);
+        add_pivot<B, kDecode>(origin + c, a.p - r, rows, u, k);
         continue;
       }
       survivors[n] = static_cast<ColIndex>(c);

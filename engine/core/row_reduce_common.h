@@ -46,6 +46,14 @@ template <EngineBuild B> ReduceOptions options() {
 /// A survivor entry; may alias the accumulators of the group work row it lies over.
 using SurvivorWord [[gnu::may_alias]] = ColIndex;
 
+/// A pivot row as the one-prime kernel reads it once decoded: its term count after the first,
+/// then those terms' columns relative to its first column, 16 bits each; and its residues modulo
+/// the batch's first prime (the kernel's usual one), so that neither needs the row record.
+template <EngineBuild B> struct DecodedPivot {
+  const std::uint16_t* columns;
+  const typename B::Dom* first_prime;
+};
+
 /// Prime context and process-wide state of one build's row reduction.
 template <EngineBuild B> struct ReduceState {
   Arith<B> arith{};
@@ -64,10 +72,9 @@ template <EngineBuild B> struct ReduceState {
   SurvivorWord* survivors = nullptr;
   std::uint32_t nsurvivors = 0;
   std::uint32_t survivor_room = 0; ///< C + 1
-  /// Per row of the current matrix (by index), null until the row first serves as a pivot of
-  /// the one-prime kernel: its term count after the first, then those terms' columns relative
-  /// to its first column (see pivot_columns), 16 bits each.
-  void** decoded = nullptr;
+  /// Per row of the current matrix (by index), zero until the row first serves as a decoded
+  /// pivot of the one-prime kernel (see decode_pivot).
+  DecodedPivot<B>* decoded = nullptr;
   bool narrow_columns = false; ///< fewer than 2^16 columns: pivots are decoded
 };
 

@@ -262,25 +262,7 @@ TYPED_TEST(FamilyArith, PropertyHomogenisationWithTheLastVariable) {
 
 // ---- edge cases ----
 
-/// Terms of a test polynomial: exponents and one value for every residue (-1 is p - 1).
-struct T {
-  ref::Exps e;
-  std::int64_t c;
-};
-template <class I> std::vector<ModelTerm> terms(const ModelDomain<I>& d, const std::vector<T>& t) {
-  std::vector<ModelTerm> out;
-  for (const T& x : t) {
-    Residues r;
-    for (const auto& f : d.fields())
-      r.push_back(x.c >= 0 ? static_cast<std::uint64_t>(x.c) % f.p
-                           : f.p - static_cast<std::uint64_t>(-x.c) % f.p);
-    out.emplace_back(x.e, r);
-  }
-  return out;
-}
-template <class I> typename I::Node* poly(const ModelDomain<I>& d, const std::vector<T>& t) {
-  return build(d, terms(d, t));
-}
+using T = SmallTerm;
 
 TYPED_TEST(FamilyArith, MergeEdgeCases) {
   using I = TypeParam;

@@ -186,6 +186,14 @@ TEXT_NAMES(DMP__DRLDRL__GFC, List_DMP__DRLDRL__GFC, List_List_DMP__DRLDRL__GFC, 
   static_assert(has<P (*)(C)>(&QOV_PASTE(N(CO), _d)));                                             \
   static_assert(has<P (*)(P, int)>(&N(coeff_)) && has<P (*)(P)>(&N(coeff_)));                      \
   static_assert(has<P (*)(N(s)*, int)>(&differentiate_d));                                         \
+  static_assert(has<P (*)(P, P)>(&N(reduire_)));                                                   \
+  static_assert(has<P (*)(P, P)>(&QOV_PASTE(N(reduire_), _nonmonic)));                             \
+  static_assert(has<P (*)(C, P, C, const std::uint64_t*, P)>(&N(reduire_)));                       \
+  static_assert(has<P (*)(N(s)*, N(sList_)*)>(&redPo));                                            \
+  static_assert(has<P (*)(N(s)*, N(sList_)*, C&)>(&pseudo_redPo));                                 \
+  static_assert(has<P (*)(P, L)>(&N(exquo_)));                                                     \
+  static_assert(has<P (*)(P, P)>(&QOV_PASTE(N(gcd_), _dd)));                                       \
+  static_assert(has<P (*)(N(s)*, N(s)*, int)>(&GSL_form));                                         \
   static_assert(has<P (*)(P, int)>(&QOV_PASTE(N(eval_var_one_), _d)));                             \
   static_assert(has<P (*)(P)>(&QOV_PASTE(N(eval_var_one_), _d)));                                  \
   static_assert(has<L (*)(L, int)>(&QOV_PASTE(N(eval_var_one_), _d)));                             \

@@ -241,6 +241,29 @@ template <class I>
   return t;
 }
 
+/// A term of a small test polynomial: exponents and one value for every residue (-1 is p - 1).
+struct SmallTerm {
+  ref::Exps e;
+  std::int64_t c;
+};
+template <class I>
+[[nodiscard]] std::vector<ModelTerm> terms(const ModelDomain<I>& d,
+                                           const std::vector<SmallTerm>& t) {
+  std::vector<ModelTerm> out;
+  for (const SmallTerm& x : t) {
+    Residues r;
+    for (const auto& f : d.fields())
+      r.push_back(x.c >= 0 ? static_cast<std::uint64_t>(x.c) % f.p
+                           : f.p - static_cast<std::uint64_t>(-x.c) % f.p);
+    out.emplace_back(x.e, r);
+  }
+  return out;
+}
+template <class I>
+[[nodiscard]] typename I::Node* poly(const ModelDomain<I>& d, const std::vector<SmallTerm>& t) {
+  return build(d, terms(d, t));
+}
+
 /// Free term nodes (block pools) or, in the pool-debug mode, minus the nodes handed out: equal
 /// before and after an operation exactly when it gave back every node it did not keep.
 template <class I> [[nodiscard]] std::int64_t free_terms() {
