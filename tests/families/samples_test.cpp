@@ -171,6 +171,18 @@ TYPED_TEST(FamilySamples, SmallSystemsTermByTerm) {
         {{{0, 0, 2, 0}, 1}, {{0, 0, 1, 1}, -1}},
         {{{0, 2, 0, 0}, 1}, {{0, 1, 0, 1}, -1}},
         {{{2, 0, 0, 0}, 1}, {{1, 0, 0, 1}, -1}}}},
+      {Sample::Binary,
+       2,
+       false,
+       {{{{1, 0, 0, 0}, 1}, {{0, 1, 0, 0}, 2}, {one, 4}},
+        {{{0, 2, 0, 0}, 1}, {{0, 1, 0, 0}, -1}},
+        {{{2, 0, 0, 0}, 1}, {{1, 0, 0, 0}, -1}}}},
+      {Sample::Binary,
+       3,
+       true,
+       {{{{1, 0, 0, 0}, 1}, {{0, 1, 0, 0}, 2}, {{0, 0, 1, 0}, 4}},
+        {{{0, 2, 0, 0}, 1}, {{0, 1, 1, 0}, -1}},
+        {{{2, 0, 0, 0}, 1}, {{1, 0, 1, 0}, -1}}}},
       {Sample::Binary, 0, false, {{{one, 1}}}},
       {Sample::Binary, 1, true, {{{{1, 0, 0, 0}, 1}}}},
       // No variable left for the system proper: one zero polynomial.
@@ -184,6 +196,15 @@ TYPED_TEST(FamilySamples, SmallSystemsTermByTerm) {
     ModelDomain<I> d(4, 4, prime_sets<I>().back());
     EXPECT_EQ(list_text(d, build_sample<I>(c.sample, c.a, c.h)), list_text(d, c.expected));
   }
+}
+
+TYPED_TEST(FamilySamples, KatsuraVariables) {
+  using I = TypeParam;
+  ModelDomain<I> d(4, 4, prime_sets<I>().back());
+  EXPECT_EQ(terms_of<I>(qov::fam::var_u<I>(-2, 3)), terms(d, {{{0, 0, 1, 0}, 1}}));
+  EXPECT_EQ(terms_of<I>(qov::fam::var_u<I>(3, 3)), terms(d, {{{0, 0, 0, 1}, 1}}));
+  EXPECT_EQ(qov::fam::var_u<I>(4, 3), nullptr);
+  EXPECT_EQ(qov::fam::var_u<I>(-4, 3), nullptr);
 }
 
 TYPED_TEST(FamilySamples, BuildersRefuseMoreVariablesThanTheDomainHas) {
