@@ -316,10 +316,11 @@ TYPED_TEST(FamilySamplesDeathTest, TheRandomSystemIsPrintedAndEndsTheRun) {
     want_homog = homog;
     FamilyNames<I>::random_List_(d, k);
   };
-  QOV_EXPECT_WZ_FATAL(run(2, 0, 0), "\n\\[\\]\n#error \\(fatal\\): fin temporaire\n");
+  QOV_EXPECT_WZ_FATAL(run(2, 0, 0), "(^|\n)\\[\\]\n#error \\(fatal\\): fin temporaire\n");
   // One polynomial (no comma in the list) over at most the six monomials of degree 2 or less.
-  QOV_EXPECT_WZ_FATAL(run(2, 1, 0), "\n\\[[^],]+\\]\n#error \\(fatal\\): fin temporaire\n");
-  QOV_EXPECT_WZ_FATAL(run(2, 3, 1), "\n\\[[^],]+,[^],]+,[^],]+\\]\n#error \\(fatal\\): fin tempo");
+  QOV_EXPECT_WZ_FATAL(run(2, 1, 0), "(^|\n)\\[[^],]+\\]\n#error \\(fatal\\): fin temporaire\n");
+  QOV_EXPECT_WZ_FATAL(run(2, 3, 1),
+                      "(^|\n)\\[[^],]+,[^],]+,[^],]+\\]\n#error \\(fatal\\): fin tempo");
 }
 
 } // namespace
