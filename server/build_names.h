@@ -12,14 +12,24 @@
 
 #include <cstdio>
 
+// The names with the family's suffix: QOV_SERVER_NAME(parse_) is parse_ followed by the build's
+// family name (QOV_SERVER_FAMILY, defined around each inclusion of the lists).
+#define QOV_SERVER_PASTE_(a, b) a##b
+#define QOV_SERVER_PASTE(a, b) QOV_SERVER_PASTE_(a, b)
+#define QOV_SERVER_NAME(pre) QOV_SERVER_PASTE(pre, QOV_SERVER_FAMILY)
+
 namespace qov::server::int_build {
 using B = IntServer;
 using Coef = B::Coef;
+#define QOV_SERVER_FAMILY DMP__BigDexp__VGF
 #include "server/build_names_decl.inc"
+#undef QOV_SERVER_FAMILY
 } // namespace qov::server::int_build
 
 namespace qov::server::modp_build {
 using B = ModpServer;
 using Coef = B::Coef;
+#define QOV_SERVER_FAMILY DMP__DRLDRL__GFC
 #include "server/build_names_decl.inc"
+#undef QOV_SERVER_FAMILY
 } // namespace qov::server::modp_build

@@ -8,6 +8,7 @@
 #include "domains/drldrl.h"
 #include "domains/gfc.h"
 #include "domains/vgf.h"
+#include "families/family_traits.h"
 #include "runtime/files.h"
 #include "runtime/log.h"
 
@@ -18,6 +19,7 @@ namespace qov::server {
 /// Integer build: residue vectors modulo the working primes, one block of variables.
 struct IntServer {
   using Coef = VGF;
+  using Family = qov::fam::BigDexpVgf;
   static constexpr bool kPrimeField = false;
   /// The second line of the version text.
   static constexpr const char* kComputingWith = " Computing with BigDexp and VGF coefficients\n";
@@ -38,6 +40,7 @@ struct IntServer {
 /// Prime-field build: residues modulo MAGIC, two blocks of variables.
 struct ModpServer {
   using Coef = unsigned;
+  using Family = qov::fam::DrldrlGfc;
   static constexpr bool kPrimeField = true;
   static constexpr const char* kComputingWith = " Computing with DRLDRL and GFC coefficients\n";
 

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
-#include <utility>
 #include <sys/socket.h>
+#include <utility>
 #include <vector>
 
 namespace qov::test {

@@ -1,18 +1,28 @@
-// libFuzzer target of the server's text front end: the header reader and the token reader of
-// both builds over a string or a stream source. The first byte chooses the build (bit 0), the
-// source kind (bit 1) and the comment options (bits 2 and 3); the rest is the text. Fatal errors,
-// which end the process by design, are trapped through the exit handler and end the input.
+// libFuzzer target of the server's text front end: the header reader, the list and polynomial
+// readers and the token reader of both builds over a string or a stream source. The first byte
+// chooses the build (bit 0), the source kind (bit 1), the comment options (bits 2 and 3) and
+// -pipe2 (bit 4); the rest is the text. Fatal errors, which end the process by design, are
+// trapped through the exit handler and end the input.
+//
+// The Wz allocator never gives memory back, so every input takes its pools, cells and names
+// from an arena that the next input starts over (an input that needs more than the arena ends
+// with the pools' fatal error); only the residue heap's blocks, which a restored mark reuses,
+// come from the real allocator.
 #include "domains/gfc.h"
 #include "domains/vgf.h"
 #include "domains/vgf_heap.h"
+#include "families/family.h"
 #include "runtime/log.h"
 #include "server/build_names.h"
 #include "server/lexer.h"
+#include "server/parser.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -26,6 +36,26 @@ struct ProcessExit {
 [[noreturn]] void trap_exit(int status) {
   throw ProcessExit{status};
 }
+
+constexpr std::size_t kArenaBytes = std::size_t{64} << 20;
+std::unique_ptr<char[]> g_arena;
+std::size_t g_arena_used = 0;
+Wz_malloc_function g_real_malloc = nullptr;
+
+void* arena_take(uint32_t n) {
+  if (n == qov::vgf::kBlockRequest)
+    return g_real_malloc(n); // residue heap blocks: kept and reused through the heap's marks
+  const std::size_t size = (std::size_t{n} + 15) & ~std::size_t{15};
+  if (size > kArenaBytes - g_arena_used)
+    return nullptr;
+  void* at = g_arena.get() + g_arena_used;
+  g_arena_used += size;
+  return at;
+}
+
+/// The families' domains are capped so that one input's pool blocks fit the arena; a name past
+/// the cap is the parser's fatal error.
+constexpr unsigned kMaxFuzzVars = 12;
 
 Garbage_State g_heap_mark{};
 uint32_t* g_primes = nullptr;
@@ -43,15 +73,19 @@ template <class B> void reset_build() {
   p.header_length = 0;
   p.memo_header[0] = '\0';
   p.want_eval_var_one = -1;
-  p.comment_length = 0; // the buffer is kept: the allocator never takes it back
+  p.comment = nullptr; // its memory was the arena's
+  p.comment_length = 0;
   s.registry = {};
+  std::fill_n(B::names(), 2000, nullptr);
   B::extra_vars() = 0;
   B::extra_end_vars() = 0;
+  using I = typename B::Family;
+  I::state_ = qov::fam::fresh_state<I>();
 }
 
 void reset() {
   Fatal_loop = 0;
-  want_pipe = want_vennel_output = want_kronecker_output = want_magma1_output = 0;
+  want_pipe = want_pipe2 = want_vennel_output = want_kronecker_output = want_magma1_output = 0;
   want_block = -1;
   reset_build<qov::server::IntServer>();
   reset_build<qov::server::ModpServer>();
@@ -61,10 +95,17 @@ void reset() {
   size_of_vectors = g_vectors;
   if (MAGIC != 65521)
     (void)set_module_GFC(65521);
+  g_arena_used = 0;
 }
 
 template <class B> void read_text(String_or_File& src) {
-  (void)qov::server::HeaderReader<B>::read_header(src);
+  using I = typename B::Family;
+  qov::fam::init<I>();
+  const qov::server::HeaderShape h = qov::server::HeaderReader<B>::read_header(src);
+  const unsigned n = std::clamp(h.n, 1u, kMaxFuzzVars);
+  qov::fam::set<I>(n, std::clamp(h.b, 1u, n), 0);
+  for (int k = 0; k < 4; ++k)
+    (void)qov::server::Parser<B>::parse_list(src);
   std::vector<unsigned long> primes(qov::server::kMaxModulusPrimes);
   unsigned index = 0;
   unsigned exponent = 0;
@@ -94,6 +135,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_primes = VGF::_prime;
   g_modulo6 = qov::vgf::Modulo6;
   g_vectors = size_of_vectors;
+  g_arena = std::make_unique<char[]>(kArenaBytes);
+  g_real_malloc = Wz_int_Wz_malloc;
+  Wz_int_Wz_malloc = arena_take;
+  Wz_Wz_malloc = arena_take;
+  want_quiet = 1;
+  wz_stderr = stdout; // the -pipe2 counts go where the log goes
   qov::rt::set_exit_handler(trap_exit);
   return 0;
 }
@@ -105,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   want_pipe = (mode >> 2) & 1;
   want_vennel_output = (mode >> 3) & 1;
+  want_pipe2 = (mode >> 4) & 1;
   FILE* file = nullptr;
   try {
     String_or_File src = String_or_File::from_string(text.c_str());

@@ -1,16 +1,19 @@
 // The header reader and the variable registry of both builds: the (n, b, c) handed to the
 // package set-up for one-block and two-block headers with the variable options, the names the
 // printers see, the coefficient rings the headers install, the registry's limits, and a
-// fork-per-input run of random and mutated headers that must end normally or with status 3.
+// fork-per-input run of random and mutated inputs (header, lists, the rest as tokens) that must
+// end normally or with status 3.
 #include "domains/default_primes32.h"
 #include "domains/gfc.h"
 #include "domains/vgf.h"
 #include "runtime/log.h"
 #include "server/lexer.h"
 #include "tests/server/server_test_util.h"
+#include "tests/support/families.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -306,8 +309,15 @@ template <class Names> int status_of(const std::string& input) {
   const ChildRun run = run_in_child([&] {
     log_output = std::fopen("/dev/null", "w");
     set_up_domain<Names>();
+    using N = qov::test::FamilyNames<typename Names::Family>;
+    N::init_();
     String_or_File src = String_or_File::from_string(input.c_str());
-    (void)Names::read_header(src);
+    const qov::server::HeaderShape h = Names::read_header(src);
+    // The family's domain as the package set-up makes it (capped: a name past it is fatal).
+    const unsigned n = std::min(std::max(h.n, 1u), 12u);
+    N::set_(n, std::min(std::max(h.b, 1u), n), 0);
+    for (int k = 0; k < 3; ++k)
+      (void)Names::parse_list(src);
     std::vector<unsigned long> primes(qov::server::kMaxModulusPrimes);
     unsigned index = 0;
     unsigned exponent = 0;

@@ -69,10 +69,11 @@ template <class Body> ChildRun run_in_child(Body body) {
 }
 
 /// The fixed names of one server build behind one type, for typed tests.
-#define QOV_SERVER_BUILD_NAMES(Struct, ns, TraitsType, CoefType, label)                            \
+#define QOV_SERVER_BUILD_NAMES(Struct, ns, TraitsType, CoefType, label, fam)                       \
   struct Struct {                                                                                  \
     using Traits = qov::server::TraitsType;                                                        \
     using Coef = CoefType;                                                                         \
+    using Family = Traits::Family;                                                                 \
     static constexpr const char* kName = label;                                                    \
     static qov::server::BuildState& state() { return qov::server::ns::state; }                     \
     static void flags(int& argc, char**& argv) { qov::server::ns::flags(argc, argv); }             \
@@ -94,9 +95,15 @@ template <class Body> ChildRun run_in_child(Body body) {
     }                                                                                              \
     static FILE* more_pipe() { return qov::server::ns::more_pipe(); }                              \
     static void close_pipe() { qov::server::ns::close_pipe(); }                                    \
+    static Family::Node* parse(String_or_File& s) { return qov::server::ns::parse_##fam(s); }      \
+    static Family::List* parse_list(String_or_File& s) {                                           \
+      return qov::server::ns::parse_List_##fam(s);                                                 \
+    }                                                                                              \
+    static Family::List* import_list(char* t) { return qov::server::ns::import_List_##fam(t); }    \
   }
 
-QOV_SERVER_BUILD_NAMES(IntNames, int_build, IntServer, VGF, "integer");
-QOV_SERVER_BUILD_NAMES(ModpNames, modp_build, ModpServer, unsigned, "prime field");
+QOV_SERVER_BUILD_NAMES(IntNames, int_build, IntServer, VGF, "integer", DMP__BigDexp__VGF);
+QOV_SERVER_BUILD_NAMES(ModpNames, modp_build, ModpServer, unsigned, "prime field",
+                       DMP__DRLDRL__GFC);
 
 } // namespace qov::test

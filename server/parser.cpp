@@ -1,0 +1,151 @@
+// The polynomial and list readers, written once for both builds.
+#include "server/parser.h"
+
+#include "domains/text_source.h"
+#include "families/family.h"
+#include "runtime/files.h"
+#include "runtime/log.h"
+#include "server/lexer.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace qov::server {
+namespace {
+
+/// The '#modulo <...>' buffer of get_token: a modulus met inside a list is read and not used.
+template <class B> unsigned long g_primes[kMaxModulusPrimes];
+
+/// Adds t to r unless its coefficient is zero in every residue (a "0" factor), which would put a
+/// zero term into the sum.
+template <class I> typename I::Node* add_term(typename I::Node* t, typename I::Node* r) {
+  if (I::Coef::is_zero(t->coef)) {
+    (void)qov::fam::TermPool<I>::give(t);
+    return r;
+  }
+  return qov::fam::add_dd<I>(t, r);
+}
+
+/// x_index^exponent into t: the exponent adds to what t has of that variable, through the
+/// domain's checked store (a sum at the lane limit is that store's fatal error).
+template <class I> void raise(typename I::Node* t, unsigned index, unsigned exponent) {
+  const std::uint32_t n = I::Exp::nvars();
+  if (index >= n)
+    Fatal("parse_%s: no variable x%u in a domain of %u variables\n", I::kNames.family, index, n);
+  const std::uint64_t sum = std::uint64_t{I::Exp::get(t->exp(), index)} + exponent;
+  I::Exp::put(t->exp(), sum > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(sum), index);
+}
+
+/// "#read" before a list: the list is the basis that replaying the channel leaves behind, which
+/// needs the build's message dispatcher; this server has none yet.
+[[noreturn]] void replay_read_channel() {
+  Fatal("#read: replaying a message file needs the message dispatcher\n");
+}
+
+} // namespace
+
+template <class B> typename Parser<B>::Item Parser<B>::read_item(String_or_File& source) {
+  Poly r = nullptr;
+  Poly t = nullptr;
+  int previous = 0;
+  unsigned index = 0;
+  unsigned exponent = 0;
+  typename B::Coef coef{};
+  for (;;) {
+    const int token = Lexer<B>::get_token(source, index, exponent, coef, 0, 0, g_primes<B>);
+    switch (token) {
+    case '+':
+    case '-':
+      if (previous != '+') {
+        if (t)
+          r = add_term<I>(t, r);
+        t = qov::fam::one<I>();
+        if (token == '-')
+          I::Coef::negate(t->coef);
+      } else if (token == '-') {
+        I::Coef::negate(t->coef);
+      }
+      break;
+    case ',':
+    case ']':
+    case kEndOfInput:
+      if (!t)
+        return {nullptr, token != ','};
+      if (token == ']')
+        qov::domains::put_back(source, ']');
+      return {add_term<I>(t, r), false};
+    case kNumberToken:
+    case kInverseToken:
+      if (!t)
+        t = qov::fam::one<I>();
+      I::Coef::mul_by(t->coef, token == kNumberToken ? coef : B::inverse(coef));
+      break;
+    case kVariableToken:
+      if (!t)
+        t = qov::fam::one<I>();
+      raise<I>(t, index, exponent);
+      break;
+    case kExponentToken:
+      Warning("Erreur de syntaxe: <var>^<nombre> line %u\n", source.line);
+      break;
+    default:
+      break;
+    }
+    previous = token;
+  }
+}
+
+template <class B> typename Parser<B>::List Parser<B>::parse_list(String_or_File& source) {
+  unsigned index = 0;
+  unsigned exponent = 0;
+  typename B::Coef coef{};
+  for (;;) {
+    const int token = Lexer<B>::get_token(source, index, exponent, coef, 0, 0, g_primes<B>);
+    if (token == '[')
+      break;
+    if (token == kReadToken)
+      replay_read_channel();
+    if (token == kEndOfInput)
+      return nullptr;
+  }
+  List l = nullptr;
+  int count = 0;
+  for (;;) {
+    const Item item = read_item(source);
+    ++count;
+    if (want_pipe2 != 0 && count % 128 == 0)
+      Stderr("<%d>", count);
+    if (item.poly)
+      l = qov::fam::cons<I, typename I::List>(item.poly, l);
+    if (item.last)
+      break;
+  }
+  if (want_pipe2 != 0 && count > 128)
+    Stderr("<%d>\n", count);
+  return l;
+}
+
+template <class B> typename Parser<B>::List Parser<B>::import_list(const char* text) {
+  if (text[0] == '{') {
+    const char* close = std::strchr(text + 1, '}');
+    const std::string name(text + 1, close ? close : text + std::strlen(text));
+    FILE* file = ouvrir(name.c_str(), "r");
+    String_or_File source = String_or_File::from_file(file);
+    List l = parse_list(source);
+    (void)fermer(file);
+    return l;
+  }
+  if (text[0] == '[') {
+    String_or_File source = String_or_File::from_string(text);
+    return parse_list(source);
+  }
+  const std::string bracketed = std::string("[") + text + "]";
+  String_or_File source = String_or_File::from_string(bracketed.c_str());
+  return parse_list(source);
+}
+
+template struct Parser<IntServer>;
+template struct Parser<ModpServer>;
+
+} // namespace qov::server

@@ -1,0 +1,37 @@
+// The polynomial and list readers of the text input format. A polynomial is the sum of its terms,
+// each a product of numbers, inverses and powers of declared names, added into the result by the
+// family's sum (terms in any order, like terms merged); a list is the polynomials of one
+// bracketed group, in the reverse of the input order. Written once for both builds.
+#pragma once
+
+#include "runtime/options.h"
+#include "server/build_traits.h"
+
+namespace qov::server {
+
+template <class B> struct Parser {
+  using I = typename B::Family;
+  using Poly = typename I::Node*;
+  using List = typename I::List*;
+
+  /// One item of a list and whether it was the last: the list ends at its ']' or at the end of
+  /// input, never at an item that is empty or sums to zero.
+  struct Item {
+    Poly poly;
+    bool last;
+  };
+  /// Reads up to the ',' or ']' that ends an item (a ']' after a term is left for the next call,
+  /// which then answers an empty last item). A name must be declared, and a variable of the
+  /// family's domain.
+  static Item read_item(String_or_File& source);
+  /// The list from the next '[' up to its ']'; the empty list when the input ends before a '['.
+  /// Zero and empty items are left out. Under -pipe2 the items read (the empty last one
+  /// included) are counted on the error stream: "<%d>" at each multiple of 128, "<%d>\n" at the
+  /// end when there were more than 128.
+  static List parse_list(String_or_File& source);
+  /// A list given on the command line: "{name}" (the list is read from that file), "[...]", or
+  /// the items alone.
+  static List import_list(const char* text);
+};
+
+} // namespace qov::server

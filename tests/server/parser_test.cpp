@@ -1,0 +1,435 @@
+// The polynomial and list readers of both builds: a table of parse cases against polynomials
+// computed by the separate reference reader (tests/support/ref_poly.h), the fatal cases with
+// their messages, the -pipe2 counts, the three forms of import_List, lists printed by the
+// family's Fortran printer and read back, and the fixture systems read through the parser.
+#include "domains/gfc.h"
+#include "domains/vgf.h"
+#include "runtime/log.h"
+#include "runtime/printer.h"
+#include "tests/server/server_test_util.h"
+#include "tests/support/families.h"
+#include "tests/support/memory_stream.h"
+#include "tests/support/ref_poly.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qov::test::ChildRun;
+using qov::test::run_in_child;
+namespace ref = qov::ref;
+
+using Builds = ::testing::Types<qov::test::IntNames, qov::test::ModpNames>;
+
+/// The working primes of the integer build in these tests (three, so that a residue vector
+/// prints as "<r0 r1 r2>"), and the prime field's default prime.
+const std::vector<std::uint32_t> kIntPrimes = {4294967291u, 4294967279u, 4294967231u};
+constexpr std::uint32_t kModp = 65521;
+
+template <class Names> std::vector<std::uint32_t> primes_of() {
+  if constexpr (Names::Traits::kPrimeField)
+    return {kModp};
+  else
+    return kIntPrimes;
+}
+
+/// As a server starts: the family initialised, then the header read from src, then the family
+/// set up for the (n, b) the header gives, as the package set-up does.
+template <class Names> qov::server::HeaderShape start(String_or_File& src) {
+  using N = qov::test::FamilyNames<typename Names::Family>;
+  want_quiet = 1; // no pool notices in the logs compared
+  if constexpr (Names::Traits::kPrimeField)
+    init_GFC();
+  else
+    set_VGF(static_cast<std::uint32_t>(kIntPrimes.size()), kIntPrimes.data());
+  qov::test::reset_family<typename Names::Family>();
+  N::init_();
+  const qov::server::HeaderShape h = Names::read_header(src);
+  N::set_(h.n, h.b == 0 ? 1 : h.b, 0);
+  return h;
+}
+template <class Names> qov::server::HeaderShape start(const std::string& header) {
+  String_or_File src = String_or_File::from_string(header.c_str());
+  return start<Names>(src);
+}
+
+template <class Names> std::uint32_t residue(const typename Names::Family::Node* t, std::size_t j) {
+  if constexpr (Names::Traits::kPrimeField)
+    return t->coef;
+  else
+    return t->coef.v[j];
+}
+
+/// Per polynomial a line, per working prime "r*[e0 e1 ...] + ..." of the terms whose residue is
+/// not zero there, in chain order ("0" for none), the primes separated by " | ".
+template <class Names> std::string describe(const typename Names::Family::List* l) {
+  using I = typename Names::Family;
+  std::string s;
+  for (; l; l = l->next) {
+    for (std::size_t j = 0; j < primes_of<Names>().size(); ++j) {
+      s += j ? " | " : "";
+      std::string terms;
+      for (const typename I::Node* t = l->element; t; t = t->next) {
+        if (residue<Names>(t, j) == 0)
+          continue;
+        terms += (terms.empty() ? "" : " + ") + std::to_string(residue<Names>(t, j)) + "*[";
+        for (std::uint32_t i = 0; i < I::Exp::nvars(); ++i)
+          terms += (i ? " " : "") + std::to_string(I::Exp::get(t->exp(), i));
+        terms += "]";
+      }
+      s += terms.empty() ? "0" : terms;
+    }
+    s += "\n";
+  }
+  return s;
+}
+
+/// The same text for integer polynomials read by the reference reader, in the reference's
+/// order of the family (degrevlex; the prime field's two blocks when block1 > 0).
+std::string expected(const std::vector<ref::IntPoly>& polys,
+                     const std::vector<std::uint32_t>& primes, int nvars, int block1) {
+  const ref::Order order{nvars, block1, false};
+  std::string s;
+  for (const ref::IntPoly& f : polys) {
+    for (std::size_t j = 0; j < primes.size(); ++j) {
+      s += j ? " | " : "";
+      const ref::Zp k{primes[j]};
+      const ref::Poly<ref::Zp> g = ref::convert(k, order, f);
+      std::string terms;
+      for (const auto& [e, c] : g.terms) {
+        terms += (terms.empty() ? "" : " + ") + std::to_string(c) + "*[";
+        for (std::size_t i = 0; i < e.size(); ++i)
+          terms += (i ? " " : "") + std::to_string(e[i]);
+        terms += "]";
+      }
+      s += terms.empty() ? "0" : terms;
+    }
+    s += "\n";
+  }
+  return s;
+}
+
+std::vector<ref::IntPoly> reference(const std::vector<std::string>& texts,
+                                    const std::vector<std::string>& vars) {
+  std::vector<ref::IntPoly> polys;
+  for (const std::string& t : texts)
+    polys.push_back(ref::parse_poly(t, vars));
+  return polys;
+}
+
+template <class Names> class ServerParser : public ::testing::Test {};
+TYPED_TEST_SUITE(ServerParser, Builds);
+
+const char kXyz[] = "#vars [x, y, z]\n#list\n";
+
+TYPED_TEST(ServerParser, ParseTableAgainstTheReferenceReader) {
+  struct Case {
+    const char* what;
+    const char* list;
+    std::vector<std::string> result; ///< in the order of the list read (the input's reversed)
+    std::string log;
+  };
+  const std::string warning = "#C Warning: Erreur de syntaxe: <var>^<nombre> line ";
+  const Case cases[] = {
+      {"reversed order", "[x^2 - 1, x + y + z, x*y*z - 1]", {"x*y*z-1", "x+y+z", "x^2-1"}, ""},
+      {"the empty list", "[]", {}, ""},
+      {"empty items are dropped, the list goes on", "[x, , y,]", {"y", "x"}, ""},
+      {"zero items are dropped, the list goes on",
+       "[x - x, y, 0, 0*z + 0, 2/6*x - 1/3*x, z]",
+       {"z", "y"},
+       ""},
+      {"the end of input ends the list", "[x, y", {"y", "x"}, ""},
+      {"a number before a name is a factor", "[2x + 3*x, 2 3 x]", {"6*x", "5*x"}, ""},
+      {"^ and ** give the same power", "[x^3 - x**3 + y**2]", {"y^2"}, ""},
+      {"repeated factors add their exponents", "[y*x*y^2]", {"x*y^3"}, ""},
+      {"terms in any order, like terms merged", "[z + 1 + y + x + z - 1]", {"x+y+2*z"}, ""},
+      {"- - is two signs", "[x - -y]", {"x-1-y"}, ""},
+      {"-- starts a comment", "[x --y\n + z]", {"x+z"}, ""},
+      {"+- negates, -+ leaves -1 behind", "[x +- y, x -+ y]", {"x-1+y", "x-y"}, ""},
+      {"an exponent after ')' is dropped", "[(x + 1)^2]", {"x+1"}, warning + "1\n"},
+      {"blanks do not count as lines", "[x +\n\n  \t  (y)^2]", {"x+y"}, warning + "3\n"},
+      {"big numbers reduce modulo each prime",
+       "[123456789012345678901234567890*x - 98765432109876543210*y*z]",
+       {"123456789012345678901234567890*x-98765432109876543210*y*z"},
+       ""},
+      {"text before the list", "  \n-- nothing here\n [x]", {"x"}, ""},
+  };
+  const std::vector<std::string> vars = {"x", "y", "z"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ChildRun run = run_in_child([&] {
+      (void)start<TypeParam>(kXyz);
+      String_or_File src = String_or_File::from_string(c.list);
+      return describe<TypeParam>(TypeParam::parse_list(src));
+    });
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, c.log);
+    EXPECT_EQ(run.report, expected(reference(c.result, vars), primes_of<TypeParam>(), 3, 0));
+  }
+}
+
+TYPED_TEST(ServerParser, DenominatorsAreInversesModuloEachPrime) {
+  const ChildRun run = run_in_child([] {
+    (void)start<TypeParam>(kXyz);
+    String_or_File src = String_or_File::from_string("[1/2*x + 3/4]");
+    const auto* p = TypeParam::parse_list(src)->element;
+    std::string r;
+    for (std::size_t j = 0; j < primes_of<TypeParam>().size(); ++j) {
+      const std::uint64_t q = primes_of<TypeParam>()[j];
+      const std::uint64_t half = residue<TypeParam>(p, j);
+      const std::uint64_t three_quarters = residue<TypeParam>(p->next, j);
+      r += half * 2 % q == 1 && three_quarters * 4 % q == 3 ? "ok " : "wrong ";
+    }
+    return r;
+  });
+  EXPECT_EQ(run.report, TypeParam::Traits::kPrimeField ? "ok " : "ok ok ok ");
+}
+
+TYPED_TEST(ServerParser, ParseReadsOneItemAndLeavesTheClosingBracket) {
+  const ChildRun run = run_in_child([] {
+    (void)start<TypeParam>(kXyz);
+    String_or_File src = String_or_File::from_string("x + 1, y] z");
+    using I = typename TypeParam::Family;
+    typename I::List* l = nullptr;
+    for (int k = 0; k < 4; ++k) // x + 1, y, then the ']' (empty), then z
+      l = qov::test::FamilyNames<I>::cons_List_(TypeParam::parse(src), l);
+    return describe<TypeParam>(l);
+  });
+  EXPECT_EQ(run.report, expected(reference({"z", "0", "y", "x+1"}, {"x", "y", "z"}),
+                                 primes_of<TypeParam>(), 3, 0));
+}
+
+/// A list of 300 items: the counts at 128 and 256, and the total (the empty last call counted).
+TYPED_TEST(ServerParser, PipeTwoCountsTheItemsOnTheErrorStream) {
+  const ChildRun run = run_in_child([] {
+    wz_stderr = stderr;
+    (void)start<TypeParam>(kXyz);
+    std::string text = "[x";
+    for (int k = 1; k < 300; ++k)
+      text += ", x";
+    text += "]";
+    want_pipe2 = 1;
+    String_or_File src = String_or_File::from_string(text.c_str());
+    int n = 0;
+    for (const auto* l = TypeParam::parse_list(src); l; l = l->next)
+      ++n;
+    String_or_File small = String_or_File::from_string("[x, y]");
+    (void)TypeParam::parse_list(small);
+    return std::to_string(n);
+  });
+  EXPECT_EQ(run.report, "300");
+  EXPECT_EQ(run.err, "<128><256><301>\n");
+}
+
+TYPED_TEST(ServerParser, ImportListReadsItsThreeForms) {
+  char name[] = "/tmp/qov_import_XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  const std::string body = "-- a list in a file\n[x*y,\n z^2 - 1]\n";
+  ASSERT_EQ(write(fd, body.data(), body.size()), static_cast<ssize_t>(body.size()));
+  close(fd);
+  const std::string braced = std::string("{") + name + "} ignored";
+  for (const std::string& text : {braced, std::string("[x*y, z^2-1]"), std::string("x*y, z^2-1")}) {
+    SCOPED_TRACE(text);
+    const ChildRun run = run_in_child([&] {
+      (void)start<TypeParam>(kXyz);
+      std::string copy = text;
+      return describe<TypeParam>(TypeParam::import_list(copy.data()));
+    });
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.report,
+              expected(reference({"z^2-1", "x*y"}, {"x", "y", "z"}), primes_of<TypeParam>(), 3, 0));
+  }
+  std::remove(name);
+}
+
+/// Lists of random polynomials printed by the family's Fortran list printer read back equal, in
+/// reverse order: residue vectors of three primes as "<r0 r1 r2>", the prime field over a
+/// two-block header.
+TYPED_TEST(ServerParser, PropertyFortranListsReadBackInReverseOrder) {
+  const unsigned seed = 4103;
+  const ChildRun run = run_in_child([seed] {
+    using I = typename TypeParam::Family;
+    using N = qov::test::FamilyNames<I>;
+    const qov::server::HeaderShape h = start<TypeParam>("#vars [a, b2, c_3] [d]\n#list\n");
+    std::mt19937 rng(seed);
+    std::string report;
+    for (int round = 0; round < 20; ++round) {
+      typename I::List* l = nullptr;
+      const int items = static_cast<int>(rng() % 5);
+      for (int k = 0; k < items; ++k) {
+        typename I::Node* p = nullptr;
+        for (int t = static_cast<int>(rng() % 6) + 1; t > 0; --t) {
+          typename I::Node* term = qov::fam::one<I>();
+          for (std::size_t j = 0; j < primes_of<TypeParam>().size(); ++j) {
+            const std::uint32_t r = 1 + rng() % (primes_of<TypeParam>()[j] - 1);
+            if constexpr (TypeParam::Traits::kPrimeField)
+              term->coef = r;
+            else
+              term->coef.v[j] = rng() % 4 == 0 ? 1 : r; // units print without a coefficient
+          }
+          for (std::uint32_t i = 0; i < h.n; ++i)
+            I::Exp::put(term->exp(), rng() % 4, i);
+          p = qov::fam::add_dd<I>(term, p);
+        }
+        l = N::cons_List_(p, l);
+      }
+      qov::test::MemoryStream text;
+      Fortran_Print(text.get()) << l;
+      const std::string printed = text.text();
+      String_or_File src = String_or_File::from_string(printed.c_str());
+      typename I::List* back = TypeParam::parse_list(src);
+      if (describe<TypeParam>(back) != describe<TypeParam>(N::reverse_List_(l)))
+        report += "round " + std::to_string(round) + ": " + printed + "\n";
+    }
+    return report;
+  });
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.report, "") << "seed " << seed;
+}
+
+/// The lines of a system file after its variable line (comments and blank lines left out).
+std::vector<std::string> system_lines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  bool vars = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#')
+      continue;
+    if (vars)
+      lines.push_back(line);
+    vars = true;
+  }
+  return lines;
+}
+
+TYPED_TEST(ServerParser, FixtureSystemsReadIntoTheirPolynomials) {
+  for (const char* name : {"katsura-3", "katsura-5", "katsura-7", "cyclic-4", "cyclic-6", "eco-7",
+                           "noon-5", "bigcoef-quadrics-5", "zero-and-const", "cyclic-5-block1",
+                           "katsura-5-block2", "twisted-cubic-block1"}) {
+    SCOPED_TRACE(name);
+    const std::string path = ref::data_path(std::string("fixtures/systems/") + name + ".txt");
+    const ref::PolyFile file = ref::read_poly_file(path);
+    // The prime field keeps the system's two blocks; the integer build has one.
+    const int block1 = TypeParam::Traits::kPrimeField ? file.block1 : 0;
+    std::string text = "#C " + std::string(name) + "\n#vars [";
+    for (std::size_t i = 0; i < file.vars.size(); ++i)
+      text += (i == 0 ? "" : static_cast<int>(i) == block1 ? "] [" : ", ") + file.vars[i];
+    text += "]\n#list\n[";
+    const std::vector<std::string> lines = system_lines(path);
+    for (std::size_t k = 0; k < lines.size(); ++k)
+      text += (k ? ",\n" : "") + lines[k];
+    text += "]\n";
+    const ChildRun run = run_in_child([&] {
+      String_or_File src = String_or_File::from_string(text.c_str());
+      (void)start<TypeParam>(src);
+      return describe<TypeParam>(TypeParam::parse_list(src));
+    });
+    std::vector<ref::IntPoly> polys;
+    for (auto it = file.polys.rbegin(); it != file.polys.rend(); ++it)
+      if (!it->terms.empty())
+        polys.push_back(*it);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.report,
+              expected(polys, primes_of<TypeParam>(), static_cast<int>(file.vars.size()), block1));
+  }
+}
+
+TYPED_TEST(ServerParser, ExponentsBelowTheLimitRead) {
+  const ChildRun run = run_in_child([] {
+    (void)start<TypeParam>(kXyz);
+    String_or_File src = String_or_File::from_string(
+        TypeParam::Traits::kPrimeField ? "[x^127, x^63*y^64]" : "[x^32767, x^16383*y^16384]");
+    return describe<TypeParam>(TypeParam::parse_list(src));
+  });
+  const bool modp = TypeParam::Traits::kPrimeField;
+  EXPECT_EQ(run.report,
+            expected(reference(modp ? std::vector<std::string>{"x^63*y^64", "x^127"}
+                                    : std::vector<std::string>{"x^16383*y^16384", "x^32767"},
+                               {"x", "y", "z"}),
+                     primes_of<TypeParam>(), 3, 0));
+}
+
+template <class Names> class ServerParserDeathTest : public ::testing::Test {};
+TYPED_TEST_SUITE(ServerParserDeathTest, Builds);
+
+TYPED_TEST(ServerParserDeathTest, RefusedItemsEndTheRunWithTheirMessage) {
+  const bool modp = TypeParam::Traits::kPrimeField;
+  const std::string store = modp ? "#error (fatal): ranger_DRLDRL: exponent "
+                                 : "#error (fatal): ranger_BigDexp: exponent ";
+  const std::string limit = modp ? "128" : "32768";
+  struct Case {
+    std::string what;
+    std::string header;
+    std::string list;
+    std::string log;
+  };
+  const std::vector<Case> cases = {
+      {"an undefined name", kXyz, "[x + q]", "#error (fatal): q n'est pas une variable !\n"},
+      {"a zero denominator", kXyz, "[x/0]",
+       std::string("#error (fatal): not inversible for p=") + (modp ? "65521" : "4294967291") +
+           "\n"},
+      {"a denominator divisible by the first prime", kXyz, modp ? "[x/131042]" : "[x/4294967291]",
+       std::string("#error (fatal): not inversible for p=") + (modp ? "65521" : "4294967291") +
+           "\n"},
+      {"an exponent at the lane limit", kXyz, "[x^" + limit + "]",
+       store + limit + " of variable 0 is not below " + limit + "\n"},
+      {"repeated factors reaching the limit", kXyz, modp ? "[y^64*y^64]" : "[y^16384*y^16384]",
+       store + limit + " of variable 1 is not below " + limit + "\n"},
+      {"an exponent past 32 bits saturates, never wraps", kXyz, "[z^4294967296]",
+       store + "4294967295 of variable 2 is not below " + limit + "\n"},
+      {"a degree at the lane limit", kXyz, modp ? "[x^127*y]" : "[x^32767*y]",
+       store + "1 of variable 1 takes the degree to " + limit + ", not below " + limit + "\n"},
+      {"a 60001-digit number", kXyz, "[" + std::string(60001, '7') + "*x]",
+       "#error (fatal): Limit for ASCII size of digits is 60000\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ChildRun run = run_in_child([&] {
+      (void)start<TypeParam>(c.header);
+      String_or_File src = String_or_File::from_string(c.list.c_str());
+      (void)TypeParam::parse_list(src);
+      return std::string("read");
+    });
+    EXPECT_EQ(run.status, 3) << run.report;
+    EXPECT_EQ(run.out, c.log);
+  }
+}
+
+TEST(ServerParserModpDeathTest, ANameOutsideTheFamilysDomainIsRefused) {
+  // With -block the prime-field set-up takes the first group's names only.
+  const ChildRun run = run_in_child([] {
+    want_block = 1;
+    (void)start<qov::test::ModpNames>("#vars [x, y] [t]\n#list\n");
+    String_or_File src = String_or_File::from_string("[x + t]");
+    (void)qov::test::ModpNames::parse_list(src);
+    return std::string("read");
+  });
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.out,
+            "#error (fatal): parse_DMP__DRLDRL__GFC: no variable x2 in a domain of 2 variables\n");
+}
+
+TYPED_TEST(ServerParserDeathTest, AReadCommandBeforeTheListNeedsTheDispatcher) {
+  char name[] = "/tmp/qov_read_XXXXXX";
+  close(mkstemp(name));
+  const ChildRun run = run_in_child([&] {
+    (void)start<TypeParam>(kXyz);
+    const std::string text = std::string("#read ") + name + "\n[x]";
+    String_or_File src = String_or_File::from_string(text.c_str());
+    (void)TypeParam::parse_list(src);
+    return std::string("read");
+  });
+  std::remove(name);
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.out, "#error (fatal): #read: replaying a message file needs the message "
+                     "dispatcher\n");
+}
+
+} // namespace
