@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace qov::fam {
@@ -49,14 +50,25 @@ template <class I> [[nodiscard]] CoefOf<I> minus_one() {
   return c;
 }
 
-/// False, with an error line naming the builder, when a system in a variables would reach past
-/// the domain's variables (a peer can ask for any size).
-template <class I> [[nodiscard]] bool sample_fits(const char* builder, int a) {
-  if (a <= static_cast<int>(I::Exp::nvars()))
-    return true;
-  Erreur("%s%s: %d variables asked of a domain of %u\n", builder, I::kNames.family, a,
-         I::Exp::nvars());
-  return false;
+/// The number m of variables of the system proper (a, or a - 1 with h, the next variable
+/// x(m) homogenising), or nothing, with the list to answer in `instead`: the empty list, after an
+/// error line naming the builder, when a exceeds the domain's variables (a peer can ask for any
+/// size); one zero polynomial when m < 0.
+template <class I>
+[[nodiscard]] std::optional<std::uint32_t> sample_size(const char* builder, int a, bool h,
+                                                       typename I::List*& instead) {
+  instead = nullptr;
+  if (a > static_cast<int>(I::Exp::nvars())) {
+    Erreur("%s%s: %d variables asked of a domain of %u\n", builder, I::kNames.family, a,
+           I::Exp::nvars());
+    return std::nullopt;
+  }
+  const int m = h ? a - 1 : a;
+  if (m < 0) {
+    instead = cons<I, typename I::List>(nullptr, nullptr);
+    return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(m);
 }
 
 /// The variable x(|i|) with coefficient one when |i| <= nmax, else the zero polynomial.
@@ -71,12 +83,11 @@ template <class I> [[nodiscard]] NodeOf<I>* var_u(int i, int nmax) {
 /// S_1 of the products of i cyclically consecutive variables, then x0...x(m-1) - 1 (with h:
 /// - x(m)^m). A negative m gives one zero polynomial; too many variables, the empty list.
 template <class I> [[nodiscard]] typename I::List* cyclic_list(int a, bool h) {
-  if (!sample_fits<I>("cyclic_List_", a))
-    return nullptr;
-  const int m = h ? a - 1 : a;
-  if (m < 0)
-    return cons<I, typename I::List>(nullptr, nullptr);
-  const auto um = static_cast<std::uint32_t>(m);
+  typename I::List* instead = nullptr;
+  const std::optional<std::uint32_t> size = sample_size<I>("cyclic_List_", a, h, instead);
+  if (!size)
+    return instead;
+  const std::uint32_t um = *size;
   NodeOf<I>* product = sample_term<I>(I::Coef::one(), {});
   for (std::uint32_t k = 0; k < um; ++k)
     I::Exp::put(product->exp(), 1, k);
@@ -100,13 +111,12 @@ template <class I> [[nodiscard]] typename I::List* cyclic_list(int a, bool h) {
 /// i = e - 1 down to 0 the sum over j of u_j u_(i-j) (u_j = x(|j|), 0 beyond e) minus u_i; with
 /// h the constants become x(m) and u_i becomes u_i x(m).
 template <class I> [[nodiscard]] typename I::List* katsura_list(int a, bool h) {
-  if (!sample_fits<I>("katsura_List_", a))
-    return nullptr;
-  const int m = h ? a - 1 : a;
-  if (m < 0)
-    return cons<I, typename I::List>(nullptr, nullptr);
-  const auto um = static_cast<std::uint32_t>(m);
-  const int e = m - 1;
+  typename I::List* instead = nullptr;
+  const std::optional<std::uint32_t> size = sample_size<I>("katsura_List_", a, h, instead);
+  if (!size)
+    return instead;
+  const std::uint32_t um = *size;
+  const int e = static_cast<int>(um) - 1;
   typename I::List* l = nullptr;
   for (int i = 0; i < e; ++i) {
     NodeOf<I>* q = nullptr;
@@ -129,12 +139,11 @@ template <class I> [[nodiscard]] typename I::List* katsura_list(int a, bool h) {
 /// x(i)^2 - x(i) (with h: x(i)^2 - x(i) x(m)) for i = m - 1 down to 0. Each term of the linear
 /// polynomial gets its own coefficient.
 template <class I> [[nodiscard]] typename I::List* binary_list(int a, bool h) {
-  if (!sample_fits<I>("exemple_binaire_List_", a))
-    return nullptr;
-  const int m = h ? a - 1 : a;
-  if (m < 0)
-    return cons<I, typename I::List>(nullptr, nullptr);
-  const auto um = static_cast<std::uint32_t>(m);
+  typename I::List* instead = nullptr;
+  const std::optional<std::uint32_t> size = sample_size<I>("exemple_binaire_List_", a, h, instead);
+  if (!size)
+    return instead;
+  const std::uint32_t um = *size;
   typename I::List* l = nullptr;
   for (std::uint32_t i = 0; i < um; ++i) {
     NodeOf<I>* square = sample_term<I>(I::Coef::one(), {{i, 2}});
@@ -155,21 +164,9 @@ template <class I> [[nodiscard]] typename I::List* binary_list(int a, bool h) {
 /// The monomials of p with new coefficients drawn from the process-wide random() state, one draw
 /// per term in order; the terms whose draw is zero are left out. p is kept.
 template <class I> [[nodiscard]] NodeOf<I>* random_poly(const NodeOf<I>* p) {
-  NodeOf<I>* drawn = map_copy<I>(p, nullptr, [](const NodeOf<I>*) { return I::Coef::random(); });
-  NodeOf<I>* first = nullptr;
-  NodeOf<I>** link = &first;
-  while (drawn) {
-    NodeOf<I>* t = drawn;
-    drawn = drawn->next;
-    if (I::Coef::is_zero(t->coef)) {
-      TermPool<I>::give(t);
-      continue;
-    }
-    *link = t;
-    link = &t->next;
-  }
-  *link = nullptr;
-  return first;
+  return keep_terms_d<I>(
+      map_copy<I>(p, nullptr, [](const NodeOf<I>*) { return I::Coef::random(); }),
+      [](const NodeOf<I>* t) { return !I::Coef::is_zero(t->coef); });
 }
 
 /// Every monomial of total degree at most d (exactly d under want_homog) with coefficient one,
@@ -196,15 +193,8 @@ template <class I> [[nodiscard]] NodeOf<I>* monomials_up_to(int d) {
     TermPool<I>::give_chain(chain);
     chain = first;
   }
-  if (want_homog) {
-    NodeOf<I>** link = &chain;
-    while (NodeOf<I>* t = *link) {
-      if (E::degree(t->exp()) != ud)
-        *link = TermPool<I>::give(t);
-      else
-        link = &t->next;
-    }
-  }
+  if (want_homog)
+    chain = keep_terms_d<I>(chain, [ud](const NodeOf<I>* t) { return E::degree(t->exp()) == ud; });
   return merge_sort<I>(chain, IntOrder<NodeOf<I>>{&term_order<I>});
 }
 

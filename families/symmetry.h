@@ -122,20 +122,7 @@ template <class I> [[nodiscard]] NodeOf<I>* tosym(const NodeOf<I>* p) {
 
 /// The same in place: the other terms go back to the pool.
 template <class I> NodeOf<I>* tosym_d(NodeOf<I>* p) {
-  NodeOf<I>* first = nullptr;
-  NodeOf<I>** link = &first;
-  while (p) {
-    NodeOf<I>* t = p;
-    p = p->next;
-    if (I::Exp::sym_orbit(t->exp())) {
-      *link = t;
-      link = &t->next;
-    } else {
-      TermPool<I>::give(t);
-    }
-  }
-  *link = nullptr;
-  return first;
+  return keep_terms_d<I>(p, [](const NodeOf<I>* t) { return I::Exp::sym_orbit(t->exp()); });
 }
 
 /// Every exponent permuted in place (variable perm[i] receives the old exponent of variable i;

@@ -45,10 +45,7 @@ std::vector<ModelTerm> difference_form(const ModelDomain<I>& d, const ref::Exps&
 TYPED_TEST(FamilyAnalysis, PropertyLogsAndMonomialCounts) {
   using I = TypeParam;
   using N = FamilyNames<I>;
-  for (const Residues& primes : prime_sets<I>()) {
-    SCOPED_TRACE(::testing::PrintToString(primes));
-    ModelDomain<I> d(3, 2, primes);
-    std::mt19937_64 rng(20261218 + primes[0]);
+  for_each_prime_set<I>(3, 2, [](ModelDomain<I>& d, std::mt19937_64& rng) {
     for (int round = 0; round < 30; ++round) {
       std::vector<std::vector<ModelTerm>> system;
       std::vector<typename I::Node*> polys;
@@ -79,7 +76,7 @@ TYPED_TEST(FamilyAnalysis, PropertyLogsAndMonomialCounts) {
       for (std::size_t k = 0; k < system.size(); ++k)
         EXPECT_EQ(terms_of<I>(polys[k]), system[k]); // the system is kept
     }
-  }
+  });
 }
 
 TYPED_TEST(FamilyAnalysis, LogAndMonomialCountCases) {

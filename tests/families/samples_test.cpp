@@ -235,10 +235,7 @@ TYPED_TEST(FamilySamples, TheBinaryLinearTermsOwnTheirCoefficients) {
 TYPED_TEST(FamilySamples, PropertyRandomCoefficientsOverTheSameMonomials) {
   using I = TypeParam;
   using N = FamilyNames<I>;
-  for (const Residues& primes : prime_sets<I>()) {
-    SCOPED_TRACE(::testing::PrintToString(primes));
-    ModelDomain<I> d(3, 2, primes);
-    std::mt19937_64 rng(20261218 + primes[0]);
+  for_each_prime_set<I>(3, 2, [](ModelDomain<I>& d, std::mt19937_64& rng) {
     for (int round = 0; round < 40; ++round) {
       const auto source = canonical_terms(d, random_terms(d, rng, rng() % 10, 4));
       typename I::Node* p = chain<I>(source);
@@ -256,7 +253,7 @@ TYPED_TEST(FamilySamples, PropertyRandomCoefficientsOverTheSameMonomials) {
         }
       }
     }
-  }
+  });
 }
 
 TYPED_TEST(FamilySamples, RandomCoefficientsThatAllVanishGiveZero) {

@@ -67,22 +67,18 @@ template <class I> ref::Exps orbit_leader(const ModelDomain<I>& d, const ref::Ex
   return best;
 }
 
-template <class I, class Body> void for_each_prime_set(std::uint32_t n, Body body) {
-  for (const Residues& primes : prime_sets<I>()) {
-    if (!Model<I>::kVector && primes[0] <= n)
-      continue; // a prime up to n can divide an orbit's multiplicity (a death test below)
-    SCOPED_TRACE(::testing::Message() << "primes " << ::testing::PrintToString(primes));
-    ModelDomain<I> d(n, 2, primes);
-    std::mt19937_64 rng(20261218 + primes[0]);
-    body(d, rng);
-  }
+/// Whether a prime up to n can divide an orbit's multiplicity (a death test below).
+template <class I> bool small_prime_field(const ModelDomain<I>& d, std::uint32_t n) {
+  return !Model<I>::kVector && d.fields()[0].p <= n;
 }
 
 TYPED_TEST(FamilySymmetry, PropertyOrbitSumsOrbitLeadersAndCanonicForms) {
   using I = TypeParam;
   using N = FamilyNames<I>;
   for (std::uint32_t n : {1u, 3u, 4u})
-    for_each_prime_set<I>(n, [&](ModelDomain<I>& d, std::mt19937_64& rng) {
+    for_each_prime_set<I>(n, 2, [&](ModelDomain<I>& d, std::mt19937_64& rng) {
+      if (small_prime_field(d, n))
+        return;
       for (int round = 0; round < 30; ++round) {
         const auto source = canonical_terms(d, random_terms(d, rng, rng() % 6, 3));
         typename I::Node* p = chain<I>(source);
@@ -115,7 +111,9 @@ TYPED_TEST(FamilySymmetry, PropertyOrbitSumsOrbitLeadersAndCanonicForms) {
 TYPED_TEST(FamilySymmetry, PropertyRepresentativesAndPermutations) {
   using I = TypeParam;
   using N = FamilyNames<I>;
-  for_each_prime_set<I>(4, [&](ModelDomain<I>& d, std::mt19937_64& rng) {
+  for_each_prime_set<I>(4, 2, [&](ModelDomain<I>& d, std::mt19937_64& rng) {
+    if (small_prime_field(d, 4))
+      return;
     for (int round = 0; round < 30; ++round) {
       const auto source = canonical_terms(d, random_terms(d, rng, rng() % 10, 3));
       std::vector<ModelTerm> representatives;
