@@ -69,7 +69,7 @@ TEST(LexHandles, BuildersStoreTheHandleTheyAreGiven) {
 }
 
 // Every copy, product by a term and constant builder gives each term a new vector: none is the
-// source's, no two are alike, and the values are those the Part gives.
+// source's, no two are alike, and the values are the operation's.
 TEST(LexHandles, CopiesAndConstantsGiveEveryTermAVectorOfItsOwn) {
   ModelDomain<I> d(3, 1, {kLargestWordPrime, kSmallestWordPrime});
   const auto src_terms = terms(d, {{{2, 1, 0}, 3}, {{1, 0, 2}, 5}, {{0, 1, 0}, 7}, {{0, 0, 0}, 2}});
