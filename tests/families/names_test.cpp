@@ -289,6 +289,38 @@ static_assert(has<DMP__DRLDRL__GFC (*)(const std::uint8_t*, GFC)>(&N(monom_raw_)
 #undef F
 } // namespace io_drl
 
+// The symmetry forms, the whole-system inquiries and the sample systems.
+#define SYMMETRY_NAMES(P, L)                                                                       \
+  static_assert(has<P (*)(P)>(&N(orbit_)) && has<P (*)(P)>(&QOV_PASTE(N(compact_), _d)));          \
+  static_assert(has<P (*)(P)>(&N(canonic_)) && has<P (*)(P)>(&N(tosym_)));                         \
+  static_assert(has<P (*)(P)>(&QOV_PASTE(N(tosym_), _d)));                                         \
+  static_assert(has<P (*)(P, const std::uint32_t*)>(&QOV_PASTE(N(permut_), _d)));                  \
+  static_assert(has<L (*)(P)>(&N(log_)) && has<L (*)(L)>(&N(log_List_)));                          \
+  static_assert(has<void (*)(P)>(&N(sparse_dim_)));                                                \
+  static_assert(has<std::uint32_t (*)(N(sList_)*)>(&sparse_dim));                                  \
+  static_assert(has<void (*)(N(sList_)*)>(&analyse_system));                                       \
+  static_assert(has<L (*)(N(sList_)*)>(&menage_homog_d));                                          \
+  static_assert(has<L (*)(int, Boolean)>(&N(cyclic_List_)));                                       \
+  static_assert(has<L (*)(int, Boolean)>(&N(katsura_List_)));                                      \
+  static_assert(has<L (*)(int, Boolean)>(&N(exemple_binaire_List_)));                              \
+  static_assert(has<P (*)(int, P)>(&N(random_)) && has<void (*)(int, int)>(&N(random_List_)));
+
+namespace sym_dexp {
+#define F DMP__BigDexp__VGF
+SYMMETRY_NAMES(DMP__BigDexp__VGF, List_DMP__BigDexp__VGF)
+#undef F
+} // namespace sym_dexp
+namespace sym_lexp {
+#define F DMP__BigLexp__VGF
+SYMMETRY_NAMES(DMP__BigLexp__VGF, List_DMP__BigLexp__VGF)
+#undef F
+} // namespace sym_lexp
+namespace sym_drl {
+#define F DMP__DRLDRL__GFC
+SYMMETRY_NAMES(DMP__DRLDRL__GFC, List_DMP__DRLDRL__GFC)
+#undef F
+} // namespace sym_drl
+
 // What the algorithms, the bridge and the server call of the families: the degree family and the
 // lexicographic family's pools and lists, each name with the type its callers use.
 namespace services {
@@ -430,6 +462,19 @@ static_assert(has<void (*)(BUS&, LL, Boolean)>(&out_protocol_List_List_DMP__BigD
 static_assert(has<P (*)(BUS&, Messages)>(&read_DMP__BigDexp__VGF));
 static_assert(has<L (*)(BUS&)>(&read_List_DMP__BigDexp__VGF));
 static_assert(has<LL (*)(BUS&)>(&read_List_List_DMP__BigDexp__VGF));
+
+// Symmetry, logs, analysis and the sample systems.
+static_assert(has<P (*)(P, const std::uint32_t*)>(&permut_DMP__BigDexp__VGF_d));
+static_assert(has<P (*)(P)>(&tosym_DMP__BigDexp__VGF_d) &&
+              has<P (*)(P)>(&compact_DMP__BigDexp__VGF_d));
+static_assert(has<P (*)(P)>(&canonic_DMP__BigDexp__VGF) && has<P (*)(P)>(&orbit_DMP__BigDexp__VGF));
+static_assert(has<std::uint32_t (*)(sList_DMP__BigDexp__VGF*)>(&sparse_dim));
+static_assert(has<L (*)(L)>(&log_List_DMP__BigDexp__VGF));
+static_assert(has<void (*)(sList_DMP__BigDexp__VGF*)>(&analyse_system));
+static_assert(has<L (*)(int, Boolean)>(&cyclic_List_DMP__BigDexp__VGF));
+static_assert(has<L (*)(int, Boolean)>(&katsura_List_DMP__BigDexp__VGF));
+static_assert(has<L (*)(int, Boolean)>(&exemple_binaire_List_DMP__BigDexp__VGF));
+static_assert(has<void (*)(int, int)>(&random_List_DMP__BigDexp__VGF));
 
 // Stubs.
 static_assert(has<L (*)(P)>(&sqfr_DMP__BigDexp__VGF) &&
