@@ -138,6 +138,18 @@ TEST(LexHandles, CopiesAndConstantsGiveEveryTermAVectorOfItsOwn) {
     (void)N::scal_(make_coef<I>(Residues{2, 2}), p);
     EXPECT_EQ(terms_of<I>(src), src_terms);
   }
+  // The sample systems and the random copy: every term of every polynomial owns its vector.
+  std::vector<const std::uint32_t*> all;
+  for (I::List* l : {N::cyclic_List_(3, 0), N::katsura_List_(3, 0), N::exemple_binaire_List_(2, 0),
+                     N::cons_List_(N::random_(0, src), nullptr)})
+    for (; l; l = l->next) {
+      ASSERT_NE(l->element, nullptr);
+      const auto v = vectors_of(l->element);
+      all.insert(all.end(), v.begin(), v.end());
+    }
+  EXPECT_EQ(std::set<const std::uint32_t*>(all.begin(), all.end()).size(), all.size());
+  for (const std::uint32_t* a : src_vectors)
+    EXPECT_EQ(std::count(all.begin(), all.end(), a), 0);
   // copy_one_: a new head holding the leading term's values, the tail shared.
   P head = N::copy_one_(src);
   EXPECT_NE(head->coef.v, src->coef.v);
