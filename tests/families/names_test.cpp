@@ -289,4 +289,36 @@ static_assert(has<DMP__DRLDRL__GFC (*)(const std::uint8_t*, GFC)>(&N(monom_raw_)
 #undef F
 } // namespace io_drl
 
+// The symmetry forms, the whole-system inquiries and the sample systems.
+#define SYMMETRY_NAMES(P, L)                                                                       \
+  static_assert(has<P (*)(P)>(&N(orbit_)) && has<P (*)(P)>(&QOV_PASTE(N(compact_), _d)));          \
+  static_assert(has<P (*)(P)>(&N(canonic_)) && has<P (*)(P)>(&N(tosym_)));                         \
+  static_assert(has<P (*)(P)>(&QOV_PASTE(N(tosym_), _d)));                                         \
+  static_assert(has<P (*)(P, const std::uint32_t*)>(&QOV_PASTE(N(permut_), _d)));                  \
+  static_assert(has<L (*)(P)>(&N(log_)) && has<L (*)(L)>(&N(log_List_)));                          \
+  static_assert(has<void (*)(P)>(&N(sparse_dim_)));                                                \
+  static_assert(has<std::uint32_t (*)(N(sList_)*)>(&sparse_dim));                                  \
+  static_assert(has<void (*)(N(sList_)*)>(&analyse_system));                                       \
+  static_assert(has<L (*)(N(sList_)*)>(&menage_homog_d));                                          \
+  static_assert(has<L (*)(int, Boolean)>(&N(cyclic_List_)));                                       \
+  static_assert(has<L (*)(int, Boolean)>(&N(katsura_List_)));                                      \
+  static_assert(has<L (*)(int, Boolean)>(&N(exemple_binaire_List_)));                              \
+  static_assert(has<P (*)(int, P)>(&N(random_)) && has<void (*)(int, int)>(&N(random_List_)));
+
+namespace sym_dexp {
+#define F DMP__BigDexp__VGF
+SYMMETRY_NAMES(DMP__BigDexp__VGF, List_DMP__BigDexp__VGF)
+#undef F
+} // namespace sym_dexp
+namespace sym_lexp {
+#define F DMP__BigLexp__VGF
+SYMMETRY_NAMES(DMP__BigLexp__VGF, List_DMP__BigLexp__VGF)
+#undef F
+} // namespace sym_lexp
+namespace sym_drl {
+#define F DMP__DRLDRL__GFC
+SYMMETRY_NAMES(DMP__DRLDRL__GFC, List_DMP__DRLDRL__GFC)
+#undef F
+} // namespace sym_drl
+
 } // namespace

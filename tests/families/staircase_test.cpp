@@ -250,11 +250,36 @@ TYPED_TEST(StaircaseTest, EdgeCases) {
   const auto s = chain_exponents<I>(N::escalier_(basis_of<I>({{2}, {1, 1}, {0, 2}, {0, 0, 1}})), 3,
                                     &TestFixture::decreasing, sorted);
   EXPECT_EQ(s, (std::vector<Exps>{{1, 0, 0}, {0, 1, 0}, {0, 0, 0}}));
+  // [x^2, y^2, z]: x y, x, y, 1.
+  const auto s2 = chain_exponents<I>(N::escalier_(basis_of<I>({{2}, {0, 2}, {0, 0, 1}})), 3,
+                                     &TestFixture::decreasing, sorted);
+  EXPECT_EQ(s2, (std::vector<Exps>{{1, 1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}}));
   // A basis holding 1 has no standard monomial; a zero polynomial in a basis is skipped.
   EXPECT_EQ(N::escalier_(basis_of<I>({{2}, {}})), nullptr);
   EXPECT_EQ(N::calculer_nb_solutions_(list_of<I>(
                 {nullptr, poly<I>({{1, {1}}}), poly<I>({{1, {0, 1}}}), poly<I>({{1, {0, 0, 1}}})})),
             1u);
+}
+
+// The first block x | y of the two-block family: [x^3 + y] gives 1, x, x^2; with y^2 added no
+// monomial is left (its first-block part is 1).
+TYPED_TEST(StaircaseTest, FirstBlockEdgeCases) {
+  using I = TypeParam;
+  using N = FamilyNames<I>;
+  if constexpr (!std::is_same_v<I, qov::fam::DrldrlGfc>) {
+    GTEST_SKIP() << "the first block holds every variable";
+  } else {
+    TextScope<I> scope(2, 1, 65521, 1);
+    bool sorted = false;
+    const auto s =
+        chain_exponents<I>(N::escalier_block1_(list_of<I>({poly<I>({{1, {3}}, {1, {0, 1}}})})), 2,
+                           &TestFixture::increasing_lex, sorted);
+    EXPECT_TRUE(sorted);
+    EXPECT_EQ(s, (std::vector<Exps>{{0, 0}, {1, 0}, {2, 0}}));
+    EXPECT_EQ(
+        N::escalier_block1_(list_of<I>({poly<I>({{1, {3}}, {1, {0, 1}}}), poly<I>({{1, {0, 2}}})})),
+        nullptr);
+  }
 }
 
 // [x^2, x*y] and the twisted cubic: refused by each entry, which answers as ruled and leaves
