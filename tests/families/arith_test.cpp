@@ -16,17 +16,6 @@ namespace {
 template <class I> class FamilyArith : public ::testing::Test {};
 TYPED_TEST_SUITE(FamilyArith, Families, FamilyTypeNames);
 
-/// Runs body(domain, rng) once per prime set of I, n variables, first block b1.
-template <class I, class Body>
-void for_each_prime_set(std::uint32_t n, std::uint32_t b1, Body body) {
-  for (const Residues& primes : prime_sets<I>()) {
-    SCOPED_TRACE(::testing::Message() << "primes " << ::testing::PrintToString(primes));
-    ModelDomain<I> d(n, b1, primes);
-    std::mt19937_64 rng(20261218 + primes[0]);
-    body(d, rng);
-  }
-}
-
 /// Every residue of the reference value c (a scalar per prime).
 template <class I> Residues per_prime(const ModelDomain<I>& d, std::mt19937_64& rng, bool unit) {
   Residues r;
@@ -40,14 +29,6 @@ template <class Op> ref::ResiduePolys each(const ref::ResiduePolys& a, Op op) {
   for (std::size_t i = 0; i < a.size(); ++i)
     out.push_back(op(i, a[i]));
   return out;
-}
-
-/// x^a * x^b.
-ref::Exps exp_sum(const ref::Exps& a, const ref::Exps& b) {
-  ref::Exps c(a.size());
-  for (std::size_t i = 0; i < a.size(); ++i)
-    c[i] = a[i] + b[i];
-  return c;
 }
 
 TYPED_TEST(FamilyArith, PropertySumsAndUnions) {

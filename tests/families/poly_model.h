@@ -241,6 +241,25 @@ template <class I>
   return t;
 }
 
+/// Runs body(domain, rng) once per prime set of I, n variables, first block b1.
+template <class I, class Body>
+void for_each_prime_set(std::uint32_t n, std::uint32_t b1, Body body) {
+  for (const Residues& primes : prime_sets<I>()) {
+    SCOPED_TRACE(::testing::Message() << "primes " << ::testing::PrintToString(primes));
+    ModelDomain<I> d(n, b1, primes);
+    std::mt19937_64 rng(20261218 + primes[0]);
+    body(d, rng);
+  }
+}
+
+/// x^a * x^b.
+inline ref::Exps exp_sum(const ref::Exps& a, const ref::Exps& b) {
+  ref::Exps c(a.size());
+  for (std::size_t i = 0; i < a.size(); ++i)
+    c[i] = a[i] + b[i];
+  return c;
+}
+
 /// A term of a small test polynomial: exponents and one value for every residue (-1 is p - 1).
 struct SmallTerm {
   ref::Exps e;

@@ -22,24 +22,8 @@ TYPED_TEST_SUITE(FamilyReduce, Families, FamilyTypeNames);
 
 using VPoly = std::vector<ModelTerm>; ///< the model: canonical terms (decreasing, no zero term)
 
-template <class I, class Body>
-void for_each_prime_set(std::uint32_t n, std::uint32_t b1, Body body) {
-  for (const Residues& primes : prime_sets<I>()) {
-    SCOPED_TRACE(::testing::Message() << "primes " << ::testing::PrintToString(primes));
-    ModelDomain<I> d(n, b1, primes);
-    std::mt19937_64 rng(20261218 + primes[0]);
-    body(d, rng);
-  }
-}
-
 // ---- the model ----
 
-ref::Exps exp_sum(const ref::Exps& a, const ref::Exps& b) {
-  ref::Exps c(a.size());
-  for (std::size_t i = 0; i < a.size(); ++i)
-    c[i] = a[i] + b[i];
-  return c;
-}
 ref::Exps exp_diff(const ref::Exps& a, const ref::Exps& b) {
   ref::Exps c(a.size());
   for (std::size_t i = 0; i < a.size(); ++i)

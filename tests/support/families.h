@@ -87,6 +87,32 @@ template <class I> void start_family(std::uint32_t n, std::uint32_t b = 1) {
   return !(qov::fam::kPoolDebugCompiled && qov::fam::pool_debug_on());
 }
 
+/// The full normal form of p by the monic polynomials of l through the one-step reduction
+/// reduire_: the leading term is reduced by the first member whose leading monomial divides it,
+/// or else moved to the normal form. p consumed, l kept; *steps counts the reductions.
+template <class I>
+[[nodiscard]] typename I::Node* normal_form_by(typename I::Node* p, typename I::List* l,
+                                               std::uint64_t* steps = nullptr) {
+  typename I::Node* nf = nullptr;
+  typename I::Node** tail = &nf;
+  while (p) {
+    const typename I::List* c = l;
+    while (c && !I::Exp::divides(p->exp(), c->element->exp()))
+      c = c->next;
+    if (c) {
+      p = FamilyNames<I>::reduire_(p, c->element);
+      if (steps)
+        ++*steps;
+    } else {
+      *tail = p;
+      tail = &p->next;
+      p = p->next;
+      *tail = nullptr;
+    }
+  }
+  return nf;
+}
+
 } // namespace qov::test
 
 /// Expects statement to end the process through the Wz fatal path (status 3) with a message

@@ -136,8 +136,11 @@ Zp::Elem Zp::inv(Elem a) const {
   return r;
 }
 
-IntPoly parse_poly(const std::string& text, const std::vector<std::string>& vars) {
-  IntPoly f;
+namespace {
+
+/// The terms of a polynomial text; a number may be a fraction a/b.
+RatPoly parse_terms(const std::string& text, const std::vector<std::string>& vars) {
+  RatPoly f;
   std::string s;
   for (char c : text)
     if (!std::isspace(static_cast<unsigned char>(c)))
@@ -156,7 +159,7 @@ IntPoly parse_poly(const std::string& text, const std::vector<std::string>& vars
     } else if (i != 0) {
       fail("expected a sign");
     }
-    mpz_class coef = 1;
+    mpq_class coef = 1;
     Exps e(vars.size(), 0);
     bool first = true;
     while (i < s.size() && s[i] != '+' && s[i] != '-') {
@@ -170,8 +173,18 @@ IntPoly parse_poly(const std::string& text, const std::vector<std::string>& vars
         size_t j = i;
         while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])))
           ++j;
-        coef *= mpz_class(s.substr(i, j - i));
+        mpq_class number(mpz_class(s.substr(i, j - i)));
         i = j;
+        if (i < s.size() && s[i] == '/') {
+          size_t k = ++i;
+          while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k])))
+            ++k;
+          if (k == i || mpz_class(s.substr(i, k - i)) == 0)
+            fail("expected a non-zero denominator");
+          number /= mpq_class(mpz_class(s.substr(i, k - i)));
+          i = k;
+        }
+        coef *= number;
         continue;
       }
       size_t j = i;
@@ -204,11 +217,12 @@ IntPoly parse_poly(const std::string& text, const std::vector<std::string>& vars
   return f;
 }
 
-PolyFile read_poly_file(const std::string& path) {
+/// Reads a system, basis or normal-form file: variables, polynomials (parse), first block.
+template <class File, class Parse> File read_file(const std::string& path, Parse parse) {
   std::ifstream in(path);
   if (!in)
     throw std::runtime_error("cannot open " + path);
-  PolyFile pf;
+  File pf;
   std::string line;
   bool have_vars = false;
   while (std::getline(in, line)) {
@@ -230,9 +244,35 @@ PolyFile read_poly_file(const std::string& path) {
       have_vars = true;
       continue;
     }
-    pf.polys.push_back(parse_poly(t, pf.vars));
+    pf.polys.push_back(parse(t, pf.vars));
   }
   return pf;
+}
+
+} // namespace
+
+IntPoly parse_poly(const std::string& text, const std::vector<std::string>& vars) {
+  IntPoly f;
+  for (auto& [e, c] : parse_terms(text, vars).terms) {
+    if (c.get_den() != 1)
+      throw std::runtime_error("a fraction in the integer polynomial \"" + text + "\"");
+    f.terms.emplace_back(std::move(e), c.get_num());
+  }
+  return f;
+}
+RatPoly parse_rational_poly(const std::string& text, const std::vector<std::string>& vars) {
+  return parse_terms(text, vars);
+}
+
+PolyFile read_poly_file(const std::string& path) {
+  return read_file<PolyFile>(path, parse_poly);
+}
+RatPolyFile read_rational_file(const std::string& path) {
+  return read_file<RatPolyFile>(path, parse_rational_poly);
+}
+
+Zp::Elem Zp::from_rational(const mpq_class& q) const {
+  return mul(from(mpz_class(q.get_num())), inv(from(mpz_class(q.get_den()))));
 }
 
 std::string data_path(const std::string& name) {

@@ -30,6 +30,8 @@ struct Zp {
   using Elem = std::uint64_t;
   std::uint64_t p;
   Elem from(const mpz_class& z) const;
+  /// a/b as a * b^-1 (b not divisible by p).
+  Elem from_rational(const mpq_class& q) const;
   Elem add(Elem a, Elem b) const { return (a + b) % p; }
   Elem sub(Elem a, Elem b) const { return (a + p - b) % p; }
   Elem mul(Elem a, Elem b) const { return a * b % p; }
@@ -74,17 +76,32 @@ struct IntPoly {
   std::vector<std::pair<Exps, mpz_class>> terms;
 };
 
+/// A polynomial with rational coefficients as read from text ("-376/11*x2*x5^2+3").
+struct RatPoly {
+  std::vector<std::pair<Exps, mpq_class>> terms;
+};
+
 /// A system or basis file: variables, polynomials, and the first block of a two-block order.
 struct PolyFile {
   std::vector<std::string> vars;
   std::vector<IntPoly> polys;
   int block1 = 0;
 };
+/// The same with rational coefficients (normal forms over Q).
+struct RatPolyFile {
+  std::vector<std::string> vars;
+  std::vector<RatPoly> polys;
+  int block1 = 0;
+};
 
 /// Parses one polynomial over the given variables; throws std::runtime_error on bad text.
 IntPoly parse_poly(const std::string& text, const std::vector<std::string>& vars);
+/// Parses one polynomial whose numbers may be fractions a/b.
+RatPoly parse_rational_poly(const std::string& text, const std::vector<std::string>& vars);
 /// Reads a system file ("x1,x2,..." then one polynomial a line) or a basis file ("# vars: ...").
 PolyFile read_poly_file(const std::string& path);
+/// The same for a file of rational polynomials (the normal forms over Q).
+RatPolyFile read_rational_file(const std::string& path);
 /// The test data folder (QOV_TEST_DATA, set by CTest) joined with name.
 std::string data_path(const std::string& name);
 /// A system or basis of the fixtures (data folder's fixtures/name).

@@ -18,6 +18,18 @@ TEST(RefPoly, ParsesSignsPowersAndCoefficients) {
   EXPECT_TRUE(parse_poly("0", kVars).terms.empty());
   EXPECT_THROW(parse_poly("x1*y", kVars), std::runtime_error);
   EXPECT_THROW(parse_poly("x1^", kVars), std::runtime_error);
+  EXPECT_THROW(parse_poly("1/2*x1", kVars), std::runtime_error);
+}
+
+TEST(RefPoly, ParsesFractions) {
+  RatPoly f = parse_rational_poly("-376/11*x2*x3^2+4/2+x1", kVars);
+  ASSERT_EQ(f.terms.size(), 3u);
+  EXPECT_EQ(f.terms[0].second, mpq_class(-376, 11));
+  EXPECT_EQ(f.terms[1].second, 2);
+  EXPECT_EQ(f.terms[2].first, (Exps{1, 0, 0}));
+  EXPECT_THROW(parse_rational_poly("1/0*x1", kVars), std::runtime_error);
+  EXPECT_THROW(parse_rational_poly("1/*x1", kVars), std::runtime_error);
+  EXPECT_EQ((Zp{7}.from_rational(mpq_class(-376, 11))), 4u); // 2 / 4 modulo 7
 }
 
 TEST(RefPoly, DegrevlexAndBlockOrders) {
