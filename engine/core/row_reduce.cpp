@@ -253,9 +253,12 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
   static_assert(sizeof(Accum<B>) >= sizeof(SurvivorWord));
   st.survivors = reinterpret_cast<SurvivorWord*>(group_work);
   st.survivor_room = static_cast<std::uint32_t>(C) + 1;
-  st.decoded = zone_new_array<B, DecodedPivot<B>>(static_cast<std::size_t>(std::max(R, 1)));
-  std::fill_n(st.decoded, std::max(R, 1), DecodedPivot<B>{nullptr, nullptr});
   st.narrow_columns = C < 65536;
+  st.decoded = nullptr; // read only when the pivots are decoded
+  if (st.narrow_columns) {
+    st.decoded = zone_new_array<B, DecodedPivot<B>>(static_cast<std::size_t>(std::max(R, 1)));
+    std::fill_n(st.decoded, std::max(R, 1), DecodedPivot<B>{nullptr, nullptr});
+  }
   auto** array_slots = zone_new_array<B, Dom<B>*>(st.nprimes);
   auto* done_slots = zone_new_array<B, std::uint32_t>(st.nprimes);
   if (!st.announced) {
