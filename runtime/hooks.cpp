@@ -1,4 +1,4 @@
-// The four front-end hooks of the runtime, empty in this system.
+// The four front-end hooks of the runtime, empty in this system, and the unset safe point.
 #include "runtime/hooks.h"
 
 int Wz_int_how_much_BigNum_I() {
@@ -7,3 +7,5 @@ int Wz_int_how_much_BigNum_I() {
 void Wz_int_how_much_GC() {}
 void Wz_int_close_all_bus() {}
 void Wz_int_switch_buffer(FILE*, Boolean, Boolean) {}
+
+void (*wz_safe_point)() = nullptr;

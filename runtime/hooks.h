@@ -1,5 +1,6 @@
 // Hooks the runtime calls into the text front end: empty in this system. The server's signal
 // code owns them; they are defined once, in runtime/hooks.cpp, so that the runtime links alone.
+// Also the safe point of the long computations, which the server sets.
 #pragma once
 
 #include "runtime/options.h"
@@ -14,3 +15,19 @@ void Wz_int_how_much_GC();
 void Wz_int_close_all_bus();
 /// Hands a stream opened by read_job to the text parser; does nothing.
 void Wz_int_switch_buffer(FILE* stream, Boolean is_interactive, Boolean from_string);
+
+/// Safe point of the long computations: null at load. The server sets it to write its status
+/// report and to end on a termination request outside its signal handlers. The Buchberger loop
+/// and its reductions call it at each of their checks of want_interupt.
+extern void (*wz_safe_point)();
+
+namespace qov::rt {
+
+/// A check of want_interupt: runs the safe point first, when one is set.
+[[nodiscard]] inline bool interrupt_requested() {
+  if (void (*hook)() = wz_safe_point)
+    hook();
+  return want_interupt != 0;
+}
+
+} // namespace qov::rt

@@ -34,7 +34,7 @@ constinit int want_rational_output = 0;
 constinit int want_raw_output = 0;
 constinit int want_homog = 0;
 
-constinit int want_interupt = 0;
+constinit volatile std::sig_atomic_t want_interupt = 0;
 constinit int want_sugar_strag = 1;
 constinit int want_dGroebner = -1;
 constinit int want_dGroebner_min = -1;

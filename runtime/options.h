@@ -3,6 +3,7 @@
 // the library initialisers write them; the runtime, domains, families and algorithms read them.
 #pragma once
 
+#include <csignal>
 #include <cstdio>
 
 /// Flag type of the Wz system's interfaces (0 false, anything else true).
@@ -65,7 +66,9 @@ extern int want_raw_output;
 extern int want_homog;
 
 // Shared flags read by the families and the algorithms.
-extern int want_interupt;      // set by the interrupt signal, cleared after each basis
+/// Set by the server's interrupt signal handler while a basis runs (cleared after each basis):
+/// volatile, so that the loops that poll it see the store of the handler.
+extern volatile std::sig_atomic_t want_interupt;
 extern int want_sugar_strag;   // 1
 extern int want_dGroebner;     // -1
 extern int want_dGroebner_min; // -1

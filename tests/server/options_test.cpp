@@ -50,7 +50,6 @@ TEST(ServerFlags, SharedFlagsHaveTheirValuesAtLoad) {
       {"want_quiet", &want_quiet, 0},
       {"want_pipe", &want_pipe, 0},
       {"want_pipe2", &want_pipe2, 0},
-      {"want_interupt", &want_interupt, 0},
       {"want_fake", &want_fake, 0},
       {"want_mingbasis_only", &want_mingbasis_only, 0},
       {"want_homog", &want_homog, 0},
@@ -121,6 +120,7 @@ TEST(ServerFlags, SharedFlagsHaveTheirValuesAtLoad) {
   };
   for (const IntDefault& d : ints)
     EXPECT_EQ(*d.flag, d.value) << d.name;
+  EXPECT_EQ(want_interupt, 0); // volatile sig_atomic_t: it has no place in the int table
   for (char* text :
        {want_cut, want_graph, graph_cmd, want_prepare_generic, poly_are_on_command_line})
     EXPECT_EQ(text, nullptr);

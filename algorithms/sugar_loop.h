@@ -1,0 +1,389 @@
+// Buchberger's algorithm with the sugar strategy over the family traits F, written once: the
+// preparation of the inputs, the loop over the sorted pair list (selection windows, replay,
+// S-polynomial, reductions by the reducer list F, traces, progress symbols, pair and basis
+// updates, staircase marks), the end of a run (timing, sort, restriction), the header-stripping
+// entries, the package set-up and its status report. Polynomials are headed (sugar in the
+// record) from the preparation to the result. The reducer list only grows during a run, and
+// what the result does not hold goes back to the pools at its end.
+#pragma once
+
+#include "algorithms/sugar_history.h"
+#include "algorithms/sugar_reduce.h"
+#include "algorithms/sugar_trace.h"
+#include "runtime/log.h"
+#include "runtime/options.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace qov::sugar {
+
+template <class F> using ListOf = typename F::List;
+template <class F> using Lists = qov::fam::Pool<F, typename F::List>;
+
+/// A headed polynomial and its record back to the pools.
+template <class F> void give_headed(Poly<F> h) {
+  (void)qov::fam::RecordPool<F>::give(h->stats);
+  qov::fam::TermPool<F>::give_chain(h);
+}
+
+/// The S-polynomial of pair c: lc(j)·(L/lm i)·tail(i) - lc(i)·(L/lm j)·tail(j), without header.
+template <class F> [[nodiscard]] Poly<F> s_poly(const Pair<F>* c) {
+  const Poly<F> i = c->i->next;
+  const Poly<F> j = c->j->next;
+  Monomial<F> ci;
+  Monomial<F> cj;
+  LoopExp<F>::quotient(c->lcm(), i->exp(), ci.w);
+  LoopExp<F>::quotient(c->lcm(), j->exp(), cj.w);
+  typename F::Coef::Value minus_i = F::Coef::copy(i->coef);
+  F::Coef::negate(minus_i);
+  Poly<F> a = qov::fam::copy_dec<F>(j->coef, ci.w, i->next);
+  Poly<F> b = qov::fam::copy_dec<F>(minus_i, cj.w, j->next);
+  return qov::fam::add_dd<F>(a, b);
+}
+
+/// Whether the pair's key lies in the -dGrob window (its sugar under want_qhomogene, else the
+/// degree of its lcm).
+template <class F> [[nodiscard]] bool in_window(const Pair<F>* c) {
+  const Sugar key = want_qhomogene ? c->sugar : PairExp<F>::degree(c->lcm());
+  if (key > static_cast<Sugar>(want_dGroebner))
+    return false;
+  return want_dGroebner_min < 0 || key >= static_cast<Sugar>(want_dGroebner_min);
+}
+
+/// "EXITDIM0" is "true".
+[[nodiscard]] inline bool exit_at_dimension_zero() {
+  const char* v = std::getenv("EXITDIM0");
+  return v && std::strcmp(v, "true") == 0;
+}
+
+/// Gives back the reducer list's cells and every polynomial of it that the basis G does not hold.
+template <class F> void drop_reducers(ListOf<F>* reducers, const ListOf<F>* G) {
+  std::vector<Poly<F>> kept;
+  for (; G; G = G->next)
+    kept.push_back(G->element);
+  std::sort(kept.begin(), kept.end());
+  for (ListOf<F>* c = reducers; c; c = Lists<F>::give(c))
+    if (!std::binary_search(kept.begin(), kept.end(), c->element))
+      give_headed<F>(c->element);
+}
+
+/// The restriction of the sorted basis under want_elim: the elements free of the first block
+/// (want_block < 1) or of the first want_block variables, in their order; the others go back.
+template <class F> [[nodiscard]] ListOf<F>* restrict_basis(ListOf<F>* G) {
+  std::uint32_t count = 0;
+  ListOf<F>** link = &G;
+  while (ListOf<F>* c = *link) {
+    const Poly<F> t = c->element->next;
+    const bool free_of_block =
+        want_block < 1 ? qov::fam::is_eliminated<F>(t)
+                       : qov::fam::is_eliminated<F>(t, static_cast<std::uint32_t>(want_block));
+    if (free_of_block) {
+      ++count;
+      link = &c->next;
+    } else {
+      give_headed<F>(c->element);
+      *link = Lists<F>::give(c);
+    }
+  }
+  if (!want_quiet)
+    Output("\n-- Restricted to %u pols\n", count);
+  return G;
+}
+
+/// Buchberger's algorithm on list (non-zero polynomials without headers, consumed): the reduced
+/// leading terms of the basis as headed monic polynomials, sorted with the larger leading term
+/// first and restricted under want_elim, or the one constant found. Zero inputs are dropped; no
+/// input left gives the empty basis without a run.
+template <class F>
+[[nodiscard]] ListOf<F>* gbasis(ListOf<F>* list, int trace_reduced, int trace_info) {
+  SugarState<F>& st = sugar_state<F>;
+  for (ListOf<F>** link = &list; *link;) {
+    if ((*link)->element)
+      link = &(*link)->next;
+    else
+      *link = Lists<F>::give(*link);
+  }
+  if (!list)
+    return nullptr;
+
+  // Preparation.
+  const float t0 = delay();
+  aux_cpu = 0;
+  st.maxi_bignum = 0;
+  const bool verbose = std::getenv("VERBOSE") != nullptr;
+  st.info_string = "gbasis init";
+  const std::uint32_t n = LoopExp<F>::nvars();
+  std::vector<std::int32_t> stairs(n, -1);
+  const auto note_power = [&](const ExpWord* m) {
+    int e = 0;
+    const int k = LoopExp<F>::power(m, e);
+    if (k >= 0 && static_cast<std::uint32_t>(k) < n)
+      stairs[static_cast<std::uint32_t>(k)] = e;
+    return k;
+  };
+  for (const ListOf<F>* c = list; c; c = c->next)
+    (void)note_power(c->element->exp());
+  st.dim_of_basis = -2;
+  list =
+      qov::fam::merge_sort<F>(list, qov::fam::IntOrder<ListOf<F>>{+[](ListOf<F>* a, ListOf<F>* b) {
+                                return qov::fam::comp_list<F>(a, b);
+                              }});
+  const bool exitdim0 = exit_at_dimension_zero();
+  ListOf<F>* G = nullptr;
+  Pair<F>* D = nullptr;
+  for (ListOf<F>* c = list; c; c = Lists<F>::give(c)) {
+    Poly<F> h = hMonic<F>(qov::fam::link_one<F>(c->element));
+    const Sugar s = PairExp<F>::degree(lm<F>(h));
+    if (G)
+      update<F>(h, s, G, D);
+    else
+      G = updatF<F>(h, s, G);
+  }
+  // The reducers: G's polynomials, then every new one (kept through a tail link).
+  ListOf<F>* reducers = nullptr;
+  ListOf<F>** reducers_end = &reducers;
+  const auto add_reducer = [&](Poly<F> h) {
+    ListOf<F>* cell = Lists<F>::take();
+    cell->element = h;
+    cell->next = nullptr;
+    *reducers_end = cell;
+    reducers_end = &cell->next;
+  };
+  for (const ListOf<F>* g = G; g; g = g->next)
+    add_reducer(g->element);
+  open_history<F>();
+  D = sort_pairs<F>(D);
+
+  // The loop.
+  Sugar shown = 0;
+  bool closed = false;
+  int legend = trace_info;
+  while (D) {
+    if (want_dGroebner >= 0) {
+      while (D && !in_window<F>(D))
+        D = Pairs<F>::give(D);
+      if (!D)
+        break;
+    }
+    Pair<F>* c = D;
+    D = D->next;
+    c->next = nullptr;
+    if (interrupted()) {
+      (void)Pairs<F>::give(c);
+      break;
+    }
+    st.info_string = "Choix d'une paire critique";
+    if (take_show_info<F>())
+      Output("Nombre de paires critiques: %d\n", static_cast<int>(Pairs<F>::size(D)));
+    const Sugar s = c->sugar;
+    if (want_dGroebner > 0 && s > static_cast<Sugar>(want_dGroebner)) {
+      (void)Pairs<F>::give(c);
+      break;
+    }
+    if (s > shown) {
+      shown = s;
+      if (want_pipe2)
+        Stderr("[%u]", s);
+      if (!want_quiet) {
+        if (trace_reduced || trace_info)
+          Output("\n--------------------- degree %u ------------------\n", s);
+        else
+          Output("[%u]", s);
+      }
+    }
+    st.symbol_nil_syz = '*';
+    st.info_string = "Calcul du sPol";
+    Poly<F> replayed = nullptr;
+    Poly<F> r = nullptr;
+    if (replay<F>(replayed) != Replay::Compute) {
+      r = qov::fam::link_one<F>(replayed);
+    } else {
+      r = hMonic<F>(qov::fam::link_one<F>(s_poly<F>(c)));
+      st.info_string = "Reduction totale du sPol";
+      r = tail_reduce<F, true>(head_reduce<F, true>(r, reducers), reducers);
+      if (want_cste && (!r->next || F::Exp::is_one(r->next->exp())))
+        Stderr("!");
+      else
+        (void)hMonic<F>(r);
+    }
+    record<F>(r->next);
+    if (verbose) {
+      trace_reduced = 1;
+      trace_info = 1;
+    }
+    if (trace_reduced == 1)
+      print_reduced<F>(r);
+    if (trace_info == 1) {
+      if (legend == 1)
+        print_info_legend();
+      print_info<F>(c, r, Lists<F>::size(G), Pairs<F>::size(D));
+      legend = 2;
+    }
+    (void)Pairs<F>::give(c);
+    if (!r->next) {
+      st.info_string = "Calcul d'un sPol nul";
+      if (want_pipe2)
+        Stderr("%c", st.symbol_nil_syz);
+      if (!want_quiet)
+        Outputc(st.symbol_nil_syz);
+      give_headed<F>(r);
+      continue;
+    }
+    st.info_string = "sPol est non nul";
+    if (want_pipe2)
+      Stderr("+");
+    if (!want_quiet)
+      Outputc('+');
+    if (F::Exp::is_one(r->next->exp())) {
+      st.info_string = "pas de solutions";
+      Pairs<F>::give_chain(D);
+      Lists<F>::give_chain(G);
+      drop_reducers<F>(reducers, nullptr);
+      st.dim_of_basis = 0;
+      st.info_string = nullptr;
+      close_history<F>();
+      ListOf<F>* one = Lists<F>::take();
+      one->element = r;
+      one->next = nullptr;
+      return one;
+    }
+    st.info_string = "Calcul des nouvelles paires critiques";
+    Pair<F>* N = new_pairs<F>(r, s, G);
+    st.info_string = "Mise a jour des paires critiques";
+    D = critBonD<F>(lm<F>(r), D);
+    D = updatD<F>(critMTonD1<F>(sort_pairs<F>(N)), D);
+    st.info_string = "Mise a jour de la liste des polynomes";
+    add_reducer(r);
+    G = updatF<F>(r, s, G);
+    st.info_string = "Calcul de l'escalier";
+    int e = 0;
+    if (const int k = LoopExp<F>::power(lm<F>(r), e); k >= 0) {
+      if (!want_quiet)
+        Output("|x%d^%d|", k, e);
+      if (e == 1)
+        Stderr("x%d", k);
+      if (static_cast<std::uint32_t>(k) < n)
+        stairs[static_cast<std::uint32_t>(k)] = e;
+    }
+    if (!closed) {
+      const std::uint32_t counted = want_qhomogene && n > 0 ? n - 1 : n;
+      if (std::find(stairs.begin(), stairs.begin() + counted, -1) != stairs.begin() + counted) {
+        st.dim_of_basis = -1;
+        continue;
+      }
+    }
+    if (want_compute_nb_sol) {
+      const int count = static_cast<int>(qov::fam::nb_sol_dim0<F>(G));
+      st.dim_of_basis = count;
+      if (want_pipe2)
+        Stderr("|%d|", count);
+      if (!want_quiet)
+        Output("|%d|", count);
+    } else {
+      Inform("|?|");
+    }
+    if (exitdim0)
+      break;
+    closed = true;
+  }
+
+  // The end of the run.
+  Pairs<F>::give_chain(D);
+  const float t = delay() - t0;
+  if (want_interupt) {
+    st.info_string = "Fin du calcul: stop";
+    Output("\nInterupt: end of gbasis computation (%.2f sec)!\n", static_cast<double>(t));
+  } else {
+    st.info_string = "Fin du calcul";
+    if (want_pipe2)
+      Stderr("\nTime: %.2f sec\n", static_cast<double>(t));
+    if (!want_quiet) {
+      if (want_pipe2)
+        Stderr("\nEnd of gbasis computation (%.2f sec)!\n", static_cast<double>(t));
+      else
+        Output("\nEnd of gbasis computation (%.2f sec)!\n", static_cast<double>(t));
+    }
+  }
+  if (trace_info == 1) {
+    const std::uint32_t size = Lists<F>::size(G);
+    if (size == 1)
+      Inform("  There is one Groebner Basis Polynomial \n");
+    else
+      Output("  There are %d Groebner Basis Polynomials.\n", static_cast<int>(size));
+  }
+  if (trace_reduced == 1 || trace_info == 1)
+    Inform("   THE GROEBNER BASIS POLYNOMIALS\n");
+  if (st.dim_of_basis == -2 && want_compute_nb_sol)
+    st.dim_of_basis = static_cast<int>(qov::fam::is_dim0<F>(G));
+  G = qov::fam::merge_sort<F>(G, qov::fam::IntOrder<ListOf<F>>{+[](ListOf<F>* a, ListOf<F>* b) {
+                                return qov::fam::comp_garb_list<F>(a, b);
+                              }});
+  drop_reducers<F>(reducers, G);
+  st.info_string = nullptr;
+  close_history<F>();
+  if (want_elim)
+    G = restrict_basis<F>(G);
+  return G;
+}
+
+/// Every headed polynomial of G replaced by its terms in place (headers back to the pools).
+template <class F> ListOf<F>* strip_headers(ListOf<F>* G) {
+  for (ListOf<F>* c = G; c; c = c->next) {
+    Poly<F> h = c->element;
+    c->element = h->next;
+    (void)qov::fam::RecordPool<F>::give(h->stats);
+    (void)qov::fam::TermPool<F>::give(h);
+  }
+  return G;
+}
+
+/// gbasis with the headers stripped.
+template <class F>
+[[nodiscard]] ListOf<F>* gbasis_plain(ListOf<F>* list, int trace_reduced, int trace_info) {
+  return strip_headers<F>(gbasis<F>(list, trace_reduced, trace_info));
+}
+
+/// Inter-reduces the headed basis G (unless interrupted), then strips its headers.
+template <class F> ListOf<F>* min_gbasis(ListOf<F>* G) {
+  if (!interrupted())
+    minGbasis<F>(G);
+  G = strip_headers<F>(G);
+  Inform("\nEnd of minimal gbasis computation !\n");
+  return G;
+}
+
+/// Once per process: the family's set-up.
+template <class F> void init_package() {
+  SugarState<F>& st = sugar_state<F>;
+  if (st.initialised)
+    return;
+  qov::fam::init<F>();
+  st.initialised = true;
+}
+
+/// The family's domain (n variables, block data a, b), then the pair pool if its size changed.
+template <class F> void set_package(std::uint32_t n, std::uint32_t a, std::uint32_t b) {
+  qov::fam::set<F>(n, a, b);
+  Pairs<F>::create();
+}
+
+/// The package's status report: the family's, then the step of the run in progress.
+template <class F> void inter_info() {
+  SugarState<F>& st = sugar_state<F>;
+  Inform("Algorithme du Sucre\n");
+  if (void (*h)() = F::state_.handler)
+    h();
+  if (!st.info_string) {
+    char line[96];
+    std::snprintf(line, sizeof line, "package %s non actif !\n", PairExp<F>::kPackage);
+    Inform(line);
+    return;
+  }
+  Output("gbasis: %s\n", st.info_string);
+  st.want_show_info = 1;
+}
+
+} // namespace qov::sugar

@@ -1,0 +1,98 @@
+// What the SUGAR package keeps per build between and during runs (labels, the one-shot report
+// request, the replay channels, the dimension global), what the loop needs of a build beyond the
+// pairs (pure powers, quotients of monomials, the debug form), and the reduction kernel of the
+// family behind one adapter. A reset of a build is one assignment of its state.
+#pragma once
+
+#include "algorithms/sugar_pairs.h"
+#include "domains/exponent_forms.h"
+#include "families/dmp_bigdexp_vgf.h"
+#include "families/dmp_drldrl_gfc.h"
+#include "runtime/bus.h"
+#include "runtime/hooks.h"
+
+#include <cstdint>
+
+/// Extra CPU time of a basis computation, shared by both builds and read by the server, which
+/// clears it (0.0 at load).
+extern float aux_cpu;
+
+namespace qov::sugar {
+
+/// Everything one build of the package keeps; a reset is one assignment.
+template <class F> struct SugarState {
+  const char* info_string = nullptr; ///< label of the step in progress; null outside a run
+  int want_show_info = 0;            ///< one-shot request of a progress line (status report)
+  char symbol_nil_syz = '*';         ///< printed for a pair that reduces to zero
+  RCBUS* hist_read = nullptr;        ///< replay history being read ("wz.Rhistory"), or null
+  WCBUS* hist_write = nullptr;       ///< replay history being written ("wz.Whistory.gz"), or null
+  int hist_read_EOF = 0;             ///< the replay met its end (or never opened)
+  int dim_of_basis = -1;             ///< -2 during a run, -1 open staircase, 0 unit ideal, count
+  int maxi_bignum = 0;               ///< cleared at each run; nothing reads it
+  bool initialised = false;          ///< init_SUGAR ran
+};
+template <class F> inline constinit SugarState<F> sugar_state{};
+
+/// What the loop needs of a build's exponents beyond the pairs' PairExp.
+template <class F> struct LoopExp;
+
+template <> struct LoopExp<qov::fam::BigDexpVgf> {
+  [[nodiscard]] static std::uint32_t nvars() { return Nombre_variables_BigDexp(); }
+  /// The variable of a pure power (its exponent into e), else -1.
+  [[nodiscard]] static int power(const ExpWord* m, int& e) { return is_power_BigDexp(m, e); }
+  /// out := a / b (b divides a).
+  static void quotient(const ExpWord* a, const ExpWord* b, ExpWord* out) {
+    (void)sub_BigDexp(a, b, out);
+  }
+  static void zprint(const ExpWord* m) { (void)zprint_BigDexp(m); }
+};
+
+template <> struct LoopExp<qov::fam::DrldrlGfc> {
+  [[nodiscard]] static std::uint32_t nvars() { return Nombre_variables_DRLDRL(); }
+  [[nodiscard]] static int power(const ExpWord* m, int& e) { return is_power_DRLDRL(m, e); }
+  static void quotient(const ExpWord* a, const ExpWord* b, ExpWord* out) {
+    (void)sub_DRLDRL(a, b, out);
+  }
+  static void zprint(const ExpWord* m) { (void)zprint_DRLDRL(m); }
+};
+
+/// The family's reduction steps on f and g without headers, lm(g) dividing lm(f); f consumed,
+/// g kept: f - lc(f)·x^(lm f - lm g)·g (monic, fatal unless lc(g) is 1) and the same with the
+/// factor lc(f)/lc(g) (non-monic).
+template <class F> struct Kernel {
+  using Node = typename F::Node;
+  [[nodiscard]] static Node* monic(Node* f, Node* g) {
+    if (!F::Coef::is_one(g->coef))
+      Fatal("Reduce by a non monic polynomial !\n");
+    return step(f, g, false);
+  }
+  [[nodiscard]] static Node* nonmonic(Node* f, Node* g) { return step(f, g, true); }
+
+private:
+  static Node* step(Node* f, Node* g, bool divide) {
+    Monomial<F> e;
+    LoopExp<F>::quotient(f->exp(), g->exp(), e.w);
+    typename F::Coef::Value c = F::Coef::copy(f->coef);
+    F::Coef::negate(c);
+    if (divide)
+      F::Coef::mul_by(c, F::Coef::inverse(g->coef));
+    Node* q = qov::fam::copy_dec<F>(c, e.w, g->next);
+    return qov::fam::add_dd<F>(qov::fam::TermPool<F>::give(f), q);
+  }
+};
+
+/// A check of want_interupt (the safe point runs first).
+[[nodiscard]] inline bool interrupted() {
+  return qov::rt::interrupt_requested();
+}
+
+/// Clears the one-shot request of build F and answers whether it was pending.
+template <class F> [[nodiscard]] bool take_show_info() {
+  int& w = sugar_state<F>.want_show_info;
+  if (w == 0)
+    return false;
+  w = 0;
+  return true;
+}
+
+} // namespace qov::sugar

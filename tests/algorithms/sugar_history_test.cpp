@@ -1,0 +1,226 @@
+// The replay history and the interrupt of the SUGAR loop in both builds: a -savehist run replayed
+// with -usehist (same basis, same progress, no reductions), the compressed file read back by the
+// system's gzip, a missing and a corrupt replay file, an interrupt flag set by a signal handler
+// and the safe-point hook at the checks.
+#include "tests/algorithms/sugar_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace qov::test {
+namespace {
+
+using qov::fam::BigDexpVgf;
+using qov::fam::DrldrlGfc;
+
+template <class F> Residues primes_of() {
+  if constexpr (std::is_same_v<F, BigDexpVgf>)
+    return {4294967291u, 4294967279u};
+  else
+    return {65521};
+}
+
+struct BuildNames {
+  template <class F> static std::string GetName(int) { return F::kNames.family; }
+};
+
+/// Runs each test in a fresh temporary working directory.
+class WorkingDirectory {
+public:
+  WorkingDirectory() {
+    char pattern[] = "/tmp/qov-sugar-XXXXXX";
+    const char* d = mkdtemp(pattern);
+    EXPECT_NE(d, nullptr);
+    dir_ = d ? d : "/tmp";
+    EXPECT_NE(getcwd(saved_, sizeof saved_), nullptr);
+    EXPECT_EQ(chdir(dir_.c_str()), 0);
+  }
+  ~WorkingDirectory() {
+    EXPECT_EQ(chdir(saved_), 0);
+    const std::string cmd = "rm -rf -- '" + dir_ + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+  }
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+  std::string dir_;
+  char saved_[4096] = {};
+};
+
+/// Safe-point calls of the current run.
+int g_safe_points = 0;
+void count_safe_point() {
+  ++g_safe_points;
+}
+
+template <class F> class SugarHistoryTest : public ::testing::Test {
+protected:
+  // Read before a test moves to its working directory.
+  void SetUp() override {
+    system_ = ref::read_fixture("systems/katsura-3.txt");
+    const std::uint64_t p = primes_of<F>()[0];
+    const ref::PolyFile want = ref::read_fixture("bases/katsura-3.p" + std::to_string(p) + ".txt");
+    expected_ = ref::canonical(ref::Zp{p}, want.polys, system_.vars);
+    cyclic_ = ref::read_fixture("systems/cyclic-5.txt");
+  }
+  void TearDown() override {
+    want_use_hist = 0;
+    want_save_hist = 0;
+    want_interupt = 0;
+    wz_safe_point = nullptr;
+  }
+
+  struct Run {
+    std::string basis; ///< canonical, first prime
+    std::string progress;
+    std::string log;
+    int safe_points = 0;
+  };
+  /// katsura-3's basis with progress on, counting the safe points.
+  Run run() {
+    const ref::PolyFile& system = system_;
+    SugarSession<F> s(4, 4, primes_of<F>());
+    Run r;
+    g_safe_points = 0;
+    wz_safe_point = &count_safe_point;
+    {
+      RunText text;
+      typename F::List* G = qov::sugar::gbasis<F>(s.list(system.polys), 0, 0);
+      r.safe_points = g_safe_points;
+      wz_safe_point = nullptr;
+      G = qov::sugar::min_gbasis<F>(G);
+      r.basis = ref::canonical(s.domain().fields()[0], s.bases(G, false)[0], system.vars);
+      qov::fam::kill_all_list<F>(G);
+      r.log = text.log();
+    }
+    r.progress = masked(r.log);
+    return r;
+  }
+  /// The fixture's basis modulo the first prime.
+  [[nodiscard]] const std::string& expected() const { return expected_; }
+  static std::size_t symbols(const std::string& progress) {
+    return static_cast<std::size_t>(std::count(progress.begin(), progress.end(), '+') +
+                                    std::count(progress.begin(), progress.end(), '*'));
+  }
+
+  ref::PolyFile system_;
+  ref::PolyFile cyclic_;
+  std::string expected_;
+};
+using Builds = ::testing::Types<BigDexpVgf, DrldrlGfc>;
+TYPED_TEST_SUITE(SugarHistoryTest, Builds, BuildNames);
+
+std::string file_bytes(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TYPED_TEST(SugarHistoryTest, SavedHistoryReplaysWithoutReductions) {
+  WorkingDirectory dir;
+  want_save_hist = 1;
+  const auto saved = this->run();
+  want_save_hist = 0;
+  EXPECT_EQ(saved.basis, this->expected());
+  // The system's gzip reads the file back: the records end with MSG_WZ_QUIT.
+  ASSERT_EQ(std::system("gzip -d -c wz.Whistory.gz > plain"), 0);
+  const std::string plain = file_bytes("plain");
+  ASSERT_GE(plain.size(), 8u);
+  EXPECT_EQ(plain.substr(plain.size() - 4), std::string("\0\0\0\3", 4));
+  ASSERT_EQ(std::rename("wz.Whistory.gz", "wz.Rhistory"), 0);
+
+  want_use_hist = 1;
+  const auto replayed = this->run();
+  EXPECT_EQ(replayed.basis, saved.basis);
+  EXPECT_EQ(replayed.progress, saved.progress);
+  // One check per pair, in the loop: no reduction ran (each checks at its steps).
+  EXPECT_EQ(static_cast<std::size_t>(replayed.safe_points), this->symbols(replayed.progress));
+  EXPECT_GT(static_cast<std::size_t>(saved.safe_points), this->symbols(saved.progress));
+}
+
+TYPED_TEST(SugarHistoryTest, MissingOrCorruptReplayFilesComputeEveryPair) {
+  WorkingDirectory dir;
+  const auto plain = this->run();
+  want_use_hist = 1;
+  {
+    SCOPED_TRACE("no wz.Rhistory");
+    const auto r = this->run();
+    EXPECT_NE(r.log.find("Can't open wz.Rhistory"), std::string::npos) << r.log;
+    EXPECT_EQ(r.basis, plain.basis);
+    EXPECT_EQ(r.progress.substr(r.progress.find('[')), plain.progress);
+  }
+  {
+    SCOPED_TRACE("not gzip data");
+    std::ofstream("wz.Rhistory") << "not a history";
+    const auto r = this->run();
+    EXPECT_EQ(r.basis, plain.basis);
+  }
+  {
+    SCOPED_TRACE("a record that is no result");
+    {
+      WCBUS w("bad");
+      w << static_cast<Messages>(99) << MSG_WZ_NIL;
+      w.kill();
+    }
+    ASSERT_EQ(std::rename("bad.gz", "wz.Rhistory"), 0);
+    const auto r = this->run();
+    EXPECT_NE(r.log.find("#C Warning: Unknown message: 99\n"), std::string::npos) << r.log;
+    // The replay ends there: the record after it is not read, every pair is computed.
+    EXPECT_EQ(r.basis, plain.basis);
+  }
+}
+
+void raise_interrupt(int) {
+  want_interupt = 1;
+}
+int g_interrupt_after = 0;
+void interrupting_safe_point() {
+  if (++g_safe_points == g_interrupt_after)
+    std::raise(SIGUSR1);
+}
+
+TYPED_TEST(SugarHistoryTest, InterruptFromASignalHandlerStopsTheRun) {
+  using F = TypeParam;
+  struct sigaction action = {};
+  struct sigaction saved = {};
+  action.sa_handler = &raise_interrupt;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &saved), 0);
+  const ref::PolyFile& system = this->cyclic_;
+  SugarSession<F> s(5, 5, primes_of<F>());
+  g_safe_points = 0;
+  g_interrupt_after = 40;
+  wz_safe_point = &interrupting_safe_point;
+  std::string log;
+  {
+    RunText text;
+    typename F::List* G = qov::sugar::gbasis<F>(s.list(system.polys), 0, 0);
+    // The inter-reduction is skipped.
+    G = qov::sugar::min_gbasis<F>(G);
+    qov::fam::kill_all_list<F>(G);
+    log = text.log();
+  }
+  const int calls = g_safe_points;
+  wz_safe_point = nullptr;
+  want_interupt = 0;
+  ASSERT_EQ(sigaction(SIGUSR1, &saved, nullptr), 0);
+  EXPECT_NE(masked(log).find("\nInterupt: end of gbasis computation (T sec)!\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("End of gbasis"), std::string::npos);
+  // Only the checks that see the flag follow: the run ends at its next loop check.
+  EXPECT_GE(calls, g_interrupt_after);
+  EXPECT_LT(calls, g_interrupt_after + 20);
+  EXPECT_EQ(qov::sugar::sugar_state<F>.info_string, nullptr);
+}
+
+} // namespace
+} // namespace qov::test
