@@ -5,6 +5,8 @@
 
 #include "algorithms/normal.h"
 #include "algorithms/normal_form.h"
+#include "algorithms/sucre.h"
+#include "algorithms/sucre_front.h"
 #include "tests/algorithms/sugar_test_util.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +49,32 @@ template <class F> struct NormalNames;
 QOV_NORMAL_NAMES(BigDexpVgf, BigDexp__VGF, VGF, Wz_int_)
 QOV_NORMAL_NAMES(DrldrlGfc, DRLDRL__GFC, unsigned int, Wz_)
 #undef QOV_NORMAL_NAMES
+
+/// The fixed names of the SUCRE and FGLM packages of build F.
+template <class F> struct SucreNames;
+
+#define QOV_SUCRE_NAMES(F, S)                                                                      \
+  template <> struct SucreNames<F> {                                                               \
+    using P = DMP__##S;                                                                            \
+    using L = List_DMP__##S;                                                                       \
+    static constexpr void (*set)(unsigned, unsigned, unsigned) = &set_SUCRE__DMP__##S;             \
+    static constexpr void (*init)() = &init_SUCRE__DMP__##S;                                       \
+    static constexpr L (*groebner)(L, int, int, BUS*) = &Groebner_SUCRE__DMP__##S##_d;             \
+    static constexpr L (*nr_groebner)(L, int, int, BUS*) = &NRGroebner_SUCRE__DMP__##S##_d;        \
+    static constexpr L (*gc_groebner)(L) = &GC_groebner__##S##_d;                                  \
+    static constexpr L (*call0)(L) = &call_Groeb_SUCRE__DMP__##S##_d;                              \
+    static constexpr L (*call1)(L, const char*) = &call_Groeb_SUCRE__DMP__##S##_d;                 \
+    static constexpr L (*call2)(L, const char*, const char*) = &call_Groeb_SUCRE__DMP__##S##_d;    \
+    static constexpr L (*intersect)(L, L, BUS*) = &intersect_SUCRE__DMP__##S##_dd;                 \
+    static constexpr L (*quotient_by)(L, P, BUS*) = &quotient_SUCRE__DMP__##S##_dd;                \
+    static constexpr L (*quotient)(L, L, BUS*) = &quotient_SUCRE__DMP__##S##_dd;                   \
+    static constexpr L (*fglm)(L) = &FGLM;                                                         \
+    static qov::fam::StatusHandler& handler() { return SUCRE__DMP__##S##_handler; }                \
+    static qov::fam::StatusHandler& fglm_handler() { return FGLM__DMP__##S##_handler; }            \
+  };
+QOV_SUCRE_NAMES(BigDexpVgf, BigDexp__VGF)
+QOV_SUCRE_NAMES(DrldrlGfc, DRLDRL__GFC)
+#undef QOV_SUCRE_NAMES
 
 /// What the tests need of a build: the prime of its fixtures, its prime sets.
 template <class F> struct FrontCase;
