@@ -1,5 +1,6 @@
 // Hot monomial kernels: product lookup in the hash table (find-or-insert on present monomials
 // and find of the column) and the word-wise divisibility test, for both builds.
+#include "engine/core/engine_state.h"
 #include "engine/core/expos.h"
 #include "engine/core/hash_table.h"
 #include "engine/core/pending_hooks.h"

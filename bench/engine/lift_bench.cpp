@@ -2,6 +2,7 @@
 // 32 primes, and the false-lift rate of the first pass's bound: residues drawn uniformly (a
 // uniform value modulo M) that nonetheless reconstruct.  Counters: lifted, cases, rate.
 #include "engine/core/dom.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/interface.h"
 #include "engine/core/pending_hooks.h"
 #include "engine/core/reset.h"

@@ -1,4 +1,5 @@
 // Zone allocation and pool take/give: the pointer bump and free-list pop of the common case.
+#include "engine/core/engine_state.h"
 #include "engine/core/pools.h"
 #include "engine/core/reset.h"
 #include "engine/core/zones.h"

@@ -3,6 +3,7 @@
 // primes. The rows are restored from a pristine copy outside the timed region.
 #include "engine/core/column_code.h"
 #include "engine/core/default_primes.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/row_reduce.h"
 #include "engine/core/zones.h"
 

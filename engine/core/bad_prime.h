@@ -15,7 +15,8 @@ struct BadPrime {
 };
 
 /// Armed traps of build B (the driver arms one around each pass).
-template <EngineBuild B> inline constinit std::int32_t g_bad_prime_traps = 0;
+template <EngineBuild B>
+inline constexpr std::int32_t& g_bad_prime_traps = g_engine<B>.bad_prime_traps;
 
 /// Arms a trap for its scope.
 template <EngineBuild B> struct BadPrimeTrap {

@@ -1,6 +1,6 @@
 // Build traits of the engine's two builds.  Every engine module is written once as templates over
-// one of these types; each build's state is one instance per build (variable templates), and the
-// exported names of each build are thin extern "C" forwarders.
+// one of these types; each build's whole state is one object, g_engine<B>, and the exported names
+// of each build are thin extern "C" forwarders.
 #pragma once
 
 #include <concepts>
@@ -32,5 +32,11 @@ concept EngineBuild = requires {
   { B::kInteger } -> std::convertible_to<bool>;
   typename B::Dom;
 };
+
+/// The whole state of build B (engine_state.h defines it; a source that reaches engine state
+/// includes that header).  Modules reach their part through a reference of their own, an alias of
+/// a member that costs nothing.
+template <EngineBuild B> struct EngineState;
+template <EngineBuild B> inline constinit EngineState<B> g_engine{};
 
 } // namespace qov

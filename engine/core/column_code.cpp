@@ -1,6 +1,7 @@
 // Encoder and decoder of the column byte code.
 #include "engine/core/column_code.h"
 
+#include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/zones.h"
 

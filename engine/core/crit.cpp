@@ -1,6 +1,6 @@
 // Critical pairs and criteria of both builds.
 #include "engine/core/crit.h"
-#include "engine/core/reset.h"
+#include "engine/core/engine_state.h"
 
 #include "engine/core/log.h"
 #include "engine/core/shell_sort.h"
@@ -92,7 +92,7 @@ template <EngineBuild B, class Drop> void drop_pairs(Crit<B>** link, Drop drop) 
 } // namespace
 
 template <EngineBuild B> Crit<B>* make_sentinel_Crit() {
-  CritState<B>& s = crit_state<B>;
+  CritMemory<B>& s = crit_memory<B>;
   if (!s.sentinel) {
     set_pool_object_size<B>(PoolKind::Crit, kCritRecordBytes);
     Crit<B>* c = new_Crit<B>();
@@ -100,10 +100,6 @@ template <EngineBuild B> Crit<B>* make_sentinel_Crit() {
     s.sentinel = c;
   }
   return s.sentinel;
-}
-
-template <EngineBuild B> void reset_crit_state() {
-  forget_memory<CritMemory<B>>(crit_state<B>);
 }
 
 template <EngineBuild B> Crit<B>* make_Crit1(Dpol<B>* p, Dpol<B>* q) {
@@ -286,7 +282,6 @@ std::uint32_t join_pairs_and_basis(Dpol<B>* f, Crit<B>*& pairs, Dpol<B>** basis,
 
 #define QOV_CRIT_INSTANTIATE(B)                                                                    \
   template Crit<B>* make_sentinel_Crit<B>();                                                       \
-  template void reset_crit_state<B>();                                                             \
   template Crit<B>* make_Crit1<B>(Dpol<B>*, Dpol<B>*);                                             \
   template Crit<B>* generate_Crit<B>(Dpol<B>*, Dpol<B>* const*, std::uint32_t);                    \
   template int comp_Crit<B>(const Crit<B>*, const Crit<B>*);                                       \

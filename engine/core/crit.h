@@ -31,17 +31,18 @@ static_assert(sizeof(Crit<IntBuild>) == kCritRecordBytes &&
 /// Capacity of the current basis (the result array of the F4 loop).
 inline constexpr std::uint32_t kBasisCapacity = 100000;
 
-/// The pair records of a build in engine memory: every memory reset assigns their defaults.
+/// The pair records of a build in engine memory; a memory reset forgets them.
 template <EngineBuild B> struct CritMemory {
   Crit<B>* sentinel = nullptr; ///< made by the engine's init; collects merged chains
 };
 
 /// Pair state of one build.
-template <EngineBuild B> struct CritState : CritMemory<B> {
+template <EngineBuild B> struct CritState {
   std::int32_t Dlim = 1000000000; ///< highest degree of a pair
   std::int32_t Dlim_min = 0;      ///< pairs need a degree above this
 };
-template <EngineBuild B> inline constinit CritState<B> crit_state{};
+template <EngineBuild B> inline constexpr CritState<B>& crit_state = g_engine<B>.crit;
+template <EngineBuild B> inline constexpr CritMemory<B>& crit_memory = g_engine<B>.memory.crit;
 
 /// The exponent words of the leading monomial of f.
 template <EngineBuild B> [[nodiscard]] inline const ExpoWord* leading_words(const Dpol<B>* f) {
@@ -50,8 +51,6 @@ template <EngineBuild B> [[nodiscard]] inline const ExpoWord* leading_words(cons
 
 /// The sentinel pair of the engine's init (made once after each memory reset).
 template <EngineBuild B> Crit<B>* make_sentinel_Crit();
-/// Forgets the sentinel (its memory went with the pools at a memory reset).
-template <EngineBuild B> void reset_crit_state();
 
 /// The pair (p, q), p with the smaller id, or null when its degree is outside the window.
 template <EngineBuild B> [[nodiscard]] Crit<B>* make_Crit1(Dpol<B>* p, Dpol<B>* q);

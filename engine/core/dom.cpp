@@ -4,10 +4,10 @@
 
 #include "engine/core/bad_prime.h"
 #include "engine/core/default_primes.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/expos.h"
 #include "engine/core/log.h"
 #include "engine/core/pending_hooks.h"
-#include "engine/core/reset.h"
 #include "engine/core/zones.h"
 #include "engine/intlift/lift.h"
 #include "include/qov_export.h"
@@ -37,9 +37,10 @@ template <EngineBuild B> [[nodiscard]] std::uint32_t pass_primes() {
 template <EngineBuild B> void init_Dom(int force) {
   static_assert(B::kInteger, "the prime-field build takes its prime from the caller");
   DomState<B>& d = dom_state<B>;
-  if (d.dom_ready && !force)
+  DomMemory& m = dom_memory<B>;
+  if (m.dom_ready && !force)
     return;
-  d.dom_ready = true;
+  m.dom_ready = true;
   const std::int32_t n = d.vectorize;
   if (n > d.maxi_vectorize)
     fatal<B>("Not enough primes in default table\n");
@@ -47,15 +48,15 @@ template <EngineBuild B> void init_Dom(int force) {
     fatal<B>("%s", why.text);
   const std::int64_t start = std::int64_t{kDefaultPrimeCount} - n - std::int64_t{d.offset_primes};
   const std::size_t bytes = sizeof(std::uint32_t) * static_cast<std::size_t>(std::max(n, 1));
-  d.Primes = static_cast<std::uint32_t*>(xmalloc_spec<B>(bytes, 0));
-  d.Primes_ori = static_cast<std::uint32_t*>(xmalloc_spec<B>(bytes, 0));
+  m.Primes = static_cast<std::uint32_t*>(xmalloc_spec<B>(bytes, 0));
+  m.Primes_ori = static_cast<std::uint32_t*>(xmalloc_spec<B>(bytes, 0));
   for (std::int32_t i = 0; i < n; ++i) {
     const std::uint32_t p = Qov_Default_Primes32[static_cast<std::size_t>(start + i)];
     if (p <= 0x7FFFFFFFu)
       fatal<B>("Valid prime p[%d]=%lu should >= 2^%u (in reset_Dom)\n", i,
                static_cast<unsigned long>(p), 31u);
-    d.Primes[i] = p;
-    d.Primes_ori[i] = p;
+    m.Primes[i] = p;
+    m.Primes_ori[i] = p;
   }
   Qov_int_init_INT();
   initstate(1, d.random_state, sizeof d.random_state);
@@ -109,6 +110,7 @@ template <EngineBuild B> std::uint32_t choose_offset_primes(std::int64_t off) {
 
 void reset_coeffs_modp(std::uint32_t n, const std::uint32_t* pr) {
   DomState<ModpBuild>& d = dom_state<ModpBuild>;
+  DomMemory& m = dom_memory<ModpBuild>;
   d.vectorize = 1;
   d.maxi_vectorize = 1;
   hooks::record_reset_coeffs<ModpBuild>(n, pr);
@@ -116,9 +118,9 @@ void reset_coeffs_modp(std::uint32_t n, const std::uint32_t* pr) {
     fatal<ModpBuild>("reset_coeffs: no prime given\n");
   if (pr[0] >= kModpPrimeBound || !is_small_prime(pr[0]))
     fatal<ModpBuild>("reset_coeffs: the modulus %u is not a prime between 2 and 65535\n", pr[0]);
-  d.Primes = static_cast<std::uint32_t*>(xmalloc_spec<ModpBuild>(sizeof(std::uint32_t), 0));
-  d.Primes[0] = pr[0];
-  d.dom_ready = true;
+  m.Primes = static_cast<std::uint32_t*>(xmalloc_spec<ModpBuild>(sizeof(std::uint32_t), 0));
+  m.Primes[0] = pr[0];
+  m.dom_ready = true;
 }
 
 template <EngineBuild B> std::uint32_t inv_Dom(std::uint32_t a, std::uint32_t p) {
@@ -156,7 +158,7 @@ template <EngineBuild B> std::uint32_t inv_Dom(std::uint32_t a, std::uint32_t p)
 
 template <EngineBuild B> void monic_arrays(typename B::Dom* const* residues, std::uint32_t n) {
   using Dom = typename B::Dom;
-  const DomState<B>& d = dom_state<B>;
+  const DomMemory& d = dom_memory<B>;
   if (n == 0)
     return;
   for (std::uint32_t i = 0, k = pass_primes<B>(); i < k; ++i) {
@@ -191,11 +193,7 @@ template <EngineBuild B> void vect_set(typename B::Dom* d, const typename B::Dom
 
 template <EngineBuild B> void vect_inv(typename B::Dom* v) {
   for (std::uint32_t i = 0, k = pass_primes<B>(); i < k; ++i)
-    v[i] = static_cast<typename B::Dom>(inv_Dom<B>(v[i], dom_state<B>.Primes[i]));
-}
-
-template <EngineBuild B> void forget_dom_tables() {
-  forget_memory<DomMemory>(dom_state<B>);
+    v[i] = static_cast<typename B::Dom>(inv_Dom<B>(v[i], dom_memory<B>.Primes[i]));
 }
 
 std::uint32_t max_offset_primes() {
@@ -207,7 +205,7 @@ template <EngineBuild B> bool find_property(typename B::Dom* const* v, int m) {
     return true;
   const std::uint32_t k = pass_primes<B>();
   for (std::uint32_t i = 0; i < k; ++i)
-    if (dom_state<B>.Primes[i] == 2)
+    if (dom_memory<B>.Primes[i] == 2)
       return false;
   for (int j = 0; j < m; ++j)
     for (std::uint32_t i = 0; i < k; ++i)
@@ -225,8 +223,7 @@ template std::uint32_t choose_offset_primes<IntBuild>(std::int64_t);
   template void vect_set_one<B>(B::Dom*);                                                          \
   template void vect_set<B>(B::Dom*, const B::Dom*);                                               \
   template void vect_inv<B>(B::Dom*);                                                              \
-  template bool find_property<B>(B::Dom* const*, int);                                             \
-  template void forget_dom_tables<B>();
+  template bool find_property<B>(B::Dom* const*, int);
 QOV_DOM_INSTANTIATE(IntBuild)
 QOV_DOM_INSTANTIATE(ModpBuild)
 #undef QOV_DOM_INSTANTIATE
@@ -249,13 +246,13 @@ int Qov_int_numberOfPrimes() {
   return qov::dom_state<IntBuild>.maxi_vectorize;
 }
 std::uint32_t* Qov_int_listOfPrimes() {
-  return qov::dom_state<IntBuild>.Primes;
+  return qov::dom_memory<IntBuild>.Primes;
 }
 int Qov_numberOfPrimes() {
   return 1;
 }
 std::uint32_t* Qov_listOfPrimes() {
-  return qov::dom_state<ModpBuild>.Primes;
+  return qov::dom_memory<ModpBuild>.Primes;
 }
 
 QOV_EXPORT void Qov_int_vect_set_one(std::uint32_t* v) {

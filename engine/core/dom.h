@@ -19,8 +19,8 @@ inline constexpr std::uint32_t kModpPrimeBound = 65536;
 inline constexpr std::int64_t kOffsetModulus = 20000;
 inline constexpr std::int64_t kRandomOffsetModulus = 1250;
 
-/// What the domain keeps in engine memory (the table allocator's prime vectors): every memory
-/// reset assigns it its defaults (reset.h).
+/// What the domain keeps in engine memory (the table allocator's prime vectors); a memory reset
+/// forgets it.
 struct DomMemory {
   std::uint32_t* Primes = nullptr;     ///< the pass's primes, ascending
   std::uint32_t* Primes_ori = nullptr; ///< a second copy (read by the RR-form lifting)
@@ -29,14 +29,15 @@ struct DomMemory {
 
 /// Domain state of build B.  Integer build: 5 primes per pass at load; the init entry sets 1 and
 /// the multi-modular driver its step.  Prime-field build: always one prime.
-template <EngineBuild B> struct DomState : DomMemory {
+template <EngineBuild B> struct DomState {
   std::int32_t vectorize = B::kInteger ? 5 : 1;      ///< primes of the current pass
   std::int32_t maxi_vectorize = B::kInteger ? 5 : 1; ///< largest count for the current set-up
   std::uint32_t offset_primes = 0;                   ///< window offset from the table's top
   alignas(8) char random_state[128] = {};            ///< private state of the C library's random
 };
 
-template <EngineBuild B> inline constinit DomState<B> dom_state{};
+template <EngineBuild B> inline constexpr DomState<B>& dom_state = g_engine<B>.dom;
+template <EngineBuild B> inline constexpr DomMemory& dom_memory = g_engine<B>.memory.dom;
 
 /// Integer build: takes the primes of the pass from the default table, vectorize entries ending
 /// offset_primes below its top; then re-seeds the private random state with 1 and makes it
@@ -74,10 +75,6 @@ template <EngineBuild B> void monic_arrays(typename B::Dom* const* residues, std
 template <EngineBuild B> void vect_set_one(typename B::Dom* v);
 template <EngineBuild B> void vect_set(typename B::Dom* d, const typename B::Dom* s);
 template <EngineBuild B> void vect_inv(typename B::Dom* v);
-
-/// Forgets the prime vectors (they go with the engine's tables at a memory reset); the next
-/// init_Dom chooses again.
-template <EngineBuild B> void forget_dom_tables();
 
 /// Length of the default prime table, 40000.
 [[nodiscard]] std::uint32_t max_offset_primes();

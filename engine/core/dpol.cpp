@@ -1,6 +1,8 @@
 // Engine polynomial records of both builds.
 #include "engine/core/dpol.h"
 
+#include "engine/core/engine_state.h"
+
 namespace qov {
 
 template <EngineBuild B> Dpol<B>* new_dpol(std::uint32_t n, std::uint32_t nprimes) {

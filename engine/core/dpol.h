@@ -49,7 +49,7 @@ template <EngineBuild B>
 /// A record of 4 GiB or more is the fatal "Not enough memory in alloc (%d,%d)!\n".
 template <EngineBuild B> [[nodiscard]] Dpol<B>* new_dpol(std::uint32_t n, std::uint32_t nprimes);
 
-template <EngineBuild B> inline constinit std::uint32_t g_poly_counter = 0;
+template <EngineBuild B> inline constexpr std::uint32_t& g_poly_counter = g_engine<B>.poly_counter;
 
 /// Adds a to the polynomial counter and returns the new value.
 template <EngineBuild B> inline std::uint32_t get_new_symb(std::uint32_t a) {

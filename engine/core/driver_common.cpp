@@ -3,6 +3,7 @@
 
 #include "call_qov.h"
 
+#include "engine/core/engine_state.h"
 #include "engine/core/expos.h"
 #include "engine/core/f4.h"
 #include "engine/core/hash_table.h"
@@ -38,7 +39,7 @@ template <EngineBuild B> void apply_table_options(const sQOV_Comp_Desc& options)
     set_max_index<B>(options._index);
     Table_de_Recherche* table = dynamic_Table_de_Recherche<B>();
     init_Table<B>(table);
-    hash_state<B>.ptr_Base_Exposants = table;
+    hash_memory<B>.ptr_Base_Exposants = table;
   }
 }
 

@@ -2,6 +2,7 @@
 // monomial-list toolkit, for both builds.
 #include "engine/core/expos.h"
 
+#include "engine/core/engine_state.h"
 #include "engine/core/poly_monomials.h"
 
 #include "engine/core/pending_hooks.h"

@@ -49,7 +49,7 @@ struct ExposLayout {
   std::uint32_t var_second_block = 0;            ///< b1, the length of the first block
 };
 
-template <EngineBuild B> inline constinit ExposLayout expos_layout{};
+template <EngineBuild B> inline constexpr ExposLayout& expos_layout = g_engine<B>.layout;
 
 /// A headed monomial record: the hash code word (Part of the hash table's contract: below its
 /// prime), then nb_of_blocks_of_variables exponent words.  Records are sz_Expos bytes.

@@ -3,6 +3,7 @@
 
 #include "engine/core/crit.h"
 #include "engine/core/dom.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/expos.h"
 #include "engine/core/hash_table.h"
 #include "engine/core/interface.h"

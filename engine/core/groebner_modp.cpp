@@ -5,6 +5,7 @@
 
 #include "engine/core/dom.h"
 #include "engine/core/driver_common.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/expos.h"
 #include "engine/core/f4.h"
 #include "engine/core/hash_table.h"
@@ -26,7 +27,7 @@ std::uint32_t groebner_modp(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** results
   // The whole call is recorded first, before the set-up checks, as the integer driver does.
   if (record::on<B>())
     record::groebner<B>(n, recorded, block, restrict_to_block, options);
-  if (!hash_state<B>.ptr_Base_Exposants || !dom_state<B>.Primes ||
+  if (!hash_memory<B>.ptr_Base_Exposants || !dom_memory<B>.Primes ||
       expos_layout<B>.nb_of_blocks_of_variables == 0)
     fatal<B>("Qov interface error: compute before init_urgent, reset_coeffs and reset_expos\n");
   if (n > 0 && (!inputs || !results))

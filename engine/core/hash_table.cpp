@@ -1,6 +1,7 @@
 // Monomial hash table of both builds.
 #include "engine/core/hash_table.h"
 
+#include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/zones.h"
 
@@ -127,7 +128,7 @@ void clear_buckets(Bucket* bk, std::uint32_t n) {
 } // namespace
 
 template <EngineBuild B> void init_Table(Table_de_Recherche* t) {
-  HashState<B>& hs = hash_state<B>;
+  HashMemory& hs = hash_memory<B>;
   if (std::uint64_t{t->prime} + 1 > kStagedFrom) {
     hs.staged = t; // only the newest table is staged: the engine works in the current one
     set_staged_size(hs, kStagedStart);
@@ -141,7 +142,7 @@ template <EngineBuild B> void init_Table(Table_de_Recherche* t) {
 }
 
 template <EngineBuild B> void grow_staged(Table_de_Recherche* t) {
-  HashState<B>& hs = hash_state<B>;
+  HashMemory& hs = hash_memory<B>;
   const std::uint32_t n = t->number;
   Bucket* bk = t->buckets();
   struct Entry {

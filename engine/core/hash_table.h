@@ -9,7 +9,6 @@
 
 #include "engine/core/build.h"
 #include "engine/core/expos.h"
-#include "engine/core/reset.h"
 
 #include <cstdint>
 
@@ -51,7 +50,7 @@ struct Probe {
 /// Fibonacci hashing: 2^32 / golden ratio, odd.
 inline constexpr std::uint32_t kStagedMix = 0x9E3779B1u;
 
-/// The tables of a build in engine memory: every memory reset assigns their defaults (reset.h).
+/// The tables of a build in engine memory; a memory reset forgets them.
 struct HashMemory {
   Table_de_Recherche* ptr_Base_Exposants = nullptr;
   /// The last table cleared by init_Table when it is staged (below), and its live bucket count
@@ -65,12 +64,13 @@ struct HashMemory {
   Probe staged_probe{};
 };
 
-/// Sizes and the current table of build B; the sizes survive memory resets.
-template <EngineBuild B> struct HashState : HashMemory {
+/// Sizes of build B's tables; they survive memory resets.
+template <EngineBuild B> struct HashState {
   std::uint32_t qov_max_index = 50000;  ///< the column limit of a matrix
   std::uint32_t qov_hash_prime = 59999; ///< P
 };
-template <EngineBuild B> inline constinit HashState<B> hash_state{};
+template <EngineBuild B> inline constexpr HashState<B>& hash_state = g_engine<B>.hash;
+template <EngineBuild B> inline constexpr HashMemory& hash_memory = g_engine<B>.memory.hash;
 
 /// A table of more than kStagedFrom buckets starts staged: it probes buckets 0 .. S - 1 with S =
 /// kStagedStart, the start bucket being the top bits of the hash code times an odd constant (the
@@ -91,7 +91,7 @@ inline constexpr std::uint32_t kStagedStart = std::uint32_t{1} << 15;
 }
 
 template <EngineBuild B> [[nodiscard]] inline Probe probe_of(const Table_de_Recherche* t) {
-  const HashState<B>& hs = hash_state<B>;
+  const HashMemory& hs = hash_memory<B>;
   if (t == hs.staged)
     return hs.staged_probe;
   return {1, 0, t->prime};
@@ -120,11 +120,6 @@ template <EngineBuild B> void set_max_index(std::int64_t index);
 template <EngineBuild B> [[nodiscard]] std::uint32_t hash_Expos(const ExpoWord* a, std::uint32_t p);
 /// Stores the hash code (current P) in the head of each of the n headed records.
 template <EngineBuild B> void set_hash_records(Expos<B>* const* records, std::uint32_t n);
-
-/// Forgets the current table (it goes with the zones at a memory reset); the sizes stay.
-template <EngineBuild B> inline void forget_hash_table() {
-  forget_memory<HashMemory>(hash_state<B>);
-}
 
 /// A new table for the current P in the current zone, buckets not cleared.
 template <EngineBuild B> Table_de_Recherche* dynamic_Table_de_Recherche();
@@ -178,7 +173,7 @@ template <EngineBuild B>
 template <EngineBuild B>
 inline bool get_code(std::uint32_t h, const ExpoWord* c, Expos<B>* m, Table_de_Recherche* t,
                      std::uint32_t& code, Expos<B>*& mono) {
-  if (t == hash_state<B>.staged && t->number >= hash_state<B>.staged_size / 2)
+  if (t == hash_memory<B>.staged && t->number >= hash_memory<B>.staged_size / 2)
     grow_staged<B>(t);
   const Probe probe = probe_of<B>(t);
   Bucket* bk = t->buckets();

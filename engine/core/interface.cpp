@@ -2,7 +2,7 @@
 // builds or computes calls its recording point first while the build's recording switch is on.
 // Outside input is checked here: term indices, variable counts, exponent bounds, sizes.
 #include "engine/core/interface.h"
-#include "engine/core/reset.h"
+#include "engine/core/engine_state.h"
 
 #include "engine/core/crit.h"
 #include "engine/core/dom.h"
@@ -48,7 +48,7 @@ template <EngineBuild B> [[nodiscard]] std::uint32_t prime_count() {
 }
 
 template <EngineBuild B> [[nodiscard]] std::uint32_t first_prime() {
-  const std::uint32_t* primes = dom_state<B>.Primes;
+  const std::uint32_t* primes = dom_memory<B>.Primes;
   if (!primes)
     fatal<B>("Qov interface error: no prime set (reset_coeffs not called)\n");
   return primes[0];
@@ -77,7 +77,7 @@ template <EngineBuild B> struct ResidueTerms {
       f->coefs()[k][to] = f->coefs()[k][from];
   }
   void add(std::uint32_t to, std::uint32_t from) {
-    const std::uint32_t* primes = dom_state<B>.Primes;
+    const std::uint32_t* primes = dom_memory<B>.Primes;
     for (std::uint32_t k = 0; k < nprimes; ++k) {
       const std::uint64_t s = std::uint64_t{f->coefs()[k][to]} + f->coefs()[k][from];
       f->coefs()[k][to] = static_cast<typename B::Dom>(s % primes[k]);
@@ -234,7 +234,7 @@ int init_urgent(std::uint32_t coefficient_bytes, std::uint32_t exponent_bytes, c
   make_slot_tables<B>();
   Table_de_Recherche* table = dynamic_Table_de_Recherche<B>();
   init_Table<B>(table);
-  hash_state<B>.ptr_Base_Exposants = table;
+  hash_memory<B>.ptr_Base_Exposants = table;
   static_assert(sizeof(std::int32_t) * 8 == 32 && sizeof(std::int64_t) * 8 == 64,
                 "the engine's word types");
   return 0;
@@ -252,9 +252,9 @@ int init(std::uint32_t quiet, std::uint32_t pipe2, std::uint32_t chinese_only, s
   g_log_streams<B>.want_pipe2 = pipe2 != 0;
   st.want_lift = 1;
   st.want_chinese_only = static_cast<std::int32_t>(chinese_only);
-  if (!st.names_cleared) {
+  if (!interface_memory<B>.names_cleared) {
     std::fill(std::begin(st.Liste_variables), std::end(st.Liste_variables), nullptr);
-    st.names_cleared = true;
+    interface_memory<B>.names_cleared = true;
   }
   (void)make_sentinel_Crit<B>(); // ends the pair lists
   g_log_streams<B>.output = log;
@@ -290,12 +290,6 @@ template <EngineBuild B> int reset_memory() {
 
 template <EngineBuild B> void set_log(std::FILE* stream) {
   g_log_streams<B>.output = stream;
-}
-
-template <EngineBuild B> void forget_interface_setup() {
-  forget_memory<InterfaceMemory>(g_interface<B>);
-  if constexpr (B::kInteger)
-    forget_slide_scratch();
 }
 
 // ---- building inputs ----
@@ -572,7 +566,7 @@ double cpu_seconds() {
 int string_to_dom_length(const char* text, std::uint32_t* residues) {
   using B = IntBuild;
   const std::uint32_t n = prime_count<B>();
-  const std::uint32_t* primes = dom_state<B>.Primes;
+  const std::uint32_t* primes = dom_memory<B>.Primes;
   if (!primes)
     fatal<B>("Qov interface error: no prime set (reset_coeffs not called)\n");
   convert_modulos(text, residues, primes, n);
@@ -586,7 +580,6 @@ int string_to_dom_length(const char* text, std::uint32_t* residues) {
   template void reset_expos<B>(std::uint32_t, std::uint32_t, char* const*);                        \
   template int reset_memory<B>();                                                                  \
   template void set_log<B>(std::FILE*);                                                            \
-  template void forget_interface_setup<B>();                                                       \
   template InputPoly<B>* creat_poly<B>(std::uint32_t);                                             \
   template void set_expos2<B>(InputPoly<B>*, std::uint32_t, const std::int32_t*, std::uint32_t);   \
   template void set_coeff_I32<B>(Dpol<B>*, std::uint32_t, std::int32_t);                           \

@@ -26,13 +26,13 @@ template <EngineBuild B> struct InterfaceTraits {
   static constexpr int kLibMode = B::kInteger ? 2 : 1;
 };
 
-/// What the interface keeps about engine memory: every memory reset assigns its defaults.
+/// What the interface keeps about engine memory; a memory reset forgets it.
 struct InterfaceMemory {
   bool names_cleared = false; ///< Liste_variables cleared since the last memory reset
 };
 
 /// Flags and name tables of one build's interface.
-template <EngineBuild B> struct InterfaceState : InterfaceMemory {
+template <EngineBuild B> struct InterfaceState {
   std::int32_t want_secure = 1;
   std::int32_t want_small = 0;
   std::int32_t want_pipe = 0;
@@ -42,7 +42,9 @@ template <EngineBuild B> struct InterfaceState : InterfaceMemory {
   const char* Liste_variables[kNameTableSize] = {};
   const char* internal_id_vars[kNameTableSize] = {};
 };
-template <EngineBuild B> inline constinit InterfaceState<B> g_interface{};
+template <EngineBuild B> inline constexpr InterfaceState<B>& g_interface = g_engine<B>.interface;
+template <EngineBuild B>
+inline constexpr InterfaceMemory& interface_memory = g_engine<B>.memory.interface;
 
 /// The input polynomial record of build B.
 template <EngineBuild B> using InputPoly = std::conditional_t<B::kInteger, DpolInt, Dpol<B>>;
@@ -87,8 +89,6 @@ int init(std::uint32_t quiet, std::uint32_t pipe2, std::uint32_t chinese_only, s
 template <EngineBuild B> void reset_expos(std::uint32_t b1, std::uint32_t b2, char* const* names);
 template <EngineBuild B> int reset_memory();
 template <EngineBuild B> void set_log(std::FILE* stream);
-/// The interface's part of every memory reset: name tables to clear at the next init.
-template <EngineBuild B> void forget_interface_setup();
 
 // ---- building inputs ----
 /// A new input polynomial of n terms in zone Z3, monomials unset (null), coefficients 0.

@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 
 #include "engine/core/bad_prime.h"
+#include "engine/core/engine_state.h"
 #include "engine/host/glue.h"
 
 #include <string>

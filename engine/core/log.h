@@ -48,7 +48,7 @@ struct LogStreams {
   /// that name; it is 1 at load.
   std::int32_t want_pipe2 = 1;
 };
-template <EngineBuild B> inline constinit LogStreams g_log_streams{};
+template <EngineBuild B> inline constexpr LogStreams& g_log_streams = g_engine<B>.log_streams;
 
 /// After-write action of a writer.
 enum class LogFlush : std::uint8_t { none, error, infos };

@@ -1,6 +1,7 @@
 // Fixed C names of the engine memory layer: one-line forwarders, written once per build.
 #include "engine/core/memory_names.h"
 
+#include "engine/core/engine_state.h"
 #include "engine/core/pools.h"
 
 namespace {

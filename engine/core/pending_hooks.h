@@ -10,7 +10,7 @@
 namespace qov::hooks {
 
 /// The quiet flag of the public interface (Qov_int_want_quiet / Qov_want_quiet).
-template <EngineBuild B> inline constinit int want_quiet = 0;
+template <EngineBuild B> inline constexpr int& want_quiet = g_engine<B>.want_quiet;
 
 /// Writes a formatted message to the engine's output (Qov_int_Output / Qov_Output).
 template <EngineBuild B> void output(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,6 +1,7 @@
 // Object pools of both builds.
 #include "engine/core/pools.h"
 
+#include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 
 #include <cstring>
@@ -26,16 +27,17 @@ template <EngineBuild B> void set_pool_object_size(PoolKind kind, std::uint32_t 
   Pool& p = g_pools<B>[static_cast<int>(kind)];
   // Objects carry the free-list link in their first 8 bytes and stay 8-aligned.
   p.object_size = size < 8 ? 8 : (size + 7) & ~std::uint32_t{7};
-  p.free = nullptr;
+  pool_forget<B>(kind);
 }
 
 template <EngineBuild B> void* pool_take_slow(PoolKind kind) {
   Pool& p = g_pools<B>[static_cast<int>(kind)];
   if (kPoolDebugCompiled && pool_debug_objects())
     return in_zone3<B>([&] { return zone_alloc64<B>(p.object_size); });
-  p.free = pool_generate<B>(p.refill, p.object_size, p.name);
-  void* object = p.free;
-  p.free = *static_cast<void**>(object);
+  void*& free = pool_lists<B>.free[static_cast<int>(kind)];
+  free = pool_generate<B>(p.refill, p.object_size, p.name);
+  void* object = free;
+  free = *static_cast<void**>(object);
   return object;
 }
 

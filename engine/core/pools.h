@@ -11,8 +11,8 @@ namespace qov {
 
 enum class PoolKind : std::uint8_t { Expos = 0, Crit = 1, ListExpos = 2 };
 
+/// A pool's record size and refill; its free list lives in engine memory (PoolLists).
 struct Pool {
-  void* free = nullptr;          ///< first free object
   std::uint32_t object_size = 0; ///< bytes per object, at least 8
   std::uint32_t refill = 0;      ///< objects carved per refill
   const char* name = "";
@@ -28,10 +28,20 @@ static_assert(sizeof(ListExpos) == 16);
 /// Bytes of the pair record Crit (crit.h checks its layout against this).
 inline constexpr std::uint32_t kCritRecordBytes = 56;
 
-template <EngineBuild B>
-inline constinit Pool g_pools[3] = {{nullptr, 16, 10000, "Expos"},
-                                    {nullptr, kCritRecordBytes, 10000, "Crit"},
-                                    {nullptr, sizeof(ListExpos), 100000, "List_Expos"}};
+/// The three pools of a build, in PoolKind order.
+struct Pools {
+  Pool pool[3] = {{16, 10000, "Expos"},
+                  {kCritRecordBytes, 10000, "Crit"},
+                  {sizeof(ListExpos), 100000, "List_Expos"}};
+};
+
+/// The pools' free lists (first free object of each, in PoolKind order); their objects live in Z3.
+struct PoolLists {
+  void* free[3] = {};
+};
+
+template <EngineBuild B> inline constexpr Pool (&g_pools)[3] = g_engine<B>.pools.pool;
+template <EngineBuild B> inline constexpr PoolLists& pool_lists = g_engine<B>.memory.pools;
 
 /// Carves n objects of size bytes from one allocation in Z3, linked in address order (the last
 /// to null), and returns the first.
@@ -47,10 +57,10 @@ template <EngineBuild B> void pool_give_debug(PoolKind kind, void* object);
 
 /// First free object of the pool (refilling it first when empty); contents are left as they were.
 template <EngineBuild B> [[nodiscard]] inline void* pool_take(PoolKind kind) {
-  Pool& p = g_pools<B>[static_cast<int>(kind)];
-  if (p.free) {
-    void* object = p.free;
-    p.free = *static_cast<void**>(object);
+  void*& free = pool_lists<B>.free[static_cast<int>(kind)];
+  if (free) {
+    void* object = free;
+    free = *static_cast<void**>(object);
     return object;
   }
   return pool_take_slow<B>(kind);
@@ -64,9 +74,9 @@ template <EngineBuild B> inline void pool_give(PoolKind kind, void* object) {
     pool_give_debug<B>(kind, object);
     return;
   }
-  Pool& p = g_pools<B>[static_cast<int>(kind)];
-  *static_cast<void**>(object) = p.free;
-  p.free = object;
+  void*& free = pool_lists<B>.free[static_cast<int>(kind)];
+  *static_cast<void**>(object) = free;
+  free = object;
 }
 
 /// Gives cell c back and returns the cell that followed it; null gives null.
@@ -80,13 +90,12 @@ template <EngineBuild B> inline ListExpos* kill_list_expos(ListExpos* c) {
 
 /// Forgets the free list of one pool (its objects stay where they are).
 template <EngineBuild B> inline void pool_forget(PoolKind kind) {
-  g_pools<B>[static_cast<int>(kind)].free = nullptr;
+  pool_lists<B>.free[static_cast<int>(kind)] = nullptr;
 }
 
 /// Forgets all three free lists.
 template <EngineBuild B> inline void pools_forget_all() {
-  for (Pool& p : g_pools<B>)
-    p.free = nullptr;
+  pool_lists<B> = PoolLists{};
 }
 
 } // namespace qov

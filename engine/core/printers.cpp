@@ -2,6 +2,7 @@
 #include "engine/core/printers.h"
 
 #include "engine/core/dom.h"
+#include "engine/core/engine_state.h"
 
 namespace qov {
 
@@ -12,7 +13,7 @@ template <> void see_Dpol<ModpBuild>(const Dpol<ModpBuild>* f) {
     print_out<B>("0");
     return;
   }
-  const std::uint32_t p = dom_state<B>.Primes ? dom_state<B>.Primes[0] : 0;
+  const std::uint32_t p = dom_memory<B>.Primes ? dom_memory<B>.Primes[0] : 0;
   for (std::uint32_t t = 0; t < f->nb; ++t) {
     if (t > 0)
       print_out<B>("+");

@@ -7,6 +7,7 @@
 #include "call_qov.h"
 
 #include "engine/core/driver_common.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/interface.h"
 #include "engine/core/log.h"
 #include "engine/core/recorder.h"

@@ -5,6 +5,7 @@
 
 #include "call_qov.h"
 
+#include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "runtime/files.h"
 

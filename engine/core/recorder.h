@@ -24,7 +24,7 @@ struct RecorderState {
   char last_name[kNameBytes] = {};   ///< the program last opened ("" before the first)
   std::time_t fixed_time = 0;        ///< tests: the time the names are made from (0: now)
 };
-template <EngineBuild B> inline constinit RecorderState g_recorder{};
+template <EngineBuild B> inline constexpr RecorderState& g_recorder = g_engine<B>.recorder;
 
 /// Qov_int_record / Qov_record: "close" closes the program, "flush" flushes it, anything else is
 /// a printf format whose text is appended (opening the program first).  A text of kLineBytes

@@ -75,9 +75,12 @@ inline void add_decoded(Accum<B>* acc, std::uint64_t m, const Col* cols, const D
   }
 }
 
-/// Pivots of fewer code items than this stay coded: their decoding would cost memory for little
-/// time (noon-8's rows are short: decoding them all took its peak RSS from 57 to 74 MB).
-inline constexpr std::int32_t kDecodeFrom = 16;
+/// Pivots of fewer code items than this stay coded (a single gap or run).  From 16 items down to
+/// 2: qov_gbasis --index 1000000 katsura-10 user seconds, four runs alternated, 2.23-2.26 ->
+/// 2.08-2.14 s, peak RSS unchanged (31.1 MB); noon-7 18.8 -> 19.1 MB, eco-12 and cyclic-8 +0.1 MB,
+/// their times unchanged.  (Wide matrices, noon-8's, keep every pivot coded: at 32 bits a column
+/// their decoding took its peak RSS from 57 to 74 MB.)
+inline constexpr std::int32_t kDecodeFrom = 2;
 
 /// Adds m times the terms after the first of pivot row v (index v of the matrix) to the work row
 /// at acc, its first column, modulo prime k; decoded (kDecode: fewer than 2^16 columns) or coded

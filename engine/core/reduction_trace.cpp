@@ -1,6 +1,7 @@
 // The reduction trace: a growing NUL-terminated text taken from the system allocator.
 #include "engine/core/reduction_trace.h"
 
+#include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 
 #include <cstdio>
@@ -18,14 +19,7 @@ namespace {
 
 constexpr std::uint32_t kFirstCapacity = 50000; // the default column limit
 
-struct Trace {
-  char* text = nullptr; // capacity + 1 bytes, NUL-terminated
-  std::uint32_t capacity = 0;
-  std::uint32_t index = 0; // read or write position
-  std::uint32_t last = 0;  // value read at the first prime, reused by the others
-};
-
-constinit Trace g_trace{};
+constexpr ReductionTrace& g_trace = g_engine<IntBuild>.trace;
 
 void grow(std::uint32_t needed) {
   std::uint32_t cap = g_trace.capacity ? g_trace.capacity : kFirstCapacity;

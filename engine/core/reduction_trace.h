@@ -20,6 +20,15 @@ void Qov_reset_simulation();
 
 namespace qov {
 
+/// The trace of the integer build, in memory from the system allocator (it outlives memory
+/// resets).
+struct ReductionTrace {
+  char* text = nullptr; ///< capacity + 1 bytes, NUL-terminated
+  std::uint32_t capacity = 0;
+  std::uint32_t index = 0; ///< read or write position
+  std::uint32_t last = 0;  ///< value read at the first prime, reused by the others
+};
+
 /// Appends text and value ("%s%u", or text alone for value 0) when batch_index is 0 and the pass
 /// writes the trace. The buffer grows as needed.
 void simul_out(const char* text, std::uint32_t value, std::uint32_t batch_index);

@@ -3,6 +3,7 @@
 
 #include "engine/core/column_code.h"
 #include "engine/core/dom.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/expos.h"
 #include "engine/core/row_reduce.h"
 
@@ -61,7 +62,8 @@ std::int32_t solve_into_polynomials(MatrixRowRecord<B>** rows, std::int32_t R, s
   const DomState<B>& dom = dom_state<B>;
   const auto nprimes = static_cast<std::uint32_t>(B::kInteger ? dom.vectorize : 1);
   PolynomialOut<B> sink{out, table, nprimes, 0};
-  return linear_solve<B>(rows, R, C, M, std::span<const std::uint32_t>(dom.Primes, nprimes),
+  return linear_solve<B>(rows, R, C, M,
+                         std::span<const std::uint32_t>(dom_memory<B>.Primes, nprimes),
                          NewRowSink<B>{&sink, &PolynomialOut<B>::take});
 }
 

@@ -3,6 +3,7 @@
 // release; accumulators are reduced only when their column is read.
 #include "engine/core/row_reduce.h"
 
+#include "engine/core/engine_state.h"
 #include "engine/core/reduce_prime_group.h"
 #include "engine/core/shell_sort.h"
 
@@ -252,9 +253,12 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
   static_assert(sizeof(Accum<B>) >= sizeof(SurvivorWord));
   st.survivors = reinterpret_cast<SurvivorWord*>(group_work);
   st.survivor_room = static_cast<std::uint32_t>(C) + 1;
-  st.decoded = zone_new_array<B, DecodedPivot<B>>(static_cast<std::size_t>(std::max(R, 1)));
-  std::fill_n(st.decoded, std::max(R, 1), DecodedPivot<B>{nullptr, nullptr});
   st.narrow_columns = C < 65536;
+  st.decoded = nullptr; // read only when the pivots are decoded
+  if (st.narrow_columns) {
+    st.decoded = zone_new_array<B, DecodedPivot<B>>(static_cast<std::size_t>(std::max(R, 1)));
+    std::fill_n(st.decoded, std::max(R, 1), DecodedPivot<B>{nullptr, nullptr});
+  }
   auto** array_slots = zone_new_array<B, Dom<B>*>(st.nprimes);
   auto* done_slots = zone_new_array<B, std::uint32_t>(st.nprimes);
   if (!st.announced) {
@@ -388,7 +392,7 @@ extern "C" {
 void Qov_int_Pprime(int k, const std::uint32_t* A, const std::uint32_t* B, const std::uint32_t* D,
                     std::uint32_t* out, int n) {
   if (n > 0)
-    qov::product_modulo_monic(qov::dom_state<qov::IntBuild>.Primes[k], A, B, D, out,
+    qov::product_modulo_monic(qov::dom_memory<qov::IntBuild>.Primes[k], A, B, D, out,
                               static_cast<std::uint32_t>(n));
 }
 

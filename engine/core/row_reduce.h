@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/core/build.h"
+#include "engine/core/column_code.h"
 #include "engine/core/matrix_row.h"
 #include "engine/core/modular.h"
 
@@ -51,7 +52,44 @@ inline constexpr std::uint32_t kMaxPrimeGroup = 8;
 /// 1: every prime alone through the one-prime kernel (the reference the tests compare with).
 /// A matrix too wide for the zone's block gets narrower groups. The results are the same for
 /// every width.
-template <EngineBuild B> inline constinit std::uint32_t g_prime_group = kDefaultPrimeGroup;
+template <EngineBuild B> inline constexpr std::uint32_t& g_prime_group = g_engine<B>.prime_group;
+
+/// A survivor entry; may alias the accumulators of the group work row it lies over.
+using SurvivorWord [[gnu::may_alias]] = ColIndex;
+
+/// A pivot row as the one-prime kernel reads it once decoded: its term count after the first,
+/// then those terms' columns relative to its first column, 16 bits each; and its residues modulo
+/// the batch's first prime (the kernel's usual one), so that neither needs the row record.
+template <EngineBuild B> struct DecodedPivot {
+  const std::uint16_t* columns;
+  const typename B::Dom* first_prime;
+};
+
+/// Prime context and process-wide state of one build's row reduction.
+template <EngineBuild B> struct ReduceState {
+  Arith<B> arith{};
+  std::uint32_t context_vectorize = 0; ///< k: selects coefficient array k of every row
+  const std::uint32_t* primes = nullptr;
+  std::uint32_t nprimes = 0;
+  bool started = false;     ///< the first call has selected prime 0 and rewound the trace
+  bool announced = false;   ///< "COMPACT_NEW_LINES" written
+  bool warned_span = false; ///< "Bad prime p=%u (Mesg 2)" written
+  std::uint32_t progress_rows = 0;
+  std::uint32_t group = 1; ///< primes per group in the current call (see group_width)
+  /// Positions (from the first column) of a new row's non-zero residues, in increasing order,
+  /// as the last reduction found them (one entry past them may be written too). They lie over
+  /// the start of the group work row, which is zero between uses: release_survivors clears them
+  /// (the matrix's zone needs no more memory for them).
+  SurvivorWord* survivors = nullptr;
+  std::uint32_t nsurvivors = 0;
+  std::uint32_t survivor_room = 0; ///< C + 1
+  /// Per row of the current matrix (by index), zero until the row first serves as a decoded
+  /// pivot of the one-prime kernel (see decode_pivot).
+  DecodedPivot<B>* decoded = nullptr;
+  bool narrow_columns = false; ///< fewer than 2^16 columns: pivots are decoded
+};
+
+template <EngineBuild B> inline constexpr ReduceState<B>& g_reduce = g_engine<B>.reduce;
 
 /// Called for each new row, in order, while the zone that receives polynomials is current.
 template <EngineBuild B> struct NewRowSink {

@@ -110,7 +110,7 @@ template <EngineBuild B, class T> struct SegTable {
 
 namespace qov {
 
-/// The five growable tables of build B.
+/// The five growable tables of build B (in engine memory: a memory reset forgets them).
 template <EngineBuild B> struct StepTables {
   SegTable<B, std::uint32_t> indexes{"Indexes"};     ///< polynomial ids of a step's rows
   SegTable<B, Crit<B>*> crit{"Crit"};                ///< the pairs of a step
@@ -127,6 +127,7 @@ template <EngineBuild B> struct StepTables {
   }
 };
 
-template <EngineBuild B> inline constinit StepTables<B> g_step_tables{};
+template <EngineBuild B>
+inline constexpr StepTables<B>& g_step_tables = g_engine<B>.memory.step_tables;
 
 } // namespace qov

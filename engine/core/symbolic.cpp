@@ -3,6 +3,7 @@
 
 #include "engine/core/column_code.h"
 #include "engine/core/dom.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/matrix_row.h"
 #include "engine/core/pending_hooks.h"
@@ -254,7 +255,7 @@ std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array, std::uint
                                  std::uint32_t position, std::int64_t room) {
   StepTables<B>& tables = g_step_tables<B>;
   StepSwitches<B>& sw = g_step<B>;
-  Table_de_Recherche* table = hash_state<B>.ptr_Base_Exposants;
+  Table_de_Recherche* table = hash_memory<B>.ptr_Base_Exposants;
   const RowLimits<B> limits{hash_state<B>.qov_max_index, room};
   empty_table<B>(table);
   auto& rows = tables.matrix_row;

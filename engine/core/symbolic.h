@@ -43,7 +43,7 @@ template <EngineBuild B> struct StepSwitches {
   int want_mingbasis_strong = 0;    ///< the final full reduction
   int want_mingbasis = 0;           ///< carried, read nowhere
 };
-template <EngineBuild B> inline constinit StepSwitches<B> g_step{};
+template <EngineBuild B> inline constexpr StepSwitches<B>& g_step = g_engine<B>.step;
 
 /// One matrix row entry: the product cofactor x poly, with its row id and to-reduce flag.
 template <EngineBuild B> struct MatrixRow {

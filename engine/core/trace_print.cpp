@@ -1,6 +1,7 @@
 // Trace printers shared by both builds.
 #include "engine/core/trace_print.h"
 
+#include "engine/core/engine_state.h"
 #include "engine/core/interface.h"
 #include "engine/core/log.h"
 #include "engine/core/zones.h"

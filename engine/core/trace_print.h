@@ -21,7 +21,7 @@ template <EngineBuild B> struct PrintState {
   double Qov_int_taille_maxi = 0;       ///< largest size estimate of a printed fraction part
   double Qov_int_local_taille_maxi = 0; ///< the same for the current polynomial
 };
-template <EngineBuild B> inline constinit PrintState<B> g_print{};
+template <EngineBuild B> inline constexpr PrintState<B>& g_print = g_engine<B>.print;
 
 /// Formats through build B's output writer.
 template <EngineBuild B>

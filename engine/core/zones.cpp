@@ -2,6 +2,7 @@
 // block register, the table allocator and the memory resets.
 #include "engine/core/zones.h"
 
+#include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/pooled_alloc.h"
 #include "engine/core/pools.h"
@@ -556,9 +557,7 @@ template <EngineBuild B> std::int32_t reset_memory_internal(int flag) {
     pool_drop_current_buffer();
   }
   s.slot_tables_made = false;
-  reset_module_states<B>();
-  pools_forget_all<B>();
-  g_step_tables<B>.forget_all();
+  forget_engine_memory<B>();
   debug_free_build<B>();
   for (int k = 0; k < 3; ++k) {
     Zone& z = s.zone[k];

@@ -94,7 +94,7 @@ constexpr ZoneState initial_zone_state() {
   return s;
 }
 
-template <EngineBuild B> inline constinit ZoneState g_zones = initial_zone_state();
+template <EngineBuild B> inline constexpr ZoneState& g_zones = g_engine<B>.zones;
 
 // ---- allocation ----
 

@@ -5,6 +5,7 @@
 #include "call_qov.h"
 #include "engine/core/dom.h"
 #include "engine/core/driver_common.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/interface.h"
 #include "engine/core/log.h"
 #include "engine/core/pending_hooks.h"
@@ -60,7 +61,8 @@ bool refuse_compute(const host::ComputeArgs& a, const sQOV_Comp_Desc& options, R
   if constexpr (B::kInteger) {
     const Staging<B>& s = g_staging<B>;
     return refuse_int_groebner(reinterpret_cast<const DpolInt* const*>(s.base),
-                               static_cast<std::uint32_t>(s.global_nb), a.step, options, why);
+                               static_cast<std::uint32_t>(staging_memory<B>.global_nb), a.step,
+                               options, why);
   } else {
     return refuse_table_options<B>(options, why);
   }
@@ -119,7 +121,7 @@ template <EngineBuild B> OlvexValue gbasis_compute_entry(OlvexKernel kv, OlvexVa
   const std::uint32_t n = staging_take<B>(g_call_inputs<B>);
   // Until the results are stored the array is closed: a fatal error or an interrupt ending the
   // call leaves it so, and the next call must be an init.
-  g_staging<B>.global_nb = -1;
+  staging_memory<B>.global_nb = -1;
   double time = 0;
   std::uint32_t results = 0, first = 0, largest = 0;
   {
@@ -128,7 +130,7 @@ template <EngineBuild B> OlvexValue gbasis_compute_entry(OlvexKernel kv, OlvexVa
     results = static_cast<std::uint32_t>(std::clamp<int>(r, 0, static_cast<int>(kMaxiBase)));
     first = host::nb_terms_maxi<B>(g_staging<B>.base, results, largest);
   }
-  g_staging<B>.global_nb = static_cast<std::int32_t>(results);
+  staging_memory<B>.global_nb = static_cast<std::int32_t>(results);
   host::assign_results(a, time, first, results);
   if (stop_flag<B>() == 1) {
     stop_flag<B>() = 0;

@@ -3,6 +3,7 @@
 // Qov_pop_safe_gmp_alloc_fnct) are here.
 #include "engine/host/glue.h"
 
+#include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/reset.h"
 #include "engine/host/gmp_alloc.h"

@@ -3,6 +3,7 @@
 // block and leaves the old one in place; a release does nothing.
 #include "engine/host/gmp_alloc.h"
 
+#include "engine/core/engine_state.h"
 #include "engine/core/zones.h"
 
 #include <algorithm>

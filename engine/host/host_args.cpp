@@ -2,6 +2,7 @@
 #include "engine/host/host_args.h"
 
 #include "engine/core/dpol.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/pooled_alloc.h"
 #include "engine/host/glue.h"
 #include "engine/host/staging.h"
@@ -56,7 +57,7 @@ std::int32_t int_arg(OlvexValue* args, long k) {
 }
 
 template <EngineBuild B> bool expect_staging_open() {
-  return g_staging<B>.global_nb >= 0 || raise("Incorrect index");
+  return staging_memory<B>.global_nb >= 0 || raise("Incorrect index");
 }
 
 bool read_compute_args(OlvexValue* args, long count, bool hilbert, ComputeArgs& out) {

@@ -7,6 +7,7 @@
 #include "qov_host.h"
 
 #include "engine/core/dpol.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/expos.h"
 #include "engine/core/interface.h"
 #include "engine/core/reset.h"
@@ -49,13 +50,14 @@ std::int32_t* int4_table(OlvexValue* args, long k, std::uint64_t& size) {
 
 /// The staging array is open and not full, else "Incorrect index" (global_nb -1 reads as full).
 bool expect_room() {
-  return static_cast<std::uint32_t>(g_staging<B>.global_nb) < kMaxiBase ||
+  return static_cast<std::uint32_t>(staging_memory<B>.global_nb) < kMaxiBase ||
          host::raise("Incorrect index");
 }
 
 /// Index i names a result, else "cannot export poly: code=%-1" with 3.
 bool expect_result_index(std::int32_t i) {
-  return (i >= 0 && i < g_staging<B>.global_nb) || host::raise("cannot export poly: code=%-1", 3L);
+  return (i >= 0 && i < staging_memory<B>.global_nb) ||
+         host::raise("cannot export poly: code=%-1", 3L);
 }
 
 /// v is the init's variable count.
@@ -175,24 +177,25 @@ OlvexValue receive_poly(OlvexKernel kv, OlvexValue* args) {
     return host::null_value();
 
   Staging<B>& s = g_staging<B>;
-  if (!s.export_zone) {
-    s.export_zone =
+  StagingMemory& m = staging_memory<B>;
+  if (!m.export_zone) {
+    m.export_zone =
         static_cast<std::int32_t*>(host::malloc_safe<B>(kExportZoneWords * sizeof(std::int32_t)));
-    s.export_words = kExportZoneWords;
+    m.export_words = kExportZoneWords;
   }
   std::uint32_t width = 0;
   int answer = 0;
   {
     EngineMode<B> mode;
     answer = export_poly_INT(static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(t),
-                             exponents, s.export_zone, s.export_zone + s.export_words,
+                             exponents, m.export_zone, m.export_zone + m.export_words,
                              static_cast<DpolInt*>(s.base[i]), &width);
   }
   if (answer < 0) {
     host::raise("cannot export poly: code=%-1", static_cast<long>(answer));
     return host::null_value();
   }
-  if (i < s.global_nb - 1)
+  if (i < m.global_nb - 1)
     (void)OlvexAssign(Olvex_kernel, host::arg(args, 5), host::int_value(staged_terms(i + 1)));
 
   RTableSettings settings{};
@@ -202,7 +205,7 @@ OlvexValue receive_poly(OlvexKernel kv, OlvexValue* args) {
   settings.order = OLVEX_RTABLE_ROW_MAJOR; // row j is coefficient j
   settings.foreign = 1;                    // the zone is the engine's: the host copies it
   OlvexBound bounds[4] = {1, t, 1, static_cast<OlvexBound>(width)};
-  OlvexValue table = RTableCreate(Olvex_kernel, &settings, s.export_zone, bounds);
+  OlvexValue table = RTableCreate(Olvex_kernel, &settings, m.export_zone, bounds);
   OlvexGcProtect(Olvex_kernel, table);
   return table;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/core/dom.h"
 #include "engine/core/dpol.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/interface.h"
 #include "engine/host/entries.h"
 #include "engine/host/glue.h"
@@ -36,13 +37,12 @@ bool term_fits(const std::int32_t* e, std::uint32_t v) {
 
 int send_poly(std::int32_t v, std::int32_t t, const std::int32_t* exponents,
               const std::int32_t* coefficients) {
-  const Staging<B>& s = g_staging<B>;
-  if (static_cast<std::uint32_t>(s.global_nb) >= kMaxiBase || t < 0 ||
+  if (static_cast<std::uint32_t>(staging_memory<B>.global_nb) >= kMaxiBase || t < 0 ||
       v != static_cast<std::int32_t>(expos_layout<B>.nb_of_affine_variables))
     return -1;
   if (t > 0 && (!coefficients || (v > 0 && !exponents)))
     return -1;
-  const std::uint32_t p = dom_state<B>.Primes[0];
+  const std::uint32_t p = dom_memory<B>.Primes[0];
   const auto nv = static_cast<std::uint32_t>(v);
   std::uint32_t kept = 0;
   for (std::int32_t i = 0; i < t; ++i) {
@@ -71,13 +71,13 @@ int send_poly(std::int32_t v, std::int32_t t, const std::int32_t* exponents,
 int receive_poly(std::int32_t i, std::int32_t v, std::int32_t t, std::int32_t* exponents,
                  std::int32_t* coefficients, std::int32_t* next) {
   const Staging<B>& s = g_staging<B>;
-  if (i < 0 || i >= s.global_nb || v < 0 || t < 0)
+  if (i < 0 || i >= staging_memory<B>.global_nb || v < 0 || t < 0)
     return -1;
   if (t > 0 && (!coefficients || (v > 0 && !exponents)))
     return -1;
   const int answer = export_poly<B>(static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(t),
                                     exponents, coefficients, static_cast<Dpol<B>*>(s.base[i]));
-  if (i < s.global_nb - 1 && next)
+  if (i < staging_memory<B>.global_nb - 1 && next)
     *next = static_cast<std::int32_t>(static_cast<const Dpol<B>*>(s.base[i + 1])->nb);
   return answer;
 }

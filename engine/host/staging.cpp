@@ -1,54 +1,49 @@
 // Staging arrays of both builds.
 #include "engine/host/staging.h"
-#include "engine/core/reset.h"
 
 #include "engine/core/dpol.h"
+#include "engine/core/engine_state.h"
 
 #include <algorithm>
 
 namespace qov {
 
 template <EngineBuild B> void staging_open() {
-  g_staging<B>.global_nb = 0;
-}
-
-template <EngineBuild B> void staging_forget() {
-  forget_memory<StagingMemory>(g_staging<B>);
+  staging_memory<B>.global_nb = 0;
 }
 
 void forget_export_zone() {
-  g_staging<IntBuild>.export_zone = nullptr;
-  g_staging<IntBuild>.export_words = 0;
+  staging_memory<IntBuild>.export_zone = nullptr;
+  staging_memory<IntBuild>.export_words = 0;
 }
 
 template <EngineBuild B> bool staging_push(void* poly) {
-  Staging<B>& s = g_staging<B>;
-  if (static_cast<std::uint32_t>(s.global_nb) >= kMaxiBase)
+  std::int32_t& nb = staging_memory<B>.global_nb;
+  if (static_cast<std::uint32_t>(nb) >= kMaxiBase)
     return false;
-  s.base[s.global_nb++] = poly;
+  g_staging<B>.base[nb++] = poly;
   return true;
 }
 
 template <EngineBuild B> std::span<void* const> staging_view() {
-  const Staging<B>& s = g_staging<B>;
-  if (static_cast<std::uint32_t>(s.global_nb) > kMaxiBase)
+  const std::int32_t nb = staging_memory<B>.global_nb;
+  if (static_cast<std::uint32_t>(nb) > kMaxiBase)
     return {};
-  return {s.base, static_cast<std::size_t>(s.global_nb)};
+  return {g_staging<B>.base, static_cast<std::size_t>(nb)};
 }
 
 template <EngineBuild B> std::uint32_t staging_take(void** out) {
   const std::span<void* const> staged = staging_view<B>();
   std::copy(staged.begin(), staged.end(), out);
-  if (g_staging<B>.global_nb > 0)
-    g_staging<B>.global_nb = 0;
+  if (staging_memory<B>.global_nb > 0)
+    staging_memory<B>.global_nb = 0;
   return static_cast<std::uint32_t>(staged.size());
 }
 
 template <EngineBuild B> void staging_store(void* const* results, std::uint32_t count) {
-  Staging<B>& s = g_staging<B>;
   count = std::min(count, kMaxiBase);
-  std::copy(results, results + count, s.base);
-  s.global_nb = static_cast<std::int32_t>(count);
+  std::copy(results, results + count, g_staging<B>.base);
+  staging_memory<B>.global_nb = static_cast<std::int32_t>(count);
 }
 
 template <EngineBuild B> std::uint32_t drop_zero_polys(void** polys, std::uint32_t n) {
@@ -62,7 +57,6 @@ template <EngineBuild B> std::uint32_t drop_zero_polys(void** polys, std::uint32
 
 #define QOV_STAGING_INSTANTIATE(B)                                                                 \
   template void staging_open<B>();                                                                 \
-  template void staging_forget<B>();                                                               \
   template bool staging_push<B>(void*);                                                            \
   template std::span<void* const> staging_view<B>();                                               \
   template std::uint32_t staging_take<B>(void**);                                                  \

@@ -12,7 +12,7 @@
 
 namespace qov {
 
-/// The counter and the export zone: every memory reset assigns their defaults (the array's
+/// The counter and the export zone, in engine memory: a memory reset forgets them (the array's
 /// entries mean nothing while global_nb is -1).
 struct StagingMemory {
   std::int32_t global_nb = -1;
@@ -20,14 +20,15 @@ struct StagingMemory {
   std::uint64_t export_words = 0;
 };
 
-template <EngineBuild B> struct Staging : StagingMemory { void* base[kMaxiBase] = {}; };
-template <EngineBuild B> inline constinit Staging<B> g_staging{};
+template <EngineBuild B> struct Staging {
+  void* base[kMaxiBase] = {};
+};
+template <EngineBuild B> inline constexpr Staging<B>& g_staging = g_engine<B>.staging;
+template <EngineBuild B>
+inline constexpr StagingMemory& staging_memory = g_engine<B>.memory.staging;
 
 /// The init entries' step: an empty array (global_nb 0).
 template <EngineBuild B> void staging_open();
-/// Forgets the staged polynomials and the export zone (global_nb -1); every memory reset does
-/// this for both builds.
-template <EngineBuild B> void staging_forget();
 /// Forgets the receive entries' export zone (one for both builds: the integer build's), the
 /// init entries' step after their memory reset.
 void forget_export_zone();

@@ -7,6 +7,7 @@
 #include "engine/core/default_primes.h"
 #include "engine/core/dom.h"
 #include "engine/core/driver_common.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/expos.h"
 #include "engine/core/f4.h"
 #include "engine/core/hash_table.h"
@@ -287,7 +288,7 @@ void IntDriver::swap_work_zones() {
 bool IntDriver::compute_modulo(std::uint32_t step, std::int64_t batch, std::uint32_t& got,
                                Disagreement& why) {
   const bool first = !first_done_;
-  const std::uint32_t* primes = dom_state<B>.Primes;
+  const std::uint32_t* primes = dom_memory<B>.Primes;
   IntDpol** converted = zone_new_array<B, IntDpol*>(std::max<std::uint32_t>(n_, 1));
   for (std::uint32_t i = 0; i < n_; ++i)
     converted[i] = convert_input(inputs_[i], primes, step);
@@ -380,7 +381,7 @@ bool IntDriver::confirm_by_extra_prime(std::uint32_t step, Disagreement& why) {
       internal_reset_coeffs<B>(1);
       Mark m3;
       save_state_z3<B>(m3);
-      const std::uint32_t p = dom_state<B>.Primes[0];
+      const std::uint32_t p = dom_memory<B>.Primes[0];
       report.low_prime = report.high_prime = p;
       std::uint32_t got = 0;
       Disagreement bad;
@@ -434,7 +435,7 @@ bool IntDriver::pass(std::uint32_t step, Disagreement& why) {
   // Everything of the pass in Z3 (pool objects: monomials, pairs, cells) lies above this mark.
   Mark m3;
   save_state_z3<B>(m3);
-  const std::uint32_t* primes = dom_state<B>.Primes;
+  const std::uint32_t* primes = dom_memory<B>.Primes;
   PassReport report;
   report.pass = k_;
   report.primes = step;
@@ -538,7 +539,7 @@ std::uint32_t IntDriver::run(std::uint32_t step, std::int32_t final_restriction,
 
 void check_call(DpolInt** inputs, std::uint32_t n, DpolInt** results, std::int32_t step,
                 const sQOV_Comp_Desc* options) {
-  if (!hash_state<B>.ptr_Base_Exposants || expos_layout<B>.nb_of_blocks_of_variables == 0)
+  if (!hash_memory<B>.ptr_Base_Exposants || expos_layout<B>.nb_of_blocks_of_variables == 0)
     fatal<B>("Qov interface error: compute before init_urgent and reset_expos\n");
   if (!options)
     fatal<B>("Qov_int_groebner: no options given\n");

@@ -2,6 +2,7 @@
 // engine mode is on and go with the next zone cut; nothing here frees a limb block.
 #include "engine/intlift/int_layer.h"
 
+#include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/zones.h"
 #include "engine/host/glue.h"
@@ -16,14 +17,6 @@ namespace {
 
 using B = IntBuild;
 
-// Scratch table of the sliding copies, outside the zones (a cut must not reach it).  Grown by
-// doubling from the table allocator; forgotten by every memory reset.
-struct SlideScratch {
-  INT** items = nullptr;
-  std::uint32_t capacity = 0;
-};
-constinit SlideScratch g_scratch{};
-
 INT fresh() {
   INT r;
   mpz_init(&r);
@@ -33,17 +26,14 @@ INT fresh() {
 } // namespace
 
 INT** slide_scratch(std::uint32_t n) {
-  if (n > g_scratch.capacity) {
-    std::uint32_t cap = std::max<std::uint32_t>(g_scratch.capacity * 2, 64);
+  SlideScratch& s = g_slide_scratch;
+  if (n > s.capacity) {
+    std::uint32_t cap = std::max<std::uint32_t>(s.capacity * 2, 64);
     cap = std::max(cap, n);
-    g_scratch.items = static_cast<INT**>(xmalloc_spec<B>(std::uint64_t{cap} * sizeof(INT*), 4));
-    g_scratch.capacity = cap;
+    s.items = static_cast<INT**>(xmalloc_spec<B>(std::uint64_t{cap} * sizeof(INT*), 4));
+    s.capacity = cap;
   }
-  return g_scratch.items;
-}
-
-void forget_slide_scratch() {
-  g_scratch = SlideScratch{};
+  return s.items;
 }
 
 DpolInt* new_dpol_int(std::uint32_t n) {

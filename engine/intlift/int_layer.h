@@ -106,10 +106,15 @@ void sort_adresses(INT** list, std::uint32_t n);
 void glisser_ints(INT** list, std::uint32_t n);
 /// The same for the n consecutive values of array.
 void glisser_int_array(INT* array, std::uint32_t n);
+/// Scratch table of the sliding copies, outside the zones (a cut must not reach it).  Grown by
+/// doubling from the table allocator; forgotten by every memory reset (lift.h's LiftMemory).
+struct SlideScratch {
+  INT** items = nullptr;
+  std::uint32_t capacity = 0;
+};
+
 /// A table of at least n INT pointers outside the zones, reused by the sliding copies.
 [[nodiscard]] INT** slide_scratch(std::uint32_t n);
-/// Forgets that table (its memory went with a memory reset).
-void forget_slide_scratch();
 
 } // namespace qov
 

@@ -34,7 +34,32 @@ struct LiftSetup {
   bool ready = false;               ///< a set-up exists
   std::int32_t init_int_count = -1; ///< prime count of Qov_int_init_INT's last set-up
 };
-inline constinit LiftSetup g_lift{};
+
+/// Slots of glisser_expos_dpols, outside the zones (a cut must not reach them).
+struct ExposScratch {
+  Expos<IntBuild>*** slots = nullptr;
+  std::byte* staging = nullptr; ///< copies of the monomials above the zone's top
+  std::uint32_t slot_room = 0;
+  std::uint64_t staging_room = 0;
+};
+
+/// The powers of 2^64 modulo the batch's primes of the word combination, outside the zones so
+/// that the pass constants take no more zone room than the pairs of primes they replace; grown by
+/// doubling, forgotten with the set-up.
+struct PowersScratch {
+  std::uint32_t* powers = nullptr;
+  std::uint64_t room = 0;
+};
+
+/// What the integer build's lifting keeps in engine memory (the set-up's values in the zones,
+/// its tables and scratch from the table allocator); a memory reset forgets it.  The names
+/// g_lift, g_expos_scratch, g_powers_scratch and g_slide_scratch reach it (engine_state.h).
+struct LiftMemory {
+  LiftSetup setup;
+  ExposScratch expos_scratch;
+  PowersScratch powers_scratch;
+  SlideScratch slide_scratch;
+};
 
 /// Per-coefficient lifting record: the Chinese-remaindered (or combined) value and the fraction
 /// recovered from it (0/1 when none was).
@@ -81,9 +106,11 @@ int lift_int(const INT& x, INT* num, INT* den);
 
 // ---- lifting of rows ----
 
-/// out[k] = residue of term col of poly modulo prime k, for the set-up's primes.
+/// out[k] = residue of term col of poly modulo prime k, for the set-up's primes (a template, so
+/// that the build's state is reached where it is complete).
+template <EngineBuild B = IntBuild>
 inline void vident(std::uint32_t* out, const IntDpol* poly, std::uint32_t col) {
-  const std::int32_t n = dom_state<IntBuild>.maxi_vectorize;
+  const std::int32_t n = dom_state<B>.maxi_vectorize;
   const std::uint32_t* const* arrays = poly->coefs();
   for (std::int32_t k = 0; k < n; ++k)
     out[k] = arrays[k][col];
@@ -144,9 +171,6 @@ int lift_array(const std::uint32_t* const* vectors, INT* out, std::uint32_t n);
 /// distinct monomial once (slots that held one pointer share the copy), and writes
 /// "Copy %.2f for %u/%u exposants\n" through the progress channel.
 void glisser_expos_dpols(IntDpol* const* polys, std::uint32_t count);
-
-/// Forgets the set-up and the scratch tables (their memory went with a memory reset).
-void forget_lift_setup();
 
 } // namespace qov
 

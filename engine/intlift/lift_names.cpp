@@ -2,6 +2,7 @@
 #include "engine/intlift/lift.h"
 
 #include "engine/core/dom.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/zones.h"
 #include "engine/host/glue.h"
 

@@ -171,10 +171,4 @@ void init_lift() {
   s.ready = true;
 }
 
-void forget_lift_setup() {
-  g_lift = LiftSetup{};
-  g_expos_scratch = ExposScratch{};
-  g_powers_scratch = PowersScratch{};
-}
-
 } // namespace qov

@@ -8,6 +8,7 @@
 #include "engine/intlift/lift_kernels.h"
 
 #include "engine/core/dom.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/expos.h"
 #include "engine/core/interface.h"
 #include "engine/core/log.h"
@@ -396,23 +397,5 @@ private:
 }
 
 } // namespace
-
-/// Slots of glisser_expos_dpols, outside the zones (a cut must not reach them).
-struct ExposScratch {
-  Expos<B>*** slots = nullptr;
-  std::byte* staging = nullptr; ///< copies of the monomials above the zone's top
-  std::uint32_t slot_room = 0;
-  std::uint64_t staging_room = 0;
-};
-inline constinit ExposScratch g_expos_scratch{};
-
-/// The powers of 2^64 modulo the batch's primes of the word combination, outside the zones so
-/// that the pass constants take no more zone room than the pairs of primes they replace; grown by
-/// doubling, forgotten with the set-up.
-struct PowersScratch {
-  std::uint32_t* powers = nullptr;
-  std::uint64_t room = 0;
-};
-inline constinit PowersScratch g_powers_scratch{};
 
 } // namespace qov

@@ -2,6 +2,7 @@
 #include "engine/intlift/print_int.h"
 
 #include "engine/core/dom.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/interface.h"
 #include "engine/core/log.h"
 #include "engine/core/printers.h"

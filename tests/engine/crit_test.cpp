@@ -2,6 +2,7 @@
 // basis and reductor updates with their fatal errors, and whole join sequences (random and from
 // small systems) against the plain reference of tests/support/crit_reference.h.
 #include "engine/core/crit.h"
+#include "engine/core/engine_state.h"
 
 #include "engine/core/dpol.h"
 #include "engine/core/expos.h"
@@ -582,7 +583,7 @@ TYPED_TEST(CritTest, TheSentinelIsMadeOnceAndForgottenByAMemoryReset) {
   EXPECT_EQ(qov::make_sentinel_Crit<B>(), s);
   EXPECT_EQ(s->next, s);
   qov::test::fresh_engine_memory();
-  EXPECT_EQ(qov::crit_state<B>.sentinel, nullptr);
+  EXPECT_EQ(qov::crit_memory<B>.sentinel, nullptr);
   EXPECT_NE(qov::make_sentinel_Crit<B>(), nullptr);
   EXPECT_EQ(qov::limit_crit_pairs(), 1);
 }

@@ -1,5 +1,6 @@
 // The divisor search of the matrix construction: the flat scan over the reductors' heads finds
 // the same first divisor (and the same quotient) as the plain scan through the polynomials.
+#include "engine/core/engine_state.h"
 #include "engine/core/symbolic.h"
 
 #include "engine/core/pending_hooks.h"

@@ -1,6 +1,7 @@
 // Coefficient domain: the default prime table, the choice of a pass's primes and its offsets,
 // inverses, monic scaling, the prime-field prime and the exported vector operations.
 #include "engine/core/dom.h"
+#include "engine/core/engine_state.h"
 
 #include "engine/core/default_primes.h"
 #include "engine/core/expos.h"
@@ -101,22 +102,23 @@ TEST_F(DomTest, PassPrimesAreAWindowBelowTheTopOfTheTable) {
   const auto& t = qov::Qov_Default_Primes32;
   take(5, 0);
   const auto& d = qov::dom_state<IntBuild>;
+  const auto& m = qov::dom_memory<IntBuild>;
   ASSERT_EQ(d.vectorize, 5);
   EXPECT_EQ(Qov_int_numberOfPrimes(), 5);
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(d.Primes[i], t[39995 + i]);
-    EXPECT_EQ(d.Primes_ori[i], d.Primes[i]);
+    EXPECT_EQ(m.Primes[i], t[39995 + i]);
+    EXPECT_EQ(m.Primes_ori[i], m.Primes[i]);
   }
   EXPECT_EQ(Qov_int_listOfPrimes()[4], 4294967291u);
 
   take(3, 39997); // n + offset = 40000: the very first entries
-  EXPECT_EQ(d.Primes[0], 4294075199u);
-  EXPECT_EQ(d.Primes[2], t[2]);
+  EXPECT_EQ(m.Primes[0], 4294075199u);
+  EXPECT_EQ(m.Primes[2], t[2]);
 
   Qov_int_reset_coeffs(1); // the init entry's call: one prime, entry 40000 - 1 - offset
-  EXPECT_EQ(d.Primes[0], t[40000 - 1 - 39997]);
+  EXPECT_EQ(m.Primes[0], t[40000 - 1 - 39997]);
   take(1, 0);
-  EXPECT_EQ(d.Primes[0], 4294967291u);
+  EXPECT_EQ(m.Primes[0], 4294967291u);
 }
 
 TEST_F(DomTest, OffsetsThatLeaveTheTableAreFatal) {
@@ -150,12 +152,12 @@ TEST_F(DomTest, OffsetsThatLeaveTheTableAreFatal) {
 
 TEST_F(DomTest, InitDomRunsOnceWithoutForce) {
   take(2, 0);
-  const std::uint32_t* first = qov::dom_state<IntBuild>.Primes;
+  const std::uint32_t* first = qov::dom_memory<IntBuild>.Primes;
   qov::dom_state<IntBuild>.offset_primes = 10;
   qov::init_Dom<IntBuild>(0);
-  EXPECT_EQ(qov::dom_state<IntBuild>.Primes, first);
+  EXPECT_EQ(qov::dom_memory<IntBuild>.Primes, first);
   qov::init_Dom<IntBuild>(1);
-  EXPECT_EQ(qov::dom_state<IntBuild>.Primes[1], qov::Qov_Default_Primes32[39989]);
+  EXPECT_EQ(qov::dom_memory<IntBuild>.Primes[1], qov::Qov_Default_Primes32[39989]);
 }
 
 TEST_F(DomTest, StartOffsetFromTheOption) {
@@ -230,7 +232,7 @@ TEST_F(DomTest, ZeroHasNoInverse) {
 
 TEST_F(DomTest, MonicScalesEachPrimeByItsOwnLeadingResidue) {
   take(3, 0);
-  const std::uint32_t* p = qov::dom_state<IntBuild>.Primes;
+  const std::uint32_t* p = qov::dom_memory<IntBuild>.Primes;
   // Leading residue 1 modulo the first prime, 5 modulo the second, -1 modulo the third.
   std::uint32_t r0[] = {1, 7, 0, 9};
   std::uint32_t r1[] = {5, 10, 0, p[1] - 5};
@@ -289,7 +291,7 @@ TEST_F(DomTest, VectorOperationsAndTheUnprovidedConversion) {
   take(3, 0);
   std::uint32_t v[3] = {2, 3, 4}, w[3] = {};
   Qov_int_vect_inv(v);
-  const std::uint32_t* p = qov::dom_state<IntBuild>.Primes;
+  const std::uint32_t* p = qov::dom_memory<IntBuild>.Primes;
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(mul_mod(v[i], std::uint64_t(i) + 2, p[i]), 1u);
   Qov_int_vect_set(w, v);

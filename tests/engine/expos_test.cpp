@@ -1,5 +1,6 @@
 // Engine monomials of both builds: layout, the two orders, the word-wise operations against the
 // per-slot reference, homogenisation, the term sort and the list toolkit.
+#include "engine/core/engine_state.h"
 #include "engine/core/expos.h"
 
 #include "engine/core/log.h"

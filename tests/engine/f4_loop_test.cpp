@@ -6,6 +6,7 @@
 #include "tests/engine/modp_session.h"
 
 #include "engine/core/crit.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/f4.h"
 #include "engine/core/log.h"
 #include "engine/core/printers.h"

@@ -4,6 +4,7 @@
 #include "call_qov.h"
 
 #include "engine/core/dom.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/expos.h"
 #include "engine/core/f4.h"
 #include "engine/core/symbolic.h"
@@ -24,8 +25,8 @@ using qov::ref::IntPoly;
 /// Engine polynomials of the current pass for the system (terms already in decreasing order).
 std::vector<qov::Dpol<B>*> make_inputs(const std::vector<IntPoly>& system,
                                        const qov::ref::Order& order) {
-  const auto& dom = qov::dom_state<B>;
-  const auto nprimes = static_cast<std::uint32_t>(dom.vectorize);
+  const auto& dom = qov::dom_memory<B>;
+  const auto nprimes = static_cast<std::uint32_t>(qov::dom_state<B>.vectorize);
   std::vector<qov::Dpol<B>*> out;
   for (const IntPoly& raw : system) {
     const auto sorted = qov::ref::convert(qov::ref::Qq{}, order, raw); // decreasing terms
@@ -80,7 +81,7 @@ TEST(GroebnerIntBuildLoop, EveryPrimeOfTheBatchGetsItsReducedBasis) {
         inputs.data(), static_cast<std::uint32_t>(inputs.size()), result.data(), &seconds);
     ASSERT_GT(count, 0u);
     for (std::uint32_t k = 0; k < c.primes; ++k) {
-      const qov::ref::Zp field{qov::dom_state<B>.Primes[k]};
+      const qov::ref::Zp field{qov::dom_memory<B>.Primes[k]};
       SCOPED_TRACE(field.p);
       std::vector<qov::ref::Poly<qov::ref::Zp>> g;
       for (std::uint32_t i = 0; i < count; ++i) {

@@ -6,6 +6,7 @@
 #include "tests/engine/int_session.h"
 
 #include "engine/core/dom.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/host/glue.h"
 #include "engine/intlift/int_driver.h"

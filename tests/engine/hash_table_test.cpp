@@ -1,5 +1,6 @@
 // Monomial hash table: hash codes, interning, the collision flag, product lookup without the
 // product, emptying, the full-table and absent-monomial errors, and the choice of the prime.
+#include "engine/core/engine_state.h"
 #include "engine/core/hash_table.h"
 
 #include "engine/core/pending_hooks.h"
@@ -312,8 +313,8 @@ TYPED_TEST(HashTableTest, AStagedTableGrowsInPlaceIntoThePlainTable) {
   ASSERT_GT(p + 1, qov::kStagedFrom);
   Table_de_Recherche* plain = this->table(p);
   Table_de_Recherche* t = this->table(p); // the newest table is the staged one
-  ASSERT_EQ(qov::hash_state<B>.staged, t);
-  ASSERT_NE(qov::hash_state<B>.staged, plain);
+  ASSERT_EQ(qov::hash_memory<B>.staged, t);
+  ASSERT_NE(qov::hash_memory<B>.staged, plain);
   for (std::uint32_t k = 0; k < p; ++k) { // plain was cleared as a staged table
     plain->buckets()[k].monomial = nullptr;
     plain->buckets()[k].collision = 0;
@@ -342,9 +343,9 @@ TYPED_TEST(HashTableTest, AStagedTableGrowsInPlaceIntoThePlainTable) {
     ASSERT_EQ(code, k);
     ASSERT_EQ(code2, k);
     ASSERT_EQ(mono, monos[k]);
-    if (qov::hash_state<B>.staged == t &&
-        (live_sizes.empty() || live_sizes.back() != qov::hash_state<B>.staged_size))
-      live_sizes.push_back(qov::hash_state<B>.staged_size);
+    if (qov::hash_memory<B>.staged == t &&
+        (live_sizes.empty() || live_sizes.back() != qov::hash_memory<B>.staged_size))
+      live_sizes.push_back(qov::hash_memory<B>.staged_size);
     if (k + 1 == 20000 || k + 1 == 100000) {
       // Every monomial so far found again, alone and as a product (x1 times a monomial).
       for (std::uint32_t j = 0; j <= k; ++j)
@@ -367,7 +368,7 @@ TYPED_TEST(HashTableTest, AStagedTableGrowsInPlaceIntoThePlainTable) {
     }
   }
   EXPECT_EQ(live_sizes, (std::vector<std::uint32_t>{1u << 15, 1u << 16, 1u << 17}));
-  EXPECT_EQ(qov::hash_state<B>.staged, nullptr);
+  EXPECT_EQ(qov::hash_memory<B>.staged, nullptr);
   for (std::uint32_t k = 0; k < p; ++k) {
     ASSERT_EQ(t->buckets()[k].monomial, plain->buckets()[k].monomial) << k;
     ASSERT_EQ(t->buckets()[k].code, plain->buckets()[k].code) << k;

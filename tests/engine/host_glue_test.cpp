@@ -3,6 +3,7 @@
 // read once per process: CTest runs these suites once per version text (OLVEX_STANDIN_VERSION =
 // "Olvex 10.0", "Olvex 12.0", "Olvex 13.0", "Olvex unknown"); a plain run uses the stand-in's
 // default.
+#include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/reset.h"
 #include "engine/core/zones.h"

@@ -216,7 +216,7 @@ TEST_F(HostIntBasis, AnInterruptEndsTheComputeAsTheHostVersionSays) {
     EXPECT_EQ(olvex::interrupt_queries(), version >= qov::kPushingHostVersion ? 1 : 0);
     EXPECT_EQ(staged(), -1);
     if (version >= qov::kPushingHostVersion) {
-      EXPECT_EQ(qov::g_staging<qov::ModpBuild>.global_nb, -1); // all memory given back
+      EXPECT_EQ(qov::staging_memory<qov::ModpBuild>.global_nb, -1); // all memory given back
     }
   }
   // Either way the next computation starts afresh.

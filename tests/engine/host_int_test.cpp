@@ -477,7 +477,7 @@ TEST_F(HostInt, UnloadGivesEverythingBackAndTheNextCallMustBeAnInit) {
   ASSERT_TRUE(r.returned());
   EXPECT_EQ(olvex::to_text(r.value), "1");
   EXPECT_EQ(staged(), -1);
-  EXPECT_EQ(qov::g_staging<qov::ModpBuild>.global_nb, -1);
+  EXPECT_EQ(qov::staging_memory<qov::ModpBuild>.global_nb, -1);
   expect_raised(send({{{1, 0}, 1}}), "Incorrect index");
   expect_raised(olvex::call(qov_int_receive_poly,
                             {i(0), i(2), i(1), olvex::int32_table(Words(2)), olvex::name("N")}),

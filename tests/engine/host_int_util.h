@@ -6,6 +6,7 @@
 #include "qov_host.h"
 
 #include "call_qov.h"
+#include "engine/core/engine_state.h"
 #include "engine/host/staging.h"
 #include "olvex/harness.h"
 #include "tests/engine/host_modp_util.h"
@@ -26,7 +27,7 @@ using Words = std::vector<std::int32_t>;
 using Exps = std::vector<std::int32_t>;
 
 inline std::int32_t staged() {
-  return qov::g_staging<IntBuild>.global_nb;
+  return qov::staging_memory<IntBuild>.global_nb;
 }
 
 /// An entry's call that must be refused: the raised text and values (their printed forms).
@@ -45,7 +46,7 @@ inline void expect_refused(OlvexEntry entry, std::span<const RefusedCall> cases,
     SCOPED_TRACE(c.what);
     expect_raised(olvex::call(entry, c.args), c.text, c.values);
     if (staged_after) {
-      EXPECT_EQ(g_staging<IntBuild>.global_nb, *staged_after);
+      EXPECT_EQ(staging_memory<IntBuild>.global_nb, *staged_after);
     }
   }
 }
@@ -140,7 +141,7 @@ protected:
   /// IntTerm count of staged entry k.
   std::int32_t terms_of(std::int32_t k) {
     return static_cast<std::int32_t>(
-        Qov_int_nb_terms(static_cast<Dpol>(qov::g_staging<IntBuild>.base[k])));
+        Qov_int_nb_terms(static_cast<::Dpol>(qov::g_staging<IntBuild>.base[k])));
   }
   /// Entry k through qov_int_receive_poly; next is the name of argument 5.
   IntTerms receive(std::int32_t k, OlvexValue next = nullptr) {

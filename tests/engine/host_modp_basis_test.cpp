@@ -104,7 +104,7 @@ TEST_F(HostModpBasis, BasesThroughTheEntriesMatchTheFixtures) {
     ASSERT_TRUE(r.returned()) << r.error;
     const long count = as_long(olvex::bound_value(olvex::name("NB")));
     const long first = as_long(olvex::bound_value(olvex::name("N1")));
-    EXPECT_EQ(count, qov::g_staging<ModpBuild>.global_nb);
+    EXPECT_EQ(count, qov::staging_memory<ModpBuild>.global_nb);
     const std::vector<IntPoly> got = receive_all(count, first);
     long largest = 0;
     for (const IntPoly& f : got)
@@ -196,7 +196,7 @@ TEST_F(HostVersionModpEntries, AnInterruptEndsTheComputeAsTheHostVersionSays) {
     EXPECT_TRUE(r.interrupted);
     // An interrupted compute leaves nothing staged (from version 13 on the engine's memory was
     // given back too): the next call must be an init.
-    EXPECT_EQ(qov::g_staging<ModpBuild>.global_nb, -1);
+    EXPECT_EQ(qov::staging_memory<ModpBuild>.global_nb, -1);
     EXPECT_EQ(send({{1, 0, 0, 0, 0, 0}}, {1}), -1);
   }
   Qov_verb_info = 0;

@@ -30,7 +30,7 @@ using qov::test::Terms;
 using Words = std::vector<std::int32_t>;
 
 std::int32_t staged() {
-  return qov::g_staging<ModpBuild>.global_nb;
+  return qov::staging_memory<ModpBuild>.global_nb;
 }
 
 TEST_F(HostModp, InitRefusesBadArgumentsBeforeResettingAnything) {

@@ -6,6 +6,7 @@
 #include "qov_host.h"
 
 #include "call_qov.h"
+#include "engine/core/engine_state.h"
 #include "engine/host/staging.h"
 #include "olvex/harness.h"
 
@@ -94,9 +95,9 @@ protected:
   }
   Terms read(std::int32_t k) {
     const auto& s = qov::g_staging<qov::ModpBuild>;
-    if (k < 0 || k >= s.global_nb)
+    if (k < 0 || k >= qov::staging_memory<qov::ModpBuild>.global_nb)
       return {{{-1}, -1}};
-    return read(k, static_cast<std::int32_t>(Qov_nb_terms(static_cast<Dpol>(s.base[k]))));
+    return read(k, static_cast<std::int32_t>(Qov_nb_terms(static_cast<::Dpol>(s.base[k]))));
   }
   std::int32_t nvars_ = 0;
 };

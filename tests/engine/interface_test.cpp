@@ -7,6 +7,7 @@
 #include "call_qov.h"
 
 #include "engine/core/dom.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/interface.h"
 #include "engine/core/log.h"
 #include "engine/core/reset.h"
@@ -424,13 +425,14 @@ TYPED_TEST(Interface, EveryMemoryResetEmptiesBothStagingArrays) {
     qov::staging_open<ModpBuild>();
     Dpol f = this->stage({{{1, 0}, 1}});
     ASSERT_TRUE(qov::staging_push<TypeParam>(f));
-    qov::g_staging<IntBuild>.export_zone = zone;
-    qov::g_staging<ModpBuild>.export_zone = zone;
+    qov::staging_memory<IntBuild>.export_zone = zone;
+    qov::staging_memory<ModpBuild>.export_zone = zone;
     c.reset();
-    for (auto* s : {&qov::g_staging<IntBuild>.global_nb, &qov::g_staging<ModpBuild>.global_nb})
+    for (auto* s :
+         {&qov::staging_memory<IntBuild>.global_nb, &qov::staging_memory<ModpBuild>.global_nb})
       EXPECT_EQ(*s, -1);
-    EXPECT_EQ(qov::g_staging<IntBuild>.export_zone, nullptr);
-    EXPECT_EQ(qov::g_staging<ModpBuild>.export_zone, nullptr);
+    EXPECT_EQ(qov::staging_memory<IntBuild>.export_zone, nullptr);
+    EXPECT_EQ(qov::staging_memory<ModpBuild>.export_zone, nullptr);
     EXPECT_TRUE(qov::staging_view<TypeParam>().empty());
     EXPECT_FALSE(qov::staging_push<TypeParam>(f)); // -1 reads as a full array
   }
@@ -443,7 +445,7 @@ TYPED_TEST(Interface, StagingHandsOverAndTakesResults) {
   ASSERT_TRUE(qov::staging_push<TypeParam>(g)); // the zero polynomial is staged as such
   void* local[2];
   EXPECT_EQ(qov::staging_take<TypeParam>(local), 2u);
-  EXPECT_EQ(qov::g_staging<TypeParam>.global_nb, 0);
+  EXPECT_EQ(qov::staging_memory<TypeParam>.global_nb, 0);
   EXPECT_EQ(Api<TypeParam>::nb_terms(static_cast<Dpol>(local[1])), 0u);
   void* mixed[] = {local[1], local[0], local[1]};
   EXPECT_EQ(qov::drop_zero_polys<TypeParam>(mixed, 3), 1u);
@@ -660,7 +662,7 @@ TEST(InterfaceSmallOperations, ResiduesOfTextFollowThePass) {
   EXPECT_EQ(Qov_int_size_memory_coeff(), 24u);
   std::uint32_t out[3];
   EXPECT_EQ(String_to_Dom_length("-1", out), 3);
-  const std::uint32_t* primes = qov::dom_state<IntBuild>.Primes;
+  const std::uint32_t* primes = qov::dom_memory<IntBuild>.Primes;
   for (int k = 0; k < 3; ++k)
     EXPECT_EQ(out[k], primes[k] - 1);
   EXPECT_EQ(Qov_int_want_full_lift(), 1);

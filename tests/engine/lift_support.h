@@ -5,6 +5,7 @@
 
 #include "engine/core/dom.h"
 #include "engine/core/dpol.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/expos.h"
 #include "engine/core/interface.h"
 #include "engine/core/log.h"

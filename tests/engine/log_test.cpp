@@ -1,5 +1,6 @@
 // Engine log sinks (folding of sink 1, per-cent doubling, the other sinks), the writers of both
 // builds, and the fatal path raising through the stand-in host.
+#include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/host/glue.h"
 #include "olvex/harness.h"

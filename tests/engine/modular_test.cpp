@@ -2,6 +2,7 @@
 // two-word remainder, accumulator reduction, inverses, monic arrays and the product modulo a
 // monic polynomial.
 #include "engine/core/dom.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/modular.h"
 #include "engine/core/row_reduce.h"
 #include "engine/core/zones.h"
@@ -153,8 +154,8 @@ TEST(ProductModuloMonic, MatchesSchoolbookReduction) {
 TEST(ProductModuloMonic, OfOneTermIsTheProductModuloTheBatchPrime) {
   qov::make_slot_tables<qov::IntBuild>();
   std::uint32_t primes[2] = {4294967279u, 4294967291u};
-  std::uint32_t* saved = qov::dom_state<qov::IntBuild>.Primes;
-  qov::dom_state<qov::IntBuild>.Primes = primes;
+  std::uint32_t* saved = qov::dom_memory<qov::IntBuild>.Primes;
+  qov::dom_memory<qov::IntBuild>.Primes = primes;
   const std::uint32_t A = 5, B = 4294967290u, D = 3000000000u;
   std::uint32_t out = 0;
   Qov_int_Pprime(1, &A, &B, &D, &out, 1);
@@ -162,7 +163,7 @@ TEST(ProductModuloMonic, OfOneTermIsTheProductModuloTheBatchPrime) {
   out = 7;
   Qov_int_Pprime(0, &A, &B, &D, &out, 0); // nothing for n = 0
   EXPECT_EQ(out, 7u);
-  qov::dom_state<qov::IntBuild>.Primes = saved;
+  qov::dom_memory<qov::IntBuild>.Primes = saved;
 }
 
 } // namespace

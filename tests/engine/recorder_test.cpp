@@ -6,6 +6,7 @@
 
 #include "call_qov.h"
 
+#include "engine/core/engine_state.h"
 #include "engine/core/interface.h"
 #include "engine/core/printers.h"
 #include "engine/core/recorder.h"

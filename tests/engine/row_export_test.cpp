@@ -40,8 +40,8 @@ TEST(RowExport, NewRowsBecomePolynomialsWithTheirRowsIdsAndMonomials) {
   qov_test::ensure_engine_memory();
   Qov_want_state_percent = 0;
   std::uint32_t prime = 65521;
-  std::uint32_t* saved = qov::dom_state<ModpBuild>.Primes;
-  qov::dom_state<ModpBuild>.Primes = &prime;
+  std::uint32_t* saved = qov::dom_memory<ModpBuild>.Primes;
+  qov::dom_memory<ModpBuild>.Primes = &prime;
 
   const std::int32_t C = 6;
   RowMatrix<ModpBuild> m(C, {prime});
@@ -83,7 +83,7 @@ TEST(RowExport, NewRowsBecomePolynomialsWithTheirRowsIdsAndMonomials) {
       EXPECT_EQ(record[1], static_cast<qov::ExpoWord>(C - want[j].columns[t])) << t;
     }
   }
-  qov::dom_state<ModpBuild>.Primes = saved;
+  qov::dom_memory<ModpBuild>.Primes = saved;
   Qov_want_state_percent = 1;
 }
 

@@ -3,6 +3,7 @@
 // compared with the dense reduced row-echelon form modulo each prime.
 #pragma once
 
+#include "engine/core/engine_state.h"
 #include "engine/core/row_reduce.h"
 #include "engine/core/zones.h"
 #include "tests/support/dense_echelon.h"

@@ -3,6 +3,7 @@
 // slot-table capacity, and leaves memory reset with the build's default debug mode.
 #pragma once
 
+#include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/reset.h"
 #include "engine/core/zones.h"

@@ -58,7 +58,7 @@ TYPED_TEST(Pools, ListCellsAndForgettingTheFreeLists) {
   EXPECT_EQ(qov::pool_take<B>(PoolKind::ListExpos), a);
   qov::pool_give<B>(PoolKind::ListExpos, a);
   qov::pools_forget_all<B>();
-  EXPECT_EQ(qov::g_pools<B>[2].free, nullptr);
+  EXPECT_EQ(qov::pool_lists<B>.free[2], nullptr);
   EXPECT_NE(qov::pool_take<B>(PoolKind::ListExpos), a); // a new refill
 }
 
@@ -189,7 +189,7 @@ TEST_F(FixedNames, ReachTheirOwnBuildsState) {
   void* e = Qov_new_Expos();
   EXPECT_EQ(Qov_kill_Expos(e), 0);
   EXPECT_EQ(Qov_new_Expos(), e);
-  EXPECT_EQ(qov::g_pools<qov::IntBuild>[0].free, nullptr);
+  EXPECT_EQ(qov::pool_lists<qov::IntBuild>.free[0], nullptr);
   EXPECT_EQ(Qov_int_GetTick(), 0);
   EXPECT_EQ(Qov_int_reset_memory_internal(0), 3000);
   EXPECT_EQ(Qov_free_memory(), 1);

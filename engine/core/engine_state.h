@@ -1,0 +1,91 @@
+// The whole state of each build in one object, g_engine<B> (build.h): what the build keeps in its
+// engine memory, which every memory reset forgets at once, and the settings, tables and switches
+// that outlive memory resets.  Each module declares its part next to its code and reaches it
+// through a reference of its own (dom_state<B>, hash_memory<B>, ...): a new field of a module's
+// memory part is forgotten with the others without a line anywhere else.
+//
+// Outside it: the state shared by both builds (pooled allocator, block register, address range,
+// GMP functions, pool-debug switch), the integer driver's observation hooks for tests, and the
+// switches with fixed C names (Qov_int_want_*, Qov_want_*, simul_write, Qov_verb_info, the
+// interrupt semaphores), which stay plain C globals that memory resets do not touch.
+#pragma once
+
+#include "engine/core/crit.h"
+#include "engine/core/dom.h"
+#include "engine/core/expos.h"
+#include "engine/core/hash_table.h"
+#include "engine/core/interface.h"
+#include "engine/core/log.h"
+#include "engine/core/pools.h"
+#include "engine/core/recorder.h"
+#include "engine/core/reduction_trace.h"
+#include "engine/core/row_reduce.h"
+#include "engine/core/seg_table.h"
+#include "engine/core/symbolic.h"
+#include "engine/core/trace_print.h"
+#include "engine/core/zones.h"
+#include "engine/host/entries.h"
+#include "engine/host/glue.h"
+#include "engine/host/staging.h"
+#include "engine/intlift/lift.h"
+
+#include <cstdint>
+#include <type_traits>
+
+namespace qov {
+
+/// The part of a state that one build does not have.
+struct NotInBuild {};
+
+/// What build B keeps in engine memory or points into it: pool free lists, step tables, prime
+/// vectors, the monomial table, the sentinel pair, the staging counter and export zone, the
+/// integer build's lifting set-up.  A memory reset assigns the whole part its defaults.
+template <EngineBuild B> struct EngineMemory {
+  PoolLists pools;
+  StepTables<B> step_tables;
+  DomMemory dom;
+  HashMemory hash;
+  CritMemory<B> crit;
+  InterfaceMemory interface;
+  StagingMemory staging;
+  [[no_unique_address]] std::conditional_t<B::kInteger, LiftMemory, NotInBuild> lift;
+};
+
+/// Everything of build B, with its load-time defaults.
+template <EngineBuild B> struct EngineState {
+  EngineMemory<B> memory;
+  ZoneState zones = initial_zone_state(); ///< the zone heaps; their reset gives the blocks back
+  Pools pools;
+  ExposLayout layout;
+  std::uint32_t poly_counter = 0; ///< the id counter of new polynomials
+  DomState<B> dom;
+  HashState<B> hash;
+  CritState<B> crit;
+  StepSwitches<B> step;
+  ReduceState<B> reduce;
+  [[no_unique_address]] std::conditional_t<B::kInteger, ReductionTrace, NotInBuild> trace;
+  std::uint32_t prime_group = kDefaultPrimeGroup;
+  std::int32_t bad_prime_traps = 0;
+  InterfaceState<B> interface;
+  int want_quiet = 0; ///< Qov_int_want_quiet / Qov_want_quiet
+  LogStreams log_streams;
+  PrintState<B> print;
+  record::RecorderState recorder;
+  HostGlue host_glue;
+  HostEntryState<B> host_entries;
+  void* call_inputs[kMaxiBase] = {};
+  Staging<B> staging;
+};
+
+/// The memory reset's part outside the zones: forgets everything build B kept in engine memory.
+template <EngineBuild B> inline void forget_engine_memory() {
+  g_engine<B>.memory = EngineMemory<B>{};
+}
+
+// The integer build's lifting state (lift.h, int_layer.h).
+inline constexpr LiftSetup& g_lift = g_engine<IntBuild>.memory.lift.setup;
+inline constexpr ExposScratch& g_expos_scratch = g_engine<IntBuild>.memory.lift.expos_scratch;
+inline constexpr PowersScratch& g_powers_scratch = g_engine<IntBuild>.memory.lift.powers_scratch;
+inline constexpr SlideScratch& g_slide_scratch = g_engine<IntBuild>.memory.lift.slide_scratch;
+
+} // namespace qov
