@@ -56,28 +56,14 @@ template <> struct LoopExp<qov::fam::DrldrlGfc> {
   static void zprint(const ExpWord* m) { (void)zprint_DRLDRL(m); }
 };
 
-/// The family's reduction steps on f and g without headers, lm(g) dividing lm(f); f consumed,
-/// g kept: f - lc(f)·x^(lm f - lm g)·g (monic, fatal unless lc(g) is 1) and the same with the
+/// The family's reduction kernel on f and g without headers, lm(g) dividing lm(f); f consumed,
+/// g kept: f - lc(f)·x^(lm f - lm g)·g (monic: fatal unless lc(g) is 1) and the same with the
 /// factor lc(f)/lc(g) (non-monic).
 template <class F> struct Kernel {
   using Node = typename F::Node;
-  [[nodiscard]] static Node* monic(Node* f, Node* g) {
-    if (!F::Coef::is_one(g->coef))
-      Fatal("Reduce by a non monic polynomial !\n");
-    return step(f, g, false);
-  }
-  [[nodiscard]] static Node* nonmonic(Node* f, Node* g) { return step(f, g, true); }
-
-private:
-  static Node* step(Node* f, Node* g, bool divide) {
-    Monomial<F> e;
-    LoopExp<F>::quotient(f->exp(), g->exp(), e.w);
-    typename F::Coef::Value c = F::Coef::copy(f->coef);
-    F::Coef::negate(c);
-    if (divide)
-      F::Coef::mul_by(c, F::Coef::inverse(g->coef));
-    Node* q = qov::fam::copy_dec<F>(c, e.w, g->next);
-    return qov::fam::add_dd<F>(qov::fam::TermPool<F>::give(f), q);
+  [[nodiscard]] static Node* monic(Node* f, const Node* g) { return qov::fam::reduce<F>(f, g); }
+  [[nodiscard]] static Node* nonmonic(Node* f, const Node* g) {
+    return qov::fam::reduce_nonmonic<F>(f, g);
   }
 };
 

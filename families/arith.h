@@ -363,14 +363,14 @@ template <class I> typename I::List* homog_list_d(typename I::List* l, int i) {
   return l;
 }
 
-/// Keeps the constant term and the terms with a positive exponent of x0; the others go back.
-template <class I> NodeOf<I>* keep_first_var_d(NodeOf<I>* p) {
+/// The terms t of p with keep(t), in place and in order; the others go back to the pool.
+template <class I, class Keep> NodeOf<I>* keep_terms_d(NodeOf<I>* p, Keep keep) {
   NodeOf<I>* first = nullptr;
   NodeOf<I>** link = &first;
   while (p) {
     NodeOf<I>* t = p;
     p = p->next;
-    if (I::Exp::is_one(t->exp()) || I::Exp::get(t->exp(), 0) > 0) {
+    if (keep(t)) {
       *link = t;
       link = &t->next;
     } else {
@@ -379,6 +379,13 @@ template <class I> NodeOf<I>* keep_first_var_d(NodeOf<I>* p) {
   }
   *link = nullptr;
   return first;
+}
+
+/// Keeps the constant term and the terms with a positive exponent of x0; the others go back.
+template <class I> NodeOf<I>* keep_first_var_d(NodeOf<I>* p) {
+  return keep_terms_d<I>(p, [](const NodeOf<I>* t) {
+    return I::Exp::is_one(t->exp()) || I::Exp::get(t->exp(), 0) > 0;
+  });
 }
 
 } // namespace qov::fam

@@ -116,6 +116,10 @@ struct VgfArith {
   [[nodiscard]] static Value zero() { return qov::vgf::make_zero(); }
   [[nodiscard]] static std::uint32_t hash(Value c) { return Hash_VGF(c, 0); }
   [[nodiscard]] static double size_estimate(Value c) { return estime_log(c); }
+  /// A new value from one draw of the process-wide random() state (every residue the draw).
+  [[nodiscard]] static Value random() { return rdm_VGF(1000); }
+  /// The residue of the first working prime (the binomial analysis' weights).
+  [[nodiscard]] static std::uint32_t first_residue(Value c) { return c.v[0]; }
 };
 
 /// Prime-field residues below MAGIC, held by value in the slot.
@@ -164,6 +168,9 @@ struct GfcArith {
   [[nodiscard]] static Value zero() { return 0; }
   [[nodiscard]] static std::uint32_t hash(Value c) { return Hash_GFC(c, 0); }
   [[nodiscard]] static double size_estimate(Value c) { return estime_log(c); }
+  /// One draw of the process-wide random() state, reduced.
+  [[nodiscard]] static Value random() { return rdm_GFC(1000); }
+  [[nodiscard]] static std::uint32_t first_residue(Value c) { return c; }
 };
 
 } // namespace qov::fam

@@ -1,7 +1,8 @@
 // The exponent operations the families compute with, one struct per exponent type, inherited by
 // the exponent traits: the term order (the domain's word comparison, inlined in the merges),
 // the comparison with a product formed on the fly (the reduction kernels), the lexicographic
-// keys, word-wise products and quotients, per-variable access and the degree of a term.
+// keys, word-wise products and quotients, per-variable access, the degree of a term and the
+// variable permutations and pure-power test of the symmetry and analysis code.
 #pragma once
 
 #include "domains/big_dexp.h"
@@ -60,6 +61,12 @@ struct BigDexpOrder {
     mainDegree_BigDexp(first, second, m);
   }
   [[nodiscard]] static std::uint32_t main_variable(const W* m) { return mainVariable_BigDexp(m); }
+  /// Variable perm[i] receives the old exponent of variable i (perm: n indices below n).
+  static void permute(W* m, const std::uint32_t* perm) { permut_BigDexp(m, perm); }
+  /// The exponents do not increase from x0 on: m represents its cyclic orbit.
+  [[nodiscard]] static bool sym_orbit(const W* m) { return is_sym_orbit_BigDexp(m) != 0; }
+  /// The variable of a pure power (its exponent into e); -1 otherwise.
+  [[nodiscard]] static int power(const W* m, int& e) { return slow_is_power_BigDexp(m, e); }
 };
 
 struct BigLexpOrder {
@@ -103,6 +110,12 @@ struct BigLexpOrder {
     mainDegree_BigLexp(first, second, m);
   }
   [[nodiscard]] static std::uint32_t main_variable(const W* m) { return mainVariable_BigLexp(m); }
+  /// Variable perm[i] receives the old exponent of variable i (perm: n indices below n).
+  static void permute(W* m, const std::uint32_t* perm) { permut_BigLexp(m, perm); }
+  /// The exponents do not increase from x0 on: m represents its cyclic orbit.
+  [[nodiscard]] static bool sym_orbit(const W* m) { return is_sym_orbit_BigLexp(m) != 0; }
+  /// The variable of a pure power (its exponent into e); -1 otherwise.
+  [[nodiscard]] static int power(const W* m, int& e) { return slow_is_power_BigLexp(m, e); }
 };
 
 struct DrldrlOrder {
@@ -144,6 +157,12 @@ struct DrldrlOrder {
   [[nodiscard]] static bool eliminated(const W* m) { return is_eliminated_DRLDRL(m) != 0; }
   static void split_blocks(W* first, W* second, const W* m) { mainDegree_DRLDRL(first, second, m); }
   [[nodiscard]] static std::uint32_t main_variable(const W* m) { return mainVariable_DRLDRL(m); }
+  /// Variable perm[i] receives the old exponent of variable i (perm: n indices below n).
+  static void permute(W* m, const std::uint32_t* perm) { permut_DRLDRL(m, perm); }
+  /// The exponents do not increase from x0 on: m represents its cyclic orbit.
+  [[nodiscard]] static bool sym_orbit(const W* m) { return is_sym_orbit_DRLDRL(m) != 0; }
+  /// The variable of a pure power (its exponent into e); -1 otherwise.
+  [[nodiscard]] static int power(const W* m, int& e) { return slow_is_power_DRLDRL(m, e); }
 };
 
 } // namespace qov::fam

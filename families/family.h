@@ -2,6 +2,7 @@
 // behind the fixed names (family_traits.h for the traits alone).
 #pragma once
 
+#include "families/analysis.h"
 #include "families/arith.h"
 #include "families/elimination.h"
 #include "families/family_traits.h"
@@ -13,7 +14,9 @@
 #include "families/pool.h"
 #include "families/reduce.h"
 #include "families/report.h"
+#include "families/samples.h"
 #include "families/sort.h"
 #include "families/staircase.h"
+#include "families/symmetry.h"
 #include "families/text.h"
 #include "families/wire.h"

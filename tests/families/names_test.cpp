@@ -289,4 +289,197 @@ static_assert(has<DMP__DRLDRL__GFC (*)(const std::uint8_t*, GFC)>(&N(monom_raw_)
 #undef F
 } // namespace io_drl
 
+// The symmetry forms, the whole-system inquiries and the sample systems.
+#define SYMMETRY_NAMES(P, L)                                                                       \
+  static_assert(has<P (*)(P)>(&N(orbit_)) && has<P (*)(P)>(&QOV_PASTE(N(compact_), _d)));          \
+  static_assert(has<P (*)(P)>(&N(canonic_)) && has<P (*)(P)>(&N(tosym_)));                         \
+  static_assert(has<P (*)(P)>(&QOV_PASTE(N(tosym_), _d)));                                         \
+  static_assert(has<P (*)(P, const std::uint32_t*)>(&QOV_PASTE(N(permut_), _d)));                  \
+  static_assert(has<L (*)(P)>(&N(log_)) && has<L (*)(L)>(&N(log_List_)));                          \
+  static_assert(has<void (*)(P)>(&N(sparse_dim_)));                                                \
+  static_assert(has<std::uint32_t (*)(N(sList_)*)>(&sparse_dim));                                  \
+  static_assert(has<void (*)(N(sList_)*)>(&analyse_system));                                       \
+  static_assert(has<L (*)(N(sList_)*)>(&menage_homog_d));                                          \
+  static_assert(has<L (*)(int, Boolean)>(&N(cyclic_List_)));                                       \
+  static_assert(has<L (*)(int, Boolean)>(&N(katsura_List_)));                                      \
+  static_assert(has<L (*)(int, Boolean)>(&N(exemple_binaire_List_)));                              \
+  static_assert(has<P (*)(int, P)>(&N(random_)) && has<void (*)(int, int)>(&N(random_List_)));
+
+namespace sym_dexp {
+#define F DMP__BigDexp__VGF
+SYMMETRY_NAMES(DMP__BigDexp__VGF, List_DMP__BigDexp__VGF)
+#undef F
+} // namespace sym_dexp
+namespace sym_lexp {
+#define F DMP__BigLexp__VGF
+SYMMETRY_NAMES(DMP__BigLexp__VGF, List_DMP__BigLexp__VGF)
+#undef F
+} // namespace sym_lexp
+namespace sym_drl {
+#define F DMP__DRLDRL__GFC
+SYMMETRY_NAMES(DMP__DRLDRL__GFC, List_DMP__DRLDRL__GFC)
+#undef F
+} // namespace sym_drl
+
+// What the algorithms, the bridge and the server call of the families: the degree family and the
+// lexicographic family's pools and lists, each name with the type its callers use.
+namespace services {
+using P = DMP__BigDexp__VGF;
+using L = List_DMP__BigDexp__VGF;
+using LL = List_List_DMP__BigDexp__VGF;
+using S = Stats_DMP__BigDexp__VGF*;
+using E = const qov::wz::ExpWord*;
+using LP = DMP__BigLexp__VGF;
+using LLex = List_DMP__BigLexp__VGF;
+using LLLex = List_List_DMP__BigLexp__VGF;
+
+// Types and globals.
+static_assert(std::is_same_v<P, sDMP__BigDexp__VGF*> && Zero_DMP__BigDexp__VGF == nullptr);
+static_assert(std::is_same_v<L, sList_DMP__BigDexp__VGF*>);
+static_assert(std::is_same_v<LL, sList_List_DMP__BigDexp__VGF*>);
+static_assert(std::is_same_v<decltype(S {} -> sugar), std::uint32_t> && sizeof(*S{}) == 24);
+static_assert(std::is_same_v<decltype(gensym_DMP__BigDexp__VGF), std::uint32_t&>);
+static_assert(std::is_same_v<decltype(DMP__BigDexp__VGF_handler), void (*&)()>);
+static_assert(std::is_same_v<decltype(MAX_COEF_DMP__BigLexp__VGF), std::size_t&>);
+static_assert(has<void (*)()>(&init_DMP__BigDexp__VGF));
+static_assert(has<void (*)(std::uint32_t, std::uint32_t, std::uint32_t)>(&set_DMP__BigDexp__VGF));
+
+// Pools and lists.
+static_assert(has<P (*)()>(&new_DMP__BigDexp__VGF) && has<L (*)()>(&new_List_DMP__BigDexp__VGF));
+static_assert(has<LLex (*)()>(&new_List_DMP__BigLexp__VGF));
+static_assert(has<LLLex (*)()>(&new_List_List_DMP__BigLexp__VGF));
+static_assert(has<Stats_DMP__BigLexp__VGF* (*)()>(&new_Statistiques_DMP__BigLexp__VGF));
+static_assert(has<void (*)()>(&init_List_DMP__BigLexp__VGF));
+static_assert(has<void (*)()>(&init_List_List_DMP__BigLexp__VGF));
+static_assert(has<void (*)()>(&init_Objet_Statistiques_DMP__BigLexp__VGF));
+static_assert(has<P (*)(P)>(&kill_DMP__BigDexp__VGF) && has<LP (*)(LP)>(&kill_DMP__BigLexp__VGF));
+static_assert(has<void (*)(P)>(&kill_all_DMP__BigDexp__VGF));
+static_assert(has<void (*)(LP)>(&kill_all_DMP__BigLexp__VGF));
+static_assert(has<L (*)(L)>(&kill_List_DMP__BigDexp__VGF));
+static_assert(has<LLex (*)(LLex)>(&kill_List_DMP__BigLexp__VGF));
+static_assert(has<void (*)(L)>(&kill_all_List_DMP__BigDexp__VGF));
+static_assert(has<L (*)(P, L)>(&cons_List_DMP__BigDexp__VGF));
+static_assert(has<LLex (*)(LP, LLex)>(&cons_List_DMP__BigLexp__VGF));
+static_assert(has<LL (*)(L, LL)>(&cons_List_List_DMP__BigDexp__VGF));
+static_assert(has<L (*)(L, L)>(&append_List_DMP__BigDexp__VGF));
+static_assert(has<LLex (*)(LLex, LLex)>(&append_List_DMP__BigLexp__VGF));
+static_assert(has<LP (*)(LLex)>(&first_List_DMP__BigLexp__VGF));
+static_assert(has<LLex (*)(LLex)>(&rest_List_DMP__BigLexp__VGF));
+static_assert(has<LP (*)(LP)>(&rest_DMP__BigLexp__VGF) && has<VGF (*)(LP)>(&lc_DMP__BigLexp__VGF));
+static_assert(has<P (*)(L, std::int32_t)>(&elt_List_DMP__BigDexp__VGF));
+static_assert(has<L (*)(P, L)>(&delete_List_DMP__BigDexp__VGF));
+static_assert(has<L (*)(L)>(&reverse_List_DMP__BigDexp__VGF));
+static_assert(has<L (*)(L)>(&copy_List_DMP__BigDexp__VGF));
+static_assert(has<L (*)(L)>(&copy_all_List_DMP__BigDexp__VGF));
+static_assert(has<std::uint32_t (*)(L)>(&size_List_DMP__BigDexp__VGF));
+static_assert(has<std::uint32_t (*)(LLex)>(&size_List_DMP__BigLexp__VGF));
+static_assert(has<std::uint32_t (*)(LL)>(&size_List_List_DMP__BigDexp__VGF));
+static_assert(has<std::uint32_t (*)(LLex)>(&size_first_List_DMP__BigLexp__VGF));
+static_assert(has<std::uint32_t (*)(P)>(&size_DMP__BigDexp__VGF));
+static_assert(has<std::uint32_t (*)(LP)>(&size_DMP__BigLexp__VGF));
+static_assert(has<int (*)(sDMP__BigDexp__VGF*)>(&size) &&
+              has<int (*)(sList_DMP__BigDexp__VGF*)>(&size));
+static_assert(has<P (*)(P, int (*)(P, P))>(&trier_DMP__BigDexp__VGF));
+static_assert(has<L (*)(L, int (*)(L, L))>(&trier_List_DMP__BigDexp__VGF));
+static_assert(has<void (*)()>(&sentinelle_DMP__BigLexp__VGF));
+static_assert(has<void (*)()>(&no_sentinelle_DMP__BigLexp__VGF));
+static_assert(has<P (*)(P)>(&link_one_DMP__BigDexp__VGF));
+
+// Orders.
+static_assert(has<int (*)(P, P)>(&comp_DMP__BigDexp__VGF));
+static_assert(has<int (*)(L, L)>(&comp_List_DMP__BigDexp__VGF));
+static_assert(has<int (*)(L, L)>(&comp_garb_List_DMP__BigDexp__VGF));
+static_assert(has<int (*)(P, P)>(&comp_lex_DMP__BigDexp__VGF));
+
+// Construction and arithmetic.
+static_assert(has<P (*)(E, VGF)>(&monom_DMP__BigDexp__VGF));
+static_assert(has<P (*)(VGF)>(&Coerce_from_VGF_DMP__BigDexp__VGF_d));
+static_assert(has<P (*)(const std::uint16_t*, const std::uint32_t*, std::uint32_t)>(
+    &monom_raw_DMP__BigDexp__VGF));
+static_assert(has<P (*)(const std::uint16_t*, std::uint32_t)>(&monom_raw_DMP__BigDexp__VGF));
+static_assert(has<P (*)(const std::uint64_t*, VGF)>(&monom_raw_DMP__BigDexp__VGF));
+static_assert(has<P (*)(P)>(&copy_DMP__BigDexp__VGF));
+static_assert(has<P (*)(VGF, P)>(&copy_scal_DMP__BigDexp__VGF));
+static_assert(has<P (*)(VGF, E, P)>(&copy_dec_DMP__BigDexp__VGF));
+static_assert(has<P (*)(P, P)>(&add_DMP__BigDexp__VGF_dd) &&
+              has<P (*)(P, P)>(&mul_DMP__BigDexp__VGF_dd));
+static_assert(has<P (*)(P, P)>(&mult_DMP__BigDexp__VGF_dd));
+static_assert(has<P (*)(VGF, P)>(&scal_DMP__BigDexp__VGF) &&
+              has<P (*)(VGF, P)>(&inv_scal_DMP__BigDexp__VGF));
+static_assert(has<P (*)(VGF, E, P)>(&dec_DMP__BigDexp__VGF));
+static_assert(has<P (*)(E, P)>(&shift_DMP__BigDexp__VGF) &&
+              has<void (*)(E, P)>(&rotate_DMP__BigDexp__VGF_d));
+static_assert(has<P (*)(P)>(&neg_DMP__BigDexp__VGF_d) && has<LP (*)(LP)>(&neg_DMP__BigLexp__VGF_d));
+static_assert(has<P (*)(P)>(&hMonic_DMP__BigDexp__VGF) &&
+              has<L (*)(L)>(&hMonic_List_DMP__BigDexp__VGF));
+static_assert(has<P (*)(P, P)>(&reduire_DMP__BigDexp__VGF));
+static_assert(has<P (*)(P, P)>(&reduire_DMP__BigDexp__VGF_nonmonic));
+static_assert(has<P (*)(VGF, P, VGF, E, P)>(&reduire_DMP__BigDexp__VGF));
+static_assert(has<P (*)(sDMP__BigDexp__VGF*, int)>(&differentiate_d));
+static_assert(has<L (*)(sList_DMP__BigDexp__VGF*, int)>(&homog_d));
+static_assert(has<L (*)(sList_DMP__BigDexp__VGF*, int)>(&de_homog_d));
+static_assert(has<L (*)(L, int)>(&eval_var_one_DMP__BigDexp__VGF_d));
+static_assert(has<void (*)(VGF&, P, P)>(&glisser_DMP__BigDexp__VGF));
+
+// Shape, dimension and degree.
+static_assert(has<Boolean (*)(P)>(&constante_DMP__BigDexp__VGF));
+static_assert(has<std::uint32_t (*)(sDMP__BigDexp__VGF*)>(&totalDegree));
+static_assert(has<std::uint32_t (*)(P)>(&totalDegree_DMP__BigDexp__VGF));
+static_assert(has<std::uint32_t (*)(sDMP__BigLexp__VGF*)>(&totalDegree));
+static_assert(has<Boolean (*)(P)>(&is_eliminated_DMP__BigDexp__VGF));
+static_assert(has<Boolean (*)(P, std::uint32_t)>(&is_eliminated_DMP__BigDexp__VGF));
+static_assert(has<std::uint32_t (*)(L)>(&is_dim0_DMP__BigDexp__VGF));
+static_assert(has<std::uint32_t (*)(L)>(&calculer_nb_solutions_DMP__BigDexp__VGF));
+static_assert(has<std::uint32_t (*)(L)>(&nb_sol_dim0_DMP__BigDexp__VGF));
+static_assert(has<P (*)(L)>(&escalier_block1_DMP__BigDexp__VGF));
+static_assert(has<void (*)(L, std::uint16_t*, std::uint32_t*&)>(
+    &extract_raw_first_List_DMP__BigDexp__VGF_multi));
+static_assert(has<std::uint32_t (*)()>(&compute_sparse_dim_DMP__BigLexp__VGF));
+static_assert(has<double (*)(sList_DMP__BigDexp__VGF*)>(&estime_log));
+
+// Text and messages.
+static_assert(has<Fortran_Print (*)(Fortran_Print, P)>(&::operator<<));
+static_assert(has<Fortran_Print (*)(Fortran_Print, LP)>(&::operator<<));
+static_assert(has<Fortran_Print (*)(Fortran_Print, L)>(&::operator<<));
+static_assert(has<Fortran_Print (*)(Fortran_Print, LLex)>(&::operator<<));
+static_assert(has<Fortran_Print (*)(Fortran_Print, LL)>(&::operator<<));
+static_assert(has<void (*)(L)>(&fortran_List_DMP__BigDexp__VGF));
+static_assert(has<void (*)(LLex)>(&fortran_List_DMP__BigLexp__VGF));
+static_assert(has<Kelpo_Print (*)(Kelpo_Print, P)>(&::operator<<));
+static_assert(has<Kelpo_Print (*)(Kelpo_Print, L)>(&::operator<<));
+static_assert(has<Kelpo_Print (*)(Kelpo_Print, LL)>(&::operator<<));
+static_assert(has<Basic_Print (*)(Basic_Print, P)>(&::operator<<));
+static_assert(has<Basic_Print (*)(Basic_Print, L)>(&::operator<<));
+static_assert(has<Basic_Print (*)(Basic_Print, LL)>(&::operator<<));
+static_assert(has<Lisp_Print (*)(Lisp_Print, sDMP__BigLexp__VGF*)>(&::operator<<));
+static_assert(has<void (*)(L)>(&NTL_List_DMP__BigDexp__VGF));
+static_assert(has<void (*)(L)>(&Preparation) && has<void (*)(LL)>(&Preparation));
+static_assert(has<void (*)(BUS&, P, Boolean)>(&out_protocol_DMP__BigDexp__VGF));
+static_assert(has<void (*)(BUS&, P)>(&out_DMP__BigDexp__VGF));
+static_assert(has<void (*)(BUS&, L)>(&out_List_DMP__BigDexp__VGF));
+static_assert(has<void (*)(BUS&, L, Boolean)>(&out_protocol_List_DMP__BigDexp__VGF));
+static_assert(has<void (*)(BUS&, LL, Boolean)>(&out_protocol_List_List_DMP__BigDexp__VGF));
+static_assert(has<P (*)(BUS&, Messages)>(&read_DMP__BigDexp__VGF));
+static_assert(has<L (*)(BUS&)>(&read_List_DMP__BigDexp__VGF));
+static_assert(has<LL (*)(BUS&)>(&read_List_List_DMP__BigDexp__VGF));
+
+// Symmetry, logs, analysis and the sample systems.
+static_assert(has<P (*)(P, const std::uint32_t*)>(&permut_DMP__BigDexp__VGF_d));
+static_assert(has<P (*)(P)>(&tosym_DMP__BigDexp__VGF_d) &&
+              has<P (*)(P)>(&compact_DMP__BigDexp__VGF_d));
+static_assert(has<P (*)(P)>(&canonic_DMP__BigDexp__VGF) && has<P (*)(P)>(&orbit_DMP__BigDexp__VGF));
+static_assert(has<std::uint32_t (*)(sList_DMP__BigDexp__VGF*)>(&sparse_dim));
+static_assert(has<L (*)(L)>(&log_List_DMP__BigDexp__VGF));
+static_assert(has<void (*)(sList_DMP__BigDexp__VGF*)>(&analyse_system));
+static_assert(has<L (*)(int, Boolean)>(&cyclic_List_DMP__BigDexp__VGF));
+static_assert(has<L (*)(int, Boolean)>(&katsura_List_DMP__BigDexp__VGF));
+static_assert(has<L (*)(int, Boolean)>(&exemple_binaire_List_DMP__BigDexp__VGF));
+static_assert(has<void (*)(int, int)>(&random_List_DMP__BigDexp__VGF));
+
+// Stubs.
+static_assert(has<L (*)(P)>(&sqfr_DMP__BigDexp__VGF) &&
+              has<P (*)(P)>(&sqfr_radical_DMP__BigDexp__VGF));
+static_assert(has<int (*)(P)>(&uspensky) && has<L (*)(P, Boolean)>(&ntl_factor));
+} // namespace services
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -250,11 +251,36 @@ TYPED_TEST(StaircaseTest, EdgeCases) {
   const auto s = chain_exponents<I>(N::escalier_(basis_of<I>({{2}, {1, 1}, {0, 2}, {0, 0, 1}})), 3,
                                     &TestFixture::decreasing, sorted);
   EXPECT_EQ(s, (std::vector<Exps>{{1, 0, 0}, {0, 1, 0}, {0, 0, 0}}));
+  // [x^2, y^2, z]: x y, x, y, 1.
+  const auto s2 = chain_exponents<I>(N::escalier_(basis_of<I>({{2}, {0, 2}, {0, 0, 1}})), 3,
+                                     &TestFixture::decreasing, sorted);
+  EXPECT_EQ(s2, (std::vector<Exps>{{1, 1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}}));
   // A basis holding 1 has no standard monomial; a zero polynomial in a basis is skipped.
   EXPECT_EQ(N::escalier_(basis_of<I>({{2}, {}})), nullptr);
   EXPECT_EQ(N::calculer_nb_solutions_(list_of<I>(
                 {nullptr, poly<I>({{1, {1}}}), poly<I>({{1, {0, 1}}}), poly<I>({{1, {0, 0, 1}}})})),
             1u);
+}
+
+// The first block x | y of the two-block family: [x^3 + y] gives 1, x, x^2; with y^2 added no
+// monomial is left (its first-block part is 1).
+TYPED_TEST(StaircaseTest, FirstBlockEdgeCases) {
+  using I = TypeParam;
+  using N = FamilyNames<I>;
+  if constexpr (!std::is_same_v<I, qov::fam::DrldrlGfc>) {
+    GTEST_SKIP() << "the first block holds every variable";
+  } else {
+    TextScope<I> scope(2, 1, 65521, 1);
+    bool sorted = false;
+    const auto s =
+        chain_exponents<I>(N::escalier_block1_(list_of<I>({poly<I>({{1, {3}}, {1, {0, 1}}})})), 2,
+                           &TestFixture::increasing_lex, sorted);
+    EXPECT_TRUE(sorted);
+    EXPECT_EQ(s, (std::vector<Exps>{{0, 0}, {1, 0}, {2, 0}}));
+    EXPECT_EQ(
+        N::escalier_block1_(list_of<I>({poly<I>({{1, {3}}, {1, {0, 1}}}), poly<I>({{1, {0, 2}}})})),
+        nullptr);
+  }
 }
 
 // [x^2, x*y] and the twisted cubic: refused by each entry, which answers as ruled and leaves
@@ -366,17 +392,37 @@ TEST(StaircaseFixtures, PrimeFieldFamily) {
     check_fixture_staircase<qov::fam::DrldrlGfc>(c);
 }
 
-// The report of katsura-4 modulo 65521, line by line against the fixture's normal set and the
-// basis file's own terms.
-TEST(StaircaseFixtures, ReportOfKatsura4) {
-  using I = qov::fam::DrldrlGfc;
-  const qov::ref::PolyFile f = qov::ref::read_fixture("bases/katsura-4.p65521.txt");
+/// A fixture coefficient (negated when asked) as the report writes it: its residue modulo each
+/// working prime, bracketed for residue vectors.
+template <class I> std::string report_coef(const mpz_class& c, bool negated) {
+  std::string s;
+  for (const std::uint32_t p : working_primes<I>()) {
+    mpz_class m = (negated ? -c : c) % p;
+    if (m < 0)
+      m += p;
+    s += (s.empty() ? "" : " ") + m.get_str();
+  }
+  return kResidueVectors<I> ? "<" + s + ">" : s;
+}
+
+/// The report of a fixture basis, line by line against the fixture's normal set and the basis
+/// file's own terms, ordered here by the reference order (word_primes: the residue-vector
+/// families' primes; the prime field works modulo 65521).
+template <class I>
+void check_fixture_report(const char* basis, const char* normal_set, const qov::ref::Order& order,
+                          const std::vector<std::uint32_t>& word_primes = {}) {
+  SCOPED_TRACE(basis);
+  const qov::ref::PolyFile f = qov::ref::read_fixture(std::string("bases/") + basis);
   const auto n = static_cast<std::uint32_t>(f.vars.size());
-  TextScope<I> scope(n);
+  std::unique_ptr<TextScope<I>> scope;
+  if constexpr (kResidueVectors<I>)
+    scope = std::make_unique<TextScope<I>>(n, word_primes);
+  else
+    scope = std::make_unique<TextScope<I>>(n);
   std::vector<typename I::Node*> polys;
   for (const auto& p : f.polys)
     polys.push_back(from_fixture<I>(p));
-  std::vector<Exps> normal = read_normal_set("katsura-4.p65521.txt");
+  std::vector<Exps> normal = read_normal_set(normal_set);
   std::reverse(normal.begin(), normal.end());
   auto exps_line = [](const auto& e) {
     std::string s;
@@ -391,15 +437,15 @@ TEST(StaircaseFixtures, ReportOfKatsura4) {
     expected += exps_line(e);
   expected += "% nombre de polynomes dans la base de groebner:\n" + std::to_string(f.polys.size()) +
               "\n% format base\n%  coef\n%  exposant\n%  vecteur\n";
-  for (const auto& p : f.polys) {
-    // Canonical fixture polynomials are monic with their terms in decreasing order.
-    ASSERT_EQ(p.terms[0].second, 1);
-    expected += "65520\n" + exps_line(p.terms[0].first) + "[";
+  for (qov::ref::IntPoly p : f.polys) {
+    std::sort(p.terms.begin(), p.terms.end(),
+              [&](const auto& a, const auto& b) { return order.greater(a.first, b.first); });
+    expected += report_coef<I>(p.terms[0].second, true) + "\n" + exps_line(p.terms[0].first) + "[";
     std::size_t t = 1;
     for (std::size_t s = 0; s < normal.size() && t < p.terms.size();) {
       const Exps tail(p.terms[t].first.begin(), p.terms[t].first.end());
       if (tail == normal[s])
-        expected += p.terms[t++].second.get_str();
+        expected += report_coef<I>(p.terms[t++].second, false);
       else
         expected += "0";
       ++s;
@@ -411,6 +457,16 @@ TEST(StaircaseFixtures, ReportOfKatsura4) {
   RedirectStream lib(Lib.stream);
   Preparation(list_of<I>(polys));
   EXPECT_EQ(lib.text(), expected);
+}
+
+TEST(StaircaseFixtures, ReportOfKatsura4) {
+  const auto n = static_cast<int>(qov::ref::read_fixture("bases/katsura-4.q.txt").vars.size());
+  check_fixture_report<qov::fam::DrldrlGfc>("katsura-4.p65521.txt", "katsura-4.p65521.txt",
+                                            {n, 0, false});
+  // The lexicographic basis over Q reduced modulo the smallest and the largest word prime: not
+  // monic there, so every negated leading coefficient is a residue pair.
+  check_fixture_report<qov::fam::BigLexpVgf>("katsura-4.lex.q.txt", "katsura-4.lex.q.txt",
+                                             {n, 0, true}, {2147483659u, 4294967291u});
 }
 
 } // namespace

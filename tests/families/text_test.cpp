@@ -196,9 +196,9 @@ TYPED_TEST(TextTest, DebuggingEntriesEndTheirLine) {
 }
 
 // With two word primes a coefficient is a bracketed residue list ("[r0,r1]" in host syntax), a
-// unit and minus one are told residue by residue.
-TEST(TextTwoPrimes, ResidueVectorCoefficients) {
-  using I = qov::fam::BigDexpVgf;
+// unit and minus one are told residue by residue; the pseudo-rational form writes every
+// coefficient in the plain residue-vector form, the denominator left unused.
+template <class I> void check_two_prime_coefficients() {
   TextScope<I> scope(2, 2);
   const auto p = working_primes<I>();
   ASSERT_EQ(p.size(), 2u);
@@ -212,11 +212,21 @@ TEST(TextTwoPrimes, ResidueVectorCoefficients) {
   EXPECT_EQ(T::plain(unit), "x1^2");
   EXPECT_EQ(T::kelpo(t), "{<3 7>a," + m + "b,<1 2>}");
   EXPECT_EQ(T::pretty(t), "<3 7>x0 + - x1 + <1 2>");
+  {
+    RedirectStream out(Fortran.stream);
+    pseudo_rational_fortran(Fortran, unit, coef_of<I>({5, 9}));
+    EXPECT_EQ(out.text(), "<1 1>*x1^2");
+  }
   want_Olvex_output = 1;
   EXPECT_EQ(T::plain(t), "[3,7]*x0+[" + std::to_string(p[0] - 1) + "," + std::to_string(p[1] - 1) +
                              "]*x1+[1,2]");
   EXPECT_EQ(T::plain(unit), "[1,1]*x1^2");
   want_Olvex_output = 0;
+}
+
+TEST(TextTwoPrimes, ResidueVectorCoefficients) {
+  check_two_prime_coefficients<qov::fam::BigDexpVgf>();
+  check_two_prime_coefficients<qov::fam::BigLexpVgf>();
 }
 
 TEST(TextPrimeField, SmallPrime) {
@@ -330,6 +340,14 @@ TEST(TextDeathTest, PermutFastStops) {
                                                         perm);
       },
       "Avant x0\nApres x0\n.*ici");
+  QOV_EXPECT_WZ_FATAL(
+      {
+        TextScope<qov::fam::BigLexpVgf> scope(2);
+        Fortran.stream = stderr;
+        FamilyNames<qov::fam::BigLexpVgf>::permut_fast_(
+            poly<qov::fam::BigLexpVgf>({{1, {2, 1}}, {1, {}}}), perm);
+      },
+      "Avant x0\\^2\\*x1\\+1\nApres x0\\^2\\*x1\\+1\n.*ici");
   QOV_EXPECT_WZ_FATAL(
       {
         TextScope<qov::fam::DrldrlGfc> scope(2);

@@ -45,6 +45,12 @@ public:
     saved_names_ = global_List_variables;
     global_List_variables = pointers_;
   }
+  /// The same over the given word primes (residue-vector families).
+  TextScope(std::uint32_t n, const std::vector<std::uint32_t>& word_primes) : TextScope(n) {
+    static_assert(kResidueVectors<I>);
+    domain_.reset(); // the default primes' scope ends before the new one saves the state
+    domain_ = std::make_unique<DomainScope>(word_primes);
+  }
   ~TextScope() {
     global_List_variables = saved_names_;
     if constexpr (!kResidueVectors<I>)
