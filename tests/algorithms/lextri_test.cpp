@@ -40,6 +40,9 @@ public:
   }
 };
 
+std::uint32_t list_size(L l) {
+  return qov::fam::Pool<DrldrlGfc, DrldrlGfc::List>::size(l);
+}
 std::uint32_t count(LL l) {
   return qov::fam::Pool<DrldrlGfc, DrldrlGfc::ListList>::size(l);
 }
@@ -176,6 +179,333 @@ TEST(LextriFixtures, SplitsShowInTheProgress) {
   const std::string log = text.log();
   EXPECT_NE(log.find("/\\"), std::string::npos) << log;
   EXPECT_EQ(log.back(), '\n');
+}
+
+// ---- edge cases of a run
+
+TEST(LextriRun, NullInputGivesNullWithoutOutput) {
+  LextriSession s(2, 1);
+  RunText text;
+  EXPECT_EQ(decomp_step1(nullptr), nullptr);
+  EXPECT_EQ(text.log(), "");
+}
+
+TEST(LextriRun, OneBarPerPolynomialWhenNothingSplits) {
+  // Shape position: every initial is 1, so one component and one "|" per first-block member.
+  const ref::PolyFile basis = ref::read_fixture("lextri/katsura-3-block3.p65521.txt");
+  LextriSession s(4, 3);
+  RunText text;
+  LL components = decomp_step1(s.list(basis.polys));
+  EXPECT_EQ(count(components), 1u);
+  EXPECT_EQ(text.log(), "|||\n");
+}
+
+TEST(LextriRun, PendingPolynomialsPassedOver) {
+  // x1 x2 - x1: its first-block part x1 is divisible by lm(x1 - 1) once that is in T; x1 x2^2
+  // - x1 x2... : its initial x2^2 - x2 reduces to zero modulo x2^2 - x2's own ... (taken as
+  // the second reason: x2 (x2 - 1) x1 with T holding x2^2 - x2).
+  LextriSession s(2, 1);
+  const std::vector<std::string> vars{"x1", "x2"};
+  RunText text;
+  LL components = decomp_step1(s.list({"x2^2-x2", "x1*x2^2-x1*x2", "x1-x2"}, vars));
+  ASSERT_EQ(count(components), 1u);
+  EXPECT_EQ(text.log(), "|\n");
+  L T = components->element;
+  ASSERT_EQ(list_size(T), 2u);
+  EXPECT_EQ(s.ref(T->element), ref_of(s, "x1-x2", vars)[0]);
+}
+
+TEST(LextriRun, InsertRebuildsOnlyTheElementsInFront) {
+  LextriSession s(3, 2);
+  const std::vector<std::string> vars{"x1", "x2", "x3"};
+  L T = s.list({"x1+x2+x3", "x2^2+x3^2", "x3^3-x3"}, vars);
+  const std::vector<P> before{T->element, T->next->element, T->next->next->element};
+  // Position 1: only the first element changes; the cells after it are T's own.
+  L one = insert(1, poly(s, "x1+x2", vars), T);
+  EXPECT_EQ(s.ref(one->element), ref_of(s, "x1+x2", vars)[0]);
+  EXPECT_EQ(one->next, T->next);
+  // Position 3: x3^3 - x3 becomes x3 - 1; the elements in front are reduced modulo it, in order.
+  L three = insert(3, poly(s, "x3-1", vars), T);
+  ASSERT_EQ(list_size(three), 3u);
+  EXPECT_EQ(s.ref(three->element), ref_of(s, "x1+x2+1", vars)[0]);
+  EXPECT_EQ(s.ref(three->next->element), ref_of(s, "x2^2+1", vars)[0]);
+  EXPECT_EQ(s.ref(three->next->next->element), ref_of(s, "x3-1", vars)[0]);
+  // T itself is unchanged.
+  EXPECT_EQ(T->element, before[0]);
+  EXPECT_EQ(T->next->element, before[1]);
+  EXPECT_EQ(s.ref(T->next->next->element), ref_of(s, "x3^3-x3", vars)[0]);
+}
+
+TEST(LextriRun, InversionModuloATriangularSet) {
+  LextriSession s(2, 1);
+  const std::vector<std::string> vars{"x1", "x2"};
+  L T = s.list({"x2^3-2"}, vars);
+  // x2 + 1 is invertible modulo x2^3 - 2: i (x2 + 1) reduces to a constant.
+  P z = nullptr;
+  P i = inverse_decomp_step1_DMP__DRLDRL__GFC(poly(s, "x2+1", vars), T, z);
+  EXPECT_TRUE(qov::fam::is_constant<DrldrlGfc>(z));
+  const ref::Zp& k = s.domain().fields()[0];
+  const auto product = ref::mul(k, s.order(), s.ref(i), ref_of(s, "x2+1", vars)[0]);
+  const auto r = ref::normal_form(k, s.order(), product, {ref_of(s, "x2^3-2", vars)[0]});
+  ASSERT_EQ(r.terms.size(), 1u);
+  EXPECT_EQ(r.terms[0].first, (ref::Exps{0, 0}));
+  // x2 - 1 divides x2^2 - 1: z is that factor.
+  L U = s.list({"x2^2-1"}, vars);
+  (void)inverse_decomp_step1_DMP__DRLDRL__GFC(poly(s, "x2-1", vars), U, z);
+  EXPECT_EQ(s.ref(z), ref_of(s, "x2-1", vars)[0]);
+}
+
+// ---- fatal paths and absent services
+
+TEST(LextriDeathTest, FatalPaths) {
+  const std::vector<std::string> vars{"x1", "x2"};
+  EXPECT_EXIT(
+      {
+        LextriSession s(2, 1);
+        log_to_stderr();
+        (void)decomp_step1(s.list({"x1^2-1", "x1*x2"}, vars));
+      },
+      ::testing::ExitedWithCode(3),
+      "The already computed triangular set is not valid size is 0 and should be 1!");
+  EXPECT_EXIT(
+      {
+        LextriSession s(2, 1);
+        log_to_stderr();
+        want_factor_decomp_step1 = 1;
+        (void)decomp_step1(s.list({"x2^2-1", "x1-x2"}, vars));
+      },
+      ::testing::ExitedWithCode(3), "NTL not compiled\n");
+  for (int which = 0; which < 3; ++which) {
+    EXPECT_EXIT(
+        {
+          LextriSession s(2, 1);
+          log_to_stderr();
+          L G = s.list({"x2^2-1", "x1-x2"}, vars);
+          if (which == 0)
+            (void)is_shape(G);
+          else if (which == 1)
+            (void)extract_useless_part(G);
+          else
+            (void)extract_useful_part(G);
+        },
+        ::testing::ExitedWithCode(3), "Pas fait mainVariable_DRLDRL !\n");
+  }
+  EXPECT_EXIT(
+      {
+        LextriSession s(2, 1);
+        log_to_stderr();
+        P z = nullptr;
+        (void)inverse_decomp_step1_DMP__DRLDRL__GFC(poly(s, "x1+1", vars), s.list({"x2^2-1"}, vars),
+                                                    z);
+      },
+      ::testing::ExitedWithCode(3), "Cannot find an inverse !\n");
+}
+
+TEST(LextriRun, AbsentServicesOnEmptyLists) {
+  LextriSession s(2, 1);
+  RunText text;
+  EXPECT_EQ(is_shape(nullptr), 1);
+  EXPECT_EQ(extract_useless_part(nullptr), nullptr);
+  EXPECT_EQ(extract_useful_part(nullptr), nullptr);
+  EXPECT_EQ(text.log(), "[]\n#coeffring modulo 65521\n#listlist\n[]\n");
+  LL one = decomp2_univ_prime(nullptr, 0, -1);
+  ASSERT_EQ(count(one), 1u);
+  EXPECT_EQ(one->element, nullptr);
+}
+
+// ---- cut patterns
+
+TEST(LextriCut, PatternsSubstituteOneNumber) {
+  const struct {
+    const char* pattern;
+    int n;
+    const char* name;
+  } cases[] = {
+      {"comp%d.txt", 3, "comp3.txt"},
+      {"%u", 12, "12"},
+      {"a%%b%d", 7, "a%b7"},
+      {"x%d%%", 1, "x1%"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(qov::lextri::cut_file_name(c.pattern, c.n), c.name) << c.pattern;
+  EXPECT_EQ(qov::lextri::sub_cut_pattern("out/c%d.txt", 2), "out/c2.%d.txt");
+  EXPECT_EQ(qov::lextri::cut_file_name(qov::lextri::sub_cut_pattern("c%d", 2).c_str(), 5), "c2.5");
+}
+
+TEST(LextriCutDeathTest, OtherPatternsRefused) {
+  for (const char* pattern : {"c%s", "c%n", "c%d%d", "c%", "plain", "c%5d", "c%x"}) {
+    EXPECT_EXIT(
+        {
+          log_to_stderr();
+          (void)qov::lextri::cut_file_name(pattern, 1);
+        },
+        ::testing::ExitedWithCode(3), std::string("Invalid cut file: ") + pattern);
+    EXPECT_EXIT(
+        {
+          log_to_stderr();
+          (void)qov::lextri::sub_cut_pattern(pattern, 1);
+        },
+        ::testing::ExitedWithCode(3), "Invalid cut file: ");
+  }
+}
+
+// ---- showing components: cut files, graph lines, the memo
+
+/// A scratch directory, removed at the end.
+class TempDir {
+public:
+  TempDir() {
+    char name[] = "/tmp/lextri-XXXXXX";
+    path_ = ::mkdtemp(name);
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  [[nodiscard]] std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+  std::string path_;
+};
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+/// Sets a text option for the scope.
+class TextScope {
+public:
+  TextScope(char*& option, const std::string& value) : option_(option), saved_(option) {
+    value_.assign(value.begin(), value.end());
+    value_.push_back('\0');
+    option_ = value_.data();
+  }
+  ~TextScope() { option_ = saved_; }
+  TextScope(const TextScope&) = delete;
+  TextScope& operator=(const TextScope&) = delete;
+
+private:
+  char*& option_;
+  char* saved_;
+  std::vector<char> value_;
+};
+
+TEST(LextriShow, CutFilesAndGraphLines) {
+  TempDir dir;
+  LextriSession s(2, 1);
+  const std::vector<std::string> vars{"x1", "x2"};
+  const TextScope cut(want_cut, dir / "c%d.txt");
+  const TextScope graph(want_graph, dir / "graph");
+  const TextScope label(graph_cmd, "g");
+  const FlagScope pipe(want_pipe, 1);
+  const FlagScope quiet(want_quiet, 1);
+  global_index_cut = 1;
+  RunText text;
+  // small-3 splits into x2 = 1 (x1 free over {0, 1}) and x2 = -1 (x1 = 0).
+  const ref::PolyFile basis = ref::read_fixture("lextri/small-3.p65521.txt");
+  EXPECT_EQ(decomp_step1(s.list(basis.polys)), nullptr);
+  EXPECT_EQ(global_index_cut, 3);
+  EXPECT_EQ(read_file(dir / "graph"), read_file(ref::data_path("lextri/small-3.graph")));
+  EXPECT_EQ(read_file(dir / "c1.txt"), read_file(ref::data_path("lextri/small-3.c1.txt")));
+  EXPECT_EQ(read_file(dir / "c2.txt"), read_file(ref::data_path("lextri/small-3.c2.txt")));
+}
+
+TEST(LextriShow, CutWithoutPipeCountsAndDrawsOnly) {
+  TempDir dir;
+  LextriSession s(2, 1);
+  const TextScope cut(want_cut, dir / "c%d.txt");
+  const TextScope graph(want_graph, dir / "graph");
+  const TextScope label(graph_cmd, "g");
+  const FlagScope pipe(want_pipe, 0);
+  const FlagScope quiet(want_quiet, 1);
+  global_index_cut = 1;
+  RunText text;
+  const ref::PolyFile basis = ref::read_fixture("lextri/small-3.p65521.txt");
+  EXPECT_EQ(decomp_step1(s.list(basis.polys)), nullptr);
+  EXPECT_EQ(global_index_cut, 3);
+  EXPECT_EQ(read_file(dir / "graph"), read_file(ref::data_path("lextri/small-3.graph")));
+  EXPECT_FALSE(std::filesystem::exists(dir / "c1.txt"));
+}
+
+std::uint32_t same_hash(L, std::uint32_t) {
+  return 77;
+}
+
+TEST(LextriShow, RadicalShowsEachDistinctComponentOnce) {
+  TempDir dir;
+  LextriSession s(2, 1);
+  const std::vector<std::string> vars{"x1", "x2"};
+  const TextScope graph(want_graph, dir / "graph");
+  const TextScope label(graph_cmd, "g");
+  const FlagScope radical(want_radical, 1);
+  const FlagScope hilbert(want_hilbert, 0);
+  global_index_cut = 1;
+  RunText text;
+  L a = s.list({"x1-1", "x2-1"}, vars);
+  L b = s.list({"x1-2", "x2-1"}, vars);
+  // a shown, its copy not, b shown: the index still counts all three.
+  LL L3 = nullptr;
+  {
+    auto* c3 = qov::fam::Pool<DrldrlGfc, DrldrlGfc::ListList>::take();
+    auto* c2 = qov::fam::Pool<DrldrlGfc, DrldrlGfc::ListList>::take();
+    auto* c1 = qov::fam::Pool<DrldrlGfc, DrldrlGfc::ListList>::take();
+    c1->element = a;
+    c1->next = c2;
+    c2->element = copy_List_DMP__DRLDRL__GFC(a);
+    c2->next = c3;
+    c3->element = b;
+    c3->next = nullptr;
+    L3 = c1;
+  }
+  qov::lextri::component_hash = &same_hash; // every component collides
+  EXPECT_EQ(display_components(L3, nullptr, nullptr), nullptr);
+  EXPECT_EQ(global_index_cut, 4);
+  EXPECT_EQ(read_file(dir / "graph"),
+            "component g/1 0,0 green\ncomponent g/3 0,0 green\n#C total degree 0\n");
+  // Without the forced collision the copy is still recognised, now by its own hash.
+  qov::lextri::component_hash = nullptr;
+  qov::lextri::reset_display_memo();
+  EXPECT_NE(deja_affiche(a, 5), 0u);
+  EXPECT_EQ(deja_affiche(copy_List_DMP__DRLDRL__GFC(a), 5), 0u);
+  EXPECT_NE(deja_affiche(b, 5), 0u);
+}
+
+TEST(LextriShow, TwoLevelGraphLabels) {
+  // The first level works on the polynomials free of x1: x3^4 - 1 splits on x3^2 - 1 into
+  // (x2, x3^2 + 1) and (x2^2 - x2, x3^2 - 1); with x1 x3 - x1 joined, the second of them splits
+  // again on x3 - 1, the first does not.
+  TempDir dir;
+  LextriSession s(3, 2);
+  const std::vector<std::string> vars{"x1", "x2", "x3"};
+  const TextScope graph(want_graph, dir / "graph");
+  const TextScope label(graph_cmd, "g");
+  const TextScope cut(want_cut, dir / "c%d.txt");
+  const FlagScope pipe(want_pipe, 0);
+  const FlagScope quiet(want_quiet, 1);
+  const FlagScope hilbert(want_hilbert, 1);
+  global_index_cut = 1;
+  RunText text;
+  const std::vector<std::string> system{"x3^4-1", "x2*x3^2-x2", "x2^2-x2", "x1*x3-x1", "x1^2-x1"};
+  EXPECT_EQ(decomp_2steps_minimal(s.list(system, vars), 1), nullptr);
+  EXPECT_EQ(read_file(dir / "graph"), read_file(ref::data_path("lextri/two-level.graph")));
+  EXPECT_STREQ(graph_cmd, "g/2");
+  EXPECT_EQ(std::string(want_cut), dir / "c2.%d.txt");
+}
+
+TEST(LextriPackage, InitOnceAndStatusReport) {
+  LextriSession s(2, 1);
+  init_LEXTRI__DMP__DRLDRL__GFC();
+  init_LEXTRI__DMP__DRLDRL__GFC();
+  ASSERT_NE(LEXTRI__DMP__DRLDRL__GFC_handler, nullptr);
+  RunText text;
+  auto saved = GFC_handler;
+  GFC_handler = nullptr;
+  LEXTRI__DMP__DRLDRL__GFC_handler();
+  GFC_handler = saved;
+  EXPECT_EQ(text.log(), "Package Decomposition OskelGFC\npackage LEXTRI__DMP__DRLDRL__GFC non "
+                        "actif ou pas d'infos !\n");
 }
 
 } // namespace
