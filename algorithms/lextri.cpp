@@ -335,9 +335,7 @@ DMP__DRLDRL__GFC creduire(DMP__DRLDRL__GFC f, List_DMP__DRLDRL__GFC l, unsigned&
   r->next = nullptr;
   while (rest) {
     unsigned m2 = 1;
-    P q2 = q;
-    rest = creduire1(rest, l, m2, q2);
-    q = q2;
+    rest = creduire1(rest, l, m2, q);
     if (!rest) {
       Stderr("~");
       break;

@@ -16,6 +16,7 @@ struct sState {
   List_DMP__DRLDRL__GFC cursor;
   List_DMP__DRLDRL__GFC T;
   sState* next;
+  /// A record from the state pool; records go back through kill_State, never through delete.
   static void* operator new(std::size_t);
   static void operator delete(void*) {}
 };

@@ -201,18 +201,18 @@ TEST(LextriRun, OneBarPerPolynomialWhenNothingSplits) {
 }
 
 TEST(LextriRun, PendingPolynomialsPassedOver) {
-  // x1 x2 - x1: its first-block part x1 is divisible by lm(x1 - 1) once that is in T; x1 x2^2
-  // - x1 x2... : its initial x2^2 - x2 reduces to zero modulo x2^2 - x2's own ... (taken as
-  // the second reason: x2 (x2 - 1) x1 with T holding x2^2 - x2).
+  // In increasing order: x1 x2^2 - x1 x2 has the initial x2^2 - x2, zero modulo T; x1^2 - x2
+  // joins T; the first-block part x1^3 of x1^3 - x1 x2 is divisible by its leading monomial.
   LextriSession s(2, 1);
   const std::vector<std::string> vars{"x1", "x2"};
   RunText text;
-  LL components = decomp_step1(s.list({"x2^2-x2", "x1*x2^2-x1*x2", "x1-x2"}, vars));
+  LL components = decomp_step1(s.list({"x2^2-x2", "x1^3-x1*x2", "x1*x2^2-x1*x2", "x1^2-x2"}, vars));
   ASSERT_EQ(count(components), 1u);
   EXPECT_EQ(text.log(), "|\n");
   L T = components->element;
   ASSERT_EQ(list_size(T), 2u);
-  EXPECT_EQ(s.ref(T->element), ref_of(s, "x1-x2", vars)[0]);
+  EXPECT_EQ(s.ref(T->element), ref_of(s, "x1^2-x2", vars)[0]);
+  EXPECT_EQ(s.ref(T->next->element), ref_of(s, "x2^2-x2", vars)[0]);
 }
 
 TEST(LextriRun, InsertRebuildsOnlyTheElementsInFront) {
