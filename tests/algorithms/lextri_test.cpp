@@ -169,18 +169,6 @@ TEST(LextriFixtures, TwoVariableFirstBlockKeepsTheIdealButNotTriangularity) {
   }
 }
 
-TEST(LextriFixtures, SplitsShowInTheProgress) {
-  // small-3: (x1^2 - x1, x1 x2 - x1, x2^2 - 1): x1 vanishes on x2 + 1 and not on x2 - 1.
-  const ref::PolyFile basis = ref::read_fixture("lextri/small-3.p65521.txt");
-  LextriSession s(2, 1);
-  RunText text;
-  LL components = decomp_step1(s.list(basis.polys));
-  EXPECT_EQ(count(components), 2u);
-  const std::string log = text.log();
-  EXPECT_NE(log.find("/\\"), std::string::npos) << log;
-  EXPECT_EQ(log.back(), '\n');
-}
-
 // ---- edge cases of a run
 
 TEST(LextriRun, NullInputGivesNullWithoutOutput) {
@@ -190,14 +178,28 @@ TEST(LextriRun, NullInputGivesNullWithoutOutput) {
   EXPECT_EQ(text.log(), "");
 }
 
-TEST(LextriRun, OneBarPerPolynomialWhenNothingSplits) {
-  // Shape position: every initial is 1, so one component and one "|" per first-block member.
-  const ref::PolyFile basis = ref::read_fixture("lextri/katsura-3-block3.p65521.txt");
-  LextriSession s(4, 3);
-  RunText text;
-  LL components = decomp_step1(s.list(basis.polys));
-  EXPECT_EQ(count(components), 1u);
-  EXPECT_EQ(text.log(), "|||\n");
+// The progress of a run: "|" per polynomial added, "/\" per split. katsura-3 is in shape
+// position (every initial is 1): one component. small-3 (x2^2 - 1, x1 x2 - x1, x1^2 - x1):
+// the initial x2 - 1 splits, x1^2 - x1 joins the branch x2 = 1, x1 the branch x2 = -1.
+TEST(LextriRun, Progress) {
+  const struct {
+    const char* fixture;
+    std::uint32_t n, b1, components;
+    const char* log;
+  } cases[] = {
+      {"katsura-3-block3", 4, 3, 1, "|||\n"},
+      {"small-3", 2, 1, 2, "/\\||\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const ref::PolyFile basis =
+        ref::read_fixture(std::string("lextri/") + c.fixture + ".p65521.txt");
+    LextriSession s(c.n, c.b1);
+    RunText text;
+    LL components = decomp_step1(s.list(basis.polys));
+    EXPECT_EQ(count(components), c.components);
+    EXPECT_EQ(text.log(), c.log);
+  }
 }
 
 TEST(LextriRun, PendingPolynomialsPassedOver) {
@@ -392,41 +394,32 @@ private:
   std::vector<char> value_;
 };
 
+// With -cut, the components are counted and drawn; their files are written only under -pipe.
 TEST(LextriShow, CutFilesAndGraphLines) {
-  TempDir dir;
-  LextriSession s(2, 1);
-  const std::vector<std::string> vars{"x1", "x2"};
-  const TextScope cut(want_cut, dir / "c%d.txt");
-  const TextScope graph(want_graph, dir / "graph");
-  const TextScope label(graph_cmd, "g");
-  const FlagScope pipe(want_pipe, 1);
-  const FlagScope quiet(want_quiet, 1);
-  global_index_cut = 1;
-  RunText text;
-  // small-3 splits into x2 = 1 (x1 free over {0, 1}) and x2 = -1 (x1 = 0).
-  const ref::PolyFile basis = ref::read_fixture("lextri/small-3.p65521.txt");
-  EXPECT_EQ(decomp_step1(s.list(basis.polys)), nullptr);
-  EXPECT_EQ(global_index_cut, 3);
-  EXPECT_EQ(read_file(dir / "graph"), read_file(ref::data_path("lextri/small-3.graph")));
-  EXPECT_EQ(read_file(dir / "c1.txt"), read_file(ref::data_path("lextri/small-3.c1.txt")));
-  EXPECT_EQ(read_file(dir / "c2.txt"), read_file(ref::data_path("lextri/small-3.c2.txt")));
-}
-
-TEST(LextriShow, CutWithoutPipeCountsAndDrawsOnly) {
-  TempDir dir;
-  LextriSession s(2, 1);
-  const TextScope cut(want_cut, dir / "c%d.txt");
-  const TextScope graph(want_graph, dir / "graph");
-  const TextScope label(graph_cmd, "g");
-  const FlagScope pipe(want_pipe, 0);
-  const FlagScope quiet(want_quiet, 1);
-  global_index_cut = 1;
-  RunText text;
-  const ref::PolyFile basis = ref::read_fixture("lextri/small-3.p65521.txt");
-  EXPECT_EQ(decomp_step1(s.list(basis.polys)), nullptr);
-  EXPECT_EQ(global_index_cut, 3);
-  EXPECT_EQ(read_file(dir / "graph"), read_file(ref::data_path("lextri/small-3.graph")));
-  EXPECT_FALSE(std::filesystem::exists(dir / "c1.txt"));
+  for (const int pipe_on : {1, 0}) {
+    SCOPED_TRACE(pipe_on);
+    TempDir dir;
+    LextriSession s(2, 1);
+    const TextScope cut(want_cut, dir / "c%d.txt");
+    const TextScope graph(want_graph, dir / "graph");
+    const TextScope label(graph_cmd, "g");
+    const FlagScope pipe(want_pipe, pipe_on);
+    const FlagScope quiet(want_quiet, 1);
+    global_index_cut = 1;
+    RunText text;
+    // small-3 splits into x2 = -1 (x1 = 0) and x2 = 1 (x1 over {0, 1}).
+    const ref::PolyFile basis = ref::read_fixture("lextri/small-3.p65521.txt");
+    EXPECT_EQ(decomp_step1(s.list(basis.polys)), nullptr);
+    EXPECT_EQ(global_index_cut, 3);
+    EXPECT_EQ(read_file(dir / "graph"), read_file(ref::data_path("lextri/small-3.graph")));
+    for (const char* name : {"c1.txt", "c2.txt"}) {
+      if (pipe_on)
+        EXPECT_EQ(read_file(dir / name),
+                  read_file(ref::data_path(std::string("lextri/small-3.") + name)));
+      else
+        EXPECT_FALSE(std::filesystem::exists(dir / name));
+    }
+  }
 }
 
 std::uint32_t same_hash(L, std::uint32_t) {
