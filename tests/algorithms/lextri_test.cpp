@@ -43,6 +43,17 @@ public:
 std::uint32_t list_size(L l) {
   return qov::fam::Pool<DrldrlGfc, DrldrlGfc::List>::size(l);
 }
+/// A list of the components given, in their order.
+LL components_of(const std::vector<L>& lists) {
+  LL out = nullptr;
+  for (auto it = lists.rbegin(); it != lists.rend(); ++it) {
+    auto* cell = qov::fam::Pool<DrldrlGfc, DrldrlGfc::ListList>::take();
+    cell->element = *it;
+    cell->next = out;
+    out = cell;
+  }
+  return out;
+}
 std::uint32_t count(LL l) {
   return qov::fam::Pool<DrldrlGfc, DrldrlGfc::ListList>::size(l);
 }
@@ -292,6 +303,32 @@ TEST(LextriDeathTest, FatalPaths) {
         },
         ::testing::ExitedWithCode(3), "Pas fait mainVariable_DRLDRL !\n");
   }
+  // The two-level decomposition reaches the factor splitting at its first level, or with that
+  // level taken as it is, the univariate prime decomposition.
+  for (const int avoid_split : {0, 1}) {
+    EXPECT_EXIT(
+        {
+          LextriSession s(2, 1);
+          log_to_stderr();
+          want_avoid_first_split = avoid_split;
+          (void)decomp_2steps(s.list({"x2^2-1", "x1-x2"}, vars), 1);
+        },
+        ::testing::ExitedWithCode(3),
+        avoid_split ? "Pas fait mainVariable_DRLDRL !\n" : "NTL not compiled\n");
+  }
+  EXPECT_EXIT(
+      {
+        LextriSession s(2, 1);
+        log_to_stderr();
+        want_radical = 1;
+        want_hilbert = 0;
+        static std::uint32_t next = 0;
+        qov::lextri::component_hash = [](L, std::uint32_t) { return ++next; };
+        L c = s.list({"x1", "x2"}, vars);
+        for (int k = 0; k <= 10000; ++k)
+          (void)display_components(components_of({c}), nullptr, nullptr);
+      },
+      ::testing::ExitedWithCode(3), "Not enough room in memo_display_component\n");
   EXPECT_EXIT(
       {
         LextriSession s(2, 1);
@@ -439,19 +476,7 @@ TEST(LextriShow, RadicalShowsEachDistinctComponentOnce) {
   L a = s.list({"x1-1", "x2-1"}, vars);
   L b = s.list({"x1-2", "x2-1"}, vars);
   // a shown, its copy not, b shown: the index still counts all three.
-  LL L3 = nullptr;
-  {
-    auto* c3 = qov::fam::Pool<DrldrlGfc, DrldrlGfc::ListList>::take();
-    auto* c2 = qov::fam::Pool<DrldrlGfc, DrldrlGfc::ListList>::take();
-    auto* c1 = qov::fam::Pool<DrldrlGfc, DrldrlGfc::ListList>::take();
-    c1->element = a;
-    c1->next = c2;
-    c2->element = copy_List_DMP__DRLDRL__GFC(a);
-    c2->next = c3;
-    c3->element = b;
-    c3->next = nullptr;
-    L3 = c1;
-  }
+  LL L3 = components_of({a, copy_List_DMP__DRLDRL__GFC(a), b});
   qov::lextri::component_hash = &same_hash; // every component collides
   EXPECT_EQ(display_components(L3, nullptr, nullptr), nullptr);
   EXPECT_EQ(global_index_cut, 4);
@@ -485,6 +510,26 @@ TEST(LextriShow, TwoLevelGraphLabels) {
   EXPECT_EQ(read_file(dir / "graph"), read_file(ref::data_path("lextri/two-level.graph")));
   EXPECT_STREQ(graph_cmd, "g/2");
   EXPECT_EQ(std::string(want_cut), dir / "c2.%d.txt");
+}
+
+TEST(LextriShow, SecondLevelWithNothingLeftShowsTheComponent) {
+  TempDir dir;
+  LextriSession s(2, 1);
+  const std::vector<std::string> vars{"x1", "x2"};
+  const TextScope graph(want_graph, dir / "graph");
+  const TextScope label(graph_cmd, "g/1");
+  const TextScope cut(want_cut, dir / "c1.%d.txt");
+  const FlagScope pipe(want_pipe, 1);
+  const FlagScope quiet(want_quiet, 1);
+  const FlagScope hilbert(want_hilbert, 0);
+  global_index_cut = 1;
+  RunText text;
+  EXPECT_EQ(decomp_univ_prime_minimal(s.list({"x1-x2", "x2^2-2"}, vars), nullptr), nullptr);
+  EXPECT_EQ(read_file(dir / "graph"), "component g/1/1 0,0 green\n#C total degree 0\n");
+  const std::string file = read_file(dir / "c1.1.txt");
+  EXPECT_NE(file.find("#properties [GB, DRLDRL(1,1), TRIANG, TRIANG]\n"), std::string::npos)
+      << file;
+  EXPECT_NE(file.find("[a+65520*b,b^2+65519]\n"), std::string::npos) << file;
 }
 
 TEST(LextriPackage, InitOnceAndStatusReport) {
