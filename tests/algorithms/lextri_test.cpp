@@ -138,16 +138,11 @@ TEST(LextriFixtures, ComponentsAreTriangularAndCountThePoints) {
     const auto n = static_cast<std::uint32_t>(system.vars.size());
     LextriSession s(n, static_cast<std::uint32_t>(system.block1));
     const FlagScope quiet(want_quiet, 1);
+    const RunText text;
     const std::uint32_t before = how_much_State();
-    LL components = nullptr;
-    {
-      const RunText text;
-      components = decomp_step1(s.list(basis.polys));
-      (void)how_much_State();
-    }
+    LL components = decomp_step1(s.list(basis.polys));
     ASSERT_NE(components, nullptr);
     EXPECT_EQ(check_components(s, components, system.polys), points.at(name));
-    const RunText text;
     EXPECT_EQ(how_much_State(), before) << "every state goes back to the pool";
   }
 }
