@@ -128,6 +128,8 @@ DPoly sort_lex(DPoly p) {
 /// coefficient a unit vector; answers its size.
 int build_normal_set(DList G) {
   old_base = G;
+  // The last call's normal set goes back first: repeated calls would take the pool otherwise.
+  kill_all_DMP__BigDexp__VGF(base_irred);
   base_irred = sort_lex(irreductibles());
   int d = 0;
   for (DPoly t = base_irred; t; t = t->next, ++d)
