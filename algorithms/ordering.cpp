@@ -195,6 +195,16 @@ struct Matrix {
   std::vector<std::pair<int, const std::uint32_t*>> entries;
   std::vector<std::uint32_t> store;
   std::uint32_t* cfs = nullptr;
+  std::vector<DPoly> forms; ///< the normal forms whose coefficients entries point at
+
+  Matrix() = default;
+  Matrix(const Matrix&) = delete;
+  Matrix& operator=(const Matrix&) = delete;
+  Matrix(Matrix&&) = default;
+  ~Matrix() {
+    for (DPoly f : forms)
+      kill_all_DMP__BigDexp__VGF(f);
+  }
 
   void allocate() {
     store.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(s) + 4, 0);
@@ -250,6 +260,7 @@ Matrix build_matrix(DList G, int d, std::uint32_t main) {
     }
     // A zero normal form (x_main a zero divisor on m_j) is a row of zeros.
     DPoly nf = product_normal_form(q, g, G, counted);
+    mx.forms.push_back(nf);
     mx.nosp.insert(mx.nosp.end(), {j, 0});
     DPoly t = nf;
     for (int i = 0; i < d && t; ++i)

@@ -400,11 +400,11 @@ TEST(ChangeOfOrderingDeathTest, RefusalsEndTheCall) {
                       refusal);
   QOV_EXPECT_WZ_FATAL((void)staircase__BigDexp__VGF(s.basis(cubic.polys)), refusal);
   QOV_EXPECT_WZ_FATAL(generate_Mult_by_xn__BigDexp__VGF(s.basis(cubic.polys)), refusal);
-  const std::vector<std::string> abc{"a", "b", "c"};
-  QOV_EXPECT_WZ_FATAL(
-      (void)compute_C_Mult_by_xi__BigDexp__VGF(s.basis({"a-1", "b-2", "c-3"}, abc), 0, 1, 1, -1),
-      "Change of ordering: the coordinates need the last variable as main "
-      "variable");
+  const std::vector<std::string> abcd{"a", "b", "c", "d"};
+  QOV_EXPECT_WZ_FATAL((void)compute_C_Mult_by_xi__BigDexp__VGF(
+                          s.basis({"a-1", "b-2", "c-3", "d-4"}, abcd), 0, 1, 1, -1),
+                      "Change of ordering: the coordinates need the last variable as main "
+                      "variable");
 }
 
 // ---- the text forms ----
