@@ -393,12 +393,18 @@ template <class F> [[nodiscard]] Poly<F> X(int i, Coef<F> c) {
   return t;
 }
 
-/// The status report of the package: its line, the family's report, the closing line.
-template <class F> void inter_info() {
-  Output("Forme Normale\n");
+/// The status report of a package without information of its own: its line, the family's
+/// report, the closing line.
+template <class F> void package_report(const char* title) {
+  Output("%s", title);
   if (void (*h)() = F::state_.handler)
     h();
   Output("Pas d'infos pour le moment !\n");
+}
+
+/// The NORMAL package's status report.
+template <class F> void inter_info() {
+  package_report<F>("Forme Normale\n");
 }
 
 } // namespace qov::normal

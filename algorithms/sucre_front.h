@@ -20,19 +20,6 @@ template <class F> using List = typename F::List;
 template <class F> using Lists = qov::fam::ListPool<F>;
 using qov::normal::FrontBuild;
 
-/// An option flag set for the scope.
-class FlagFor {
-public:
-  FlagFor(int& flag, int value) : flag_(flag), saved_(flag) { flag_ = value; }
-  ~FlagFor() { flag_ = saved_; }
-  FlagFor(const FlagFor&) = delete;
-  FlagFor& operator=(const FlagFor&) = delete;
-
-private:
-  int& flag_;
-  int saved_;
-};
-
 /// L sorted with the larger leading monomial first.
 template <class F> [[nodiscard]] List<F>* sort_by_leading(List<F>* L) {
   return qov::fam::merge_sort<F>(L, qov::fam::IntOrder<List<F>>{+[](List<F>* a, List<F>* b) {
@@ -143,8 +130,8 @@ template <class F> [[nodiscard]] List<F>* intersect(List<F>* I, List<F>* J) {
   if (want_quotient_display)
     return L;
   // Keep the members free of x0, whatever block restriction the caller asked for.
-  const FlagFor elim(want_elim, 1);
-  const FlagFor block(want_block, -1);
+  const qov::rt::FlagScope elim(want_elim, 1);
+  const qov::rt::FlagScope block(want_block, -1);
   return groebner<F>(L, 0, 0);
 }
 
@@ -229,10 +216,7 @@ inline void inter_info(qov::fam::StatusHandler sugar) {
 
 /// The status report of the FGLM package: its line, the family's report, the closing line.
 template <class F> void inter_info_fglm() {
-  Output("Algebre lineaire rapide\n");
-  if (void (*h)() = F::state_.handler)
-    h();
-  Output("Pas d'infos pour le moment !\n");
+  qov::normal::package_report<F>("Algebre lineaire rapide\n");
 }
 
 } // namespace qov::sucre

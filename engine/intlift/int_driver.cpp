@@ -104,8 +104,6 @@ struct CheckSwitches {
         pipe2(g_log_streams<B>.want_pipe2), very_quiet(Qov_int_want_very_quiet),
         percent(Qov_int_want_state_percent), ids(g_poly_counter<B>) {
     Qov_verb_info = 0;
-    // The check computes on its own: it neither replays nor rewrites the first pass's trace.
-    Qov_int_want_ignore_simulin = 1;
   }
   ~CheckSwitches() {
     Qov_verb_info = sink;
@@ -287,7 +285,12 @@ void IntDriver::swap_work_zones() {
 
 bool IntDriver::compute_modulo(std::uint32_t step, std::int64_t batch, std::uint32_t& got,
                                Disagreement& why) {
-  const bool first = !first_done_;
+  // The first pass writes the reduction trace and later passes replay it, skipping the rows it
+  // records as vanishing.  The check by an extra prime (batch < 0) must compute on its own: a
+  // replay would skip the rows that vanished modulo the batch, which are what it looks for.  It
+  // writes its own trace over the first pass's, which nothing reads afterwards (an agreeing check
+  // ends the run, a disagreeing one starts it again with a new first pass).
+  const bool first = !first_done_ || batch < 0;
   const std::uint32_t* primes = dom_memory<B>.Primes;
   IntDpol** converted = zone_new_array<B, IntDpol*>(std::max<std::uint32_t>(n_, 1));
   for (std::uint32_t i = 0; i < n_; ++i)

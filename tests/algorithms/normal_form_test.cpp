@@ -60,23 +60,6 @@ template <> std::vector<FixtureCase> fixture_cases<DrldrlGfc>() {
           {"katsura-3.p65521", "inputs-4"}};
 }
 
-/// The fixture's terms modulo each prime of the session.
-template <class F, class Poly>
-std::vector<ModelTerm> residue_terms(const SugarSession<F>& s, const Poly& f) {
-  std::vector<ModelTerm> out;
-  for (const auto& [e, c] : f.terms) {
-    Residues r;
-    for (const ref::Zp& k : s.domain().fields()) {
-      if constexpr (std::is_same_v<std::decay_t<decltype(c)>, mpq_class>)
-        r.push_back(k.from_rational(c));
-      else
-        r.push_back(k.from(c));
-    }
-    out.emplace_back(e, r);
-  }
-  return out;
-}
-
 /// Every plain normal form of the build (with the multiplier 1) and the Horner form give the
 /// fixture's normal forms; the integer build also by the basis scaled by non-unit constants.
 TYPED_TEST(NormalFormTest, FixtureNormalFormsInEveryForm) {
@@ -105,11 +88,13 @@ TYPED_TEST(NormalFormTest, FixtureNormalFormsInEveryForm) {
                                                       {"Horner", N<F>::univ}};
     for (std::size_t k = 0; k < inputs.polys.size(); ++k) {
       SCOPED_TRACE(::testing::Message() << "input " << k + 1);
-      const ref::ResiduePolys want = to_ref<F>(s.domain(), residue_terms(s, forms.polys[k]));
+      const ref::ResiduePolys want =
+          to_ref<F>(s.domain(), residue_terms(s.domain(), forms.polys[k]));
       const auto run = [&](Form form, typename F::List* by) {
         typename F::Coef::Value m{};
         RunText text;
-        typename F::Node* r = form(build<F>(s.domain(), residue_terms(s, inputs.polys[k])), by, m);
+        typename F::Node* r =
+            form(build<F>(s.domain(), residue_terms(s.domain(), inputs.polys[k])), by, m);
         EXPECT_TRUE(is_unit_one<F>(m));
         EXPECT_TRUE(well_formed<F>(s.domain(), r));
         EXPECT_EQ(to_ref<F>(s.domain(), r), want);
@@ -124,7 +109,7 @@ TYPED_TEST(NormalFormTest, FixtureNormalFormsInEveryForm) {
       typename F::Coef::Value m{};
       typename F::Coef::Value m2{};
       typename F::Node* r =
-          N<F>::gc_fast(build<F>(s.domain(), residue_terms(s, inputs.polys[k])), G, m, m2);
+          N<F>::gc_fast(build<F>(s.domain(), residue_terms(s.domain(), inputs.polys[k])), G, m, m2);
       EXPECT_TRUE(is_unit_one<F>(m) && is_unit_one<F>(m2));
       EXPECT_EQ(to_ref<F>(s.domain(), r), want);
       qov::fam::TermPool<F>::give_chain(r);

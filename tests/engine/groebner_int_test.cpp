@@ -378,6 +378,43 @@ TEST(GroebnerIntExtraPrime, BatchThatSeesAnInconsistentSystemIsNotTheAnswer) {
   }
 }
 
+TEST(GroebnerIntExtraPrime, BatchThatLosesARowIsNotTheAnswer) {
+  // w2 x - w1 y and b1 x + b2 y with b . w = P, the product of the first batch's primes: the
+  // determinant is P, so modulo every prime of the batch the second input's row vanishes and
+  // x - (w1 / w2) y lifts at once, while over Q the basis is {x, y}.  A prime reduced under the
+  // first prime's structure would agree (its zero rows are never reduced again): only a basis
+  // computed on its own modulo a prime outside the batch shows the lost row.
+  mpz_class product = 1;
+  for (const std::uint32_t p : qov_test::word_primes(8, true))
+    product *= p;
+  mpz_class w1, w2, g, s, t;
+  mpz_ui_pow_ui(w1.get_mpz_t(), 3, 25);
+  mpz_ui_pow_ui(w2.get_mpz_t(), 2, 40);
+  mpz_gcdext(g.get_mpz_t(), s.get_mpz_t(), t.get_mpz_t(), w1.get_mpz_t(), w2.get_mpz_t());
+  ASSERT_EQ(g, 1);
+  // No input coefficient vanishes modulo a batch prime (that would be a bad prime of the input).
+  const mpz_class b1 = product * s + w2, b2 = product * t - w1;
+  ASSERT_EQ(b1 * w1 + b2 * w2, product);
+  PolyFile sys;
+  sys.vars = {"x", "y"};
+  auto signed_term = [](const mpz_class& c, const char* var) {
+    return (c < 0 ? "" : "+") + c.get_str() + "*" + var;
+  };
+  sys.polys = {qov::ref::parse_poly(w2.get_str() + "*x" + signed_term(-w1, "y"), sys.vars),
+               qov::ref::parse_poly(b1.get_str() + "*x" + signed_term(b2, "y"), sys.vars)};
+  testing::internal::CaptureStderr();
+  IntCall call;
+  call.step = 8; // the batch whose primes divide the determinant
+  const Outcome r = compute(sys, call, false);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(r.call.returned()) << r.call.error;
+  EXPECT_NE(err.find("differs from the lifted results"), std::string::npos) << err;
+  ASSERT_EQ(r.count, 2);
+  EXPECT_EQ(
+      canonical(r.basis, sys),
+      canonical({qov::ref::parse_poly("x", sys.vars), qov::ref::parse_poly("y", sys.vars)}, sys));
+}
+
 TEST(GroebnerIntExtraPrime, OnePassRunsWriteWhatTheyWroteBefore) {
   // The check by an extra prime is silent and leaves the offset and the batch's primes as the
   // single pass left them.
