@@ -424,42 +424,31 @@ TEST(ChangeOfOrdering, StaircaseInIncreasingTermOrder) {
 
 TEST(ChangeOfOrdering, MatrixExportInBothForms) {
   OrderingSession s(2, {kP0});
-  // Normal set 1, y, x, xy (lexicographic order); y times each: y, 1, xy, x.
-  const std::vector<std::string> basis{"x^2-1", "y^2-1"};
-  std::string text;
-  {
+  // Normal set 1, b, a, ab (lexicographic order, the variables' generated names); b times each:
+  // b, 1, ab, a.
+  const auto exported = [&] {
     RedirectStream log(log_output);
     FILE* const saved = Fortran.stream;
     Fortran.stream = log_output;
-    generate_Mult_by_xn__BigDexp__VGF(s.basis(basis, kXY));
+    generate_Mult_by_xn__BigDexp__VGF(s.basis({"x^2-1", "y^2-1"}, kXY));
     Fortran.stream = saved;
-    text = log.text();
-  }
-  std::string want = "#C stair: ";
-  const std::size_t first_line = text.find('\n');
-  ASSERT_NE(first_line, std::string::npos);
-  EXPECT_EQ(text.compare(0, want.size(), want), 0) << text;
-  const std::string rows = text.substr(first_line + 1);
-  EXPECT_EQ(rows,
+    return log.text();
+  };
+  EXPECT_EQ(exported(),
+            "#C stair: 1+b+a+a*b\n"
             "  SET_ZERO(T[1][1]);\n  A[1,2]:=1:\n  SET_ZERO(T[1][3]);\n  SET_ZERO(T[1][4]);\n"
             "  A[2,1]:=1:\n  SET_ZERO(T[2][2]);\n  SET_ZERO(T[2][3]);\n  SET_ZERO(T[2][4]);\n"
             "  SET_ZERO(T[3][1]);\n  SET_ZERO(T[3][2]);\n  SET_ZERO(T[3][3]);\n  A[3,4]:=1:\n"
             "  SET_ZERO(T[4][1]);\n  SET_ZERO(T[4][2]);\n  A[4,3]:=1:\n  SET_ZERO(T[4][4]);\n");
 
   const FlagScope host(want_Olvex_output, 1);
+  char* const saved_home = internal_WZHOME;
   set_path_WZHOME("/opt/wz");
-  {
-    RedirectStream log(log_output);
-    FILE* const saved = Fortran.stream;
-    Fortran.stream = log_output;
-    generate_Mult_by_xn__BigDexp__VGF(s.basis(basis, kXY));
-    Fortran.stream = saved;
-    text = log.text();
-  }
-  const std::string host_rows = text.substr(text.find('\n') + 1);
-  EXPECT_EQ(host_rows,
-            "\nread(\"/opt/wz/tontl.txt\"):\npr:=[4294967291]:\n\nA:=[[0,1,0,0]\n,"
-            "[1,0,0,0]\n,[0,0,0,1]\n,[0,0,1,0]\n]:\ntontl_matrix(A,pr,\"/tmp/a.mat\"):\n");
+  EXPECT_EQ(
+      exported(),
+      "#C stair: 1+1*b+1*a+1*a*b\n\nread(\"/opt/wz/tontl.txt\"):\npr:=[4294967291]:\n\nA:=["
+      "[0,1,0,0]\n,[1,0,0,0]\n,[0,0,0,1]\n,[0,0,1,0]\n]:\ntontl_matrix(A,pr,\"/tmp/a.mat\"):\n");
+  internal_WZHOME = saved_home;
 }
 
 } // namespace
