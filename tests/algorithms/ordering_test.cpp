@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qov::test {
@@ -448,7 +449,7 @@ TEST(ChangeOfOrdering, MatrixExportInBothForms) {
       exported(),
       "#C stair: 1+1*b+1*a+1*a*b\n\nread(\"/opt/wz/tontl.txt\"):\npr:=[4294967291]:\n\nA:=["
       "[0,1,0,0]\n,[1,0,0,0]\n,[0,0,0,1]\n,[0,0,1,0]\n]:\ntontl_matrix(A,pr,\"/tmp/a.mat\"):\n");
-  internal_WZHOME = saved_home;
+  delete[] std::exchange(internal_WZHOME, saved_home); // set_path_WZHOME's copy
 }
 
 } // namespace
