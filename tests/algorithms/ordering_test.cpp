@@ -103,8 +103,11 @@ TEST(ChangeOfOrdering, KatsuraFixturesWithOneAndTwoPrimes) {
           want.push_back(expected_list(lex, drl.back(), c.n, all));
         }
         List_DMP__BigLexp__VGF r;
-        const Streams text =
-            captured([&] { r = compute_C_Mult_by_xi__BigDexp__VGF(s.basis(drl), -1, all, 1, -1); });
+        // The minimal polynomial alone through its own entry (the -fglm-minpoly path).
+        const Streams text = captured([&] {
+          r = all ? compute_C_Mult_by_xi__BigDexp__VGF(s.basis(drl), -1, 1, 1, -1)
+                  : compute_C_Mult_by_xn__BigDexp__VGF(s.basis(drl));
+        });
         EXPECT_EQ(s.read(r), want);
         EXPECT_FALSE(qov::ordering::last_outcome().bad_prime);
         EXPECT_NE(text.wz.find("[chg][stair]"), std::string::npos) << text.wz;
