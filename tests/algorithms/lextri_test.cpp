@@ -147,6 +147,24 @@ TEST(LextriFixtures, ComponentsAreTriangularAndCountThePoints) {
   }
 }
 
+// Two second-block variables: the initial x2 - x3 of x1 (x2 - x3) vanishes at (1, 1) only of the
+// four points of (x2^2 - x3, x3^2 - 1), and its inversion recurses into the lower part, where
+// x3 - 1 is a zero divisor in turn. Five points; the basis comes from the SUCRE package.
+TEST(LextriFixtures, InversionThatRecursesIntoTheLowerPart) {
+  LextriSession s(3, 1);
+  const std::vector<std::string> vars{"x1", "x2", "x3"};
+  const std::vector<std::string> texts{"x3^2-1", "x2^2-x3", "x1*x2-x1*x3", "x1^2-x1"};
+  std::vector<ref::IntPoly> system;
+  for (const std::string& t : texts)
+    system.push_back(ref::parse_poly(t, vars));
+  const FlagScope quiet(want_quiet, 1);
+  RunText text;
+  L basis = Qov(s.list(system), 1);
+  LL components = decomp_step1(basis);
+  EXPECT_EQ(check_components(s, components, system), 5);
+  EXPECT_EQ(count(components), 3u) << text.log();
+}
+
 // union-5's first block has two variables, and its two-block basis is not triangular there
 // (leading monomials x2^2, x1 x2 and x1^2 over x3 = 1): the components of a run are monic and
 // every input reduces to zero modulo them, but they hold more polynomials than variables.
