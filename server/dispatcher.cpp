@@ -2,6 +2,7 @@
 #include "server/dispatcher.h"
 
 #include "algorithms/hilbert.h"
+#include "algorithms/lextri.h"
 #include "algorithms/normal.h"
 #include "algorithms/sucre.h"
 #include "algorithms/sugar.h"
@@ -51,6 +52,7 @@ template <> struct Ops<IntServer> {
   }
   static void kill_hilbert(qov::wz_int::univarpoly* p) { Wz_int_kill_all_Hilb_Poly(p); }
   static VGF zero() { return qov::vgf::make_zero(); }
+  static I::ListList* decompose(L) { return nullptr; } // the prime-field build's only
 };
 
 template <> struct Ops<ModpServer> {
@@ -78,6 +80,8 @@ template <> struct Ops<ModpServer> {
   }
   static void kill_hilbert(qov::wz_modp::univarpoly* p) { Wz_kill_all_Hilb_Poly(p); }
   static unsigned zero() { return 0; }
+  /// decomp_step1 sorts the cells of its list: it gets a copy, the stored basis stays whole.
+  static I::ListList* decompose(L g) { return decomp_step1(qov::fam::copy_list<I>(g)); }
 };
 
 /// A peer value out of range: the protocol has no error reply, so the server ends here, naming
@@ -222,23 +226,26 @@ template <class B> struct Impl {
     case MSG_WZ_RMT_SAVE_TXT_REDUC:
     case MSG_WZ_RMT_SAVE_TXT_GBASIS:
     case MSG_WZ_RMT_SAVE_TXT_LEX:
-    case MSG_WZ_RMT_SAVE_TXT_LEXTRI:
     case MSG_WZ_RMT_OPEN_FILE:
     case MSG_WZ_RMT_READ_POLY_FROM_FILE:
     case MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE:
     case MSG_WZ_RMT_CLOSE_FILE:
     case MSG_WZ_RMT_OPEN_FILE_STRING:
     case MSG_WZ_RMT_REOPEN_FILE_STRING:
-    // The change of ordering, the triangular decomposition and the shape forms.
+    case MSG_WZ_RMT_SAVE_TXT_LEXTRI:
+    // The change of ordering (its service is not there yet).
     case MSG_WZ_CHANGE:
     case MSG_WZ_CHANGE_FIRST_POL:
     case MSG_WZ_RMT_CHANGE:
+    // Results of the integer build's change of ordering.
+    case MSG_WZ_RMT_SEND_GLBASIS:
+      return true;
+    // The prime-field build's triangular decomposition.
     case MSG_WZ_LEXTRI:
     case MSG_WZ_RMT_LEXTRI:
-    // Results of the other build.
-    case MSG_WZ_RMT_SEND_GLBASIS:
     case MSG_WZ_RMT_SEND_TRIANG:
-      return true;
+      return !B::kPrimeField;
+    // The prime field's shape form (its service is not there yet); the integer build ignores it.
     case MSG_WZ_GSL:
       return B::kPrimeField;
     default:
@@ -514,10 +521,26 @@ template <class B> int Impl<B>::parse(BUS& bus, Messages& out, Messages m) {
     bus.flush();
     break;
 
+  case MSG_WZ_LEXTRI: {
+    s.memo_last_triang_sets = O::decompose(s.memo_last_Groebner);
+    int sets = 0;
+    for (LL c = s.memo_last_triang_sets; c; c = c->next)
+      ++sets;
+    qov::fam::write_list_list<I, true>(bus, s.memo_last_triang_sets);
+    bus << (delay() - t0 + aux_cpu) << sets;
+    bus.flush();
+    break;
+  }
+
   // ---- replies of stored results ----
   case MSG_WZ_RMT_SEND_GBASIS:
     out_list(bus, s.memo_last_Groebner);
     bus << s.memo_last_time_Groebner << O::dim();
+    bus.flush();
+    break;
+  case MSG_WZ_RMT_SEND_TRIANG:
+    qov::fam::write_list_list<I, true>(bus, s.memo_last_triang_sets);
+    bus << s.memo_last_time_Groebner;
     bus.flush();
     break;
   case MSG_WZ_RMT_SEND_LAST_POL:
@@ -622,6 +645,10 @@ template <class B> int Impl<B>::parse(BUS& bus, Messages& out, Messages m) {
     s.memo_last_time_Groebner = time_plus_aux(t0);
     break;
   }
+  case MSG_WZ_RMT_LEXTRI:
+    s.memo_last_triang_sets = O::decompose(s.memo_last_Groebner);
+    s.memo_last_time_Groebner = delay() - t0;
+    break;
   case MSG_WZ_RMT_DEHOMOG:
     verbose("Desomogeneise la derniere base de groebner\n");
     s.memo_last_Groebner = de_homog_d(s.memo_last_Groebner, static_cast<int>(I::Exp::nvars()) - 1);
