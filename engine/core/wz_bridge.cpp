@@ -1,0 +1,186 @@
+// The engine's bridges to the Wz system: the library start-up and the Hilbert request of both
+// builds.
+#include "engine/core/wz_bridge.h"
+
+#include "engine/core/engine_state.h"
+#include "engine/core/expos.h"
+#include "engine/core/log.h"
+#include "engine/core/pools.h"
+#include "engine/core/record_hooks.h"
+#include "engine/core/symbolic.h"
+#include "engine/core/zones.h"
+#include "engine/intlift/int_layer.h"
+#include "qov_wz.h"
+#include "runtime/library_call.h"
+
+#include <gmp.h>
+
+#include <array>
+#include <string>
+
+namespace qov {
+namespace {
+
+/// Entries of the numerator array, and the capacity the Wz side is told.
+constexpr std::uint32_t kHilbertEntries = 65534;
+constexpr std::uint32_t kHilbertCapacity = 65525;
+
+template <EngineBuild B> bool g_wz_started = false;
+
+/// Runs a Wz call; its fatal end becomes the host error of build B with the same message.
+template <EngineBuild B, class Call> void wz_call(Call call) {
+  std::string message;
+  try {
+    call();
+    return;
+  } catch (const rt::LibraryError& e) {
+    message = e.message().empty() ? "Wz call ended with status " + std::to_string(e.status())
+                                  : e.message();
+  }
+  fatal<B>("%s", message.c_str());
+}
+
+/// Builds the results without recording lines of their own: the recorded Hilbert call makes
+/// them again when replayed.
+template <EngineBuild B> class RecordingPaused {
+public:
+  RecordingPaused() : saved_(g_interface<B>.libmode_record) { g_interface<B>.libmode_record = 0; }
+  ~RecordingPaused() { g_interface<B>.libmode_record = saved_; }
+  RecordingPaused(const RecordingPaused&) = delete;
+  RecordingPaused& operator=(const RecordingPaused&) = delete;
+
+private:
+  decltype(g_interface<B>.libmode_record) saved_;
+};
+
+/// A polynomial of the given terms c_j * x1^e_j, given leading term first.
+template <EngineBuild B>
+InputPoly<B>* univariate(const std::int32_t* coefs, const std::uint32_t* expos, std::uint32_t t) {
+  const std::uint32_t n = expos_layout<B>.nb_of_affine_variables;
+  InputPoly<B>* f = creat_poly<B>(t);
+  std::array<std::int32_t, 1024> e{};
+  for (std::uint32_t i = 0; i < t; ++i) {
+    e[0] = static_cast<std::int32_t>(expos[i]);
+    set_expos2<B>(f, i, e.data(), n);
+    if constexpr (B::kInteger) {
+      mpz_t v;
+      mpz_init_set_si(v, coefs[i]);
+      set_coeff_gmp(f, i, v);
+      mpz_clear(v);
+    } else {
+      set_coeff_I32<B>(f, i, coefs[i]);
+    }
+  }
+  finish_poly<B>(f, TermSort::keep_order);
+  return f;
+}
+
+template <EngineBuild B> bool constant_leading_monomial(const InputPoly<B>* f) {
+  const std::uint32_t n = expos_layout<B>.nb_of_affine_variables;
+  const ExpoWord* w = f->monomials[0]->words();
+  for (std::uint32_t k = 0; k < n; ++k)
+    if (extraire_Expos<B>(w, k) != 0)
+      return false;
+  return true;
+}
+
+} // namespace
+
+template <EngineBuild B> void lib_init() {
+  if (g_wz_started<B>)
+    return;
+  const LogStreams& s = g_log_streams<B>;
+  wz_call<B>([&] {
+    if constexpr (B::kInteger)
+      Wz_urgent_init_VGF(s.output, s.error);
+    else
+      Wz_urgent_init_GFC(s.output, s.error);
+  });
+  g_wz_started<B> = true;
+}
+
+template <EngineBuild B>
+std::uint32_t lib_hilbert_compute(InputPoly<B>* const* inputs, std::uint32_t m,
+                                  InputPoly<B>** results) {
+  lib_init<B>();
+  const std::uint32_t n = expos_layout<B>.nb_of_affine_variables;
+  if (n > 1024)
+    fatal<B>("Hilbert series: %u variables\n", n);
+  // The leading monomials; a zero polynomial generates nothing.
+  void** refs = zone_new_array<B, void*>(std::max<std::uint32_t>(m, 1));
+  std::uint32_t count = 0;
+  bool has_constant = false;
+  for (std::uint32_t i = 0; i < m; ++i) {
+    if (inputs[i] == nullptr || inputs[i]->nb == 0)
+      continue;
+    refs[count++] = inputs[i]->monomials[0];
+    has_constant = has_constant || constant_leading_monomial<B>(inputs[i]);
+  }
+  auto* numerator = zone_new_array<B, std::int32_t>(kHilbertEntries);
+  std::int32_t degree = -1, dimension = 0;
+  wz_call<B>([&] {
+    const int nv = static_cast<int>(n);
+    if constexpr (B::kInteger) {
+      Wz_set_vars_VGF(nv, nv);
+      Wz_compute_Hilbert_VGF(numerator, kHilbertCapacity, refs, static_cast<int>(count), &degree,
+                             &dimension);
+    } else {
+      Wz_set_vars_GFC(nv, nv);
+      Wz_compute_Hilbert_GFC(numerator, kHilbertCapacity, refs, static_cast<int>(count), &degree,
+                             &dimension);
+    }
+  });
+  // A degree the array or the build's exponents cannot hold is refused, never a wrong numerator;
+  // only the unit ideal has no numerator.
+  if ((degree < 0 && !has_constant) ||
+      degree > static_cast<std::int32_t>(ExposTraits<B>::kMaxExponent))
+    fatal<B>("Hilbert numerator too large for this build");
+  RecordingPaused<B> paused;
+  auto* coefs = zone_new_array<B, std::int32_t>(static_cast<std::uint32_t>(degree + 2));
+  auto* expos = zone_new_array<B, std::uint32_t>(static_cast<std::uint32_t>(degree + 2));
+  std::uint32_t t = 0;
+  for (std::int32_t j = degree; j >= 0; --j) {
+    if (numerator[j] == 0)
+      continue;
+    coefs[t] = numerator[j];
+    expos[t++] = static_cast<std::uint32_t>(j);
+  }
+  results[0] = univariate<B>(coefs, expos, t);
+  const std::int32_t constant = dimension + 2;
+  const std::uint32_t zero = 0;
+  results[1] = univariate<B>(&constant, &zero, 1);
+  return 2;
+}
+
+template <EngineBuild B>
+std::uint32_t hilbert(InputPoly<B>* const* inputs, std::uint32_t n, InputPoly<B>** results,
+                      std::int32_t a, std::int32_t b, double* time, std::int32_t c) {
+  pools_forget_all<B>();
+  StepSwitches<B>& sw = g_step<B>;
+  sw.want_mingbasis_strong = 1;
+  sw.want_mingbasis = 0;
+  sw.nb_of_renormed = 0;
+  sw.want_automatique = 0;
+  if (record::on<B>())
+    record::hilbert<B>(n, a, b, c);
+  const double start = cpu_seconds();
+  const std::uint32_t count = lib_hilbert_compute<B>(inputs, n, results);
+  if (time != nullptr)
+    *time = cpu_seconds() - start;
+  return count;
+}
+
+template void lib_init<IntBuild>();
+template void lib_init<ModpBuild>();
+template std::uint32_t lib_hilbert_compute<IntBuild>(InputPoly<IntBuild>* const*, std::uint32_t,
+                                                     InputPoly<IntBuild>**);
+template std::uint32_t lib_hilbert_compute<ModpBuild>(InputPoly<ModpBuild>* const*, std::uint32_t,
+                                                      InputPoly<ModpBuild>**);
+template std::uint32_t hilbert<IntBuild>(InputPoly<IntBuild>* const*, std::uint32_t,
+                                         InputPoly<IntBuild>**, std::int32_t, std::int32_t, double*,
+                                         std::int32_t);
+template std::uint32_t hilbert<ModpBuild>(InputPoly<ModpBuild>* const*, std::uint32_t,
+                                          InputPoly<ModpBuild>**, std::int32_t, std::int32_t,
+                                          double*, std::int32_t);
+
+} // namespace qov

@@ -1,0 +1,29 @@
+// The engine's bridges to the Wz system (include/qov_wz.h): its polynomials handed over as
+// plain arrays and the answers read back as new engine polynomials. A fatal error of the Wz layer
+// ends only its call; the bridge raises it as the host error of the build.
+#pragma once
+
+#include "engine/core/interface.h"
+
+#include <cstdint>
+
+namespace qov {
+
+/// Starts the build's Wz layer once per process (it stays started across engine resets).
+template <EngineBuild B> void lib_init();
+
+/// The Hilbert series of the ideal of the m inputs' leading monomials: results[0] the numerator
+/// as a polynomial in the first variable, results[1] the constant dimension + 2. Answers 2. A
+/// numerator the build cannot hold is the host error "Hilbert numerator too large for this
+/// build".
+template <EngineBuild B>
+std::uint32_t lib_hilbert_compute(InputPoly<B>* const* inputs, std::uint32_t m,
+                                  InputPoly<B>** results);
+
+/// Qov_int_hilbert / Qov_hilbert: the pools restored, the step switches of a basis set, the
+/// call recorded, the bridge timed into *time.
+template <EngineBuild B>
+std::uint32_t hilbert(InputPoly<B>* const* inputs, std::uint32_t n, InputPoly<B>** results,
+                      std::int32_t a, std::int32_t b, double* time, std::int32_t c);
+
+} // namespace qov

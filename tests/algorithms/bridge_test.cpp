@@ -1,0 +1,169 @@
+// The library entry points against the contract the engine relies on: fake engine monomials (an
+// 8-byte head, then the exponent slots) and per-prime residue tables.
+#include "algorithms/bridge.h"
+#include "domains/vgf.h"
+#include "qov_wz.h"
+#include "runtime/library_call.h"
+#include "runtime/log.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::array<std::uint32_t, 2> kPrimes{4294967291u, 4294967279u};
+
+/// A fake engine monomial: the head the bridge never touches, then the slots.
+struct Monomial {
+  std::uint64_t head = 0xDEADBEEFCAFEF00Du;
+  std::array<std::uint16_t, 8> slots{};
+};
+
+struct Term {
+  std::array<std::uint16_t, 2> e;
+  std::array<std::uint32_t, 2> r;
+  bool operator==(const Term&) const = default;
+};
+using Poly = std::vector<Term>;
+
+class Bridge : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { Wz_urgent_init_VGF(stdout, stderr); }
+  void SetUp() override {
+    ASSERT_EQ(Wz_set_vars_VGF(2, 2), 1);
+    Wz_set_Coeffs_VGF(2, kPrimes.data());
+  }
+  /// Receives p in front of L.
+  static void* receive(void* L, const Poly& p) {
+    std::vector<Monomial> m(p.size());
+    std::vector<void*> E(p.size());
+    std::array<std::vector<std::uint32_t>, 2> r;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      m[i].slots[0] = p[i].e[0];
+      m[i].slots[1] = p[i].e[1];
+      E[i] = &m[i];
+      r[0].push_back(p[i].r[0]);
+      r[1].push_back(p[i].r[1]);
+    }
+    std::array<std::uint32_t*, 2> R{r[0].data(), r[1].data()};
+    return Wz_receive_Poly_multi_VGF(L, E.data(), R.data(), static_cast<int>(p.size()), 2);
+  }
+  /// Sends L's first polynomial back; L becomes the rest.
+  static Poly send(void*& L) {
+    const int t = Wz_size_Poly_VGF(L);
+    EXPECT_GE(t, 0);
+    std::vector<Monomial> m(static_cast<std::size_t>(std::max(t, 0)));
+    std::vector<void*> E;
+    for (Monomial& x : m) {
+      x.slots.fill(0xFFFF);
+      E.push_back(&x);
+    }
+    std::array<std::vector<std::uint32_t>, 2> r{std::vector<std::uint32_t>(m.size()),
+                                                std::vector<std::uint32_t>(m.size())};
+    std::array<std::uint32_t*, 2> R{r[0].data(), r[1].data()};
+    L = Wz_send_Poly_multi_VGF(L, E.data(), R.data(), t, 2);
+    Poly out;
+    for (std::size_t i = 0; i < m.size(); ++i) {
+      EXPECT_EQ(m[i].head, 0xDEADBEEFCAFEF00Du);
+      EXPECT_EQ(m[i].slots[2], 0xFFFF) << "a slot past n was written";
+      out.push_back({{m[i].slots[0], m[i].slots[1]}, {r[0][i], r[1][i]}});
+    }
+    return out;
+  }
+};
+
+TEST_F(Bridge, ReceiveSendRoundTripsInReverseOrderAndSumsEqualMonomials) {
+  EXPECT_EQ(Wz_size_Poly_VGF(nullptr), -1);
+  // Terms in any order; equal monomials added, and the ones cancelling in both primes gone.
+  const Poly p0{{{0, 1}, {3, 4}}, {{2, 0}, {1, 1}}, {{0, 1}, {5, 6}}};
+  const Poly p1{{{1, 1}, {7, 7}}, {{1, 0}, {1, 2}}, {{1, 0}, {kPrimes[0] - 1, kPrimes[1] - 2}}};
+  void* L = receive(nullptr, p0);
+  L = receive(L, p1);
+  L = receive(L, {});
+  EXPECT_EQ(Wz_size_Poly_VGF(L), 0);
+  EXPECT_EQ(send(L), Poly{});
+  EXPECT_EQ(send(L), (Poly{{{1, 1}, {7, 7}}}));
+  EXPECT_EQ(send(L), (Poly{{{2, 0}, {1, 1}}, {{0, 1}, {8, 10}}}));
+  EXPECT_EQ(L, nullptr);
+}
+
+TEST_F(Bridge, HilbertDropsNonMinimalGenerators) {
+  std::array<Monomial, 3> m{};
+  m[0].slots = {2, 0};
+  m[1].slots = {1, 1};
+  m[2].slots = {2, 1};
+  std::array<void*, 3> M{&m[0], &m[1], &m[2]};
+  std::array<std::int32_t, 16> a{}, b{};
+  std::int32_t deg_a = 0, dim_a = 0, deg_b = 0, dim_b = 0;
+  ASSERT_EQ(Wz_compute_Hilbert_VGF(a.data(), 16, M.data(), 2, &deg_a, &dim_a), 1);
+  ASSERT_EQ(Wz_compute_Hilbert_VGF(b.data(), 16, M.data(), 3, &deg_b, &dim_b), 1);
+  EXPECT_EQ(deg_a, deg_b);
+  EXPECT_EQ(dim_a, 1);
+  EXPECT_EQ(dim_b, 1);
+  EXPECT_EQ(a, b);
+  // (1 + T - T^2) / (1 - T): 1 + T - T^2 after one division of 1 - T^2 - T^2 + T^3.
+  EXPECT_EQ(deg_a, 2);
+  EXPECT_EQ(a[0], 1);
+  EXPECT_EQ(a[1], 1);
+  EXPECT_EQ(a[2], -1);
+  // Too small an array: -1, the dimension still set.
+  std::int32_t small = 0;
+  ASSERT_EQ(Wz_compute_Hilbert_VGF(a.data(), 2, M.data(), 2, &small, &dim_a), 1);
+  EXPECT_EQ(small, -1);
+  EXPECT_EQ(dim_a, 1);
+}
+
+TEST_F(Bridge, PrimeFieldChangeOfOrderingIsEmpty) {
+  int nb = 0;
+  EXPECT_EQ(Wz_fast_changer_order_GFC(nullptr, &nb, 0, 0, -1), nullptr);
+  EXPECT_EQ(nb, -1);
+}
+
+TEST_F(Bridge, AFatalErrorEndsTheCallNotTheProcess) {
+  want_squarefreeform = 7;
+  try {
+    Wz_send_Poly_VGF(nullptr, nullptr, nullptr, 0);
+    FAIL() << "returned";
+  } catch (const qov::rt::LibraryError& e) {
+    EXPECT_EQ(e.message(), " in Wz_send_Poly need multi (2) !\n");
+    EXPECT_EQ(e.status(), 3);
+    EXPECT_FALSE(e.bad_prime());
+  }
+  EXPECT_EQ(Fatal_loop, 0);
+  EXPECT_EQ(want_squarefreeform, 7);
+  want_squarefreeform = 0;
+  // The next request works.
+  void* L = receive(nullptr, {{{1, 0}, {2, 3}}});
+  EXPECT_EQ(send(L), (Poly{{{1, 0}, {2, 3}}}));
+}
+
+TEST_F(Bridge, RequestsGiveTheirMemoryBack) {
+  const auto top = [] {
+    Garbage_State s{};
+    save_wz_state_VGF(&s);
+    return s.top;
+  };
+  decltype(top()) after_first{};
+  for (int k = 0; k < 1000; ++k) {
+    Wz_set_Coeffs_VGF(2, kPrimes.data());
+    void* L = receive(nullptr, {{{1, 0}, {2, 3}}, {{0, 2}, {4, 5}}});
+    L = receive(L, {{{0, 0}, {1, 1}}});
+    (void)send(L);
+    (void)send(L);
+    if (k == 0)
+      after_first = top();
+    ASSERT_EQ(top(), after_first) << "request " << k;
+  }
+}
+
+using BridgeDeathTest = Bridge;
+
+TEST_F(BridgeDeathTest, OutsideALibraryCallAFatalErrorEndsTheProcess) {
+  EXPECT_EXIT(Fatal(" in Wz_send_Poly need multi !\n"), ::testing::ExitedWithCode(3), "");
+}
+
+} // namespace
