@@ -4,10 +4,11 @@
 #pragma once
 
 #include "families/dmp_drldrl_gfc.h"
+#include "qov_export.h"
 #include "runtime/bus.h"
 
 /// One coefficient of the prime-field build from a channel: a signed word reduced modulo MAGIC.
-extern "C" void read_QFGFC(BUS& bus, unsigned& c);
+extern "C" QOV_EXPORT void read_QFGFC(BUS& bus, unsigned& c);
 
 /// The prime-field compare_polys: as the integer one on the low 8 bits of the total degrees.
 int compare_polys(sList_DMP__DRLDRL__GFC* a, sList_DMP__DRLDRL__GFC* b);

@@ -460,6 +460,19 @@ TEST_F(HostInt, HilbertChecksItsArgumentsThenAnswers) {
   EXPECT_EQ(show(receive(1)), show({{{0, 0}, 2}}));
 }
 
+TEST_F(HostInt, HilbertNumeratorBeyondTheBuildsExponentsIsAnErrorAndTheNextRequestWorks) {
+  // x1^20000, x2^20000: a numerator of degree 39998, inside the array but above 32767.
+  ASSERT_TRUE(send({{{20000, 0}, 1}}).returned());
+  ASSERT_TRUE(send({{{0, 20000}, 1}}).returned());
+  expect_raised(olvex::call(qov_int_hilbert_compute, compute_args()),
+                "Hilbert numerator too large for this build");
+  init(2, 0);
+  ASSERT_TRUE(send({{{1, 0}, 1}}).returned());
+  ASSERT_TRUE(send({{{0, 2}, 1}}).returned());
+  ASSERT_TRUE(olvex::call(qov_int_hilbert_compute, compute_args()).returned());
+  EXPECT_EQ(show(receive(0)), show({{{1, 0}, 1}, {{0, 0}, 1}}));
+}
+
 // ---- small entries ----
 
 TEST_F(HostInt, DebugLevelAnswersThePreviousLevel) {
