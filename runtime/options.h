@@ -146,3 +146,18 @@ extern int want_olvex_input;
 extern int want_random_input;
 extern int want_pseudo_prime; // not read
 extern int want_swap_variables;
+
+namespace qov::rt {
+/// An option flag set to a value for the scope and put back at its end.
+class FlagScope {
+public:
+  FlagScope(int& flag, int value) : flag_(flag), saved_(flag) { flag_ = value; }
+  ~FlagScope() { flag_ = saved_; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+  int& flag_;
+  int saved_;
+};
+} // namespace qov::rt

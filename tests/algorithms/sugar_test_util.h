@@ -120,17 +120,7 @@ inline std::size_t occurrences(const std::string& text, const std::string& needl
 }
 
 /// Sets an option flag for the scope.
-class FlagScope {
-public:
-  FlagScope(int& flag, int value) : flag_(flag), saved_(flag) { flag_ = value; }
-  ~FlagScope() { flag_ = saved_; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-  int& flag_;
-  int saved_;
-};
+using FlagScope = qov::rt::FlagScope;
 
 /// Captures the log stream, the error stream and the plain-text printer for the scope.
 class RunText {

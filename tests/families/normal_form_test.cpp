@@ -37,23 +37,6 @@ template <class I> Residues primes() {
     return {65521};
 }
 
-/// The terms of a fixture polynomial, one residue per prime of the domain.
-template <class I, class Poly>
-std::vector<ModelTerm> residue_terms(const ModelDomain<I>& d, const Poly& f) {
-  std::vector<ModelTerm> out;
-  for (const auto& [e, c] : f.terms) {
-    Residues r;
-    for (const auto& k : d.fields()) {
-      if constexpr (std::is_same_v<std::decay_t<decltype(c)>, mpq_class>)
-        r.push_back(k.from_rational(c));
-      else
-        r.push_back(k.from(c));
-    }
-    out.emplace_back(e, r);
-  }
-  return out;
-}
-
 template <class I> class FamilyNormalForm : public ::testing::Test {};
 TYPED_TEST_SUITE(FamilyNormalForm, Families, FamilyTypeNames);
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -195,6 +196,24 @@ template <class I> [[nodiscard]] std::vector<ModelTerm> terms_of(const typename 
   for (; p; p = p->next)
     t.emplace_back(exponents_of<I>(p->exp()), residues_of<I>(p->coef));
   return t;
+}
+
+/// The terms of a fixture polynomial (integer or rational coefficients), one residue per prime
+/// of the domain.
+template <class I, class Poly>
+[[nodiscard]] std::vector<ModelTerm> residue_terms(const ModelDomain<I>& d, const Poly& f) {
+  std::vector<ModelTerm> out;
+  for (const auto& [e, c] : f.terms) {
+    Residues r;
+    for (const auto& k : d.fields()) {
+      if constexpr (std::is_same_v<std::decay_t<decltype(c)>, mpq_class>)
+        r.push_back(k.from_rational(c));
+      else
+        r.push_back(k.from(c));
+    }
+    out.emplace_back(e, r);
+  }
+  return out;
 }
 
 /// The chain as one reference polynomial per prime.

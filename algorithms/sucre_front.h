@@ -1,0 +1,222 @@
+// The SUCRE package over the family traits F, written once for both builds: the front end of
+// every Groebner-basis request (zero inputs dropped, the minimal-basis-only shortcut, the final
+// inter-reduction or header removal, the derivative output) and the ideal intersection and
+// quotients built on it. Results never carry header nodes; lists passed in are taken over.
+#pragma once
+
+#include "algorithms/normal_form.h"
+#include "algorithms/sugar_loop.h"
+#include "runtime/log.h"
+#include "runtime/options.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace qov::sucre {
+
+template <class F> using Poly = typename F::Node*;
+template <class F> using List = typename F::List;
+template <class F> using Lists = qov::fam::ListPool<F>;
+using qov::normal::FrontBuild;
+
+/// L sorted with the larger leading monomial first.
+template <class F> [[nodiscard]] List<F>* sort_by_leading(List<F>* L) {
+  return qov::fam::merge_sort<F>(L, qov::fam::IntOrder<List<F>>{+[](List<F>* a, List<F>* b) {
+                                   return qov::fam::comp_list<F>(a, b);
+                                 }});
+}
+
+/// The sorted list L filtered from its end: an element is kept unless the leading monomial of an
+/// element kept after it divides its own (so of equal leading monomials the last stays); dropped
+/// cells are left out, not given back.
+template <class F> [[nodiscard]] List<F>* pass1_1(List<F>* L) {
+  std::vector<List<F>*> cells;
+  for (List<F>* c = L; c; c = c->next)
+    cells.push_back(c);
+  List<F>* kept = nullptr;
+  for (std::size_t k = cells.size(); k-- > 0;) {
+    List<F>* c = cells[k];
+    bool divided = false;
+    for (const List<F>* r = kept; r && !divided; r = r->next)
+      divided = F::Exp::divides(c->element->exp(), r->element->exp());
+    if (!divided) {
+      c->next = kept;
+      kept = c;
+    }
+  }
+  return kept;
+}
+
+/// Minimisation of the non-zero polynomials of L by their leading monomials, largest first, each
+/// given a bare header node.
+template <class F> [[nodiscard]] List<F>* pass1(List<F>* L) {
+  L = pass1_1<F>(sort_by_leading<F>(L));
+  for (List<F>* c = L; c; c = c->next)
+    qov::normal::fake_sugar<F>(c->element);
+  return L;
+}
+
+/// Zero members of L dropped (their cells given back).
+template <class F> [[nodiscard]] List<F>* without_zeros(List<F>* L) {
+  return qov::fam::delete_cells<F>(static_cast<Poly<F>>(nullptr), L);
+}
+
+/// The Groebner basis of L (taken over) with the front end's options.
+template <class F> [[nodiscard]] List<F>* groebner(List<F>* L, int trace_reduced, int trace_info) {
+  if (!L)
+    return nullptr;
+  L = without_zeros<F>(L);
+  List<F>* B =
+      want_mingbasis_only ? pass1<F>(L) : qov::sugar::gbasis<F>(L, trace_reduced, trace_info);
+  if (want_fake)
+    B = pass1<F>(sort_by_leading<F>(qov::sugar::strip_headers<F>(B)));
+  B = want_reduct ? qov::sugar::min_gbasis<F>(B) : qov::sugar::strip_headers<F>(B);
+  want_interupt = 0;
+  if (want_differentiate_output && B) {
+    List<F>* front = B;
+    for (const List<F>* c = B; c; c = c->next)
+      front =
+          qov::fam::cons<F>(qov::fam::differentiate_d<F>(qov::fam::copy<F>(c->element), 0), front);
+    B = front;
+  }
+  return B;
+}
+
+/// The basis as the Buchberger loop leaves it (headers stripped), without the front end's
+/// options.
+template <class F>
+[[nodiscard]] List<F>* groebner_plain(List<F>* L, int trace_reduced, int trace_info) {
+  if (!L)
+    return nullptr;
+  List<F>* B = qov::sugar::gbasis_plain<F>(without_zeros<F>(L), trace_reduced, trace_info);
+  if (want_interupt)
+    want_interupt = 0;
+  return B;
+}
+
+/// The number of the two words equal to word.
+[[nodiscard]] inline int count_words(const char* w1, const char* w2, const char* word) {
+  return (w1 && std::strcmp(w1, word) == 0 ? 1 : 0) + (w2 && std::strcmp(w2, word) == 0 ? 1 : 0);
+}
+
+/// The generators t·I and (1 - t)·J of the intersection (t the variable x0, absent from both);
+/// I and J taken over.
+template <class F> [[nodiscard]] List<F>* intersection_generators(List<F>* I, List<F>* J) {
+  using E = typename F::Exp;
+  for (List<F>* c = I; c; c = c->next)
+    for (Poly<F> t = c->element; t; t = t->next)
+      E::put(t->exp(), 1, 0);
+  for (List<F>* c = J; c; c = c->next) {
+    Poly<F> t_g = qov::fam::copy<F>(c->element);
+    for (Poly<F> t = t_g; t; t = t->next)
+      E::put(t->exp(), 1, 0);
+    c->element = qov::fam::add_dd<F>(qov::fam::neg_d<F>(t_g), c->element);
+  }
+  return qov::fam::Pool<F, List<F>>::append(I, J);
+}
+
+/// The basis of the intersection of the ideals of I and J (both taken over), or its generators
+/// unreduced under want_quotient_display. The degree family has no elimination order: there only
+/// the generators can be asked for. The auxiliary variable x0 must be the first block alone.
+template <class F> [[nodiscard]] List<F>* intersect(List<F>* I, List<F>* J) {
+  if (!want_quotient_display) {
+    if constexpr (!FrontBuild<F>::kElimination)
+      Fatal("Intersection and quotient need the prime-field build\n");
+    else if (FrontBuild<F>::first_block() != 1)
+      Fatal("Intersection needs a first block made of the auxiliary variable x0 alone\n");
+  }
+  List<F>* L = intersection_generators<F>(I, J);
+  if (want_quotient_display)
+    return L;
+  // Keep the members free of x0, whatever block restriction the caller asked for.
+  const qov::rt::FlagScope elim(want_elim, 1);
+  const qov::rt::FlagScope block(want_block, -1);
+  return groebner<F>(L, 0, 0);
+}
+
+/// I : f for one polynomial f, as (I ∩ (f)) / f up to a non-zero factor per member; I and f taken
+/// over. Under want_quotient_display the intersection's generators.
+template <class F> [[nodiscard]] List<F>* quotient(List<F>* I, Poly<F> f) {
+  List<F>* single = qov::fam::cons<F>(f, static_cast<List<F>*>(nullptr));
+  List<F>* I2 = qov::fam::copy_list<F>(I);
+  List<F>* divisor = qov::fam::copy_list<F>(single);
+  List<F>* K = intersect<F>(I, single);
+  if (want_quotient_display)
+    return K;
+  if (!K) {
+    Output("#C Exact division\n");
+    if (!I2)
+      return nullptr;
+    K = I2;
+  }
+  if (!divisor->element) {
+    // I : 0 is the whole ring.
+    qov::fam::kill_all_list<F>(K);
+    return qov::fam::cons<F>(qov::fam::one<F>(), static_cast<List<F>*>(nullptr));
+  }
+  for (List<F>* c = K; c; c = c->next) {
+    typename F::Coef::Value m{};
+    Poly<F> q = nullptr;
+    if (qov::normal::gc_by_normal_form<F>(c->element, divisor, m, q))
+      Fatal("Erreur impossible dans quotient!\n");
+    qov::fam::TermPool<F>::give_chain(c->element);
+    c->element = q;
+  }
+  return K;
+}
+
+/// I : J for the ideal of J: the intersection of the quotients by its members; I kept, the
+/// members of J taken over. Under want_quotient_strict only the members that do not lie in I
+/// (and I itself for an empty J).
+template <class F> [[nodiscard]] List<F>* quotient(List<F>* I, List<F>* J) {
+  List<F>* S = want_quotient_strict ? qov::fam::copy_list<F>(I) : nullptr;
+  if (!J)
+    return S;
+  if (want_quotient_display && J->next)
+    Fatal("Cas pas fait display I:(...,...)\n");
+  Stderr("#C Step %d\n", 1);
+  List<F>* Q = quotient<F>(qov::fam::copy_list<F>(I), J->element);
+  if (want_quotient_display)
+    return Q;
+  int step = 2;
+  for (const List<F>* g = J->next; g; g = g->next, ++step) {
+    Stderr("#C Step %d\n", step);
+    Q = intersect<F>(Q, quotient<F>(qov::fam::copy_list<F>(I), g->element));
+  }
+  if (want_quotient_strict && Q) {
+    List<F>* B = groebner<F>(S, 0, 0);
+    List<F>** link = &Q;
+    while (List<F>* c = *link) {
+      typename F::Coef::Value m{};
+      Poly<F> r = qov::normal::gc_normal_form<F>(qov::fam::copy<F>(c->element), B, m);
+      if (r) {
+        qov::fam::TermPool<F>::give_chain(r);
+        link = &c->next;
+      } else {
+        *link = c->next;
+      }
+    }
+  }
+  return Q;
+}
+
+/// The FGLM package of the chain does nothing yet.
+template <class F> [[nodiscard]] List<F>* fglm(List<F>* L) {
+  Warning("FGLM pas fait !\n");
+  return L;
+}
+
+/// The status report of the SUCRE package: its line, then the SUGAR package's report.
+inline void inter_info(qov::fam::StatusHandler sugar) {
+  Output("Groebner package ok\n");
+  if (sugar)
+    sugar();
+}
+
+/// The status report of the FGLM package: its line, the family's report, the closing line.
+template <class F> void inter_info_fglm() {
+  qov::normal::package_report<F>("Algebre lineaire rapide\n");
+}
+
+} // namespace qov::sucre
