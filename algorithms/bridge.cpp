@@ -5,7 +5,8 @@
 #include "algorithms/bridge.h"
 
 #include "algorithms/hilbert.h"
-#include "algorithms/sugar.h"
+#include "algorithms/normal.h"
+#include "algorithms/sucre.h"
 #include "domains/gfc.h"
 #include "domains/qfvgf.h"
 #include "domains/vgf.h"
@@ -30,20 +31,19 @@ using IntFamily = qov::fam::BigDexpVgf;
 using LexFamily = qov::fam::BigLexpVgf;
 using ModpFamily = qov::fam::DrldrlGfc;
 
-// The start-up steps of packages built elsewhere, reached through one forwarder each: the
-// Groebner front end's chain (its SUGAR package until the front end exists), and the change of
-// ordering's and the triangular decomposition's start-ups (nothing to do until they exist).
+// The start-up steps of the packages behind the entries. The change of ordering's and the
+// triangular decomposition's start-ups are empty forwarders until those packages exist.
 void init_front_end_int() {
-  init_SUGAR__DMP__BigDexp__VGF();
+  init_SUCRE__DMP__BigDexp__VGF();
 }
 void set_front_end_int(int n, int b) {
-  set_SUGAR__DMP__BigDexp__VGF(static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(b), 0);
+  set_SUCRE__DMP__BigDexp__VGF(static_cast<unsigned>(n), static_cast<unsigned>(b), 0);
 }
 void init_front_end_modp() {
-  init_SUGAR__DMP__DRLDRL__GFC();
+  init_SUCRE__DMP__DRLDRL__GFC();
 }
 void set_front_end_modp(int n, int b) {
-  set_SUGAR__DMP__DRLDRL__GFC(static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(b), 0);
+  set_SUCRE__DMP__DRLDRL__GFC(static_cast<unsigned>(n), static_cast<unsigned>(b), 0);
 }
 void init_ordering_int() {}
 void init_lextri_modp() {}
@@ -138,6 +138,9 @@ struct IntHilbertBuild {
   using Slot = std::uint16_t;
   using Univar = qov::wz_int::univarpoly;
   static VGF one() { return qov::fam::CoefIoOf<I>::filled(1); }
+  static I::List* minimise(I::List* l) {
+    return Groebner_SUCRE__DMP__BigDexp__VGF_d(l, 0, 0, nullptr);
+  }
   static std::int32_t coerce(int32_t* a, std::uint32_t cap, const Univar* R) {
     return Wz_int_coerce_Hilbert(a, cap, R);
   }
@@ -148,6 +151,9 @@ struct ModpHilbertBuild {
   using Slot = std::uint8_t;
   using Univar = qov::wz_modp::univarpoly;
   static GFC one() { return 1; }
+  static I::List* minimise(I::List* l) {
+    return Groebner_SUCRE__DMP__DRLDRL__GFC_d(l, 0, 0, nullptr);
+  }
   static std::int32_t coerce(int32_t* a, std::uint32_t cap, const Univar* R) {
     return Wz_coerce_Hilbert(a, cap, R);
   }
@@ -165,8 +171,12 @@ void hilbert(int32_t* out, std::uint32_t capacity, void* const* M, int n, int32_
   for (int i = 0; i < n; ++i)
     list = qov::fam::cons<I>(
         qov::fam::raw_term<I>(slots_of<const typename H::Slot>(M[i]), H::one()), list);
-  want_mingbasis_only = 1; // the entry's scope restores it
+  const int mingbasis = want_mingbasis_only; // the entry's scope restores it on a fatal end too
+  want_mingbasis_only = 1;
   want_quiet = 1;
+  // Under the flag the front end only minimises the generators by divisibility.
+  list = H::minimise(list);
+  want_mingbasis_only = mingbasis;
   typename H::Univar* R = nullptr;
   std::int32_t d = 0, s = 0;
   typename H::Univar* N = start_Hilbert(list, R, d, s);
