@@ -191,6 +191,69 @@ void hilbert(int32_t* out, std::uint32_t capacity, void* const* M, int n, int32_
     *degree = s;
 }
 
+/// What the normal-form entries of each build call: the plain and univariate normal forms, the
+/// exact quotient and the constant multiplier.
+struct IntNormal {
+  using I = IntFamily;
+  using Multiplier = VGF;
+  static I::Node* plain(I::Node* p, I::List* G, Multiplier& m) {
+    return normalForm_NORMAL__DMP__BigDexp__VGF_d(p, G, m);
+  }
+  static I::Node* univariate(I::Node* p, I::List* G, Multiplier& m) {
+    return univ_normalForm_NORMAL__DMP__BigDexp__VGF_d(p, G, m);
+  }
+  static I::Node* exquo(I::Node* p, I::Node* d) { return exquo_DMP__BigDexp__VGF(p, d); }
+  static I::Node* constant(Multiplier m) { return Coerce_from_VGF_DMP__BigDexp__VGF_d(m); }
+};
+struct ModpNormal {
+  using I = ModpFamily;
+  using Multiplier = unsigned int;
+  static I::Node* plain(I::Node* p, I::List* G, Multiplier& m) {
+    return normalForm_NORMAL__DMP__DRLDRL__GFC_d(p, G, m);
+  }
+  static I::Node* univariate(I::Node* p, I::List* G, Multiplier& m) {
+    return univ_normalForm_NORMAL__DMP__DRLDRL__GFC_d(p, G, m);
+  }
+  static I::Node* exquo(I::Node* p, I::Node* d) { return exquo_DMP__DRLDRL__GFC(p, d); }
+  static I::Node* constant(Multiplier m) { return Coerce_from_GFC_DMP__DRLDRL__GFC_d(m); }
+};
+
+template <class I> int lead_degree(const typename I::Node* p) {
+  return p ? static_cast<int>(qov::fam::total_degree<I>(p)) : 0;
+}
+
+/// For each member of P in list order (P taken over, its cells given back): its normal form with
+/// respect to G, then its multiplier as a constant; in univariate mode the member is first divided
+/// exactly by each member of D and reduced by descending degree in the last variable.
+template <class N> void* normal_forms(void* P, void* G, void* D, bool univariate) {
+  using I = typename N::I;
+  auto* basis = static_cast<typename I::List*>(G);
+  typename I::List* out = nullptr;
+  for (auto* c = static_cast<typename I::List*>(P); c != nullptr;) {
+    typename I::Node* p = c->element;
+    typename I::List* next = c->next;
+    qov::fam::ListPool<I>::give(c);
+    c = next;
+    typename N::Multiplier m{};
+    typename I::Node* r = nullptr;
+    if (univariate) {
+      Stderr("Take NF of deg %d --> ", lead_degree<I>(p));
+      for (auto* d = static_cast<typename I::List*>(D); d != nullptr; d = d->next) {
+        typename I::Node* q = N::exquo(p, d->element);
+        qov::fam::TermPool<I>::give_chain(p);
+        p = q;
+      }
+      Stderr("%d \n", lead_degree<I>(p));
+      r = N::univariate(p, basis, m);
+    } else {
+      r = N::plain(p, basis, m);
+    }
+    out = qov::fam::cons<I>(r, out);
+    out = qov::fam::cons<I>(N::constant(m), out);
+  }
+  return qov::fam::reverse<I>(out);
+}
+
 /// The request mark of the residue heap: taken at the first prime set-up, before any prime is
 /// installed; every later set-up releases the previous request's values to it.
 struct RequestMark {
@@ -289,6 +352,16 @@ void* Wz_send_Poly_lex_VGF(void*, void* const*, uint32_t*, int) {
   Fatal(" in Wz_send_Poly need multi !\n");
 }
 
+void* Wz_normalForm_VGF(void* P, void* G) {
+  LibraryCall scope;
+  return bridge::normal_forms<bridge::IntNormal>(P, G, nullptr, false);
+}
+
+void* Wz_univ_normalForm_VGF(void* P, void* G, void* D) {
+  LibraryCall scope;
+  return bridge::normal_forms<bridge::IntNormal>(P, G, D, true);
+}
+
 int Wz_compute_Hilbert_VGF(int32_t* out, uint32_t capacity, void* const* M, int n, int32_t* deg,
                            int32_t* dim) {
   LibraryCall scope;
@@ -359,6 +432,16 @@ void* Wz_send_Poly_multi_GFC(void*, void* const*, uint32_t* const*, int, int) {
 
 void* Wz_send_Poly_multi_lex_GFC(void*, void* const*, uint32_t* const*, int, int) {
   return nullptr;
+}
+
+void* Wz_normalForm_GFC(void* P, void* G) {
+  LibraryCall scope;
+  return bridge::normal_forms<bridge::ModpNormal>(P, G, nullptr, false);
+}
+
+void* Wz_univ_normalForm_GFC(void* P, void* G, void* D) {
+  LibraryCall scope;
+  return bridge::normal_forms<bridge::ModpNormal>(P, G, D, true);
 }
 
 void* Wz_fast_changer_order_GFC(void*, int* nb, int, int, int) {

@@ -44,6 +44,13 @@ QOV_EXPORT void* Wz_send_Poly_multi_lex_VGF(void* L, void* const* E, uint32_t* c
 /* Refused: the integer build sends with one residue per prime only (a fatal error). */
 QOV_EXPORT void* Wz_send_Poly_VGF(void* L, void* const* E, uint32_t* values, int count);
 QOV_EXPORT void* Wz_send_Poly_lex_VGF(void* L, void* const* E, uint32_t* values, int count);
+/* For each member of P in list order (P is taken over): its normal form with respect to G, then
+ * its multiplier (always 1) as a constant polynomial. */
+QOV_EXPORT void* Wz_normalForm_VGF(void* P, void* G);
+/* The same after exact division of each member by every member of D in turn, the normal form
+ * taken by descending degree in the last variable; the degrees before and after the divisions go
+ * to the error stream ("Take NF of deg %d --> ", "%d \n"). */
+QOV_EXPORT void* Wz_univ_normalForm_VGF(void* P, void* G, void* D);
 /* Numerator of the Hilbert series of the ideal of the n monomials M (16-bit slots) into
  * out[0 .. *deg] (*deg := -1 when it does not fit below capacity), *dim := the dimension.
  * Answers 1. */
@@ -73,6 +80,9 @@ QOV_EXPORT void* Wz_send_Poly_multi_GFC(void* L, void* const* E, uint32_t* const
                                         int k);
 QOV_EXPORT void* Wz_send_Poly_multi_lex_GFC(void* L, void* const* E, uint32_t* const* R, int count,
                                             int k);
+/* As the integer twins, multipliers as values modulo the prime (the basis must be monic). */
+QOV_EXPORT void* Wz_normalForm_GFC(void* P, void* G);
+QOV_EXPORT void* Wz_univ_normalForm_GFC(void* P, void* G, void* D);
 /* No change of ordering in this build: *nb := -1, answers the empty list. */
 QOV_EXPORT void* Wz_fast_changer_order_GFC(void* G, int* nb, int sqfr, int minpoly_only, int bound);
 /* As the integer twins with 8-bit exponent slots. */

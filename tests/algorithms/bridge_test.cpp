@@ -30,49 +30,50 @@ struct Term {
 };
 using Poly = std::vector<Term>;
 
+/// Receives p in front of L.
+void* receive(void* L, const Poly& p) {
+  std::vector<Monomial> m(p.size());
+  std::vector<void*> E(p.size());
+  std::array<std::vector<std::uint32_t>, 2> r;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    m[i].slots[0] = p[i].e[0];
+    m[i].slots[1] = p[i].e[1];
+    E[i] = &m[i];
+    r[0].push_back(p[i].r[0]);
+    r[1].push_back(p[i].r[1]);
+  }
+  std::array<std::uint32_t*, 2> R{r[0].data(), r[1].data()};
+  return Wz_receive_Poly_multi_VGF(L, E.data(), R.data(), static_cast<int>(p.size()), 2);
+}
+/// Sends L's first polynomial back; L becomes the rest.
+Poly send(void*& L) {
+  const int t = Wz_size_Poly_VGF(L);
+  EXPECT_GE(t, 0);
+  std::vector<Monomial> m(static_cast<std::size_t>(std::max(t, 0)));
+  std::vector<void*> E;
+  for (Monomial& x : m) {
+    x.slots.fill(0xFFFF);
+    E.push_back(&x);
+  }
+  std::array<std::vector<std::uint32_t>, 2> r{std::vector<std::uint32_t>(m.size()),
+                                              std::vector<std::uint32_t>(m.size())};
+  std::array<std::uint32_t*, 2> R{r[0].data(), r[1].data()};
+  L = Wz_send_Poly_multi_VGF(L, E.data(), R.data(), t, 2);
+  Poly out;
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    EXPECT_EQ(m[i].head, 0xDEADBEEFCAFEF00Du);
+    EXPECT_EQ(m[i].slots[2], 0xFFFF) << "a slot past n was written";
+    out.push_back({{m[i].slots[0], m[i].slots[1]}, {r[0][i], r[1][i]}});
+  }
+  return out;
+}
+
 class Bridge : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { Wz_urgent_init_VGF(stdout, stderr); }
   void SetUp() override {
     ASSERT_EQ(Wz_set_vars_VGF(2, 2), 1);
     Wz_set_Coeffs_VGF(2, kPrimes.data());
-  }
-  /// Receives p in front of L.
-  static void* receive(void* L, const Poly& p) {
-    std::vector<Monomial> m(p.size());
-    std::vector<void*> E(p.size());
-    std::array<std::vector<std::uint32_t>, 2> r;
-    for (std::size_t i = 0; i < p.size(); ++i) {
-      m[i].slots[0] = p[i].e[0];
-      m[i].slots[1] = p[i].e[1];
-      E[i] = &m[i];
-      r[0].push_back(p[i].r[0]);
-      r[1].push_back(p[i].r[1]);
-    }
-    std::array<std::uint32_t*, 2> R{r[0].data(), r[1].data()};
-    return Wz_receive_Poly_multi_VGF(L, E.data(), R.data(), static_cast<int>(p.size()), 2);
-  }
-  /// Sends L's first polynomial back; L becomes the rest.
-  static Poly send(void*& L) {
-    const int t = Wz_size_Poly_VGF(L);
-    EXPECT_GE(t, 0);
-    std::vector<Monomial> m(static_cast<std::size_t>(std::max(t, 0)));
-    std::vector<void*> E;
-    for (Monomial& x : m) {
-      x.slots.fill(0xFFFF);
-      E.push_back(&x);
-    }
-    std::array<std::vector<std::uint32_t>, 2> r{std::vector<std::uint32_t>(m.size()),
-                                                std::vector<std::uint32_t>(m.size())};
-    std::array<std::uint32_t*, 2> R{r[0].data(), r[1].data()};
-    L = Wz_send_Poly_multi_VGF(L, E.data(), R.data(), t, 2);
-    Poly out;
-    for (std::size_t i = 0; i < m.size(); ++i) {
-      EXPECT_EQ(m[i].head, 0xDEADBEEFCAFEF00Du);
-      EXPECT_EQ(m[i].slots[2], 0xFFFF) << "a slot past n was written";
-      out.push_back({{m[i].slots[0], m[i].slots[1]}, {r[0][i], r[1][i]}});
-    }
-    return out;
   }
 };
 
@@ -89,6 +90,54 @@ TEST_F(Bridge, ReceiveSendRoundTripsInReverseOrderAndSumsEqualMonomials) {
   EXPECT_EQ(send(L), (Poly{{{1, 1}, {7, 7}}}));
   EXPECT_EQ(send(L), (Poly{{{2, 0}, {1, 1}}, {{0, 1}, {8, 10}}}));
   EXPECT_EQ(L, nullptr);
+}
+
+/// -c modulo both primes.
+constexpr std::array<std::uint32_t, 2> neg(std::uint32_t c) {
+  return {kPrimes[0] - c, kPrimes[1] - c};
+}
+constexpr std::array<std::uint32_t, 2> kOne{1, 1};
+
+/// The list of the polynomials, first one first (received in reverse).
+void* list_of(const std::vector<Poly>& ps) {
+  void* L = nullptr;
+  for (auto it = ps.rbegin(); it != ps.rend(); ++it)
+    L = receive(L, *it);
+  return L;
+}
+
+TEST_F(Bridge, NormalFormsAlternateWithTheirMultipliersInListOrder) {
+  // G = {x0^2 - 3, x1 - 2}, a basis (coprime leading monomials).
+  const std::vector<Poly> G{{{{2, 0}, kOne}, {{0, 0}, neg(3)}}, {{{0, 1}, kOne}, {{0, 0}, neg(2)}}};
+  const std::vector<Poly> P{
+      {{{3, 0}, kOne}}, {{{1, 1}, kOne}, {{1, 0}, kOne}}, {{{2, 0}, kOne}, {{0, 0}, neg(3)}}};
+  void* out = Wz_normalForm_VGF(list_of(P), list_of(G));
+  const std::vector<Poly> want{{{{1, 0}, {3, 3}}}, {{{0, 0}, kOne}}, {{{1, 0}, {3, 3}}},
+                               {{{0, 0}, kOne}},   Poly{},           {{{0, 0}, kOne}}};
+  for (std::size_t k = 0; k < want.size(); ++k)
+    EXPECT_EQ(send(out), want[k]) << "result " << k;
+  EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(Bridge, UnivariateNormalFormsDivideExactlyFirst) {
+  const std::vector<Poly> G{{{{2, 0}, kOne}, {{0, 0}, neg(3)}}, {{{0, 1}, kOne}, {{0, 0}, neg(2)}}};
+  // x0^3 * x1 divided by x0 and by x1: x0^2, whose normal form is 3.
+  void* out = Wz_univ_normalForm_VGF(list_of({{{{3, 1}, kOne}}}), list_of(G),
+                                     list_of({{{{1, 0}, kOne}}, {{{0, 1}, kOne}}}));
+  EXPECT_EQ(send(out), (Poly{{{0, 0}, {3, 3}}}));
+  EXPECT_EQ(send(out), (Poly{{{0, 0}, kOne}}));
+  EXPECT_EQ(out, nullptr);
+  // A division that is not exact ends the call with the fatal message; the next one works.
+  try {
+    (void)Wz_univ_normalForm_VGF(list_of({{{{3, 0}, kOne}}}), list_of(G),
+                                 list_of({{{{0, 1}, kOne}}}));
+    FAIL() << "returned";
+  } catch (const qov::rt::LibraryError& e) {
+    EXPECT_EQ(e.message(), "Error in exquo: not exact quotient of polynomials\n");
+  }
+  EXPECT_EQ(Fatal_loop, 0);
+  out = Wz_normalForm_VGF(list_of({{{{0, 1}, kOne}}}), list_of(G));
+  EXPECT_EQ(send(out), (Poly{{{0, 0}, {2, 2}}}));
 }
 
 TEST_F(Bridge, HilbertDropsNonMinimalGenerators) {
