@@ -2,6 +2,8 @@
 // builds.
 #include "engine/core/wz_bridge.h"
 
+#include "engine/core/dom.h"
+#include "engine/core/dpol.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/expos.h"
 #include "engine/core/log.h"
@@ -84,6 +86,39 @@ template <EngineBuild B> bool constant_leading_monomial(const InputPoly<B>* f) {
   return true;
 }
 
+using IntPoly = Dpol<IntBuild>;
+
+/// The primes of the pass and their count.
+std::uint32_t pass_primes() {
+  return static_cast<std::uint32_t>(std::max(dom_state<IntBuild>.vectorize, 1));
+}
+
+/// The Wz list of the m polynomials, built in front: it holds the last one first.
+void* hand_over(IntPoly* const* polys, std::uint32_t m, std::uint32_t k) {
+  void* list = nullptr;
+  for (std::uint32_t i = 0; i < m; ++i)
+    list = Wz_receive_Poly_multi_VGF(list, reinterpret_cast<void* const*>(polys[i]->monomials),
+                                     polys[i]->coefs(), static_cast<int>(polys[i]->nb), k);
+  return list;
+}
+
+/// The first polynomial of the Wz list as a new engine polynomial with k residue arrays and new
+/// monomial records (zero beyond the variables); list becomes the rest.
+template <bool Lex> IntPoly* read_back(void*& list, std::uint32_t k) {
+  using B = IntBuild;
+  const int t = Wz_size_Poly_VGF(list);
+  if (t < 0)
+    fatal<B>("Wz bridge: fewer results than announced\n");
+  IntPoly* f = new_dpol<B>(static_cast<std::uint32_t>(t), k);
+  for (int i = 0; i < t; ++i)
+    f->monomials[i] = expos_of<B>(zero_Expos<B>());
+  auto* E = reinterpret_cast<void* const*>(f->monomials);
+  const int kk = static_cast<int>(k);
+  list = Lex ? Wz_send_Poly_multi_lex_VGF(list, E, f->coefs(), t, kk)
+             : Wz_send_Poly_multi_VGF(list, E, f->coefs(), t, kk);
+  return f;
+}
+
 } // namespace
 
 template <EngineBuild B> void lib_init() {
@@ -150,6 +185,32 @@ std::uint32_t lib_hilbert_compute(InputPoly<B>* const* inputs, std::uint32_t m,
   const std::uint32_t zero = 0;
   results[1] = univariate<B>(&constant, &zero, 1);
   return 2;
+}
+
+std::uint32_t lib_normalForm(IntPoly* const* P, std::uint32_t k, IntPoly* const* B, std::uint32_t m,
+                             IntPoly* const* L, std::uint32_t l, bool univariate,
+                             IntPoly** results) {
+  lib_init<IntBuild>();
+  const int n = static_cast<int>(expos_layout<IntBuild>.nb_of_affine_variables);
+  const std::uint32_t primes = pass_primes();
+  wz_call<IntBuild>([&] {
+    Wz_set_vars_VGF(n, n);
+    Wz_set_Coeffs_VGF(static_cast<int>(primes), dom_memory<IntBuild>.Primes);
+    void* basis = hand_over(B, m, primes);
+    void* divisors = hand_over(L, l, primes);
+    void* inputs = hand_over(P, k, primes);
+    void* list = univariate ? Wz_univ_normalForm_VGF(inputs, basis, divisors)
+                            : Wz_normalForm_VGF(inputs, basis);
+    // The inputs went over last first, so the list ends with P[0]'s pair.
+    for (std::uint32_t i = 2 * k; i-- > 0;)
+      results[i] = read_back<false>(list, primes);
+  });
+  return 2 * k;
+}
+
+std::uint32_t normalForm(IntPoly* const* P, std::uint32_t k, IntPoly* const* B, std::uint32_t m,
+                         IntPoly** results) {
+  return lib_normalForm(P, k, B, m, nullptr, 0, false, results);
 }
 
 template <EngineBuild B>

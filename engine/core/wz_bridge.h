@@ -20,6 +20,17 @@ template <EngineBuild B>
 std::uint32_t lib_hilbert_compute(InputPoly<B>* const* inputs, std::uint32_t m,
                                   InputPoly<B>** results);
 
+/// The normal forms of the k polynomials P modulo the basis B of m (integer build, residues
+/// modulo the pass's primes): results[2i] the multiplier and results[2i+1] the normal form of
+/// P[i]. In univariate mode each P[i] is first divided exactly by the l polynomials L in turn and
+/// reduced by descending degree in the last variable. Answers 2k.
+std::uint32_t lib_normalForm(Dpol<IntBuild>* const* P, std::uint32_t k, Dpol<IntBuild>* const* B,
+                             std::uint32_t m, Dpol<IntBuild>* const* L, std::uint32_t l,
+                             bool univariate, Dpol<IntBuild>** results);
+/// lib_normalForm without division.
+std::uint32_t normalForm(Dpol<IntBuild>* const* P, std::uint32_t k, Dpol<IntBuild>* const* B,
+                         std::uint32_t m, Dpol<IntBuild>** results);
+
 /// Qov_int_hilbert / Qov_hilbert: the pools restored, the step switches of a basis set, the
 /// call recorded, the bridge timed into *time.
 template <EngineBuild B>
