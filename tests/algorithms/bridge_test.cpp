@@ -1,10 +1,12 @@
 // The library entry points against the contract the engine relies on: fake engine monomials (an
 // 8-byte head, then the exponent slots) and per-prime residue tables.
 #include "algorithms/bridge.h"
+#include "domains/gfc.h"
 #include "domains/vgf.h"
 #include "qov_wz.h"
 #include "runtime/library_call.h"
 #include "runtime/log.h"
+#include "tests/domains/vgf_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +209,30 @@ TEST_F(Bridge, RequestsGiveTheirMemoryBack) {
       after_first = top();
     ASSERT_EQ(top(), after_first) << "request " << k;
   }
+}
+
+TEST(BridgeReaders, PrimeFieldCoefficientFromASignedWord) {
+  const std::int64_t saved = MAGIC;
+  ASSERT_EQ(set_module_GFC(65521), 1);
+  const struct {
+    std::int32_t word;
+    unsigned value;
+  } cases[] = {{0, 0},      {5, 5},      {65521, 0},      {65525, 4},
+               {-1, 65520}, {-65521, 0}, {-65522, 65520}, {INT32_MIN, 32648}};
+  qov::test::ChannelPair channel;
+  for (const auto& c : cases) {
+    const auto w = static_cast<std::uint32_t>(c.word);
+    channel.writer.ecrirei(&w, 4);
+  }
+  channel.writer.flush();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    unsigned v = 99;
+    read_QFGFC(channel.reader, v);
+    EXPECT_EQ(v, c.value);
+  }
+  if (saved > 0)
+    (void)set_module_GFC(saved);
 }
 
 using BridgeDeathTest = Bridge;
