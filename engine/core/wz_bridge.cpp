@@ -217,11 +217,7 @@ template <EngineBuild B>
 std::uint32_t hilbert(InputPoly<B>* const* inputs, std::uint32_t n, InputPoly<B>** results,
                       std::int32_t a, std::int32_t b, double* time, std::int32_t c) {
   pools_forget_all<B>();
-  StepSwitches<B>& sw = g_step<B>;
-  sw.want_mingbasis_strong = 1;
-  sw.want_mingbasis = 0;
-  sw.nb_of_renormed = 0;
-  sw.want_automatique = 0;
+  set_basis_switches<B>();
   if (record::on<B>())
     record::hilbert<B>(n, a, b, c);
   const double start = cpu_seconds();
