@@ -6,6 +6,7 @@
 #include "qov_wz.h"
 #include "runtime/library_call.h"
 #include "runtime/log.h"
+#include "runtime/printer.h"
 #include "tests/domains/vgf_test_util.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,22 @@ protected:
     Wz_set_Coeffs_VGF(2, kPrimes.data());
   }
 };
+
+TEST_F(Bridge, StartUpLeavesTheLayerQuietAndThePrimesAreTheRequests) {
+  EXPECT_EQ(human_user, 0);
+  EXPECT_EQ(wz_stderr, stderr);
+  EXPECT_EQ(axiom_output, log_output);
+  EXPECT_EQ(Fortran.stream, log_output);
+  EXPECT_EQ(Kelpo.stream, log_output);
+  EXPECT_EQ(want_quiet, 1);
+  EXPECT_EQ(want_pipe, 1);
+  EXPECT_EQ(want_pipe2, 0);
+  EXPECT_EQ(want_fortran, 1);
+  EXPECT_EQ(want_set_vectorize, 2);
+  ASSERT_EQ(size_of_vectors, 2u);
+  EXPECT_EQ(VGF::_prime[0], kPrimes[0]);
+  EXPECT_EQ(VGF::_prime[1], kPrimes[1]);
+}
 
 TEST_F(Bridge, ReceiveSendRoundTripsInReverseOrderAndSumsEqualMonomials) {
   EXPECT_EQ(Wz_size_Poly_VGF(nullptr), -1);
