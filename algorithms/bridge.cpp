@@ -251,7 +251,9 @@ template <class N> void* normal_forms(void* P, void* G, void* D, bool univariate
     out = qov::fam::cons<I>(r, out);
     out = qov::fam::cons<I>(N::constant(m), out);
   }
-  return qov::fam::reverse<I>(out);
+  typename I::List* in_order = qov::fam::reverse<I>(out); // new cells: the old ones go back
+  qov::fam::ListPool<I>::give_chain(out);
+  return in_order;
 }
 
 /// The request mark of the residue heap: taken at the first prime set-up, before any prime is

@@ -3,6 +3,8 @@
 #include "algorithms/bridge.h"
 #include "domains/gfc.h"
 #include "domains/vgf.h"
+#include "families/dmp_bigdexp_vgf.h"
+#include "families/package.h"
 #include "qov_wz.h"
 #include "runtime/library_call.h"
 #include "runtime/log.h"
@@ -14,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -210,21 +213,33 @@ TEST_F(Bridge, AFatalErrorEndsTheCallNotTheProcess) {
 }
 
 TEST_F(Bridge, RequestsGiveTheirMemoryBack) {
-  const auto top = [] {
+  using Terms = qov::fam::TermPool<qov::fam::BigDexpVgf>;
+  using Cells = qov::fam::ListPool<qov::fam::BigDexpVgf>;
+  const auto usage = [] {
     Garbage_State s{};
     save_wz_state_VGF(&s);
-    return s.top;
+    return std::tuple(s.top, Terms::state().stat_wz, Cells::state().stat_wz);
   };
-  decltype(top()) after_first{};
+  const std::vector<Poly> G{{{{2, 0}, kOne}, {{0, 0}, neg(3)}}, {{{0, 1}, kOne}, {{0, 0}, neg(2)}}};
+  std::array<Monomial, 2> m{};
+  m[0].slots = {2, 0};
+  m[1].slots = {1, 1};
+  std::array<void*, 2> M{&m[0], &m[1]};
+  std::array<std::int32_t, 8> numerator{};
+  decltype(usage()) after_first{};
   for (int k = 0; k < 1000; ++k) {
     Wz_set_Coeffs_VGF(2, kPrimes.data());
-    void* L = receive(nullptr, {{{1, 0}, {2, 3}}, {{0, 2}, {4, 5}}});
-    L = receive(L, {{{0, 0}, {1, 1}}});
-    (void)send(L);
-    (void)send(L);
+    void* basis = list_of(G);
+    void* out = Wz_normalForm_VGF(list_of({{{{3, 0}, kOne}, {{0, 1}, kOne}}}), basis);
+    while (out != nullptr)
+      (void)send(out);
+    while (basis != nullptr)
+      (void)send(basis);
+    std::int32_t deg = 0, dim = 0;
+    Wz_compute_Hilbert_VGF(numerator.data(), 8, M.data(), 2, &deg, &dim);
     if (k == 0)
-      after_first = top();
-    ASSERT_EQ(top(), after_first) << "request " << k;
+      after_first = usage();
+    ASSERT_EQ(usage(), after_first) << "request " << k;
   }
 }
 
