@@ -5,6 +5,7 @@
 #include "algorithms/bridge.h"
 
 #include "algorithms/hilbert.h"
+#include "algorithms/lextri.h"
 #include "algorithms/normal.h"
 #include "algorithms/sucre.h"
 #include "domains/gfc.h"
@@ -31,8 +32,8 @@ using IntFamily = qov::fam::BigDexpVgf;
 using LexFamily = qov::fam::BigLexpVgf;
 using ModpFamily = qov::fam::DrldrlGfc;
 
-// The start-up steps of the packages behind the entries. The change of ordering's and the
-// triangular decomposition's start-ups are empty forwarders until those packages exist.
+// The start-up steps of the packages behind the entries. The change of ordering's start-up is an
+// empty forwarder until that package exists.
 void init_front_end_int() {
   init_SUCRE__DMP__BigDexp__VGF();
 }
@@ -46,7 +47,9 @@ void set_front_end_modp(int n, int b) {
   set_SUCRE__DMP__DRLDRL__GFC(static_cast<unsigned>(n), static_cast<unsigned>(b), 0);
 }
 void init_ordering_int() {}
-void init_lextri_modp() {}
+void init_lextri_modp() {
+  init_LEXTRI__DMP__DRLDRL__GFC();
+}
 
 /// The exponent slots of an engine monomial record: they follow its 8-byte head.
 template <class Slot> Slot* slots_of(void* record) {
