@@ -44,6 +44,10 @@ private:
 /// True while a library-call scope is open.
 [[nodiscard]] bool in_library_call();
 
+/// The exit point with the message a library call ends with (outside a scope: the process ends
+/// with status, as exit_process does).
+[[noreturn]] void exit_with_message(int status, const char* message);
+
 /// Ends the current library call with the error of a bad prime (inside a scope only).
 [[noreturn]] void end_call_bad_prime(const std::string& message);
 

@@ -58,6 +58,12 @@ bool in_library_call() {
   return g_library_depth > 0;
 }
 
+void exit_with_message(int status, const char* message) {
+  if (g_library_depth > 0)
+    pending_message() = message;
+  exit_process(status);
+}
+
 void end_call_bad_prime(const std::string& message) {
   throw LibraryError(3, message, true);
 }

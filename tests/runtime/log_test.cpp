@@ -110,6 +110,8 @@ TEST_F(RuntimeWriters, InsideALibraryCallEveryExitEndsTheCallOnly) {
   const Case cases[] = {
       {"fatal", [] { Fatal("bad %d\n", 7); }, 3, "bad 7\n"},
       {"plain exit", [] { qov::rt::exit_process(2); }, 2, ""},
+      {"exit with a message", [] { qov::rt::exit_with_message(2, "Bug in implement !\n"); }, 2,
+       "Bug in implement !\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
