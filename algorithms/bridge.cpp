@@ -7,6 +7,7 @@
 #include "algorithms/hilbert.h"
 #include "algorithms/lextri.h"
 #include "algorithms/normal.h"
+#include "algorithms/ordering.h"
 #include "algorithms/sucre.h"
 #include "domains/gfc.h"
 #include "domains/qfvgf.h"
@@ -21,8 +22,10 @@
 #include "runtime/printer.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
+int qov::bridge::int_fglm_compute_minpol = -1;
 int qov::bridge::modp_fglm_compute_minpol = -1;
 
 namespace qov::bridge {
@@ -32,8 +35,7 @@ using IntFamily = qov::fam::BigDexpVgf;
 using LexFamily = qov::fam::BigLexpVgf;
 using ModpFamily = qov::fam::DrldrlGfc;
 
-// The start-up steps of the packages behind the entries. The change of ordering's start-up is an
-// empty forwarder until that package exists.
+// The start-up steps of the packages behind the entries.
 void init_front_end_int() {
   init_SUCRE__DMP__BigDexp__VGF();
 }
@@ -46,7 +48,9 @@ void init_front_end_modp() {
 void set_front_end_modp(int n, int b) {
   set_SUCRE__DMP__DRLDRL__GFC(static_cast<unsigned>(n), static_cast<unsigned>(b), 0);
 }
-void init_ordering_int() {}
+void init_ordering_int() {
+  init_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF();
+}
 void init_lextri_modp() {
   init_LEXTRI__DMP__DRLDRL__GFC();
 }
@@ -365,6 +369,28 @@ void* Wz_normalForm_VGF(void* P, void* G) {
 void* Wz_univ_normalForm_VGF(void* P, void* G, void* D) {
   LibraryCall scope;
   return bridge::normal_forms<bridge::IntNormal>(P, G, D, true);
+}
+
+void* Wz_fast_changer_order_VGF(void* G, unsigned* nb, int sqfr, int minpoly_only, int bound) {
+  LibraryCall scope; // restores want_squarefreeform
+  bridge::int_fglm_compute_minpol = -3;
+  set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(qov::fam::ExpOf<bridge::IntFamily>::vars(), 0,
+                                                     0);
+  if (sqfr != 0)
+    want_squarefreeform = 1;
+  auto* result = compute_C_Mult_by_xi__BigDexp__VGF(static_cast<List_DMP__BigDexp__VGF>(G), -3,
+                                                    minpoly_only == 0, 1, bound);
+  if (const qov::ordering::Outcome o = qov::ordering::last_outcome(); o.bad_prime) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Change of ordering failed modulo %u\n",
+                  o.prime_index >= 0 ? VGF::_prime[o.prime_index] : 0u);
+    qov::rt::end_call_bad_prime(text);
+  }
+  unsigned count = 0;
+  for (auto* c = result; c != nullptr; c = c->next)
+    ++count;
+  *nb = count;
+  return result;
 }
 
 int Wz_compute_Hilbert_VGF(int32_t* out, uint32_t capacity, void* const* M, int n, int32_t* deg,

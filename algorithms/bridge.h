@@ -15,8 +15,8 @@ int compare_polys(sList_DMP__DRLDRL__GFC* a, sList_DMP__DRLDRL__GFC* b);
 
 namespace qov::bridge {
 
-/// The prime-field build's change-of-ordering mode (the integer build's copy belongs to the
-/// change of ordering).
+/// The change-of-ordering mode of each build (-3: every variable, shape position).
+extern int int_fglm_compute_minpol;
 extern int modp_fglm_compute_minpol;
 
 } // namespace qov::bridge

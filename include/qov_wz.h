@@ -51,6 +51,12 @@ QOV_EXPORT void* Wz_normalForm_VGF(void* P, void* G);
  * taken by descending degree in the last variable; the degrees before and after the divisions go
  * to the error stream ("Take NF of deg %d --> ", "%d \n"). */
 QOV_EXPORT void* Wz_univ_normalForm_VGF(void* P, void* G, void* D);
+/* The lexicographic basis in shape position of the zero-dimensional reduced basis G (or, with
+ * minpoly_only, the minimal polynomial of the last variable alone; square-free with sqfr), by
+ * multiplication matrices and a sparse FGLM modulo each prime; *nb := its length.  A prime with
+ * no shape basis ends the call as a bad prime. */
+QOV_EXPORT void* Wz_fast_changer_order_VGF(void* G, unsigned* nb, int sqfr, int minpoly_only,
+                                           int bound);
 /* Numerator of the Hilbert series of the ideal of the n monomials M (16-bit slots) into
  * out[0 .. *deg] (*deg := -1 when it does not fit below capacity), *dim := the dimension.
  * Answers 1. */

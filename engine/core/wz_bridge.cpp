@@ -2,6 +2,7 @@
 // builds.
 #include "engine/core/wz_bridge.h"
 
+#include "engine/core/bad_prime.h"
 #include "engine/core/dom.h"
 #include "engine/core/dpol.h"
 #include "engine/core/engine_state.h"
@@ -29,16 +30,21 @@ constexpr std::uint32_t kHilbertCapacity = 65525;
 
 template <EngineBuild B> bool g_wz_started = false;
 
-/// Runs a Wz call; its fatal end becomes the host error of build B with the same message.
+/// Runs a Wz call; its fatal end becomes the host error of build B with the same message, a bad
+/// prime the build's bad prime (the driver then drops the pass).
 template <EngineBuild B, class Call> void wz_call(Call call) {
   std::string message;
+  bool bad = false;
   try {
     call();
     return;
   } catch (const rt::LibraryError& e) {
     message = e.message().empty() ? "Wz call ended with status " + std::to_string(e.status())
                                   : e.message();
+    bad = e.bad_prime();
   }
+  if (bad)
+    bad_prime<B>("%s", message.c_str());
   fatal<B>("%s", message.c_str());
 }
 
@@ -185,6 +191,38 @@ std::uint32_t lib_hilbert_compute(InputPoly<B>* const* inputs, std::uint32_t m,
   const std::uint32_t zero = 0;
   results[1] = univariate<B>(&constant, &zero, 1);
   return 2;
+}
+
+std::uint32_t lib_fast_chg_order(IntPoly* const* B, std::uint32_t m, IntPoly** results, int sqfr,
+                                 int minpoly_only, std::uint32_t bound) {
+  const double start = cpu_seconds();
+  lib_init<IntBuild>();
+  const int n = static_cast<int>(expos_layout<IntBuild>.nb_of_affine_variables);
+  const std::uint32_t primes = pass_primes();
+  unsigned h = 0;
+  wz_call<IntBuild>([&] {
+    Wz_set_vars_VGF(n, n);
+    Wz_set_Coeffs_VGF(static_cast<int>(primes), dom_memory<IntBuild>.Primes);
+    void* list = hand_over(B, m, primes);
+    Qov_int_Stderr("Send polys to Wz: %.2fsec\n", cpu_seconds() - start);
+    const double fglm = cpu_seconds();
+    list = Wz_fast_changer_order_VGF(list, &h, sqfr, minpoly_only, static_cast<int>(bound));
+    Qov_int_Stderr("FGLM: %.2fsec\n", cpu_seconds() - fglm);
+    const double back = cpu_seconds();
+    for (unsigned i = 0; i < h; ++i)
+      results[i] = read_back<true>(list, primes);
+    Qov_int_Stderr("Receive polys from Wz: %.2fsec\n", cpu_seconds() - back);
+  });
+  return h;
+}
+
+std::uint32_t fast_chg_order(IntPoly* const* B, std::uint32_t m, IntPoly** results, double* time,
+                             int sqfr, int minpoly_only, std::uint32_t bound) {
+  const double start = cpu_seconds();
+  const std::uint32_t h = lib_fast_chg_order(B, m, results, sqfr, minpoly_only, bound);
+  if (time != nullptr)
+    *time = cpu_seconds() - start;
+  return h;
 }
 
 std::uint32_t lib_normalForm(IntPoly* const* P, std::uint32_t k, IntPoly* const* B, std::uint32_t m,

@@ -20,6 +20,18 @@ template <EngineBuild B>
 std::uint32_t lib_hilbert_compute(InputPoly<B>* const* inputs, std::uint32_t m,
                                   InputPoly<B>** results);
 
+/// The change of ordering of the reduced basis B of m (integer build, residues modulo the pass's
+/// primes): results[0 .. h-1] the lexicographic basis in shape position (with minpoly_only the
+/// minimal polynomial of the last variable alone; square-free with sqfr), bound the degree
+/// estimate of the minimal polynomial (all ones: none). Answers h. A prime with no shape basis is
+/// a bad prime of the pass; a basis that is not zero-dimensional is the host error.
+std::uint32_t lib_fast_chg_order(Dpol<IntBuild>* const* B, std::uint32_t m,
+                                 Dpol<IntBuild>** results, int sqfr, int minpoly_only,
+                                 std::uint32_t bound);
+/// lib_fast_chg_order, its CPU seconds into time.
+std::uint32_t fast_chg_order(Dpol<IntBuild>* const* B, std::uint32_t m, Dpol<IntBuild>** results,
+                             double* time, int sqfr, int minpoly_only, std::uint32_t bound);
+
 /// The normal forms of the k polynomials P modulo the basis B of m (integer build, residues
 /// modulo the pass's primes): results[2i] the multiplier and results[2i+1] the normal form of
 /// P[i]. In univariate mode each P[i] is first divided exactly by the l polynomials L in turn and

@@ -188,6 +188,26 @@ TEST_F(Bridge, HilbertDropsNonMinimalGenerators) {
   EXPECT_EQ(dim_a, 1);
 }
 
+TEST_F(Bridge, ChangeOfOrderingLeavesTheSquareFreeFlagAsFound) {
+  // G = {x0^2 - 3, x1 - 2} is too small for the sparse FGLM (it gives up: a bad prime); the flag
+  // comes back as found on that path too.
+  const std::vector<Poly> G{{{{2, 0}, kOne}, {{0, 0}, neg(3)}}, {{{0, 1}, kOne}, {{0, 0}, neg(2)}}};
+  for (const int sqfr : {0, 1}) {
+    SCOPED_TRACE(sqfr);
+    want_squarefreeform = 5;
+    unsigned nb = 0;
+    try {
+      (void)Wz_fast_changer_order_VGF(list_of(G), &nb, sqfr, 0, -1);
+      FAIL() << "no bad prime";
+    } catch (const qov::rt::LibraryError& e) {
+      EXPECT_TRUE(e.bad_prime());
+      EXPECT_EQ(e.message(), "Change of ordering failed modulo 4294967291\n");
+    }
+    EXPECT_EQ(want_squarefreeform, 5);
+  }
+  want_squarefreeform = 0;
+}
+
 TEST_F(Bridge, PrimeFieldChangeOfOrderingIsEmpty) {
   int nb = 0;
   EXPECT_EQ(Wz_fast_changer_order_GFC(nullptr, &nb, 0, 0, -1), nullptr);
