@@ -498,7 +498,20 @@ TYPED_TEST(ShapeFormTest, PropertyMultiplicationMatrixAgainstReferenceNormalForm
         sys.push_back(ref::parse_poly(t, v));
       return sys;
     }());
-    typename F::List* H = two_blocks ? s.list({"y^2-3*y+1"}, v) : nullptr;
+    // In two blocks the matrix is over the members with a first-block leading monomial, its
+    // entries reduced by the others.
+    typename F::List* H = nullptr;
+    if (two_blocks) {
+      typename F::List* first = nullptr;
+      for (typename F::List* c = G; c; c = c->next) {
+        const ref::Exps e = exponents_of<F>(c->element->exp());
+        typename F::List*& to = e[0] + e[1] > 0 ? first : H;
+        to = qov::fam::cons<F>(c->element, to);
+      }
+      qov::fam::ListPool<F>::give_chain(G);
+      G = first;
+      ASSERT_NE(H, nullptr);
+    }
     for (const int lazy : {0, 1}) {
       const FlagScope mode(want_nf_lazy, lazy);
       std::uint32_t size = 0;
