@@ -20,7 +20,7 @@ namespace qov::fam {
 class HandleBuffer {
 public:
   explicit HandleBuffer(std::size_t capacity)
-      : handles_(std::make_unique<VGF*[]>(capacity)), capacity_(capacity) {}
+      : handles_(std::make_unique_for_overwrite<VGF*[]>(capacity)), capacity_(capacity) {}
   bool add(VGF* h) {
     if (count_ == capacity_)
       return false;

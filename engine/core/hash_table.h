@@ -76,14 +76,23 @@ template <EngineBuild B> inline constexpr HashMemory& hash_memory = g_engine<B>.
 /// kStagedStart, the start bucket being the top bits of the hash code times an odd constant (the
 /// code is linear in the exponents, so its low bits put neighbouring monomials into runs of
 /// neighbouring buckets, which a downward probe then walks), and doubles S in place (the
-/// entries put back in code order) when half of them are taken; past the largest power of two
-/// below P it becomes the plain table over P buckets.  Codes, columns, monomial records and the
+/// entries put back in code order) when three quarters of them are taken; past the largest power of
+/// two below P it becomes the plain table over P buckets.  Codes, columns, monomial records and the
 /// table-full errors stay those of the plain table (only the buckets' places differ), and the
 /// zones see the same allocation.  With _index 1000000 (P = 1205891, 29 MB of buckets) the
 /// clearing alone made every bucket resident: qov_compare peak RSS katsura-10 65.2 -> 41.5 MB,
 /// cyclic-8 59.3 -> 35.5 MB, eco-12 73.3 -> 49.5 MB, noon-8 85.4 -> 67.4 MB (same digests).
+/// Growing at three quarters instead of a half (with the mixed start bucket and the tags the
+/// probes stay short): qov_gbasis --index 1000000 peak RSS noon-8 58.1 -> 55.1 MB (its 97350
+/// columns fit 2^17 buckets), eco-12 41.8 -> 41.1 MB, noon-7 19.2 -> 18.5 MB; noon-8 user
+/// seconds, five runs alternated, 1.22-1.64 -> 1.21-1.38; callgrind noon-7 the symbolic step
+/// 295.6 M -> 308.5 M instructions.
 inline constexpr std::uint32_t kStagedFrom = std::uint32_t{1} << 17;
 inline constexpr std::uint32_t kStagedStart = std::uint32_t{1} << 15;
+/// The number of codes at which a staged table of s live buckets doubles.
+[[nodiscard]] constexpr std::uint32_t staged_grow_at(std::uint32_t s) {
+  return s / 4 * 3;
+}
 
 /// The tag of a monomial whose hash code is h.
 [[nodiscard]] inline std::uint32_t tag_of(std::uint32_t h) {
@@ -173,7 +182,7 @@ template <EngineBuild B>
 template <EngineBuild B>
 inline bool get_code(std::uint32_t h, const ExpoWord* c, Expos<B>* m, Table_de_Recherche* t,
                      std::uint32_t& code, Expos<B>*& mono) {
-  if (t == hash_memory<B>.staged && t->number >= hash_memory<B>.staged_size / 2)
+  if (t == hash_memory<B>.staged && t->number >= staged_grow_at(hash_memory<B>.staged_size))
     grow_staged<B>(t);
   const Probe probe = probe_of<B>(t);
   Bucket* bk = t->buckets();
