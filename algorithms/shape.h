@@ -45,6 +45,8 @@ DMP__BigDexp__VGF type3(std::uint32_t n, Boolean symmetrise);
 
 int GSL_form(List_DMP__DRLDRL__GFC* l);
 List_DMP__DRLDRL__GFC GSL_form(List_DMP__DRLDRL__GFC l);
+/// Over the decomposition's inversion modulo a triangular set.
+List_DMP__DRLDRL__GFC GSL_unform(List_DMP__DRLDRL__GFC l);
 DMP__DRLDRL__GFC multZ(DMP__DRLDRL__GFC P, DMP__DRLDRL__GFC R, DMP__DRLDRL__GFC N,
                        List_DMP__DRLDRL__GFC L, unsigned int& m);
 DMP__DRLDRL__GFC diff_divis_mon(DMP__DRLDRL__GFC t, std::uint32_t i, std::uint32_t j,

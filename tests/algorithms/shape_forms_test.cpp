@@ -189,7 +189,8 @@ TEST(ShapeFormPrimeField, ThePartsExampleAndItsWayBack) {
   EXPECT_EQ(ref_of(s, form->element)[0], ref_of(s, "y^3-y-1", kXY)[0]);
   EXPECT_EQ(ref_of(s, form->next->element)[0],
             lead_plus(K, s.domain().order(), {1, 0}, U.rem(tail, f), 1));
-  typename F::List* back = qov::shape::gsl_unform<F>(form, ReferenceInverse<F>{&s});
+  // The way back through the decomposition's inversion.
+  typename F::List* back = GSL_unform(form);
   EXPECT_EQ(s.bases(back, false), s.bases(s.list({"x-2*y^2-1", "y^3-y-1"}, kXY), false));
   qov::fam::kill_all_list<F>(back);
   qov::fam::kill_all_list<F>(form);
