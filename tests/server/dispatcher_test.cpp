@@ -20,6 +20,7 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
+#include <random>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -176,6 +177,13 @@ std::string canonical_of(const std::vector<std::vector<Term>>& polys, std::uint6
   return ref::canonical(k, g, vars);
 }
 
+/// A string item [56][len][bytes].
+Bytes atom(const std::string& text) {
+  Bytes b = cat({word(MSG_WZ_Atome), word(static_cast<std::uint32_t>(text.size()))});
+  b.insert(b.end(), text.begin(), text.end());
+  return b;
+}
+
 struct IntBuild {
   static constexpr bool kPrimeField = false;
   static constexpr std::uint64_t kPrime = 4294967291u;
@@ -323,6 +331,20 @@ TYPED_TEST(DispatcherTest, BasisNormalFormAndStoredResultsMatchTheFixtures) {
       return "CYCLIC changed the basis";
     (void)peer.real();
     (void)peer.integer();
+    // 170 declares the four names, 165 sends them back in order.
+    peer.send(cat({word(MSG_WZ_RMT_LIST_VARIABLES), atom("x1"), atom("x2"), atom("x3"), atom("x4"),
+                   word(MSG_WZ_RMT_SEND_VARIABLES)}));
+    (void)step();
+    (void)step();
+    if (peer.u32() != 4)
+      return "165 count";
+    for (const char* name : {"x1", "x2", "x3", "x4"}) {
+      peer.expect(MSG_WZ_Atome);
+      std::string got(peer.u32(), '\0');
+      peer.read_bytes(got.data(), got.size());
+      if (got != name)
+        return "165 sent " + got;
+    }
     peer.send(word(MSG_WZ_QUIT));
     return step() == MSG_WZ_QUIT ? "" : "3 did not leave out = 3";
   });
@@ -366,6 +388,9 @@ TYPED_TEST(DispatcherTest, OutOfRangePeerCountsEndTheServerNamingTheValue) {
       {cat({word(MSG_WZ_set_vect), word(0)}), "prime count 0 out of range in message 172"},
       {cat({word(MSG_WZ_set_vect), word(20001)}), "prime count 20001"},
       {cat({word(MSG_WZ_CYCLIC), word(99)}), "cyclic size 99 out of range in message 163"},
+      {cat({word(MSG_WZ_CYCLIC), word(0)}), "cyclic size 0 out of range in message 163"},
+      {cat({word(MSG_WZ_RMT_LIST_VARIABLES), atom(std::string(5000, 'a'))}),
+       "name length 5000 out of range in message 170"},
   };
   for (const Case& c : cases) {
     const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
@@ -376,13 +401,6 @@ TYPED_TEST(DispatcherTest, OutOfRangePeerCountsEndTheServerNamingTheValue) {
     EXPECT_EQ(run.status, 3) << c.message << run.report;
     EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
   }
-}
-
-/// A string item [56][len][bytes].
-Bytes atom(const std::string& text) {
-  Bytes b = cat({word(MSG_WZ_Atome), word(static_cast<std::uint32_t>(text.size()))});
-  b.insert(b.end(), text.begin(), text.end());
-  return b;
 }
 
 /// Whether fd has something to read (or a connection to accept) within ms milliseconds.
@@ -555,7 +573,13 @@ TEST(DispatcherIntTest, NonDefaultPrimesAndTheOffsetWordKeepTheStream) {
         const Term& t = l[0][0];
         if (t.second != std::vector<std::uint64_t>{p1 - 5, p2 - 7} || t.first != ref::Exps{1, 2})
           return "the term came back changed";
-        return "";
+        (void)peer.real();
+        (void)peer.integer();
+        // A new domain forgets the basis read under the old one.
+        peer.send(cat({word(MSG_WZ_set_vect), word(1), word(p1), word(MSG_WZ_RMT_SEND_GBASIS)}));
+        (void)step();
+        (void)step();
+        return read_list(peer, false, 2).empty() ? "" : "the old basis survived 172";
       });
   EXPECT_EQ(run.report, "") << run.out << run.err;
 }
@@ -644,6 +668,48 @@ TEST(DispatcherModpTest, LextriSetsAreTriangularAndCountThePoints) {
       });
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.report, "") << run.out;
+}
+
+TYPED_TEST(DispatcherTest, RandomWordsAfterASetUpEndWithStatusZeroOrThree) {
+  using T = TypeParam;
+  const ref::PolyFile system = ref::read_fixture("systems/katsura-3.txt");
+  std::mt19937 rng(45);
+  for (int c = 0; c < 60; ++c) {
+    // A valid set-up and basis, then words mostly among the message numbers, some raw.
+    Bytes stream = cat({T::domain(4), word(MSG_WZ_GROEBNER), word(16), word(0),
+                        list_bytes(system.polys, T::kPrimeField, T::kPrime)});
+    for (int k = 0; k < 12; ++k) {
+      const std::uint32_t r = rng();
+      stream = cat({stream, word(r % 4 == 0 ? r : r % 200)});
+    }
+    const qov::test::ChildRun run = qov::test::run_in_child([&]() -> std::string {
+      alarm(60);
+      want_quiet = 1;
+      if constexpr (T::kPrimeField) {
+        init_GFC();
+        init_SUCRE__DMP__DRLDRL__GFC();
+        init_LEXTRI__DMP__DRLDRL__GFC();
+      } else {
+        init_SUCRE__DMP__BigDexp__VGF();
+      }
+      int fds[2];
+      if (pipe(fds) != 0)
+        return "pipe";
+      (void)!write(fds[1], stream.data(), stream.size());
+      close(fds[1]);
+      BUS bus(fds[0]);
+      bus.can_write = 0;
+      for (Messages out = MSG_WZ_UNKNOWN; out != MSG_WZ_QUIT;) {
+        Messages m{};
+        bus >> m;
+        if (m == MSG_WZ_PGROEBNER || m == MSG_WZ_PGROEBNER2 || m == MSG_WZ_LPGROEBNER)
+          break; // they connect where the stream says
+        (void)T::dispatch(bus, out, m);
+      }
+      return "";
+    });
+    EXPECT_TRUE(run.status == 0 || run.status == 3) << "case " << c << ": signal " << run.signal;
+  }
 }
 
 } // namespace
