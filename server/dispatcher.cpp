@@ -237,9 +237,10 @@ template <class B> struct Impl {
     case MSG_WZ_CHANGE:
     case MSG_WZ_CHANGE_FIRST_POL:
     case MSG_WZ_RMT_CHANGE:
+      return true;
     // Results of the integer build's change of ordering.
     case MSG_WZ_RMT_SEND_GLBASIS:
-      return true;
+      return B::kPrimeField;
     // The prime-field build's triangular decomposition.
     case MSG_WZ_LEXTRI:
     case MSG_WZ_RMT_LEXTRI:
@@ -538,6 +539,11 @@ template <class B> int Impl<B>::parse(BUS& bus, Messages& out, Messages m) {
     bus << s.memo_last_time_Groebner << O::dim();
     bus.flush();
     break;
+  case MSG_WZ_RMT_SEND_GLBASIS:
+    qov::fam::write_list<qov::fam::BigLexpVgf, true>(bus, s.memo_lex_Groebner, 0);
+    bus << s.memo_last_time_Groebner << O::dim();
+    bus.flush();
+    break;
   case MSG_WZ_RMT_SEND_TRIANG:
     qov::fam::write_list_list<I, true>(bus, s.memo_last_triang_sets);
     bus << s.memo_last_time_Groebner;
@@ -706,6 +712,7 @@ template <class B> void Dispatcher<B>::replay(BUS& bus) {
 template <class B> void Dispatcher<B>::forget() {
   DispatchState<B>& s = dispatch_state<B>;
   s.memo_last_Groebner = nullptr;
+  s.memo_lex_Groebner = nullptr;
   s.memo_last_triang_sets = nullptr;
   s.memo_last_reduc_Groebner = nullptr;
   s.memo_list_reduc = nullptr;

@@ -363,6 +363,15 @@ TYPED_TEST(DispatcherTest, PerBuildUnknownMessagesAreReportedAndSkipped) {
       if (step() != static_cast<Messages>(m))
         return "out";
     }
+    if constexpr (!T::kPrimeField) {
+      // No change of ordering has run: 183 sends the empty lexicographic list.
+      peer.send(word(MSG_WZ_RMT_SEND_GLBASIS));
+      (void)step();
+      peer.expect(MSG_WZ_Begin);
+      peer.expect(MSG_WZ_End);
+      (void)peer.real();
+      (void)peer.integer();
+    }
     peer.send(cat({word(MSG_WZ_LOOPBACK), word(MSG_WZ_SYNC)}));
     (void)step();
     return peer.u32() == MSG_WZ_SYNC ? "" : "the stream lost its place";
