@@ -102,42 +102,46 @@ struct Peer {
 /// One term of a polynomial: residues (one per prime) and exponents.
 using Term = std::pair<ref::Exps, std::vector<std::uint64_t>>;
 
-/// Per prime, the reference polynomials of the protocol list on the wire: [6], per polynomial
-/// [123] then [8] or terms [11]/[14] with the coefficient item ([10][v] or [171][k][residues]),
-/// [12] and one 16-bit exponent per variable, then [7].
-std::vector<std::vector<Term>> read_list_body(const Peer& p, bool prime_field, int nvars);
-std::vector<std::vector<Term>> read_list(const Peer& p, bool prime_field, int nvars) {
-  p.expect(MSG_WZ_Begin);
-  return read_list_body(p, prime_field, nvars);
+/// The terms of one protocol polynomial after its [123]: [8], or terms [11]/[14] with the
+/// coefficient item ([10][v] or [171][k][residues]), [12] and one 16-bit exponent per variable.
+std::vector<Term> read_poly_terms(const Peer& p, bool prime_field, int nvars) {
+  std::vector<Term> terms;
+  for (std::uint32_t t = p.u32(); t != MSG_WZ_NIL;) {
+    Term term;
+    if (prime_field) {
+      p.expect(MSG_WZ_GF);
+      term.second.push_back(p.u32());
+    } else {
+      p.expect(MSG_WZ_RAW);
+      const std::uint32_t k = p.u32();
+      for (std::uint32_t j = 0; j < k; ++j)
+        term.second.push_back(p.u32());
+    }
+    p.expect(MSG_WZ_DIRPCAT);
+    for (int i = 0; i < nvars; ++i)
+      term.first.push_back(p.u16());
+    terms.push_back(term);
+    if (t == MSG_WZ_LAST_GDMP)
+      break;
+    t = p.u32();
+  }
+  return terms;
 }
+
+/// The polynomials of a list whose [6] was read, up to its [7].
 std::vector<std::vector<Term>> read_list_body(const Peer& p, bool prime_field, int nvars) {
   std::vector<std::vector<Term>> polys;
   for (std::uint32_t w = p.u32(); w != MSG_WZ_End; w = p.u32()) {
     if (w != MSG_WZ_NEED_SORT)
       throw std::runtime_error("polynomial without [123]");
-    std::vector<Term> terms;
-    for (std::uint32_t t = p.u32(); t != MSG_WZ_NIL;) {
-      Term term;
-      if (prime_field) {
-        p.expect(MSG_WZ_GF);
-        term.second.push_back(p.u32());
-      } else {
-        p.expect(MSG_WZ_RAW);
-        const std::uint32_t k = p.u32();
-        for (std::uint32_t j = 0; j < k; ++j)
-          term.second.push_back(p.u32());
-      }
-      p.expect(MSG_WZ_DIRPCAT);
-      for (int i = 0; i < nvars; ++i)
-        term.first.push_back(p.u16());
-      terms.push_back(term);
-      if (t == MSG_WZ_LAST_GDMP)
-        break;
-      t = p.u32();
-    }
-    polys.push_back(terms);
+    polys.push_back(read_poly_terms(p, prime_field, nvars));
   }
   return polys;
+}
+/// A protocol list: [6], per polynomial [123] and its terms, then [7].
+std::vector<std::vector<Term>> read_list(const Peer& p, bool prime_field, int nvars) {
+  p.expect(MSG_WZ_Begin);
+  return read_list_body(p, prime_field, nvars);
 }
 
 /// A request's list of the integer polynomials of a fixture, coefficients reduced modulo p.
@@ -277,31 +281,8 @@ TYPED_TEST(DispatcherTest, BasisNormalFormAndStoredResultsMatchTheFixtures) {
     const Bytes one = list_bytes({x1sq}, T::kPrimeField, T::kPrime);
     peer.send(cat({word(MSG_WZ_NORMAL_FORM), Bytes(one.begin() + 4, one.end() - 4)}));
     (void)step();
-    // The reply polynomial is one protocol polynomial: read it as a one-member list.
-    std::vector<Term> r;
-    {
-      if (peer.u32() != MSG_WZ_NEED_SORT)
-        return "23 without [123]";
-      for (std::uint32_t t = peer.u32(); t != MSG_WZ_NIL;) {
-        Term term;
-        if (T::kPrimeField) {
-          peer.expect(MSG_WZ_GF);
-          term.second.push_back(peer.u32());
-        } else {
-          peer.expect(MSG_WZ_RAW);
-          const std::uint32_t k = peer.u32();
-          for (std::uint32_t j = 0; j < k; ++j)
-            term.second.push_back(peer.u32());
-        }
-        peer.expect(MSG_WZ_DIRPCAT);
-        for (int i = 0; i < n; ++i)
-          term.first.push_back(peer.u16());
-        r.push_back(term);
-        if (t == MSG_WZ_LAST_GDMP)
-          break;
-        t = peer.u32();
-      }
-    }
+    peer.expect(MSG_WZ_NEED_SORT);
+    const std::vector<Term> r = read_poly_terms(peer, T::kPrimeField, n);
     (void)peer.real();
     const ref::Zp k{T::kPrime};
     const ref::Order o{n, 0, false};
