@@ -56,11 +56,6 @@ void arm(long usec) {
 /// Messages of one input at most (each may compute).
 constexpr int kMaxMessages = 64;
 
-Garbage_State g_heap_mark{};
-uint32_t* g_primes = nullptr;
-uint32_t* g_modulo6 = nullptr;
-uint32_t g_vectors = 0;
-
 template <class B> void reset_build() {
   using I = typename B::Family;
   qov::server::BuildState& s = qov::server::state_of<B>;
@@ -90,12 +85,7 @@ void reset() {
   qov::hilbert::state<qov::hilbert::IntHilbert> = {};
   qov::hilbert::state<qov::hilbert::ModpHilbert> = {};
   qov::lextri::state_pool = {};
-  restore_wz_state_VGF(&g_heap_mark);
-  VGF::_prime = g_primes;
-  qov::vgf::Modulo6 = g_modulo6;
-  size_of_vectors = g_vectors;
-  if (MAGIC != 65521)
-    (void)set_module_GFC(65521);
+  qov::fuzz::domain.restore();
   qov::fuzz::arena.used = 0;
 }
 
@@ -126,20 +116,7 @@ extern "C" const char* __asan_default_options() {
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const int null = open("/dev/null", O_WRONLY);
-  dup2(null, STDOUT_FILENO);
-  close(null);
-  log_output = stdout;
-  human_user = 0;
-  set_VGF(1);
-  init_GFC();
-  save_wz_state_VGF(&g_heap_mark);
-  g_primes = VGF::_prime;
-  g_modulo6 = qov::vgf::Modulo6;
-  g_vectors = size_of_vectors;
-  qov::fuzz::use_arena(std::size_t{128} << 20);
-  wz_stderr = stdout;
-  qov::rt::set_exit_handler(qov::fuzz::trap_exit);
+  qov::fuzz::start(1, std::size_t{128} << 20);
   struct sigaction a {};
   a.sa_handler = budget_spent;
   sigemptyset(&a.sa_mask);

@@ -36,11 +36,6 @@ using qov::fuzz::ProcessExit;
 /// the cap is the parser's fatal error.
 constexpr unsigned kMaxFuzzVars = 12;
 
-Garbage_State g_heap_mark{};
-uint32_t* g_primes = nullptr;
-uint32_t* g_modulo6 = nullptr;
-uint32_t g_vectors = 0;
-
 template <class B> void reset_build() {
   qov::server::BuildState& s = qov::server::state_of<B>;
   qov::server::ParserState& p = s.parser;
@@ -68,12 +63,7 @@ void reset() {
   want_block = -1;
   reset_build<qov::server::IntServer>();
   reset_build<qov::server::ModpServer>();
-  restore_wz_state_VGF(&g_heap_mark);
-  VGF::_prime = g_primes;
-  qov::vgf::Modulo6 = g_modulo6;
-  size_of_vectors = g_vectors;
-  if (MAGIC != 65521)
-    (void)set_module_GFC(65521);
+  qov::fuzz::domain.restore();
   qov::fuzz::arena.used = 0;
 }
 
@@ -102,22 +92,8 @@ extern "C" const char* __asan_default_options() {
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The log goes nowhere; libFuzzer reports on standard error.
-  const int null = open("/dev/null", O_WRONLY);
-  dup2(null, STDOUT_FILENO);
-  close(null);
-  log_output = stdout;
-  human_user = 0;
-  set_VGF(2);
-  init_GFC();
-  save_wz_state_VGF(&g_heap_mark);
-  g_primes = VGF::_prime;
-  g_modulo6 = qov::vgf::Modulo6;
-  g_vectors = size_of_vectors;
-  qov::fuzz::use_arena(std::size_t{64} << 20);
-  want_quiet = 1;
-  wz_stderr = stdout; // the -pipe2 counts go where the log goes
-  qov::rt::set_exit_handler(qov::fuzz::trap_exit);
+  qov::fuzz::start(2, std::size_t{64} << 20);
+  want_quiet = 1; // the -pipe2 counts go where the log goes
   return 0;
 }
 

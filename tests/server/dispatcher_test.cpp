@@ -192,6 +192,11 @@ struct IntBuild {
   static constexpr bool kPrimeField = false;
   static constexpr std::uint64_t kPrime = 4294967291u;
   static int dispatch(BUS& bus, Messages& out, Messages m) { return bus.Wz_int_parse(out, m); }
+  /// The packages set up as a server starts.
+  static void start() {
+    want_quiet = 1;
+    init_SUCRE__DMP__BigDexp__VGF();
+  }
   static Bytes domain(int n) {
     return cat({word(MSG_WZ_set_vect), word(1), word(kPrime), word(MSG_WZ_set_offset), word(0),
                 word(MSG_WZ_set_nb_var), word(static_cast<std::uint32_t>(n))});
@@ -201,6 +206,12 @@ struct ModpBuild {
   static constexpr bool kPrimeField = true;
   static constexpr std::uint64_t kPrime = 65521;
   static int dispatch(BUS& bus, Messages& out, Messages m) { return bus.Wz_parse(out, m); }
+  static void start() {
+    want_quiet = 1;
+    init_GFC();
+    init_SUCRE__DMP__DRLDRL__GFC();
+    init_LEXTRI__DMP__DRLDRL__GFC();
+  }
   static Bytes domain(int n) {
     return cat({word(MSG_WZ_set_module), word(kPrime), word(MSG_WZ_set_nb_block),
                 word(static_cast<std::uint32_t>(n)), word(static_cast<std::uint32_t>(n))});
@@ -215,14 +226,7 @@ TYPED_TEST_SUITE(DispatcherTest, Builds);
 /// hello checked; body(peer, step) then speaks, step(m) dispatching one message.
 template <class T, class Body> qov::test::ChildRun serve(Body body) {
   return qov::test::run_in_child([&]() -> std::string {
-    want_quiet = 1;
-    if constexpr (T::kPrimeField) {
-      init_GFC();
-      init_SUCRE__DMP__DRLDRL__GFC();
-      init_LEXTRI__DMP__DRLDRL__GFC();
-    } else {
-      init_SUCRE__DMP__BigDexp__VGF();
-    }
+    T::start();
     Listener listener;
     BUS bus(listener.port, "127.0.0.1");
     bus.flush();
@@ -674,14 +678,7 @@ TYPED_TEST(DispatcherTest, RandomWordsAfterASetUpEndWithStatusZeroOrThree) {
     }
     const qov::test::ChildRun run = qov::test::run_in_child([&]() -> std::string {
       alarm(60);
-      want_quiet = 1;
-      if constexpr (T::kPrimeField) {
-        init_GFC();
-        init_SUCRE__DMP__DRLDRL__GFC();
-        init_LEXTRI__DMP__DRLDRL__GFC();
-      } else {
-        init_SUCRE__DMP__BigDexp__VGF();
-      }
+      T::start();
       int fds[2];
       if (pipe(fds) != 0)
         return "pipe";
