@@ -299,7 +299,7 @@ template <class B> struct Impl {
     bus << static_cast<Messages>(c);
     for (std::uint32_t i = 0; i < c; ++i) {
       const char* name = B::names()[i];
-      bus.out_Atome(name ? name : "", name ? 0 : 0);
+      bus.out_Atome(name ? name : "", 0);
     }
     bus.flush();
   }
@@ -420,6 +420,7 @@ template <class B> int Impl<B>::parse(BUS& bus, Messages& out, Messages m) {
     s.memo_last_Groebner = basis(l, v);
     out_list(bus, s.memo_last_Groebner);
     if (m == MSG_WZ_PGROEBNER) {
+      bus.flush(); // the list goes out before the report
       Lib.stream = second_stream(host, port);
       delete[] host;
       Preparation(s.memo_last_Groebner);
