@@ -1,0 +1,327 @@
+// The servers' main program, once for both builds. Each build's family and package names are
+// reached through MainOps<B>, thin forwarders to that build's fixed names.
+#include "server/serveur_main.h"
+
+#include "algorithms/hilbert.h"
+#include "algorithms/lextri.h"
+#include "algorithms/sucre.h"
+#include "algorithms/sugar.h"
+#include "algorithms/sugar_state.h"
+#include "domains/exponent_forms.h"
+#include "domains/gfc.h"
+#include "domains/vgf.h"
+#include "families/dmp_bigdexp_vgf.h"
+#include "families/dmp_drldrl_gfc.h"
+#include "runtime/bus.h"
+#include "runtime/files.h"
+#include "runtime/log.h"
+#include "runtime/options.h"
+#include "runtime/printer.h"
+#include "server/build_names.h"
+#include "server/build_state.h"
+#include "server/build_traits.h"
+#include "server/signals.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace qov::server {
+namespace {
+
+template <class B> struct MainOps;
+
+template <> struct MainOps<IntServer> {
+  using List = sList_DMP__BigDexp__VGF*;
+  static void init_packages() { init_SUCRE__DMP__BigDexp__VGF(); }
+  static void set_sucre(unsigned n) { set_SUCRE__DMP__BigDexp__VGF(n, 0, 0); }
+  static void sample_coefficients() { set_vect_module_VGF(nullptr); }
+  using Hilb = qov::wz_int::univarpoly;
+  static List groebner(List l) { return Groebner_SUCRE__DMP__BigDexp__VGF_d(l, 0, 0, nullptr); }
+  static List cyclic(int k, Boolean h) { return cyclic_List_DMP__BigDexp__VGF(k, h); }
+  static List katsura(int k, Boolean h) { return katsura_List_DMP__BigDexp__VGF(k, h); }
+  static List binaire(int k, Boolean h) { return exemple_binaire_List_DMP__BigDexp__VGF(k, h); }
+  static void random(int d, int k) { random_List_DMP__BigDexp__VGF(d, k); }
+  static List sort(List l) { return trier_List_DMP__BigDexp__VGF(l, &comp_List_DMP__BigDexp__VGF); }
+  static void save(BUS& bus, List l) { out_protocol_List_DMP__BigDexp__VGF(bus, l, 0); }
+  static int dim_of_basis() { return Wz_int_dim_of_basis; }
+  static void print_hilbert(const qov::wz_int::univarpoly* p) { Wz_int_affiche_Hilbert(p); }
+  static void kill_hilbert(qov::wz_int::univarpoly* p) { Wz_int_kill_all_Hilb_Poly(p); }
+  static void header_vars() { afficherHeader_BigDexp(0); }
+  static void header_coefficients() { afficherHeader_VGF(); }
+  static void order_name() { afficherName_BigDexp(); }
+  static constexpr const char* kTimeLine =
+      "#C Time %.2f sec for computing a GB for a BigDexp ordering";
+};
+
+template <> struct MainOps<ModpServer> {
+  using List = sList_DMP__DRLDRL__GFC*;
+  static void init_packages() {
+    init_SUCRE__DMP__DRLDRL__GFC();
+    init_LEXTRI__DMP__DRLDRL__GFC();
+  }
+  // Without -block the domain takes WZBLOCK.
+  static void set_sucre(unsigned n) {
+    set_SUCRE__DMP__DRLDRL__GFC(n, want_block != -1 ? static_cast<unsigned>(want_block) : 0, 0);
+  }
+  static void sample_coefficients() {
+    const char* prime = std::getenv("WZPRIME");
+    set_module_GFC(prime ? std::atoi(prime) : DEFAULT_MODULE_GFC);
+  }
+  using Hilb = qov::wz_modp::univarpoly;
+  static List groebner(List l) { return Groebner_SUCRE__DMP__DRLDRL__GFC_d(l, 0, 0, nullptr); }
+  static List cyclic(int k, Boolean h) { return cyclic_List_DMP__DRLDRL__GFC(k, h); }
+  static List katsura(int k, Boolean h) { return katsura_List_DMP__DRLDRL__GFC(k, h); }
+  static List binaire(int k, Boolean h) { return exemple_binaire_List_DMP__DRLDRL__GFC(k, h); }
+  static void random(int d, int k) { random_List_DMP__DRLDRL__GFC(d, k); }
+  static List sort(List l) { return trier_List_DMP__DRLDRL__GFC(l, &comp_List_DMP__DRLDRL__GFC); }
+  static void save(BUS& bus, List l) { out_protocol_List_DMP__DRLDRL__GFC(bus, l, 0); }
+  static int dim_of_basis() { return Wz_dim_of_basis; }
+  static void print_hilbert(const qov::wz_modp::univarpoly* p) { Wz_affiche_Hilbert(p); }
+  static void kill_hilbert(qov::wz_modp::univarpoly* p) { Wz_kill_all_Hilb_Poly(p); }
+  static void header_vars() { afficherHeader_DRLDRL(0); }
+  static void header_coefficients() {
+    Output("%ccoeffring %codulo %u\n", '#', 'm', qov::gfc::prime());
+  }
+  static void order_name() { afficherName_DRLDRL(); }
+  static constexpr const char* kTimeLine =
+      "#C Time %.2f sec for computing a GB for a DRLDRL ordering";
+};
+
+constexpr const char* kUsage = "Usage: serveur <hostname> <socket number>\n";
+
+/// The value of a decimal word from 1 to limit, or 0 when it is anything else.
+long positive_decimal(const char* word, long limit) {
+  if (!word || *word < '0' || *word > '9')
+    return 0;
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(word, &end, 10);
+  if (errno != 0 || *end != '\0' || v < 1 || v > limit)
+    return 0;
+  return v;
+}
+
+template <class B> struct Main {
+  using Ops = MainOps<B>;
+  using List = typename Ops::List;
+
+  static BuildFlags& options() { return state_of<B>.options; }
+  static int want_to_save;
+
+  // The printer the display, its labels and its newlines go to.
+  static void label(const char* text) {
+    if (!want_output)
+      return;
+    if (want_fortran)
+      Fortran << text;
+    else if (want_kelpo_output)
+      Kelpo << text;
+    else
+      Pretty << text;
+  }
+
+  static void display(List& l) {
+    if (want_output) {
+      if (want_head)
+        for (List c = l; c; c = c->next)
+          if (c->element)
+            c->element->next = nullptr;
+      if (want_last_equation && l)
+        while (l->next)
+          l = l->next;
+      if (want_fortran) {
+        if (want_olvex_input) {
+          Fortran << "[\n";
+          for (List c = l; c; c = c->next)
+            Fortran << c->element << "\n";
+          Fortran << "]\n";
+        } else {
+          Fortran << l;
+        }
+      } else if (want_kelpo_output) {
+        Kelpo << l;
+      } else {
+        Pretty << l;
+      }
+    }
+    if (want_to_save && options().bin_save_file)
+      Ops::save(*options().bin_save_file, l);
+  }
+
+  static void show(const char* text, List& l) {
+    label(text);
+    display(l);
+    label("\n");
+  }
+
+  static void pipe_header(const char* prefix) {
+    if (!want_pipe || !want_output)
+      return;
+    Ops::header_vars();
+    Output("%s", state_of<B>.parser.memo_header);
+    Ops::header_coefficients();
+    Output("%s", prefix);
+    Ops::order_name();
+    Output("]\n\n#%s\n", options().message_Qov);
+  }
+
+  static void hilbert_lines(List basis) {
+    typename Ops::Hilb* reduced = nullptr;
+    std::int32_t dim = 0;
+    std::int32_t deg = 0;
+    typename Ops::Hilb* numerator = compute_Hilbert(basis, reduced, dim, deg);
+    if (want_quiet) {
+      if (options().want_hilbert_poly) {
+        Output("#C Hilbert ");
+        Ops::print_hilbert(reduced);
+        Output("\n");
+      }
+      Output("#C Dimension %d   Degree %d\n", dim, deg);
+    } else {
+      Output("\n");
+      Ops::print_hilbert(numerator);
+      Output("\n");
+      Ops::print_hilbert(reduced);
+      Output("\nDim : %d\n", dim);
+      Output("\nDeg : %d\n", deg);
+    }
+    if (reduced && reduced != numerator)
+      Ops::kill_hilbert(reduced);
+    if (numerator)
+      Ops::kill_hilbert(numerator);
+  }
+
+  /// The normal end: the -save file complete and cut, status 0.
+  [[noreturn]] static void finish() {
+    Signals<B>::safe_point();
+    if (WBUS* save = options().bin_save_file) {
+      options().bin_save_file = nullptr;
+      save->kill();
+      delete save;
+    }
+    std::exit(0);
+  }
+
+  /// The built-in sample run on the word w (a positive decimal number of variables).
+  [[noreturn]] static void sample_run(const char* word) {
+    const long k = positive_decimal(word, INT_MAX);
+    if (k == 0)
+      Fatal("%s", kUsage);
+    const int n = static_cast<int>(k);
+    Ops::set_sucre(static_cast<unsigned>(n));
+    Ops::sample_coefficients();
+    if (want_random_input)
+      Ops::random(options().want_random_deg, options().want_random_dim);
+    List input = options().want_bin_sample   ? Ops::binaire(n, want_homog)
+                 : options().want_kat_sample ? Ops::katsura(n, want_homog)
+                                             : Ops::cyclic(n, want_homog);
+    input = Ops::sort(input);
+    show("Input: ", input);
+    Signals<B>::safe_point();
+    const float t7 = delay();
+    List basis = Ops::groebner(input);
+    const float t8 = delay();
+    Signals<B>::safe_point();
+    want_to_save = 1;
+    show("Output: ", basis);
+    if (!want_quiet)
+      Output("       Nb sol: %d Sp dim: %u Serveur: %.2f sec + %.2f sec\n", Ops::dim_of_basis(),
+             sparse_dim(basis), static_cast<double>(t8 - t7), static_cast<double>(aux_cpu));
+    if (options().want_statistics)
+      Signals<B>::display_stats(basis);
+    if (want_hilbert)
+      hilbert_lines(basis);
+    aux_cpu = 0;
+    if constexpr (B::kPrimeField) {
+      if (Ops::dim_of_basis() >= 0) {
+        const float t9 = delay();
+        List_List_DMP__DRLDRL__GFC triangular = decomp_step1(basis);
+        label("Output: ");
+        show_sets(triangular);
+        if (!want_quiet)
+          Output("                Serveur: %.2f sec\n", static_cast<double>(delay() - t9));
+      }
+    } else if (options().want_compute_change) {
+      // The change of order is not part of this build yet.
+      Warning("FGLM pas fait !\n");
+    }
+    finish();
+  }
+
+  /// A list of lists (a triangular decomposition): displayed, saved and followed by a newline.
+  static void show_sets(List_List_DMP__DRLDRL__GFC sets) {
+    if (want_output) {
+      if (want_fortran)
+        Fortran << sets;
+      else if (want_kelpo_output)
+        Kelpo << sets;
+      else
+        Pretty << sets;
+    }
+    if (want_to_save && options().bin_save_file)
+      out_protocol_List_List_DMP__DRLDRL__GFC(*options().bin_save_file, sets, 0);
+    label("\n");
+  }
+
+  [[noreturn]] static void run(int argc, char** argv) {
+    human_user = 0;
+    Fortran.stream = stdout;
+    wz_stderr = stderr;
+    Signals<B>::install();
+    char* program = argv[0];
+    bool help_seen = false;
+    while (argc > 1 && argv[1][0] == '-') {
+      help_seen = help_seen || std::strncmp(argv[1], "-help", 5) == 0;
+      flags_of_build(argc, argv);
+    }
+    Signals<B>::record_log();
+    set_WZHOME(program);
+    init_admin();
+    init_pretty();
+    Ops::init_packages();
+    axiom_output = log_output;
+    Fortran.stream = log_output;
+    Kelpo.stream = log_output;
+
+    if (options().want_read_file || options().want_file_sample || options().want_test)
+      Fatal("this server cannot read its input from a file yet\n");
+    if (argc == 1) {
+      if (help_seen)
+        finish();
+      Fatal("%s", kUsage);
+    }
+    if (argc == 2)
+      sample_run(argv[1]);
+    if (argc == 3)
+      client_run(argv[1], argv[2]);
+    Fatal("%s", kUsage);
+  }
+
+  [[noreturn]] static void client_run(const char*, const char* port) {
+    if (positive_decimal(port, 65535) == 0)
+      Fatal("%s", kUsage);
+    Fatal("this server cannot take its input from a controlling process yet\n");
+  }
+
+  static void flags_of_build(int& argc, char**& argv) {
+    if constexpr (B::kPrimeField)
+      modp_build::flags(argc, argv);
+    else
+      int_build::flags(argc, argv);
+  }
+};
+
+template <class B> int Main<B>::want_to_save = 0;
+
+} // namespace
+} // namespace qov::server
+
+extern "C" void Wz_int_Wz_main(int argc, char** argv) {
+  qov::server::Main<qov::server::IntServer>::run(argc, argv);
+}
+extern "C" void Wz_Wz_main(int argc, char** argv) {
+  qov::server::Main<qov::server::ModpServer>::run(argc, argv);
+}
