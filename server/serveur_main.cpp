@@ -4,6 +4,7 @@
 
 #include "algorithms/hilbert.h"
 #include "algorithms/lextri.h"
+#include "algorithms/ordering.h"
 #include "algorithms/sucre.h"
 #include "algorithms/sugar.h"
 #include "algorithms/sugar_state.h"
@@ -35,7 +36,13 @@ template <class B> struct MainOps;
 
 template <> struct MainOps<IntServer> {
   using List = sList_DMP__BigDexp__VGF*;
-  static void init_packages() { init_SUCRE__DMP__BigDexp__VGF(); }
+  static void init_packages() {
+    init_SUCRE__DMP__BigDexp__VGF();
+    init_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF();
+  }
+  static bool zero_dimensional(List l) {
+    return zero_dim_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(l);
+  }
   static void set_sucre(unsigned n) { set_SUCRE__DMP__BigDexp__VGF(n, 0, 0); }
   static void sample_coefficients() { set_vect_module_VGF(nullptr); }
   using Hilb = qov::wz_int::univarpoly;
@@ -205,6 +212,14 @@ template <class B> struct Main {
     std::exit(0);
   }
 
+  /// The dimension check and the zero-dimension predicate every change of order passes first.
+  static bool can_change_order(List basis) {
+    if (Ops::dim_of_basis() >= 0 && Ops::zero_dimensional(basis))
+      return true;
+    Warning(" not a zero dimensinal system\n");
+    return false;
+  }
+
   /// The built-in sample run on the word w (a positive decimal number of variables).
   [[noreturn]] static void sample_run(const char* word) {
     const long k = positive_decimal(word, INT_MAX);
@@ -244,8 +259,8 @@ template <class B> struct Main {
         if (!want_quiet)
           Output("                Serveur: %.2f sec\n", static_cast<double>(delay() - t9));
       }
-    } else if (options().want_compute_change) {
-      // The change of order is not part of this build yet.
+    } else if (options().want_compute_change && can_change_order(basis)) {
+      // The degree-to-lex change of ordering is not part of this build yet.
       Warning("FGLM pas fait !\n");
     }
     finish();

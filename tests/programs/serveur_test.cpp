@@ -217,3 +217,14 @@ TEST(ServeurSignals, SegvIsFatal) {
 }
 
 } // namespace
+
+namespace {
+
+// A change of order on a basis that is not zero-dimensional only warns.
+TEST(ServeurChange, PositiveDimensionWarns) {
+  const ProgramResult r = run_program(kInt, {"-quiet", "-change", "4"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("#C Warning:  not a zero dimensinal system\n"), std::string::npos) << r.out;
+}
+
+} // namespace
