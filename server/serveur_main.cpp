@@ -4,6 +4,7 @@
 
 #include "algorithms/hilbert.h"
 #include "algorithms/lextri.h"
+#include "algorithms/normal.h"
 #include "algorithms/ordering.h"
 #include "algorithms/sucre.h"
 #include "algorithms/sugar.h"
@@ -13,6 +14,7 @@
 #include "domains/vgf.h"
 #include "families/dmp_bigdexp_vgf.h"
 #include "families/dmp_drldrl_gfc.h"
+#include "families/family.h"
 #include "runtime/bus.h"
 #include "runtime/files.h"
 #include "runtime/log.h"
@@ -21,6 +23,7 @@
 #include "server/build_names.h"
 #include "server/build_state.h"
 #include "server/build_traits.h"
+#include "server/dispatcher.h"
 #include "server/signals.h"
 
 #include <cerrno>
@@ -28,6 +31,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace qov::server {
 namespace {
@@ -40,6 +44,8 @@ template <> struct MainOps<IntServer> {
     init_SUCRE__DMP__BigDexp__VGF();
     init_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF();
   }
+  /// The four variables a run starts with, until its input declares its own.
+  static void start_shape() { set_SUCRE__DMP__BigDexp__VGF(4, 0, 0); }
   static bool zero_dimensional(List l) {
     return zero_dim_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(l);
   }
@@ -53,6 +59,18 @@ template <> struct MainOps<IntServer> {
   static void random(int d, int k) { random_List_DMP__BigDexp__VGF(d, k); }
   static List sort(List l) { return trier_List_DMP__BigDexp__VGF(l, &comp_List_DMP__BigDexp__VGF); }
   static void save(BUS& bus, List l) { out_protocol_List_DMP__BigDexp__VGF(bus, l, 0); }
+  static List read(BUS& bus) { return read_List_DMP__BigDexp__VGF(bus); }
+  static List append(List a, List b) { return append_List_DMP__BigDexp__VGF(a, b); }
+  static List parse(String_or_File& src) { return int_build::parse_List_DMP__BigDexp__VGF(src); }
+  static List import(char* text) { return int_build::import_List_DMP__BigDexp__VGF(text); }
+  static unsigned init_file_parse(String_or_File& src) { return int_build::init_file_parse(src); }
+  static DMP__BigDexp__VGF normal_form(DMP__BigDexp__VGF p, List g, VGF& m) {
+    return GC_normalForm__BigDexp__VGF_d(p, g, m);
+  }
+  static DMP__BigDexp__VGF constant(VGF c) { return Coerce_from_VGF_DMP__BigDexp__VGF_d(c); }
+  static List eval_var_one(List l, int i) { return eval_var_one_DMP__BigDexp__VGF_d(l, i); }
+  static unsigned nvars() { return internal_nb_var_BigDexp; }
+  static void replay_message(BUS& bus, Messages& out, Messages m) { bus.Wz_int_parse(out, m); }
   static int dim_of_basis() { return Wz_int_dim_of_basis; }
   static void print_hilbert(const qov::wz_int::univarpoly* p) { Wz_int_affiche_Hilbert(p); }
   static void kill_hilbert(qov::wz_int::univarpoly* p) { Wz_int_kill_all_Hilb_Poly(p); }
@@ -69,6 +87,7 @@ template <> struct MainOps<ModpServer> {
     init_SUCRE__DMP__DRLDRL__GFC();
     init_LEXTRI__DMP__DRLDRL__GFC();
   }
+  static void start_shape() { set_SUCRE__DMP__DRLDRL__GFC(4, 4, 0); }
   // Without -block the domain takes WZBLOCK.
   static void set_sucre(unsigned n) {
     set_SUCRE__DMP__DRLDRL__GFC(n, want_block != -1 ? static_cast<unsigned>(want_block) : 0, 0);
@@ -85,6 +104,18 @@ template <> struct MainOps<ModpServer> {
   static void random(int d, int k) { random_List_DMP__DRLDRL__GFC(d, k); }
   static List sort(List l) { return trier_List_DMP__DRLDRL__GFC(l, &comp_List_DMP__DRLDRL__GFC); }
   static void save(BUS& bus, List l) { out_protocol_List_DMP__DRLDRL__GFC(bus, l, 0); }
+  static List read(BUS& bus) { return read_List_DMP__DRLDRL__GFC(bus); }
+  static List append(List a, List b) { return append_List_DMP__DRLDRL__GFC(a, b); }
+  static List parse(String_or_File& src) { return modp_build::parse_List_DMP__DRLDRL__GFC(src); }
+  static List import(char* text) { return modp_build::import_List_DMP__DRLDRL__GFC(text); }
+  static unsigned init_file_parse(String_or_File& src) { return modp_build::init_file_parse(src); }
+  static DMP__DRLDRL__GFC normal_form(DMP__DRLDRL__GFC p, List g, unsigned& m) {
+    return GC_normalForm__DRLDRL__GFC_d(p, g, m);
+  }
+  static DMP__DRLDRL__GFC constant(unsigned c) { return Coerce_from_GFC_DMP__DRLDRL__GFC_d(c); }
+  static List eval_var_one(List l, int i) { return eval_var_one_DMP__DRLDRL__GFC_d(l, i); }
+  static unsigned nvars() { return internal_nb_var_DRLDRL; }
+  static void replay_message(BUS& bus, Messages& out, Messages m) { bus.Wz_parse(out, m); }
   static int dim_of_basis() { return Wz_dim_of_basis; }
   static void print_hilbert(const qov::wz_modp::univarpoly* p) { Wz_affiche_Hilbert(p); }
   static void kill_hilbert(qov::wz_modp::univarpoly* p) { Wz_kill_all_Hilb_Poly(p); }
@@ -220,6 +251,197 @@ template <class B> struct Main {
     return false;
   }
 
+  /// Replays a channel: its messages through the dispatcher until QUIT. The blocking read of
+  /// each message number is marked, so that SIGTERM ends the server there at once.
+  static void replay(BUS& bus) {
+    for (Messages out = MSG_WZ_UNKNOWN; out != MSG_WZ_QUIT;) {
+      Signals<B>::safe_point();
+      Messages m = MSG_WZ_UNKNOWN;
+      {
+        WaitingForMessage waiting;
+        bus >> m;
+      }
+      Signals<B>::safe_point();
+      Ops::replay_message(bus, out, m);
+    }
+  }
+
+  /// The action letter 'b' refined by the options, first match wins.
+  static unsigned refine(unsigned action) {
+    const BuildFlags& o = options();
+    const struct {
+      bool on;
+      unsigned action;
+    } table[] = {
+        {o.want_immediate_display != 0, 'd'},
+        {want_log_display != 0, 'L'},
+        {o.want_hilbert_include != 0, 'H'},
+        {want_by_product != 0, 'M'},
+        {want_ntl_factor != 0, 'N'},
+        {o.want_robot_display != 0, 'Z'},
+        {want_ntl_squarefree != 0, 'N'},
+        {want_uspensky != 0, 'R'},
+        {want_unrr != 0, 'U'},
+        {want_multZ != 0, 'V'},
+        {want_nbody != 0, 'W'},
+        {want_prepare_generic != nullptr || want_prepare_shape != 0, 'G'},
+        {want_prepare_useless != 0, 'P'},
+        {want_map_normalForm != 0, 'M'},
+        {o.want_decomp_step1 != 0, 'l'},
+        {o.want_compute_change != 0, 'c'},
+        {want_intersect != 0, 'I'},
+        {want_map_fglm != 0, 'f'},
+        {want_decomposition != 0, 'D'},
+        {want_squarefreeform != 0, 'S'},
+        {o.want_map_compact || o.want_map_canonic || o.want_map_orbit, 'C'},
+    };
+    for (const auto& row : table)
+      if (row.on)
+        return row.action;
+    return action;
+  }
+
+  /// The text-file run of -read (a name beginning with '@' names a message file).
+  [[noreturn]] static void text_file_run(const char* name) {
+    List list = nullptr;
+    unsigned action = 'b';
+    if (name[0] == '@') {
+      RBUS channel(name + 1);
+      replay(channel);
+      list = dispatch_state<B>.memo_last_Groebner;
+    } else {
+      String_or_File source = String_or_File::from_file(ouvrir(name, "r"));
+      action = Ops::init_file_parse(source);
+      list = Ops::parse(source);
+    }
+    if (const char* extra = options().extra_pol) {
+      const std::string text = std::string("[") + extra + "]";
+      String_or_File source = String_or_File::from_string(text.c_str());
+      list = Ops::append(list, Ops::parse(source));
+    }
+    const float t0 = delay();
+    if (action == 'b')
+      action = refine(action);
+    if (want_homog)
+      list = homog_d(list, static_cast<int>(Ops::nvars()) - 1);
+    Signals<B>::safe_point();
+    if (action == 'b')
+      action_b(list, t0);
+    else
+      Output("Unknown type %c of file!\n", static_cast<char>(action));
+    finish();
+  }
+
+  static void action_b(List list, float t0) {
+    if (!options().want_pretend_gbasis)
+      list = Ops::groebner(list);
+    const float t1 = delay();
+    Signals<B>::safe_point();
+    want_to_save = 1;
+    pipe_header("#properties [GB, ");
+    if (list && want_hilbert)
+      hilbert_lines(list);
+    List result = list;
+    if (poly_are_on_command_line) {
+      result = nullptr;
+      for (List c = Ops::import(poly_are_on_command_line); c; c = c->next) {
+        typename B::Coef m{};
+        auto* form = Ops::normal_form(c->element, list, m);
+        result = qov::fam::cons<typename B::Family>(Ops::constant(m), result);
+        result = qov::fam::cons<typename B::Family>(form, result);
+      }
+    }
+    if (const int v = state_of<B>.parser.want_eval_var_one; v >= 0)
+      result = Ops::eval_var_one(result, v);
+    if (want_quiet) {
+      display(result);
+      if (want_output) {
+        label(options().end_of_math);
+        label("\n");
+      }
+    } else {
+      label("Output: ");
+      display(result);
+      label("\n");
+    }
+    Output(Ops::kTimeLine, static_cast<double>(t1 - t0));
+    Output("(Buchberger)\n");
+    if constexpr (B::kPrimeField) {
+      if (options().want_decomp_step1 && Ops::dim_of_basis() >= 0) {
+        const float t2 = delay();
+        List_List_DMP__DRLDRL__GFC sets = decomp_step1(result);
+        show_sets(sets);
+        Output("#C Serveur: %.2f sec\n", static_cast<double>(delay() - t2));
+      }
+    }
+  }
+
+  /// The -file run: the replay of a message file, then the basis of the list that follows its
+  /// QUIT (or the last basis, for a change of order or a decomposition).
+  [[noreturn]] static void message_file_run(const char* name) {
+    RBUS channel(name);
+    replay(channel);
+    Messages m = MSG_WZ_UNKNOWN;
+    channel >> m;
+    List basis = nullptr;
+    if (m == MSG_WZ_CHANGE || m == MSG_WZ_LEXTRI) {
+      basis = dispatch_state<B>.memo_last_Groebner;
+    } else {
+      List input = Ops::sort(Ops::read(channel));
+      show("Input: ", input);
+      Signals<B>::safe_point();
+      const float t5 = delay();
+      basis = options().want_pretend_gbasis ? input : Ops::groebner(input);
+      const float t6 = delay();
+      Signals<B>::safe_point();
+      const float extra = aux_cpu;
+      aux_cpu = 0;
+      want_to_save = 1;
+      show("Output: ", basis);
+      if (!want_quiet)
+        Output("       Nb sol: %d Sp dim: %u Serveur: %.2f sec\n", Ops::dim_of_basis(),
+               sparse_dim(basis), static_cast<double>(t6 - t5 + extra));
+      if (want_hilbert)
+        hilbert_lines(basis);
+      if (options().want_statistics)
+        Signals<B>::display_stats(basis);
+    }
+    if constexpr (B::kPrimeField) {
+      if (Ops::dim_of_basis() >= 0)
+        decompose(basis);
+    } else if (options().want_compute_change && can_change_order(basis)) {
+      if (options().want_fglm_matrix) {
+        generate_Mult_by_xn__BigDexp__VGF(basis);
+      } else {
+        set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(Ops::nvars(), 0, 0);
+        want_to_save = 1;
+        // The degree-to-lex change of ordering is not part of this build yet.
+        Warning("FGLM pas fait !\n");
+      }
+    }
+    finish();
+  }
+
+  /// The triangular decomposition after a basis (prime-field build).
+  static void decompose(List basis) {
+    const float t = delay();
+    List_List_DMP__DRLDRL__GFC sets = decomp_step1(basis);
+    want_to_save = 1;
+    label("Output: ");
+    show_sets(sets);
+    if (!want_quiet)
+      Output("                Serveur: %.2f sec\n", static_cast<double>(delay() - t));
+  }
+
+  /// The -test run: the replay of a message file and one more message number.
+  [[noreturn]] static void replay_run(const char* name) {
+    RBUS channel(name);
+    replay(channel);
+    Messages m = MSG_WZ_UNKNOWN;
+    channel >> m;
+    finish();
+  }
+
   /// The built-in sample run on the word w (a positive decimal number of variables).
   [[noreturn]] static void sample_run(const char* word) {
     const long k = positive_decimal(word, INT_MAX);
@@ -251,14 +473,8 @@ template <class B> struct Main {
       hilbert_lines(basis);
     aux_cpu = 0;
     if constexpr (B::kPrimeField) {
-      if (Ops::dim_of_basis() >= 0) {
-        const float t9 = delay();
-        List_List_DMP__DRLDRL__GFC triangular = decomp_step1(basis);
-        label("Output: ");
-        show_sets(triangular);
-        if (!want_quiet)
-          Output("                Serveur: %.2f sec\n", static_cast<double>(delay() - t9));
-      }
+      if (Ops::dim_of_basis() >= 0)
+        decompose(basis);
     } else if (options().want_compute_change && can_change_order(basis)) {
       // The degree-to-lex change of ordering is not part of this build yet.
       Warning("FGLM pas fait !\n");
@@ -297,12 +513,21 @@ template <class B> struct Main {
     init_admin();
     init_pretty();
     Ops::init_packages();
+    // A message file without set-up messages (a -save file) is read in this shape.
+    Ops::start_shape();
     axiom_output = log_output;
     Fortran.stream = log_output;
     Kelpo.stream = log_output;
 
-    if (options().want_read_file || options().want_file_sample || options().want_test)
-      Fatal("this server cannot read its input from a file yet\n");
+    if (options().want_read_file)
+      text_file_run(options().file_name);
+    if (options().want_file_sample)
+      message_file_run(options().file_name);
+    if (options().want_test) {
+      if (argc != 2)
+        Fatal("%s", kUsage);
+      replay_run(argv[1]);
+    }
     if (argc == 1) {
       if (help_seen)
         finish();
@@ -315,10 +540,16 @@ template <class B> struct Main {
     Fatal("%s", kUsage);
   }
 
-  [[noreturn]] static void client_run(const char*, const char* port) {
-    if (positive_decimal(port, 65535) == 0)
+  /// The client run: the messages of the controlling process at host, port.
+  [[noreturn]] static void client_run(const char* host, const char* port) {
+    const long number = positive_decimal(port, 65535);
+    if (number == 0)
       Fatal("%s", kUsage);
-    Fatal("this server cannot take its input from a controlling process yet\n");
+    std::signal(SIGTSTP, SIG_IGN);
+    BUS channel(static_cast<int>(number), host);
+    replay(channel);
+    channel.kill();
+    finish();
   }
 
   static void flags_of_build(int& argc, char**& argv) {
