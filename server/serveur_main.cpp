@@ -310,9 +310,11 @@ template <class B> struct Main {
       replay(channel);
       list = dispatch_state<B>.memo_last_Groebner;
     } else {
-      String_or_File source = String_or_File::from_file(ouvrir(name, "r"));
+      FILE* stream = ouvrir(name, "r");
+      String_or_File source = String_or_File::from_file(stream);
       action = Ops::init_file_parse(source);
       list = Ops::parse(source);
+      (void)fermer(stream); // reaps the gzip child of a compressed input
     }
     if (const char* extra = options().extra_pol) {
       const std::string text = std::string("[") + extra + "]";

@@ -5,10 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,9 +117,29 @@ std::vector<long> fixture_series(const std::string& system, const std::string& k
   return {};
 }
 
-const std::regex
-    kTimeLine("#C Time [0-9]+\\.[0-9][0-9] sec for computing a GB for a (BigDexp|DRLDRL) "
-              "ordering\\(Buchberger\\)\n");
+// The text with every time ("12.34 sec") masked as "T sec".
+std::string mask_times(const std::string& text) {
+  std::string out;
+  std::size_t k = 0;
+  while (k < text.size()) {
+    std::size_t j = k;
+    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])))
+      ++j;
+    const bool time = j > k && j + 7 <= text.size() && text[j] == '.' &&
+                      std::isdigit(static_cast<unsigned char>(text[j + 1])) &&
+                      std::isdigit(static_cast<unsigned char>(text[j + 2])) &&
+                      text.compare(j + 3, 4, " sec") == 0;
+    if (time) {
+      out += "T sec";
+      k = j + 7;
+    } else {
+      const std::size_t next = std::max(j, k + 1);
+      out.append(text, k, next - k);
+      k = next;
+    }
+  }
+  return out;
+}
 
 class ReadRun : public testing::TestWithParam<std::tuple<Build, const char*>> {};
 
@@ -147,7 +168,9 @@ TEST_P(ReadRun, LongFormEqualsTheFixtures) {
             fixture_basis(system, build.prime));
   const std::string tail = r.out.substr(r.out.find(']', output) + 1);
   ASSERT_FALSE(tail.empty());
-  EXPECT_TRUE(tail[0] == '\n' && std::regex_match(tail.substr(1), kTimeLine)) << tail;
+  EXPECT_EQ(mask_times(tail), std::string("\n#C Time T sec for computing a GB for a ") +
+                                  (build.prime == 65521 ? "DRLDRL" : "BigDexp") +
+                                  " ordering(Buchberger)\n");
   std::remove(input.c_str());
 }
 
