@@ -1,6 +1,7 @@
 // The message runs of both server programs: a message file written byte by byte (-file, -test,
 // '@' names), and the client run against a controlling process listening on 127.0.0.1.
 #include "runtime/messages.h"
+#include "tests/programs/serveur_output.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/ref_poly.h"
 #include "tests/support/wire_bytes.h"
@@ -22,8 +23,11 @@
 namespace {
 
 using qov::test::Bytes;
+using qov::test::canonical_items;
 using qov::test::cat;
+using qov::test::fixture_basis;
 using qov::test::half;
+using qov::test::list_items;
 using qov::test::Program;
 using qov::test::ProgramResult;
 using qov::test::run_program;
@@ -75,31 +79,10 @@ std::string write_bytes(const std::string& name, const Bytes& bytes) {
   return path;
 }
 
-std::vector<std::string> list_items(const std::string& out, std::size_t from) {
-  const std::size_t begin = out.find('[', from);
-  if (begin == std::string::npos)
-    throw std::runtime_error("no list in\n" + out);
-  const std::size_t end = out.find(']', begin);
-  std::vector<std::string> items;
-  std::stringstream in(out.substr(begin + 1, end - begin - 1));
-  for (std::string item; std::getline(in, item, ',');)
-    items.push_back(item);
-  return items;
-}
-
 const std::vector<std::string> kNames{"a", "b", "c", "d"};
 
 std::string canonical_output(const std::string& out, std::size_t from, std::uint64_t p) {
-  std::vector<qov::ref::IntPoly> polys;
-  for (const std::string& item : list_items(out, from))
-    polys.push_back(qov::ref::parse_poly(item, kNames));
-  return qov::ref::canonical(qov::ref::Zp{p}, polys, {"x1", "x2", "x3", "x4"});
-}
-
-std::string fixture_basis(const std::string& system, std::uint64_t p) {
-  const qov::ref::PolyFile f =
-      qov::ref::read_fixture("bases/" + system + ".p" + std::to_string(p) + ".txt");
-  return qov::ref::canonical(qov::ref::Zp{p}, f.polys, f.vars);
+  return canonical_items(list_items(out, from), kNames, p, {"x1", "x2", "x3", "x4"});
 }
 
 class MessageRun : public testing::TestWithParam<Build> {};

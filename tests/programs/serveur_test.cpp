@@ -1,4 +1,5 @@
 // The two server programs run whole: sample runs against the fixtures, exit statuses, signals.
+#include "tests/programs/serveur_output.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/ref_poly.h"
 
@@ -27,35 +28,12 @@ std::vector<std::string> x_names(std::size_t n) {
   return names;
 }
 
-// The list after the first "Output: " read back in the Fortran form (names a, b, c, ... as the
-// samples declare them), as the polynomials of x1, x2, ...
-std::vector<qov::ref::IntPoly> output_basis(const std::string& out, std::size_t nvars) {
-  const std::size_t at = out.find("Output: [");
-  if (at == std::string::npos)
-    throw std::runtime_error("no Output: in\n" + out);
-  const std::size_t begin = at + 9;
-  const std::size_t end = out.find(']', begin);
-  std::vector<std::string> names;
-  for (std::size_t i = 0; i < nvars; ++i)
-    names.emplace_back(1, static_cast<char>('a' + i));
-  std::vector<qov::ref::IntPoly> polys;
-  std::stringstream items(out.substr(begin, end - begin));
-  for (std::string item; std::getline(items, item, ',');)
-    polys.push_back(qov::ref::parse_poly(item, names));
-  return polys;
-}
-
-std::string fixture_canonical(const std::string& name, std::uint64_t p) {
-  const qov::ref::PolyFile f = qov::ref::read_fixture("bases/" + name);
-  return qov::ref::canonical(qov::ref::Zp{p}, f.polys, x_names(f.vars.size()));
-}
-
 struct SampleCase {
   const char* label;
   bool modp;
   std::vector<std::string> args;
   std::vector<std::string> env;
-  const char* fixture;
+  const char* fixture; ///< the system of the fixture basis
   std::size_t nvars;
   std::uint64_t prime;
   friend void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.label; }
@@ -67,28 +45,30 @@ TEST_P(SampleRun, BasisEqualsTheFixture) {
   const SampleCase& c = GetParam();
   const ProgramResult r = run_program(c.modp ? kModp : kInt, c.args, c.env);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  const std::string got =
-      qov::ref::canonical(qov::ref::Zp{c.prime}, output_basis(r.out, c.nvars), x_names(c.nvars));
-  EXPECT_EQ(got, fixture_canonical(c.fixture, c.prime));
+  // The samples name their variables a, b, c, ...
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < c.nvars; ++i)
+    names.emplace_back(1, static_cast<char>('a' + i));
+  const std::size_t output = r.out.find("Output: [");
+  ASSERT_NE(output, std::string::npos) << r.out;
+  EXPECT_EQ(qov::test::canonical_items(qov::test::list_items(r.out, output), names, c.prime,
+                                       x_names(c.nvars)),
+            qov::test::fixture_basis(c.fixture, c.prime));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Serveur, SampleRun,
     testing::Values(
-        SampleCase{"int_cyclic4", false, {"4"}, {}, "cyclic-4.p4294967291.txt", 4, 4294967291u},
-        SampleCase{
-            "int_katsura3", false, {"-kat", "4"}, {}, "katsura-3.p4294967291.txt", 4, 4294967291u},
-        SampleCase{
-            "modp_cyclic4_block", true, {"-block", "4", "4"}, {}, "cyclic-4.p65521.txt", 4, 65521},
-        SampleCase{
-            "modp_katsura3", true, {"-kat", "4"}, {"WZBLOCK=4"}, "katsura-3.p65521.txt", 4, 65521},
-        SampleCase{
-            "modp_cyclic5_p2", true, {"-block", "5", "5"}, {"WZPRIME=2"}, "cyclic-5.p2.txt", 5, 2},
+        SampleCase{"int_cyclic4", false, {"4"}, {}, "cyclic-4", 4, 4294967291u},
+        SampleCase{"int_katsura3", false, {"-kat", "4"}, {}, "katsura-3", 4, 4294967291u},
+        SampleCase{"modp_cyclic4_block", true, {"-block", "4", "4"}, {}, "cyclic-4", 4, 65521},
+        SampleCase{"modp_katsura3", true, {"-kat", "4"}, {"WZBLOCK=4"}, "katsura-3", 4, 65521},
+        SampleCase{"modp_cyclic5_p2", true, {"-block", "5", "5"}, {"WZPRIME=2"}, "cyclic-5", 5, 2},
         SampleCase{"modp_katsura5_p32003",
                    true,
                    {"-block", "6", "-kat", "6"},
                    {"WZPRIME=32003"},
-                   "katsura-5.p32003.txt",
+                   "katsura-5",
                    6,
                    32003}),
     [](const testing::TestParamInfo<SampleCase>& i) { return std::string(i.param.label); });

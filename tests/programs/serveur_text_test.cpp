@@ -1,5 +1,6 @@
 // The text-file runs of both server programs: fixture systems read with -read, their bases and
 // Hilbert lines against the fixtures, the pipe header read back, and the display options.
+#include "tests/programs/serveur_output.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/ref_poly.h"
 
@@ -16,6 +17,9 @@
 
 namespace {
 
+using qov::test::canonical_items;
+using qov::test::fixture_basis;
+using qov::test::list_items;
 using qov::test::ProgramResult;
 using qov::test::run_program;
 
@@ -62,35 +66,6 @@ std::vector<std::string> fixture_vars(const std::string& system) {
   for (std::string v; std::getline(names, v, ',');)
     vars.push_back(v);
   return vars;
-}
-
-// The items of the bracketed list that begins at or after from, in the Fortran form.
-std::vector<std::string> list_items(const std::string& out, std::size_t from) {
-  const std::size_t begin = out.find('[', from);
-  if (begin == std::string::npos)
-    throw std::runtime_error("no list in\n" + out);
-  const std::size_t end = out.find(']', begin);
-  std::vector<std::string> items;
-  std::stringstream in(out.substr(begin + 1, end - begin - 1));
-  for (std::string item; std::getline(in, item, ',');)
-    items.push_back(item);
-  return items;
-}
-
-// The canonical text of printed polynomials in the names vars, written in the names out.
-std::string canonical_items(const std::vector<std::string>& items,
-                            const std::vector<std::string>& vars, std::uint64_t p,
-                            const std::vector<std::string>& out = {}) {
-  std::vector<qov::ref::IntPoly> polys;
-  for (const std::string& item : items)
-    polys.push_back(qov::ref::parse_poly(item, vars));
-  return qov::ref::canonical(qov::ref::Zp{p}, polys, out.empty() ? vars : out);
-}
-
-std::string fixture_basis(const std::string& system, std::uint64_t p) {
-  const qov::ref::PolyFile f =
-      qov::ref::read_fixture("bases/" + system + ".p" + std::to_string(p) + ".txt");
-  return qov::ref::canonical(qov::ref::Zp{p}, f.polys, f.vars);
 }
 
 // The coefficients of a series numerator printed in T ("1-T-T^2+T^4"), lowest degree first.
