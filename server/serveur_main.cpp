@@ -243,6 +243,16 @@ template <class B> struct Main {
     std::exit(0);
   }
 
+  /// The change of order of a zero-dimensional basis in n variables to the lexicographic order
+  /// (integer build), shown, saved and timed.
+  static void change_order(List basis, unsigned n) {
+    set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(n, 0, 0);
+    want_to_save = 1;
+    (void)basis;
+    // The degree-to-lex change of ordering (degre_to_lexico_...) is not part of this build yet.
+    Warning("FGLM pas fait !\n");
+  }
+
   /// The dimension check and the zero-dimension predicate every change of order passes first.
   static bool can_change_order(List basis) {
     if (Ops::dim_of_basis() >= 0 && Ops::zero_dimensional(basis))
@@ -415,10 +425,7 @@ template <class B> struct Main {
       if (options().want_fglm_matrix) {
         generate_Mult_by_xn__BigDexp__VGF(basis);
       } else {
-        set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(Ops::nvars(), 0, 0);
-        want_to_save = 1;
-        // The degree-to-lex change of ordering is not part of this build yet.
-        Warning("FGLM pas fait !\n");
+        change_order(basis, Ops::nvars());
       }
     }
     finish();
@@ -478,8 +485,7 @@ template <class B> struct Main {
       if (Ops::dim_of_basis() >= 0)
         decompose(basis);
     } else if (options().want_compute_change && can_change_order(basis)) {
-      // The degree-to-lex change of ordering is not part of this build yet.
-      Warning("FGLM pas fait !\n");
+      change_order(basis, static_cast<unsigned>(n));
     }
     finish();
   }
