@@ -223,3 +223,22 @@ INSTANTIATE_TEST_SUITE_P(Serveur, MessageRun, testing::ValuesIn(kBuilds),
                          [](const auto& i) { return std::string(i.param.label); });
 
 } // namespace
+
+namespace {
+
+// -stats of an empty trailing list: a count of 0 and a largest length of 0.
+TEST_P(MessageRun, StatsOfTheEmptyList) {
+  const Build& b = GetParam();
+  const std::string path =
+      write_bytes(std::string(b.label) + "empty.msg",
+                  cat({b.domain(4), word(MSG_WZ_QUIT), word(MSG_WZ_Begin), word(MSG_WZ_End)}));
+  const ProgramResult r = run_program(b.program, {"-stats", "-file", path});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Statistiques:\n  Nombre de polynomes 0\n  Longueur du plus grand "
+                       "polynome 0\n"),
+            std::string::npos)
+      << r.out;
+  std::remove(path.c_str());
+}
+
+} // namespace

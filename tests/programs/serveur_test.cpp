@@ -159,6 +159,18 @@ TEST(ServeurSignals, Usr2AndHupLetTheRunGoOn) {
   }
 }
 
+// Not quiet, the report has its fixed lines (keyed on the progress symbols on standard output).
+TEST(ServeurSignals, Usr2ReportWithItsLines) {
+  Program p(kModp, {"-block", "7", "7"});
+  ASSERT_TRUE(p.wait_for("[2]", true));
+  p.signal(SIGUSR2);
+  const ProgramResult r = p.finish();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Info sur le serveur: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n  coef=GFC, ordre=DRLDRL, methode=SUCRE\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Nb sol: 924"), std::string::npos) << "the run goes on";
+}
+
 TEST(ServeurSignals, TermEndsCleanlyAndCutsTheSaveFile) {
   const std::string save = testing::TempDir() + "serveur_term.save";
   {
