@@ -237,9 +237,10 @@ template <class B> struct Impl {
     case MSG_WZ_CHANGE:
     case MSG_WZ_CHANGE_FIRST_POL:
     case MSG_WZ_RMT_CHANGE:
+      return true;
     // Results of the integer build's change of ordering.
     case MSG_WZ_RMT_SEND_GLBASIS:
-      return true;
+      return B::kPrimeField;
     // The prime-field build's triangular decomposition.
     case MSG_WZ_LEXTRI:
     case MSG_WZ_RMT_LEXTRI:
@@ -298,7 +299,7 @@ template <class B> struct Impl {
     bus << static_cast<Messages>(c);
     for (std::uint32_t i = 0; i < c; ++i) {
       const char* name = B::names()[i];
-      bus.out_Atome(name ? name : "", name ? 0 : 0);
+      bus.out_Atome(name ? name : "", 0);
     }
     bus.flush();
   }
@@ -419,6 +420,7 @@ template <class B> int Impl<B>::parse(BUS& bus, Messages& out, Messages m) {
     s.memo_last_Groebner = basis(l, v);
     out_list(bus, s.memo_last_Groebner);
     if (m == MSG_WZ_PGROEBNER) {
+      bus.flush(); // the list goes out before the report
       Lib.stream = second_stream(host, port);
       delete[] host;
       Preparation(s.memo_last_Groebner);
@@ -535,6 +537,11 @@ template <class B> int Impl<B>::parse(BUS& bus, Messages& out, Messages m) {
   // ---- replies of stored results ----
   case MSG_WZ_RMT_SEND_GBASIS:
     out_list(bus, s.memo_last_Groebner);
+    bus << s.memo_last_time_Groebner << O::dim();
+    bus.flush();
+    break;
+  case MSG_WZ_RMT_SEND_GLBASIS:
+    qov::fam::write_list<qov::fam::BigLexpVgf, true>(bus, s.memo_lex_Groebner, 0);
     bus << s.memo_last_time_Groebner << O::dim();
     bus.flush();
     break;
@@ -706,6 +713,7 @@ template <class B> void Dispatcher<B>::replay(BUS& bus) {
 template <class B> void Dispatcher<B>::forget() {
   DispatchState<B>& s = dispatch_state<B>;
   s.memo_last_Groebner = nullptr;
+  s.memo_lex_Groebner = nullptr;
   s.memo_last_triang_sets = nullptr;
   s.memo_last_reduc_Groebner = nullptr;
   s.memo_list_reduc = nullptr;

@@ -4,6 +4,7 @@
 // BUS::Wz_int_parse and BUS::Wz_parse are its two instances.
 #pragma once
 
+#include "families/family_traits.h"
 #include "runtime/bus.h"
 #include "server/build_traits.h"
 
@@ -17,6 +18,8 @@ namespace qov::server {
 template <class B> struct DispatchState {
   using I = typename B::Family;
   typename I::List* memo_last_Groebner = nullptr;
+  /// The last lexicographic basis of the change of ordering (integer build).
+  qov::fam::BigLexpVgf::List* memo_lex_Groebner = nullptr;
   typename I::ListList* memo_last_triang_sets = nullptr;
   typename I::List* memo_last_reduc_Groebner = nullptr;
   typename I::List* memo_list_reduc = nullptr; ///< newest first

@@ -8,8 +8,8 @@
 // The Wz allocator never gives memory back, so every input takes its pools and cells from an
 // arena that the next input starts over, and every package's pools and state are made fresh.
 // A basis of random polynomials may take as long as it likes, so an input whose messages use
-// more than a second of CPU time is cut there (a virtual-time signal jumps back to the target;
-// the fresh state of the next input makes up for what the jump left half done).
+// more than a quarter second of CPU time is cut there (a virtual-time signal jumps back to the
+// target; the fresh state of the next input makes up for what the jump left half done).
 #include "algorithms/hilbert_cells.h"
 #include "algorithms/lextri.h"
 #include "algorithms/normal_form.h"
@@ -24,6 +24,7 @@
 #include "runtime/log.h"
 #include "server/build_names.h"
 #include "server/dispatcher.h"
+#include "tests/fuzz/fuzz_arena.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -37,29 +38,7 @@
 
 namespace {
 
-struct ProcessExit {
-  int status;
-};
-
-[[noreturn]] void trap_exit(int status) {
-  throw ProcessExit{status};
-}
-
-constexpr std::size_t kArenaBytes = std::size_t{128} << 20;
-std::unique_ptr<char[]> g_arena;
-std::size_t g_arena_used = 0;
-Wz_malloc_function g_real_malloc = nullptr;
-
-void* arena_take(uint32_t n) {
-  if (n == qov::vgf::kBlockRequest)
-    return g_real_malloc(n); // residue heap blocks: kept and reused through the heap's marks
-  const std::size_t size = (std::size_t{n} + 15) & ~std::size_t{15};
-  if (size > kArenaBytes - g_arena_used)
-    return nullptr;
-  void* at = g_arena.get() + g_arena_used;
-  g_arena_used += size;
-  return at;
-}
+using qov::fuzz::ProcessExit;
 
 sigjmp_buf g_budget;
 
@@ -76,11 +55,6 @@ void arm(long usec) {
 
 /// Messages of one input at most (each may compute).
 constexpr int kMaxMessages = 64;
-
-Garbage_State g_heap_mark{};
-uint32_t* g_primes = nullptr;
-uint32_t* g_modulo6 = nullptr;
-uint32_t g_vectors = 0;
 
 template <class B> void reset_build() {
   using I = typename B::Family;
@@ -111,13 +85,8 @@ void reset() {
   qov::hilbert::state<qov::hilbert::IntHilbert> = {};
   qov::hilbert::state<qov::hilbert::ModpHilbert> = {};
   qov::lextri::state_pool = {};
-  restore_wz_state_VGF(&g_heap_mark);
-  VGF::_prime = g_primes;
-  qov::vgf::Modulo6 = g_modulo6;
-  size_of_vectors = g_vectors;
-  if (MAGIC != 65521)
-    (void)set_module_GFC(65521);
-  g_arena_used = 0;
+  qov::fuzz::domain.restore();
+  qov::fuzz::arena.used = 0;
 }
 
 template <class B> void play(BUS& bus) {
@@ -147,23 +116,7 @@ extern "C" const char* __asan_default_options() {
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const int null = open("/dev/null", O_WRONLY);
-  dup2(null, STDOUT_FILENO);
-  close(null);
-  log_output = stdout;
-  human_user = 0;
-  set_VGF(1);
-  init_GFC();
-  save_wz_state_VGF(&g_heap_mark);
-  g_primes = VGF::_prime;
-  g_modulo6 = qov::vgf::Modulo6;
-  g_vectors = size_of_vectors;
-  g_arena = std::make_unique<char[]>(kArenaBytes);
-  g_real_malloc = Wz_int_Wz_malloc;
-  Wz_int_Wz_malloc = arena_take;
-  Wz_Wz_malloc = arena_take;
-  wz_stderr = stdout;
-  qov::rt::set_exit_handler(trap_exit);
+  qov::fuzz::start(1, std::size_t{128} << 20);
   struct sigaction a {};
   a.sa_handler = budget_spent;
   sigemptyset(&a.sa_mask);
@@ -184,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BUS bus(fds[0]);
     bus.can_write = 0;
     if (sigsetjmp(g_budget, 1) == 0) {
-      arm(1000000);
+      arm(250000);
       try {
         if ((data[0] & 1) != 0)
           play<qov::server::ModpServer>(bus);

@@ -16,6 +16,7 @@
 #include "server/build_names.h"
 #include "server/lexer.h"
 #include "server/parser.h"
+#include "tests/fuzz/fuzz_arena.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -29,38 +30,11 @@
 
 namespace {
 
-struct ProcessExit {
-  int status;
-};
-
-[[noreturn]] void trap_exit(int status) {
-  throw ProcessExit{status};
-}
-
-constexpr std::size_t kArenaBytes = std::size_t{64} << 20;
-std::unique_ptr<char[]> g_arena;
-std::size_t g_arena_used = 0;
-Wz_malloc_function g_real_malloc = nullptr;
-
-void* arena_take(uint32_t n) {
-  if (n == qov::vgf::kBlockRequest)
-    return g_real_malloc(n); // residue heap blocks: kept and reused through the heap's marks
-  const std::size_t size = (std::size_t{n} + 15) & ~std::size_t{15};
-  if (size > kArenaBytes - g_arena_used)
-    return nullptr;
-  void* at = g_arena.get() + g_arena_used;
-  g_arena_used += size;
-  return at;
-}
+using qov::fuzz::ProcessExit;
 
 /// The families' domains are capped so that one input's pool blocks fit the arena; a name past
 /// the cap is the parser's fatal error.
 constexpr unsigned kMaxFuzzVars = 12;
-
-Garbage_State g_heap_mark{};
-uint32_t* g_primes = nullptr;
-uint32_t* g_modulo6 = nullptr;
-uint32_t g_vectors = 0;
 
 template <class B> void reset_build() {
   qov::server::BuildState& s = qov::server::state_of<B>;
@@ -89,13 +63,8 @@ void reset() {
   want_block = -1;
   reset_build<qov::server::IntServer>();
   reset_build<qov::server::ModpServer>();
-  restore_wz_state_VGF(&g_heap_mark);
-  VGF::_prime = g_primes;
-  qov::vgf::Modulo6 = g_modulo6;
-  size_of_vectors = g_vectors;
-  if (MAGIC != 65521)
-    (void)set_module_GFC(65521);
-  g_arena_used = 0;
+  qov::fuzz::domain.restore();
+  qov::fuzz::arena.used = 0;
 }
 
 template <class B> void read_text(String_or_File& src) {
@@ -123,25 +92,8 @@ extern "C" const char* __asan_default_options() {
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The log goes nowhere; libFuzzer reports on standard error.
-  const int null = open("/dev/null", O_WRONLY);
-  dup2(null, STDOUT_FILENO);
-  close(null);
-  log_output = stdout;
-  human_user = 0;
-  set_VGF(2);
-  init_GFC();
-  save_wz_state_VGF(&g_heap_mark);
-  g_primes = VGF::_prime;
-  g_modulo6 = qov::vgf::Modulo6;
-  g_vectors = size_of_vectors;
-  g_arena = std::make_unique<char[]>(kArenaBytes);
-  g_real_malloc = Wz_int_Wz_malloc;
-  Wz_int_Wz_malloc = arena_take;
-  Wz_Wz_malloc = arena_take;
-  want_quiet = 1;
-  wz_stderr = stdout; // the -pipe2 counts go where the log goes
-  qov::rt::set_exit_handler(trap_exit);
+  qov::fuzz::start(2, std::size_t{64} << 20);
+  want_quiet = 1; // the -pipe2 counts go where the log goes
   return 0;
 }
 

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
+#include <random>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -101,42 +102,46 @@ struct Peer {
 /// One term of a polynomial: residues (one per prime) and exponents.
 using Term = std::pair<ref::Exps, std::vector<std::uint64_t>>;
 
-/// Per prime, the reference polynomials of the protocol list on the wire: [6], per polynomial
-/// [123] then [8] or terms [11]/[14] with the coefficient item ([10][v] or [171][k][residues]),
-/// [12] and one 16-bit exponent per variable, then [7].
-std::vector<std::vector<Term>> read_list_body(const Peer& p, bool prime_field, int nvars);
-std::vector<std::vector<Term>> read_list(const Peer& p, bool prime_field, int nvars) {
-  p.expect(MSG_WZ_Begin);
-  return read_list_body(p, prime_field, nvars);
+/// The terms of one protocol polynomial after its [123]: [8], or terms [11]/[14] with the
+/// coefficient item ([10][v] or [171][k][residues]), [12] and one 16-bit exponent per variable.
+std::vector<Term> read_poly_terms(const Peer& p, bool prime_field, int nvars) {
+  std::vector<Term> terms;
+  for (std::uint32_t t = p.u32(); t != MSG_WZ_NIL;) {
+    Term term;
+    if (prime_field) {
+      p.expect(MSG_WZ_GF);
+      term.second.push_back(p.u32());
+    } else {
+      p.expect(MSG_WZ_RAW);
+      const std::uint32_t k = p.u32();
+      for (std::uint32_t j = 0; j < k; ++j)
+        term.second.push_back(p.u32());
+    }
+    p.expect(MSG_WZ_DIRPCAT);
+    for (int i = 0; i < nvars; ++i)
+      term.first.push_back(p.u16());
+    terms.push_back(term);
+    if (t == MSG_WZ_LAST_GDMP)
+      break;
+    t = p.u32();
+  }
+  return terms;
 }
+
+/// The polynomials of a list whose [6] was read, up to its [7].
 std::vector<std::vector<Term>> read_list_body(const Peer& p, bool prime_field, int nvars) {
   std::vector<std::vector<Term>> polys;
   for (std::uint32_t w = p.u32(); w != MSG_WZ_End; w = p.u32()) {
     if (w != MSG_WZ_NEED_SORT)
       throw std::runtime_error("polynomial without [123]");
-    std::vector<Term> terms;
-    for (std::uint32_t t = p.u32(); t != MSG_WZ_NIL;) {
-      Term term;
-      if (prime_field) {
-        p.expect(MSG_WZ_GF);
-        term.second.push_back(p.u32());
-      } else {
-        p.expect(MSG_WZ_RAW);
-        const std::uint32_t k = p.u32();
-        for (std::uint32_t j = 0; j < k; ++j)
-          term.second.push_back(p.u32());
-      }
-      p.expect(MSG_WZ_DIRPCAT);
-      for (int i = 0; i < nvars; ++i)
-        term.first.push_back(p.u16());
-      terms.push_back(term);
-      if (t == MSG_WZ_LAST_GDMP)
-        break;
-      t = p.u32();
-    }
-    polys.push_back(terms);
+    polys.push_back(read_poly_terms(p, prime_field, nvars));
   }
   return polys;
+}
+/// A protocol list: [6], per polynomial [123] and its terms, then [7].
+std::vector<std::vector<Term>> read_list(const Peer& p, bool prime_field, int nvars) {
+  p.expect(MSG_WZ_Begin);
+  return read_list_body(p, prime_field, nvars);
 }
 
 /// A request's list of the integer polynomials of a fixture, coefficients reduced modulo p.
@@ -176,10 +181,22 @@ std::string canonical_of(const std::vector<std::vector<Term>>& polys, std::uint6
   return ref::canonical(k, g, vars);
 }
 
+/// A string item [56][len][bytes].
+Bytes atom(const std::string& text) {
+  Bytes b = cat({word(MSG_WZ_Atome), word(static_cast<std::uint32_t>(text.size()))});
+  b.insert(b.end(), text.begin(), text.end());
+  return b;
+}
+
 struct IntBuild {
   static constexpr bool kPrimeField = false;
   static constexpr std::uint64_t kPrime = 4294967291u;
   static int dispatch(BUS& bus, Messages& out, Messages m) { return bus.Wz_int_parse(out, m); }
+  /// The packages set up as a server starts.
+  static void start() {
+    want_quiet = 1;
+    init_SUCRE__DMP__BigDexp__VGF();
+  }
   static Bytes domain(int n) {
     return cat({word(MSG_WZ_set_vect), word(1), word(kPrime), word(MSG_WZ_set_offset), word(0),
                 word(MSG_WZ_set_nb_var), word(static_cast<std::uint32_t>(n))});
@@ -189,6 +206,12 @@ struct ModpBuild {
   static constexpr bool kPrimeField = true;
   static constexpr std::uint64_t kPrime = 65521;
   static int dispatch(BUS& bus, Messages& out, Messages m) { return bus.Wz_parse(out, m); }
+  static void start() {
+    want_quiet = 1;
+    init_GFC();
+    init_SUCRE__DMP__DRLDRL__GFC();
+    init_LEXTRI__DMP__DRLDRL__GFC();
+  }
   static Bytes domain(int n) {
     return cat({word(MSG_WZ_set_module), word(kPrime), word(MSG_WZ_set_nb_block),
                 word(static_cast<std::uint32_t>(n)), word(static_cast<std::uint32_t>(n))});
@@ -203,14 +226,7 @@ TYPED_TEST_SUITE(DispatcherTest, Builds);
 /// hello checked; body(peer, step) then speaks, step(m) dispatching one message.
 template <class T, class Body> qov::test::ChildRun serve(Body body) {
   return qov::test::run_in_child([&]() -> std::string {
-    want_quiet = 1;
-    if constexpr (T::kPrimeField) {
-      init_GFC();
-      init_SUCRE__DMP__DRLDRL__GFC();
-      init_LEXTRI__DMP__DRLDRL__GFC();
-    } else {
-      init_SUCRE__DMP__BigDexp__VGF();
-    }
+    T::start();
     Listener listener;
     BUS bus(listener.port, "127.0.0.1");
     bus.flush();
@@ -269,31 +285,8 @@ TYPED_TEST(DispatcherTest, BasisNormalFormAndStoredResultsMatchTheFixtures) {
     const Bytes one = list_bytes({x1sq}, T::kPrimeField, T::kPrime);
     peer.send(cat({word(MSG_WZ_NORMAL_FORM), Bytes(one.begin() + 4, one.end() - 4)}));
     (void)step();
-    // The reply polynomial is one protocol polynomial: read it as a one-member list.
-    std::vector<Term> r;
-    {
-      if (peer.u32() != MSG_WZ_NEED_SORT)
-        return "23 without [123]";
-      for (std::uint32_t t = peer.u32(); t != MSG_WZ_NIL;) {
-        Term term;
-        if (T::kPrimeField) {
-          peer.expect(MSG_WZ_GF);
-          term.second.push_back(peer.u32());
-        } else {
-          peer.expect(MSG_WZ_RAW);
-          const std::uint32_t k = peer.u32();
-          for (std::uint32_t j = 0; j < k; ++j)
-            term.second.push_back(peer.u32());
-        }
-        peer.expect(MSG_WZ_DIRPCAT);
-        for (int i = 0; i < n; ++i)
-          term.first.push_back(peer.u16());
-        r.push_back(term);
-        if (t == MSG_WZ_LAST_GDMP)
-          break;
-        t = peer.u32();
-      }
-    }
+    peer.expect(MSG_WZ_NEED_SORT);
+    const std::vector<Term> r = read_poly_terms(peer, T::kPrimeField, n);
     (void)peer.real();
     const ref::Zp k{T::kPrime};
     const ref::Order o{n, 0, false};
@@ -323,6 +316,20 @@ TYPED_TEST(DispatcherTest, BasisNormalFormAndStoredResultsMatchTheFixtures) {
       return "CYCLIC changed the basis";
     (void)peer.real();
     (void)peer.integer();
+    // 170 declares the four names, 165 sends them back in order.
+    peer.send(cat({word(MSG_WZ_RMT_LIST_VARIABLES), atom("x1"), atom("x2"), atom("x3"), atom("x4"),
+                   word(MSG_WZ_RMT_SEND_VARIABLES)}));
+    (void)step();
+    (void)step();
+    if (peer.u32() != 4)
+      return "165 count";
+    for (const char* name : {"x1", "x2", "x3", "x4"}) {
+      peer.expect(MSG_WZ_Atome);
+      std::string got(peer.u32(), '\0');
+      peer.read_bytes(got.data(), got.size());
+      if (got != name)
+        return "165 sent " + got;
+    }
     peer.send(word(MSG_WZ_QUIT));
     return step() == MSG_WZ_QUIT ? "" : "3 did not leave out = 3";
   });
@@ -340,6 +347,15 @@ TYPED_TEST(DispatcherTest, PerBuildUnknownMessagesAreReportedAndSkipped) {
       peer.send(word(m));
       if (step() != static_cast<Messages>(m))
         return "out";
+    }
+    if constexpr (!T::kPrimeField) {
+      // No change of ordering has run: 183 sends the empty lexicographic list.
+      peer.send(word(MSG_WZ_RMT_SEND_GLBASIS));
+      (void)step();
+      peer.expect(MSG_WZ_Begin);
+      peer.expect(MSG_WZ_End);
+      (void)peer.real();
+      (void)peer.integer();
     }
     peer.send(cat({word(MSG_WZ_LOOPBACK), word(MSG_WZ_SYNC)}));
     (void)step();
@@ -366,6 +382,9 @@ TYPED_TEST(DispatcherTest, OutOfRangePeerCountsEndTheServerNamingTheValue) {
       {cat({word(MSG_WZ_set_vect), word(0)}), "prime count 0 out of range in message 172"},
       {cat({word(MSG_WZ_set_vect), word(20001)}), "prime count 20001"},
       {cat({word(MSG_WZ_CYCLIC), word(99)}), "cyclic size 99 out of range in message 163"},
+      {cat({word(MSG_WZ_CYCLIC), word(0)}), "cyclic size 0 out of range in message 163"},
+      {cat({word(MSG_WZ_RMT_LIST_VARIABLES), atom(std::string(5000, 'a'))}),
+       "name length 5000 out of range in message 170"},
   };
   for (const Case& c : cases) {
     const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
@@ -376,13 +395,6 @@ TYPED_TEST(DispatcherTest, OutOfRangePeerCountsEndTheServerNamingTheValue) {
     EXPECT_EQ(run.status, 3) << c.message << run.report;
     EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
   }
-}
-
-/// A string item [56][len][bytes].
-Bytes atom(const std::string& text) {
-  Bytes b = cat({word(MSG_WZ_Atome), word(static_cast<std::uint32_t>(text.size()))});
-  b.insert(b.end(), text.begin(), text.end());
-  return b;
 }
 
 /// Whether fd has something to read (or a connection to accept) within ms milliseconds.
@@ -555,7 +567,13 @@ TEST(DispatcherIntTest, NonDefaultPrimesAndTheOffsetWordKeepTheStream) {
         const Term& t = l[0][0];
         if (t.second != std::vector<std::uint64_t>{p1 - 5, p2 - 7} || t.first != ref::Exps{1, 2})
           return "the term came back changed";
-        return "";
+        (void)peer.real();
+        (void)peer.integer();
+        // A new domain forgets the basis read under the old one.
+        peer.send(cat({word(MSG_WZ_set_vect), word(1), word(p1), word(MSG_WZ_RMT_SEND_GBASIS)}));
+        (void)step();
+        (void)step();
+        return read_list(peer, false, 2).empty() ? "" : "the old basis survived 172";
       });
   EXPECT_EQ(run.report, "") << run.out << run.err;
 }
@@ -644,6 +662,41 @@ TEST(DispatcherModpTest, LextriSetsAreTriangularAndCountThePoints) {
       });
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.report, "") << run.out;
+}
+
+TYPED_TEST(DispatcherTest, RandomWordsAfterASetUpEndWithStatusZeroOrThree) {
+  using T = TypeParam;
+  const ref::PolyFile system = ref::read_fixture("systems/katsura-3.txt");
+  std::mt19937 rng(45);
+  for (int c = 0; c < 60; ++c) {
+    // A valid set-up and basis, then words mostly among the message numbers, some raw.
+    Bytes stream = cat({T::domain(4), word(MSG_WZ_GROEBNER), word(16), word(0),
+                        list_bytes(system.polys, T::kPrimeField, T::kPrime)});
+    for (int k = 0; k < 12; ++k) {
+      const std::uint32_t r = rng();
+      stream = cat({stream, word(r % 4 == 0 ? r : r % 200)});
+    }
+    const qov::test::ChildRun run = qov::test::run_in_child([&]() -> std::string {
+      alarm(60);
+      T::start();
+      int fds[2];
+      if (pipe(fds) != 0)
+        return "pipe";
+      (void)!write(fds[1], stream.data(), stream.size());
+      close(fds[1]);
+      BUS bus(fds[0]);
+      bus.can_write = 0;
+      for (Messages out = MSG_WZ_UNKNOWN; out != MSG_WZ_QUIT;) {
+        Messages m{};
+        bus >> m;
+        if (m == MSG_WZ_PGROEBNER || m == MSG_WZ_PGROEBNER2 || m == MSG_WZ_LPGROEBNER)
+          break; // they connect where the stream says
+        (void)T::dispatch(bus, out, m);
+      }
+      return "";
+    });
+    EXPECT_TRUE(run.status == 0 || run.status == 3) << "case " << c << ": signal " << run.signal;
+  }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // printers see, the coefficient rings the headers install, the registry's limits, and a
 // fork-per-input run of random and mutated inputs (header, lists, the rest as tokens) that must
 // end normally or with status 3.
+#include "algorithms/sucre.h"
 #include "domains/default_primes32.h"
 #include "domains/gfc.h"
 #include "domains/vgf.h"
@@ -104,6 +105,28 @@ TYPED_TEST(ServerHeader, HandsTheVariableCountsToThePackageSetUp) {
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.report, TypeParam::Traits::kPrimeField ? c.modp_result : c.int_result);
   }
+}
+
+TYPED_TEST(ServerHeader, InitFileParseSetsUpThePackageForTheHeader) {
+  const ChildRun run = run_in_child([] {
+    want_quiet = 1;
+    set_up_domain<TypeParam>();
+    if constexpr (TypeParam::Traits::kPrimeField)
+      init_SUCRE__DMP__DRLDRL__GFC();
+    else
+      init_SUCRE__DMP__BigDexp__VGF();
+    String_or_File src = String_or_File::from_string("#vars [x, y] [t, u, v]\n#decomp_step1\n");
+    const unsigned action =
+        qov::server::HeaderReader<typename TypeParam::Traits>::init_file_parse(src);
+    std::string r = std::string(1, static_cast<char>(action)) + " ";
+    if constexpr (TypeParam::Traits::kPrimeField)
+      r +=
+          std::to_string(Nombre_variables_DRLDRL()) + " " + std::to_string(nb_first_block_DRLDRL());
+    else
+      r += std::to_string(Nombre_variables_BigDexp());
+    return r;
+  });
+  EXPECT_EQ(run.report, TypeParam::Traits::kPrimeField ? "l 5 2" : "l 5") << run.out;
 }
 
 TYPED_TEST(ServerHeader, ExtraNamesSurviveADomainSetUpAfterTheCommandLine) {
