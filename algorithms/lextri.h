@@ -1,0 +1,134 @@
+// The LEXTRI package of the prime-field build: triangular decomposition of a zero-dimensional
+// two-block basis by dynamic evaluation (inversion modulo a triangular set, splits on zero
+// divisors), its state pool, the two-level decompositions, cut files, graph lines and the memo of
+// components already shown. Owns the package statics (the memo, `sum_display_component`).
+#pragma once
+
+#include "families/dmp_drldrl_gfc.h"
+#include "families/pool.h"
+
+#include <cstdint>
+#include <string>
+
+/// One open branch of a decomposition: the pending polynomial to examine next (null when done),
+/// its triangular set and the link of the stack of open branches.
+struct sState {
+  List_DMP__DRLDRL__GFC cursor;
+  List_DMP__DRLDRL__GFC T;
+  sState* next;
+  /// A record from the state pool; records go back through kill_State, never through delete.
+  static void* operator new(std::size_t);
+  static void operator delete(void*) {}
+};
+using State = sState*;
+
+namespace qov::lextri {
+/// The state pool's traits: the families' Pool over sState (500 records a block, fixed size).
+struct StatePool {
+  using Node = sState;
+};
+using States = qov::fam::Pool<StatePool, sState>;
+inline qov::fam::PoolState<sState> state_pool{};
+
+/// Zero (the default) hashes components with the family's list hash; tests set another function
+/// to force collisions in the memo of components already shown.
+inline std::uint32_t (*component_hash)(List_DMP__DRLDRL__GFC, std::uint32_t) = nullptr;
+/// Clears the memo of components already shown and the degree sum (a fresh run, for tests).
+void reset_display_memo();
+
+/// The cut-file name for component n from a pattern holding exactly one %d or %u (%% allowed);
+/// any other pattern is fatal ("Invalid cut file: %s").
+[[nodiscard]] std::string cut_file_name(const char* pattern, int n);
+/// The pattern of the second level for first-level component b: prefix, b, ".", %d, suffix.
+[[nodiscard]] std::string sub_cut_pattern(const char* pattern, int b);
+} // namespace qov::lextri
+
+namespace qov::fam {
+template <> struct PoolSpec<qov::lextri::StatePool, sState> {
+  using E = sState;
+  static constexpr bool kTerm = false;
+  static constexpr bool kSized = false;
+  static constexpr bool kStableBoolean = true;
+  static constexpr std::uint32_t kPerBlock = 500;
+  [[nodiscard]] static PoolState<E>& state() { return qov::lextri::state_pool; }
+  [[nodiscard]] static const char* name() { return "State"; }
+  [[nodiscard]] static const char* owner() { return "LEXTRI__DMP__DRLDRL__GFC"; }
+  [[nodiscard]] static Wz_malloc_function hook() { return Wz_Wz_malloc; }
+  [[nodiscard]] static std::uint32_t& built_for() {
+    static std::uint32_t none = 0;
+    return none;
+  }
+  [[nodiscard]] static std::uint32_t words() { return 0; }
+  [[nodiscard]] static std::uint32_t raw_size() { return sizeof(E); }
+};
+} // namespace qov::fam
+
+// ---- the state pool's fixed names
+extern State& root_State;
+extern State& z_State;
+extern std::uint32_t& stat_wz_State;
+void wz_State();
+State new_State();
+State kill_State(State s);
+void init_Objet_State();
+std::uint32_t how_much_State();
+State creat_zone_State(std::uint32_t bytes, void* memory);
+State swap_zone_State(State& chain);
+State alloc_State();
+State rest_State(State chain, std::uint32_t n);
+State rest_State(State chain, std::int32_t n);
+State append_State(State a, State b);
+State kill_top_State(State s);
+void kill_all_State(State chain);
+State free_State(State s);
+void free_all_State(State chain);
+State merge_boolean_State(State e, State chain, Boolean (*before)(State, State));
+std::uint32_t size_State(State chain);
+State trier_State(State chain, int (*cmp)(State, State));
+State trier_boolean_State(State chain, Boolean (*before)(State, State));
+State copy_State(State chain);
+State copy_one_State(State s);
+
+// ---- display state (option globals live in runtime/options.h)
+extern int sum_display_component;
+/// Set while the factorisation is called by Ntl_factor.
+extern int want_ntl_factor_split;
+
+// ---- the package
+List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G);
+DMP__DRLDRL__GFC inverse_decomp_step1_DMP__DRLDRL__GFC(DMP__DRLDRL__GFC c, List_DMP__DRLDRL__GFC T,
+                                                       DMP__DRLDRL__GFC& z);
+List_List_DMP__DRLDRL__GFC decomp_2steps(List_DMP__DRLDRL__GFC G, std::uint32_t n);
+List_List_DMP__DRLDRL__GFC decomp_2steps_minimal(List_DMP__DRLDRL__GFC G, std::uint32_t n);
+List_List_DMP__DRLDRL__GFC decomp_univ_prime(List_DMP__DRLDRL__GFC C, List_DMP__DRLDRL__GFC R);
+List_List_DMP__DRLDRL__GFC decomp_univ_prime_minimal(List_DMP__DRLDRL__GFC C,
+                                                     List_DMP__DRLDRL__GFC R);
+List_List_DMP__DRLDRL__GFC simple_decomp(List_DMP__DRLDRL__GFC P, int estimate);
+List_List_DMP__DRLDRL__GFC split_components(List_List_DMP__DRLDRL__GFC L);
+List_List_DMP__DRLDRL__GFC split_component(List_DMP__DRLDRL__GFC C);
+List_List_DMP__DRLDRL__GFC split_polynomial(DMP__DRLDRL__GFC f);
+List_DMP__DRLDRL__GFC Ntl_factor(DMP__DRLDRL__GFC p);
+List_DMP__DRLDRL__GFC extract_useful_part(List_DMP__DRLDRL__GFC G);
+List_DMP__DRLDRL__GFC extract_useless_part(List_DMP__DRLDRL__GFC G);
+Boolean is_shape(List_DMP__DRLDRL__GFC G);
+void init_LEXTRI__DMP__DRLDRL__GFC();
+void inter_info_LEXTRI__DMP__DRLDRL__GFC();
+extern qov::fam::StatusHandler LEXTRI__DMP__DRLDRL__GFC_handler;
+
+// Operations the package uses internally, declared for its tests.
+List_DMP__DRLDRL__GFC Qov(List_DMP__DRLDRL__GFC G, int n);
+DMP__DRLDRL__GFC Nf(DMP__DRLDRL__GFC p, List_DMP__DRLDRL__GFC L);
+DMP__DRLDRL__GFC creduire1(DMP__DRLDRL__GFC f, List_DMP__DRLDRL__GFC L, unsigned& m,
+                           DMP__DRLDRL__GFC& q);
+DMP__DRLDRL__GFC creduire(DMP__DRLDRL__GFC f, List_DMP__DRLDRL__GFC L, unsigned& m,
+                          DMP__DRLDRL__GFC& q);
+List_DMP__DRLDRL__GFC insert(int k, DMP__DRLDRL__GFC p, List_DMP__DRLDRL__GFC T);
+List_DMP__DRLDRL__GFC minimalTriang(List_DMP__DRLDRL__GFC T);
+Boolean is_triang(List_DMP__DRLDRL__GFC T);
+int compute_degree(List_DMP__DRLDRL__GFC A, List_DMP__DRLDRL__GFC B);
+int graph_display(List_DMP__DRLDRL__GFC A, List_DMP__DRLDRL__GFC B, int n, const char* kind);
+std::uint32_t deja_affiche(List_DMP__DRLDRL__GFC C, std::uint32_t seed);
+void display_component(List_DMP__DRLDRL__GFC C, List_DMP__DRLDRL__GFC extra, const char* name);
+List_List_DMP__DRLDRL__GFC display_components(List_List_DMP__DRLDRL__GFC L,
+                                              List_DMP__DRLDRL__GFC extra, const char* name);
+List_List_DMP__DRLDRL__GFC decomp2_univ_prime(List_DMP__DRLDRL__GFC C, int mode, int a);
