@@ -23,10 +23,13 @@ namespace qov::fam {
 /// The answer of the counts for a basis that is not zero-dimensional (all bits set).
 inline constexpr std::uint32_t kNotZeroDimensional = UINT32_MAX;
 
-/// The leading term of a basis element in the current sentinel mode; null for zero.
-template <class I> [[nodiscard]] typename I::Node* leading_term(const typename I::List* cell) {
+/// The leading term of a basis element, behind its head when headed (by default: in the current
+/// sentinel mode); null for zero.
+template <class I>
+[[nodiscard]] typename I::Node* leading_term(const typename I::List* cell,
+                                             bool headed = I::state_.have_sentinelle != 0) {
   typename I::Node* p = cell->element;
-  return p && I::state_.have_sentinelle ? p->next : p;
+  return p && headed ? p->next : p;
 }
 
 /// The variables the staircase counts: all, or all but the homogenising last one.
@@ -85,17 +88,19 @@ template <class I>
 
 /// The monomials in the first `count` variables that no leading monomial of basis divides (in
 /// the sense of `divides`), in increasing lexicographic order; null for an empty basis. The
-/// coefficient slots are cleared, not set. Needs the pure powers (see enumerable).
+/// coefficient slots are cleared, not set. Needs the pure powers (see enumerable). headed: the
+/// basis elements carry heads (by default: in the current sentinel mode).
 template <class I, class Divides>
 [[nodiscard]] typename I::Node* standard_monomials(typename I::List* basis, std::uint32_t count,
-                                                   Divides divides) {
+                                                   Divides divides,
+                                                   bool headed = I::state_.have_sentinelle != 0) {
   using N = typename I::Node;
   using E = ExpTextOf<I>;
   if (!basis)
     return nullptr;
   auto in_ideal = [&](const N* u) {
     for (typename I::List* c = basis; c; c = c->next)
-      if (N* t = leading_term<I>(c); t && divides(u->exp(), t->exp()))
+      if (N* t = leading_term<I>(c, headed); t && divides(u->exp(), t->exp()))
         return true;
     return false;
   };

@@ -1,0 +1,58 @@
+// The ORDERING package of the integer build: the change of ordering of a zero-dimensional
+// degree-reverse-lexicographic basis over residue vectors to a lexicographic basis in shape
+// position (the matrix of multiplication by the main variable on the normal set, the sparse FGLM
+// once per working prime, the assembly across the primes), the staircase listing, the text export
+// of the matrix, the zero-dimension tests and the package set-up. The normal set, its basis and
+// the lexicographic builders are the unit's own state (ordering.cpp).
+#pragma once
+
+#include "families/dmp_bigdexp_vgf.h"
+#include "families/dmp_biglexp_vgf.h"
+
+/// The change of ordering of G (made monic in place): main < 0 is the last variable;
+/// all_coordinates 0 gives the minimal polynomial of the main variable alone, else the last
+/// variable's minimal polynomial first, then x_k + g_k(x_(n-1)) for every standard variable x_k,
+/// k from n - 2 down to 0; store 0 prints the first prime's results and answers null; bound is
+/// the degree bound of the minimal-polynomial-only mode. A basis holding a constant answers the
+/// list {1}; a prime at which no shape basis comes out answers null (see qov::ordering).
+List_DMP__BigLexp__VGF compute_C_Mult_by_xi__BigDexp__VGF(List_DMP__BigDexp__VGF G, int main,
+                                                          Boolean all_coordinates, Boolean store,
+                                                          int bound);
+/// The minimal polynomial of the last variable alone.
+List_DMP__BigLexp__VGF compute_C_Mult_by_xn__BigDexp__VGF(List_DMP__BigDexp__VGF G);
+/// The normal set of G, in increasing term order, one monomial a polynomial with coefficient 1.
+List_DMP__BigDexp__VGF staircase__BigDexp__VGF(List_DMP__BigDexp__VGF G);
+/// The normal set and the matrix of multiplication by the last variable on the Fortran printer
+/// (one line per entry, or the host-script list under want_Olvex_output).
+void generate_Mult_by_xn__BigDexp__VGF(List_DMP__BigDexp__VGF G);
+
+/// The lexicographic family's variables (every caller passes (n, 0, 0)).
+void set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(unsigned n, unsigned b1, unsigned x);
+/// Once per process, before any change of ordering.
+void init_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF();
+
+/// 1 when a leading monomial is 1 or every variable has a pure power among the leading monomials.
+int dimension0_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(List_DMP__BigDexp__VGF G);
+/// The same test, its findings and the number of solutions written on the log stream.
+int is_dim0_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(List_DMP__BigDexp__VGF G);
+/// True when every entry of the package accepts G: a leading monomial is 1 or every variable has
+/// a pure power (the entries end the process with an error otherwise). Callers that must not end
+/// ask this first.
+bool zero_dim_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(List_DMP__BigDexp__VGF G);
+
+namespace qov::ordering {
+
+/// What the last change of ordering found about its primes.
+struct Outcome {
+  bool bad_prime = false; ///< a prime gave no shape basis, or not the first prime's degrees
+  int prime_index = -1;   ///< that prime's index in VGF::_prime
+};
+/// The outcome of the last compute_C_Mult_by_xi__BigDexp__VGF (reset at its start).
+[[nodiscard]] Outcome last_outcome();
+
+/// Called with each prime's matrix just before its sparse FGLM run (tests force failures with
+/// it): the prime's index, D, the copy pairs, the dense rows and their residues (rows of S).
+using RowsHook = void (*)(int prime_index, int d, int* sparse, int* nosp, unsigned* cfs);
+void set_rows_hook(RowsHook hook);
+
+} // namespace qov::ordering
