@@ -27,16 +27,6 @@ struct BlockMode {
   bool saved;
 };
 
-/// The fixture basis modulo its prime, each element monic in the given order.
-ZpBasis fixture_basis(const std::string& name, std::uint32_t p, const ref::Order& o) {
-  const ref::PolyFile f = ref::read_fixture("bases/" + name + ".p" + std::to_string(p) + ".txt");
-  const ref::Zp k{p};
-  ZpBasis b;
-  for (const ref::IntPoly& g : f.polys)
-    b.push_back(ref::monic(k, ref::convert(k, o, g)));
-  return b;
-}
-
 /// Decreasing lexicographic order of the leading monomials.
 void sort_by_lead(ZpBasis& b, const ref::Order& lex) {
   std::sort(b.begin(), b.end(), [&](const ZpPoly& f, const ZpPoly& g) {
