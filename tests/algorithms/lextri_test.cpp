@@ -147,6 +147,24 @@ TEST(LextriFixtures, ComponentsAreTriangularAndCountThePoints) {
   }
 }
 
+// Two second-block variables: the initial x2 - x3 of x1 (x2 - x3) vanishes at (1, 1) only of the
+// four points of (x2^2 - x3, x3^2 - 1), and its inversion recurses into the lower part, where
+// x3 - 1 is a zero divisor in turn. Five points; the basis comes from the SUCRE package.
+TEST(LextriFixtures, InversionThatRecursesIntoTheLowerPart) {
+  LextriSession s(3, 1);
+  const std::vector<std::string> vars{"x1", "x2", "x3"};
+  const std::vector<std::string> texts{"x3^2-1", "x2^2-x3", "x1*x2-x1*x3", "x1^2-x1"};
+  std::vector<ref::IntPoly> system;
+  for (const std::string& t : texts)
+    system.push_back(ref::parse_poly(t, vars));
+  const FlagScope quiet(want_quiet, 1);
+  RunText text;
+  L basis = Qov(s.list(system), 1);
+  LL components = decomp_step1(basis);
+  EXPECT_EQ(check_components(s, components, system), 5);
+  EXPECT_EQ(count(components), 3u) << text.log();
+}
+
 // union-5's first block has two variables, and its two-block basis is not triangular there
 // (leading monomials x2^2, x1 x2 and x1^2 over x3 = 1): the components of a run are monic and
 // every input reduces to zero modulo them, but they hold more polynomials than variables.
@@ -426,19 +444,31 @@ private:
   std::vector<char> value_;
 };
 
+/// The display options of a run showing components into a scratch directory: the graph file
+/// "graph" with the label given, a cut pattern there (none when cut is empty), -pipe and the
+/// Hilbert degrees as given, quiet, the component counter at 1, the log captured.
+struct ShowScope {
+  ShowScope(const char* label_text, const std::string& cut_pattern, int pipe_on, int hilbert_on)
+      : graph(want_graph, dir / "graph"), label(graph_cmd, label_text),
+        cut(want_cut, cut_pattern.empty() ? "" : dir / cut_pattern), pipe(want_pipe, pipe_on),
+        quiet(want_quiet, 1), hilbert(want_hilbert, hilbert_on) {
+    if (cut_pattern.empty())
+      want_cut = nullptr;
+    global_index_cut = 1;
+  }
+  TempDir dir;
+  TextScope graph, label, cut;
+  FlagScope pipe, quiet, hilbert;
+  RunText text;
+};
+
 // With -cut, the components are counted and drawn; their files are written only under -pipe.
 TEST(LextriShow, CutFilesAndGraphLines) {
   for (const int pipe_on : {1, 0}) {
     SCOPED_TRACE(pipe_on);
-    TempDir dir;
     LextriSession s(2, 1);
-    const TextScope cut(want_cut, dir / "c%d.txt");
-    const TextScope graph(want_graph, dir / "graph");
-    const TextScope label(graph_cmd, "g");
-    const FlagScope pipe(want_pipe, pipe_on);
-    const FlagScope quiet(want_quiet, 1);
-    global_index_cut = 1;
-    RunText text;
+    const ShowScope show("g", "c%d.txt", pipe_on, 1);
+    const TempDir& dir = show.dir;
     // small-3 splits into x2 = -1 (x1 = 0) and x2 = 1 (x1 over {0, 1}).
     const ref::PolyFile basis = ref::read_fixture("lextri/small-3.p65521.txt");
     EXPECT_EQ(decomp_step1(s.list(basis.polys)), nullptr);
@@ -459,15 +489,11 @@ std::uint32_t same_hash(L, std::uint32_t) {
 }
 
 TEST(LextriShow, RadicalShowsEachDistinctComponentOnce) {
-  TempDir dir;
   LextriSession s(2, 1);
   const std::vector<std::string> vars{"x1", "x2"};
-  const TextScope graph(want_graph, dir / "graph");
-  const TextScope label(graph_cmd, "g");
+  const ShowScope show("g", "", 0, 0);
+  const TempDir& dir = show.dir;
   const FlagScope radical(want_radical, 1);
-  const FlagScope hilbert(want_hilbert, 0);
-  global_index_cut = 1;
-  RunText text;
   L a = s.list({"x1-1", "x2-1"}, vars);
   L b = s.list({"x1-2", "x2-1"}, vars);
   // a shown, its copy not, b shown: the index still counts all three.
@@ -489,17 +515,10 @@ TEST(LextriShow, TwoLevelGraphLabels) {
   // The first level works on the polynomials free of x1: x3^4 - 1 splits on x3^2 - 1 into
   // (x2, x3^2 + 1) and (x2^2 - x2, x3^2 - 1); with x1 x3 - x1 joined, the second of them splits
   // again on x3 - 1, the first does not.
-  TempDir dir;
   LextriSession s(3, 2);
   const std::vector<std::string> vars{"x1", "x2", "x3"};
-  const TextScope graph(want_graph, dir / "graph");
-  const TextScope label(graph_cmd, "g");
-  const TextScope cut(want_cut, dir / "c%d.txt");
-  const FlagScope pipe(want_pipe, 0);
-  const FlagScope quiet(want_quiet, 1);
-  const FlagScope hilbert(want_hilbert, 1);
-  global_index_cut = 1;
-  RunText text;
+  const ShowScope show("g", "c%d.txt", 0, 1);
+  const TempDir& dir = show.dir;
   const std::vector<std::string> system{"x3^4-1", "x2*x3^2-x2", "x2^2-x2", "x1*x3-x1", "x1^2-x1"};
   EXPECT_EQ(decomp_2steps_minimal(s.list(system, vars), 1), nullptr);
   EXPECT_EQ(read_file(dir / "graph"), read_file(ref::data_path("lextri/two-level.graph")));
@@ -508,17 +527,10 @@ TEST(LextriShow, TwoLevelGraphLabels) {
 }
 
 TEST(LextriShow, SecondLevelWithNothingLeftShowsTheComponent) {
-  TempDir dir;
   LextriSession s(2, 1);
   const std::vector<std::string> vars{"x1", "x2"};
-  const TextScope graph(want_graph, dir / "graph");
-  const TextScope label(graph_cmd, "g/1");
-  const TextScope cut(want_cut, dir / "c1.%d.txt");
-  const FlagScope pipe(want_pipe, 1);
-  const FlagScope quiet(want_quiet, 1);
-  const FlagScope hilbert(want_hilbert, 0);
-  global_index_cut = 1;
-  RunText text;
+  const ShowScope show("g/1", "c1.%d.txt", 1, 0);
+  const TempDir& dir = show.dir;
   EXPECT_EQ(decomp_univ_prime_minimal(s.list({"x1-x2", "x2^2-2"}, vars), nullptr), nullptr);
   EXPECT_EQ(read_file(dir / "graph"), "component g/1/1 0,0 green\n#C total degree 0\n");
   const std::string file = read_file(dir / "c1.1.txt");
