@@ -15,6 +15,9 @@ constinit int Wz_int_read_from_string = 0;
 constinit char** global_List_variables = nullptr;
 
 constinit int want_quiet = 0;
+constinit int want_verbose_remote = 0;
+constinit int want_homog_before_compute = 0;
+constinit int want_slave = 0;
 constinit int want_pipe = 0;
 constinit int want_pipe2 = 0;
 constinit int want_Olvex_output = 0;

@@ -58,6 +58,11 @@ extern int want_log;
 extern int want_Olvex_show;
 extern int want_elim;
 extern int want_block; // -1
+/// Flags of the server's message dispatcher: French trace lines of the remote-control messages,
+/// homogenising lists before the remote computations, and the slave mode message 22 sets.
+extern int want_verbose_remote;
+extern int want_homog_before_compute;
+extern int want_slave;
 extern int want_intersect;
 extern int want_quotient_display;
 extern int want_qhomogene;

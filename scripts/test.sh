@@ -23,7 +23,7 @@ for preset in "${presets[@]}"; do
   if [ "$preset" = fuzz ]; then
     # A one-minute smoke run of each target over its committed seeds; what it finds goes to a
     # scratch corpus, never into the seeds.
-    for target in server_text; do
+    for target in server_text server_dispatch; do
       corpus=$(mktemp -d)
       if ! "build/fuzz/tests/fuzz/${target}_fuzz" -max_total_time=60 -max_len=4096 \
         -artifact_prefix=build/fuzz/ "$corpus" "tests/fuzz/seeds/$target" \

@@ -1,6 +1,7 @@
 // The header reader, written once for both builds.
 #include "server/header.h"
 
+#include "algorithms/sucre.h"
 #include "runtime/log.h"
 #include "server/build_traits.h"
 #include "server/lexer.h"
@@ -106,6 +107,15 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
   } else {
     return {action, count0, 0, 0};
   }
+}
+
+template <class B> unsigned HeaderReader<B>::init_file_parse(String_or_File& source) {
+  const HeaderShape h = read_header(source);
+  if constexpr (B::kPrimeField)
+    set_SUCRE__DMP__DRLDRL__GFC(h.n, h.b, h.c);
+  else
+    set_SUCRE__DMP__BigDexp__VGF(h.n, h.b, h.c);
+  return h.action;
 }
 
 template struct HeaderReader<IntServer>;

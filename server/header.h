@@ -22,6 +22,8 @@ template <class B> struct HeaderReader {
   /// Reads the header up to its action command (tokens with define = 1: every name declares a
   /// variable). End of input first is fatal.
   static HeaderShape read_header(String_or_File& source);
+  /// read_header, then set_SUCRE_...(n, b, c) with its shape; answers the action letter.
+  static unsigned init_file_parse(String_or_File& source);
   /// The coefficient ring of a modulus token (index, and for a list its count and primes).
   static void install_modulus(unsigned index, unsigned count, const unsigned long* primes);
 };

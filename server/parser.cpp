@@ -5,6 +5,7 @@
 #include "families/family.h"
 #include "runtime/files.h"
 #include "runtime/log.h"
+#include "server/dispatcher.h"
 #include "server/lexer.h"
 
 #include <cstdint>
@@ -37,10 +38,17 @@ template <class I> void raise(typename I::Node* t, unsigned index, unsigned expo
   I::Exp::put(t->exp(), sum > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(sum), index);
 }
 
-/// "#read" before a list: the list is the basis that replaying the channel leaves behind, which
-/// needs the build's message dispatcher; this server has none yet.
-[[noreturn]] void replay_read_channel() {
-  Fatal("#read: replaying a message file needs the message dispatcher\n");
+/// "#read" before a list: the list is the basis that replaying the channel leaves behind, a
+/// copy of it so that the caller may take it over.
+template <class B> typename B::Family::List* replay_read_channel() {
+  RBUS* channel = state_of<B>.parser.read_from_txt;
+  if (!channel || !channel->valid)
+    Fatal("#read: no message file to replay\n");
+  Dispatcher<B>::replay(*channel);
+  channel->kill();
+  delete channel;
+  state_of<B>.parser.read_from_txt = nullptr;
+  return qov::fam::copy_list<typename B::Family>(dispatch_state<B>.memo_last_Groebner);
 }
 
 } // namespace
@@ -105,7 +113,7 @@ template <class B> typename Parser<B>::List Parser<B>::parse_list(String_or_File
     if (token == '[')
       break;
     if (token == kReadToken)
-      replay_read_channel();
+      return replay_read_channel<B>();
     if (token == kEndOfInput)
       return nullptr;
   }

@@ -10,6 +10,7 @@
 #include "tests/support/families.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/ref_poly.h"
+#include "tests/support/wire_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -416,20 +417,39 @@ TEST(ServerParserModpDeathTest, ANameOutsideTheFamilysDomainIsRefused) {
             "#error (fatal): parse_DMP__DRLDRL__GFC: no variable x2 in a domain of 2 variables\n");
 }
 
-TYPED_TEST(ServerParserDeathTest, AReadCommandBeforeTheListNeedsTheDispatcher) {
+TYPED_TEST(ServerParser, AReadCommandBeforeTheListReplaysItsMessageFile) {
+  // The message file: a list [x + 2*y] (message 6) and QUIT, as a controller would write them.
+  using qov::test::cat;
+  using qov::test::half;
+  using qov::test::word;
+  const auto coef = [](std::uint32_t r) {
+    if constexpr (TypeParam::Traits::kPrimeField)
+      return cat({word(MSG_WZ_GF), word(r)});
+    else
+      return cat({word(MSG_WZ_RAW), word(3), word(r), word(r), word(r)});
+  };
+  const qov::test::Bytes bytes =
+      cat({word(MSG_WZ_Begin), word(MSG_WZ_GDMP), coef(1), word(MSG_WZ_DIRPCAT), half(1), half(0),
+           half(0), word(MSG_WZ_LAST_GDMP), coef(2), word(MSG_WZ_DIRPCAT), half(0), half(1),
+           half(0), word(MSG_WZ_End), word(MSG_WZ_QUIT)});
   char name[] = "/tmp/qov_read_XXXXXX";
-  close(mkstemp(name));
+  const int fd = mkstemp(name);
+  (void)!write(fd, bytes.data(), bytes.size());
+  close(fd);
   const ChildRun run = run_in_child([&] {
     (void)start<TypeParam>(kXyz);
-    const std::string text = std::string("#read ") + name + "\n[x]";
+    const std::string text = std::string("#read ") + name + "\n[z]";
     String_or_File src = String_or_File::from_string(text.c_str());
-    (void)TypeParam::parse_list(src);
-    return std::string("read");
+    const typename TypeParam::Family::List* l = TypeParam::parse_list(src);
+    const std::string expected = TypeParam::Traits::kPrimeField
+                                     ? "1*[1 0 0] + 2*[0 1 0]"
+                                     : "1*[1 0 0] + 2*[0 1 0] | 1*[1 0 0] + 2*[0 1 0] | "
+                                       "1*[1 0 0] + 2*[0 1 0]";
+    return describe<TypeParam>(l) == expected + "\n" ? std::string() : describe<TypeParam>(l);
   });
   std::remove(name);
-  EXPECT_EQ(run.status, 3);
-  EXPECT_EQ(run.out, "#error (fatal): #read: replaying a message file needs the message "
-                     "dispatcher\n");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.report, "") << run.out;
 }
 
 } // namespace

@@ -1,0 +1,48 @@
+// The server's message dispatcher: one message of the protocol carried out on a channel (its
+// arguments read, the computation run on the server state, the reply written back on the same
+// channel), and the replay of a whole channel through it. Written once over the build traits;
+// BUS::Wz_int_parse and BUS::Wz_parse are its two instances.
+#pragma once
+
+#include "runtime/bus.h"
+#include "server/build_traits.h"
+
+#include <string>
+
+namespace qov::server {
+
+/// What the dispatcher of one build keeps for the life of the process. Lists and polynomials are
+/// never shared between two holders: a message that makes a second holder designate a value
+/// gives it its own copy.
+template <class B> struct DispatchState {
+  using I = typename B::Family;
+  typename I::List* memo_last_Groebner = nullptr;
+  typename I::ListList* memo_last_triang_sets = nullptr;
+  typename I::List* memo_last_reduc_Groebner = nullptr;
+  typename I::List* memo_list_reduc = nullptr; ///< newest first
+  typename I::Node* last_pol = nullptr;
+  typename B::Coef last_pol_coef{};
+  bool coef_made = false; ///< last_pol_coef holds this domain's zero
+  typename I::List* last_lpol = nullptr;
+  float memo_last_time_Groebner = 0;
+  /// The kept connection of messages 75, 76 and 86, its socket stream and its address.
+  BUS* second = nullptr;
+  FILE* second_stream = nullptr;
+  std::string second_host;
+  int second_port = 0;
+};
+
+template <class B> inline DispatchState<B> dispatch_state{};
+
+template <class B> struct Dispatcher {
+  /// Carries out message m (read from the channel first when m is MSG_WZ_UNKNOWN); out := the
+  /// message carried out. Always answers 0.
+  static int parse(BUS& bus, Messages& out, Messages m);
+  /// Dispatches the channel's messages until one leaves out = MSG_WZ_QUIT (end of input reads
+  /// as QUIT).
+  static void replay(BUS& bus);
+  /// Forgets what was computed under the previous domain.
+  static void forget();
+};
+
+} // namespace qov::server

@@ -1,0 +1,203 @@
+// libFuzzer target of the server's message dispatcher: a byte stream as a peer would send it,
+// played message by message through BUS::Wz_int_parse or BUS::Wz_parse. The first byte chooses
+// the build (bit 0); the rest is the stream, read through a pipe. Replies are dropped (the
+// channel does not write). Messages 75, 76 and 86, which connect to the host the stream names,
+// end the input instead. Fatal errors and the quit message, which end the process by design,
+// are trapped through the exit handler and end the input.
+//
+// The Wz allocator never gives memory back, so every input takes its pools and cells from an
+// arena that the next input starts over, and every package's pools and state are made fresh.
+// A basis of random polynomials may take as long as it likes, so an input whose messages use
+// more than a second of CPU time is cut there (a virtual-time signal jumps back to the target;
+// the fresh state of the next input makes up for what the jump left half done).
+#include "algorithms/hilbert_cells.h"
+#include "algorithms/lextri.h"
+#include "algorithms/normal_form.h"
+#include "algorithms/sucre.h"
+#include "algorithms/sugar_pairs.h"
+#include "algorithms/sugar_state.h"
+#include "domains/gfc.h"
+#include "domains/vgf.h"
+#include "domains/vgf_heap.h"
+#include "families/family.h"
+#include "runtime/bus.h"
+#include "runtime/log.h"
+#include "server/build_names.h"
+#include "server/dispatcher.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <fcntl.h>
+#include <memory>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+struct ProcessExit {
+  int status;
+};
+
+[[noreturn]] void trap_exit(int status) {
+  throw ProcessExit{status};
+}
+
+constexpr std::size_t kArenaBytes = std::size_t{128} << 20;
+std::unique_ptr<char[]> g_arena;
+std::size_t g_arena_used = 0;
+Wz_malloc_function g_real_malloc = nullptr;
+
+void* arena_take(uint32_t n) {
+  if (n == qov::vgf::kBlockRequest)
+    return g_real_malloc(n); // residue heap blocks: kept and reused through the heap's marks
+  const std::size_t size = (std::size_t{n} + 15) & ~std::size_t{15};
+  if (size > kArenaBytes - g_arena_used)
+    return nullptr;
+  void* at = g_arena.get() + g_arena_used;
+  g_arena_used += size;
+  return at;
+}
+
+sigjmp_buf g_budget;
+
+void budget_spent(int) {
+  siglongjmp(g_budget, 1);
+}
+
+void arm(long usec) {
+  itimerval t{};
+  t.it_value.tv_sec = usec / 1000000;
+  t.it_value.tv_usec = usec % 1000000;
+  setitimer(ITIMER_VIRTUAL, &t, nullptr);
+}
+
+/// Messages of one input at most (each may compute).
+constexpr int kMaxMessages = 64;
+
+Garbage_State g_heap_mark{};
+uint32_t* g_primes = nullptr;
+uint32_t* g_modulo6 = nullptr;
+uint32_t g_vectors = 0;
+
+template <class B> void reset_build() {
+  using I = typename B::Family;
+  qov::server::BuildState& s = qov::server::state_of<B>;
+  s.parser.header_length = 0;
+  s.parser.memo_header[0] = '\0';
+  s.parser.comment = nullptr;
+  s.parser.comment_length = 0;
+  s.registry = {};
+  std::fill_n(B::names(), 2000, nullptr);
+  B::extra_vars() = 0;
+  B::extra_end_vars() = 0;
+  I::state_ = qov::fam::fresh_state<I>();
+  qov::server::Dispatcher<B>::forget();
+  qov::server::dispatch_state<B> = {};
+  qov::sugar::pairs_state<I> = {};
+  qov::sugar::sugar_state<I> = {};
+  qov::normal::normal_state<I> = {};
+}
+
+void reset() {
+  Fatal_loop = 0;
+  want_pipe = want_pipe2 = want_slave = want_verbose_remote = want_homog_before_compute = 0;
+  want_quiet = want_fortran = want_compute_nb_sol = 1;
+  reset_build<qov::server::IntServer>();
+  reset_build<qov::server::ModpServer>();
+  qov::fam::BigLexpVgf::state_ = qov::fam::fresh_state<qov::fam::BigLexpVgf>();
+  qov::hilbert::state<qov::hilbert::IntHilbert> = {};
+  qov::hilbert::state<qov::hilbert::ModpHilbert> = {};
+  qov::lextri::state_pool = {};
+  restore_wz_state_VGF(&g_heap_mark);
+  VGF::_prime = g_primes;
+  qov::vgf::Modulo6 = g_modulo6;
+  size_of_vectors = g_vectors;
+  if (MAGIC != 65521)
+    (void)set_module_GFC(65521);
+  g_arena_used = 0;
+}
+
+template <class B> void play(BUS& bus) {
+  if constexpr (B::kPrimeField) {
+    init_SUCRE__DMP__DRLDRL__GFC();
+    init_LEXTRI__DMP__DRLDRL__GFC();
+  } else {
+    init_SUCRE__DMP__BigDexp__VGF();
+  }
+  for (int k = 0; k < kMaxMessages; ++k) {
+    Messages m{};
+    bus >> m;
+    if (m == MSG_WZ_PGROEBNER || m == MSG_WZ_PGROEBNER2 || m == MSG_WZ_LPGROEBNER)
+      return;
+    Messages out{};
+    (void)qov::server::Dispatcher<B>::parse(bus, out, m);
+    if (out == MSG_WZ_QUIT)
+      return;
+  }
+}
+
+} // namespace
+
+// The Wz allocator never gives memory back: no leak report.
+extern "C" const char* __asan_default_options() {
+  return "detect_leaks=0";
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, STDOUT_FILENO);
+  close(null);
+  log_output = stdout;
+  human_user = 0;
+  set_VGF(1);
+  init_GFC();
+  save_wz_state_VGF(&g_heap_mark);
+  g_primes = VGF::_prime;
+  g_modulo6 = qov::vgf::Modulo6;
+  g_vectors = size_of_vectors;
+  g_arena = std::make_unique<char[]>(kArenaBytes);
+  g_real_malloc = Wz_int_Wz_malloc;
+  Wz_int_Wz_malloc = arena_take;
+  Wz_Wz_malloc = arena_take;
+  wz_stderr = stdout;
+  qov::rt::set_exit_handler(trap_exit);
+  struct sigaction a {};
+  a.sa_handler = budget_spent;
+  sigemptyset(&a.sa_mask);
+  sigaction(SIGVTALRM, &a, nullptr);
+  reset();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0 || size > 60000)
+    return 0;
+  int fds[2];
+  if (pipe(fds) != 0)
+    return 0;
+  (void)!write(fds[1], data + 1, size - 1);
+  close(fds[1]);
+  {
+    BUS bus(fds[0]);
+    bus.can_write = 0;
+    if (sigsetjmp(g_budget, 1) == 0) {
+      arm(1000000);
+      try {
+        if ((data[0] & 1) != 0)
+          play<qov::server::ModpServer>(bus);
+        else
+          play<qov::server::IntServer>(bus);
+      } catch (const ProcessExit& e) {
+        if (e.status != 3 && e.status != 0)
+          __builtin_trap(); // only the fatal path and the quit message may end an input
+      }
+    }
+    arm(0);
+  }
+  close(fds[0]);
+  reset();
+  return 0;
+}

@@ -1,0 +1,649 @@
+// The message dispatcher of both builds spoken to over a real loopback connection: the test
+// listens on 127.0.0.1, the dispatcher's channel connects to it, requests are hand-built byte
+// strings and replies are decoded word by word. Bases are compared with the fixtures through
+// the reference code's canonical text; every case runs in a forked child (the server state is
+// process-wide and its errors end the process).
+#include "algorithms/lextri.h"
+#include "algorithms/sucre.h"
+#include "domains/gfc.h"
+#include "domains/vgf.h"
+#include "runtime/bus.h"
+#include "runtime/log.h"
+#include "server/dispatcher.h"
+#include "tests/server/server_test_util.h"
+#include "tests/support/ref_poly.h"
+#include "tests/support/wire_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using qov::test::Bytes;
+using qov::test::cat;
+using qov::test::half;
+using qov::test::word;
+namespace ref = qov::ref;
+
+/// A listening socket on 127.0.0.1 with a kernel-chosen port.
+struct Listener {
+  int fd = -1;
+  int port = 0;
+  Listener() {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd, 4);
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    port = ntohs(a.sin_port);
+  }
+  ~Listener() { close(fd); }
+};
+
+/// The test's end of a connection: writes requests, reads replies word by word.
+struct Peer {
+  int fd = -1;
+  explicit Peer(int listen_fd) { fd = accept(listen_fd, nullptr, nullptr); }
+  ~Peer() { close(fd); }
+  void send(const Bytes& b) const { (void)!write(fd, b.data(), b.size()); }
+  void read_bytes(void* dst, std::size_t n) const {
+    auto* p = static_cast<unsigned char*>(dst);
+    while (n > 0) {
+      const ssize_t k = ::read(fd, p, n);
+      if (k <= 0)
+        throw std::runtime_error("connection ended");
+      p += k;
+      n -= static_cast<std::size_t>(k);
+    }
+  }
+  std::uint32_t u32() const {
+    unsigned char b[4];
+    read_bytes(b, 4);
+    return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+  }
+  std::uint16_t u16() const {
+    unsigned char b[2];
+    read_bytes(b, 2);
+    return static_cast<std::uint16_t>(b[0] << 8 | b[1]);
+  }
+  /// [16][v]
+  int integer() const {
+    expect(16);
+    return static_cast<int>(u32());
+  }
+  /// [24][bits]
+  float real() const {
+    expect(24);
+    const std::uint32_t bits = u32();
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  }
+  void expect(std::uint32_t w) const {
+    const std::uint32_t got = u32();
+    if (got != w)
+      throw std::runtime_error("expected word " + std::to_string(w) + ", got " +
+                               std::to_string(got));
+  }
+};
+
+/// One term of a polynomial: residues (one per prime) and exponents.
+using Term = std::pair<ref::Exps, std::vector<std::uint64_t>>;
+
+/// Per prime, the reference polynomials of the protocol list on the wire: [6], per polynomial
+/// [123] then [8] or terms [11]/[14] with the coefficient item ([10][v] or [171][k][residues]),
+/// [12] and one 16-bit exponent per variable, then [7].
+std::vector<std::vector<Term>> read_list_body(const Peer& p, bool prime_field, int nvars);
+std::vector<std::vector<Term>> read_list(const Peer& p, bool prime_field, int nvars) {
+  p.expect(MSG_WZ_Begin);
+  return read_list_body(p, prime_field, nvars);
+}
+std::vector<std::vector<Term>> read_list_body(const Peer& p, bool prime_field, int nvars) {
+  std::vector<std::vector<Term>> polys;
+  for (std::uint32_t w = p.u32(); w != MSG_WZ_End; w = p.u32()) {
+    if (w != MSG_WZ_NEED_SORT)
+      throw std::runtime_error("polynomial without [123]");
+    std::vector<Term> terms;
+    for (std::uint32_t t = p.u32(); t != MSG_WZ_NIL;) {
+      Term term;
+      if (prime_field) {
+        p.expect(MSG_WZ_GF);
+        term.second.push_back(p.u32());
+      } else {
+        p.expect(MSG_WZ_RAW);
+        const std::uint32_t k = p.u32();
+        for (std::uint32_t j = 0; j < k; ++j)
+          term.second.push_back(p.u32());
+      }
+      p.expect(MSG_WZ_DIRPCAT);
+      for (int i = 0; i < nvars; ++i)
+        term.first.push_back(p.u16());
+      terms.push_back(term);
+      if (t == MSG_WZ_LAST_GDMP)
+        break;
+      t = p.u32();
+    }
+    polys.push_back(terms);
+  }
+  return polys;
+}
+
+/// A request's list of the integer polynomials of a fixture, coefficients reduced modulo p.
+Bytes list_bytes(const std::vector<ref::IntPoly>& polys, bool prime_field, std::uint64_t p) {
+  Bytes b = word(MSG_WZ_Begin);
+  for (const ref::IntPoly& f : polys) {
+    for (std::size_t k = 0; k < f.terms.size(); ++k) {
+      mpz_class c = f.terms[k].second % static_cast<unsigned long>(p);
+      if (c < 0)
+        c += static_cast<unsigned long>(p);
+      const auto r = static_cast<std::uint32_t>(c.get_ui());
+      b = cat({b, word(k + 1 == f.terms.size() ? MSG_WZ_LAST_GDMP : MSG_WZ_GDMP),
+               prime_field ? cat({word(MSG_WZ_GF), word(r)})
+                           : cat({word(MSG_WZ_RAW), word(1), word(r)}),
+               word(MSG_WZ_DIRPCAT)});
+      for (int e : f.terms[k].first)
+        b = cat({b, half(static_cast<std::uint32_t>(e))});
+    }
+    if (f.terms.empty())
+      b = cat({b, word(MSG_WZ_NIL)});
+  }
+  return cat({b, word(MSG_WZ_End)});
+}
+
+/// Canonical text of a decoded list modulo p (the first residue of each term).
+std::string canonical_of(const std::vector<std::vector<Term>>& polys, std::uint64_t p,
+                         const std::vector<std::string>& vars) {
+  const ref::Zp k{p};
+  const ref::Order o{static_cast<int>(vars.size()), 0, false};
+  std::vector<ref::Poly<ref::Zp>> g;
+  for (const auto& f : polys) {
+    std::vector<std::pair<ref::Exps, std::uint64_t>> t;
+    for (const Term& term : f)
+      t.emplace_back(term.first, term.second.at(0));
+    g.push_back(ref::from_terms(k, o, t));
+  }
+  return ref::canonical(k, g, vars);
+}
+
+struct IntBuild {
+  static constexpr bool kPrimeField = false;
+  static constexpr std::uint64_t kPrime = 4294967291u;
+  static int dispatch(BUS& bus, Messages& out, Messages m) { return bus.Wz_int_parse(out, m); }
+  static Bytes domain(int n) {
+    return cat({word(MSG_WZ_set_vect), word(1), word(kPrime), word(MSG_WZ_set_offset), word(0),
+                word(MSG_WZ_set_nb_var), word(static_cast<std::uint32_t>(n))});
+  }
+};
+struct ModpBuild {
+  static constexpr bool kPrimeField = true;
+  static constexpr std::uint64_t kPrime = 65521;
+  static int dispatch(BUS& bus, Messages& out, Messages m) { return bus.Wz_parse(out, m); }
+  static Bytes domain(int n) {
+    return cat({word(MSG_WZ_set_module), word(kPrime), word(MSG_WZ_set_nb_block),
+                word(static_cast<std::uint32_t>(n)), word(static_cast<std::uint32_t>(n))});
+  }
+};
+
+template <class T> class DispatcherTest : public ::testing::Test {};
+using Builds = ::testing::Types<IntBuild, ModpBuild>;
+TYPED_TEST_SUITE(DispatcherTest, Builds);
+
+/// In a child: a listener, the dispatcher's channel connected to it, the peer accepted and the
+/// hello checked; body(peer, step) then speaks, step(m) dispatching one message.
+template <class T, class Body> qov::test::ChildRun serve(Body body) {
+  return qov::test::run_in_child([&]() -> std::string {
+    want_quiet = 1;
+    if constexpr (T::kPrimeField) {
+      init_GFC();
+      init_SUCRE__DMP__DRLDRL__GFC();
+      init_LEXTRI__DMP__DRLDRL__GFC();
+    } else {
+      init_SUCRE__DMP__BigDexp__VGF();
+    }
+    Listener listener;
+    BUS bus(listener.port, "127.0.0.1");
+    bus.flush();
+    Peer peer(listener.fd);
+    try {
+      peer.expect(35);
+      if (peer.u32() != static_cast<std::uint32_t>(getpid()))
+        return "hello without the process id";
+      auto step = [&](Messages m = MSG_WZ_UNKNOWN) {
+        Messages out{};
+        (void)T::dispatch(bus, out, m);
+        return out;
+      };
+      return body(peer, step, listener);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+  });
+}
+
+TYPED_TEST(DispatcherTest, BasisNormalFormAndStoredResultsMatchTheFixtures) {
+  using T = TypeParam;
+  const ref::PolyFile system = ref::read_fixture("systems/katsura-3.txt");
+  const ref::PolyFile basis =
+      ref::read_fixture("bases/katsura-3.p" + std::to_string(T::kPrime) + ".txt");
+  const std::string expected = ref::canonical(ref::Zp{T::kPrime}, basis.polys, basis.vars);
+  const int n = 4;
+  const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    peer.send(T::domain(n));
+    for (int i = 0; i < (T::kPrimeField ? 2 : 3); ++i)
+      (void)step();
+    // m = 1 followed by 15 is 15: mode v = 0, the message word, the list.
+    peer.send(cat({word(MSG_WZ_GROEBNER), word(16), word(0),
+                   list_bytes(system.polys, T::kPrimeField, T::kPrime)}));
+    if (step() != MSG_WZ_GROEBNER)
+      return "out is not 15";
+    if (canonical_of(read_list(peer, T::kPrimeField, n), T::kPrime, basis.vars) != expected)
+      return "basis differs from the fixture";
+    (void)peer.real();
+    if (const int dim = peer.integer(); dim != 8)
+      return "solution count " + std::to_string(dim);
+    // 158 sends the stored basis again, 162 the count.
+    peer.send(word(MSG_WZ_RMT_SEND_GBASIS));
+    (void)step();
+    if (canonical_of(read_list(peer, T::kPrimeField, n), T::kPrime, basis.vars) != expected)
+      return "158 differs";
+    (void)peer.real();
+    (void)peer.integer();
+    peer.send(word(MSG_WZ_RMT_SEND_DIMENSION));
+    (void)step();
+    if (peer.integer() != 8)
+      return "162 differs";
+    // Normal form of x1^2 by the basis against the reference normal form.
+    ref::IntPoly x1sq;
+    x1sq.terms.push_back({{2, 0, 0, 0}, mpz_class(1)});
+    const Bytes one = list_bytes({x1sq}, T::kPrimeField, T::kPrime);
+    peer.send(cat({word(MSG_WZ_NORMAL_FORM), Bytes(one.begin() + 4, one.end() - 4)}));
+    (void)step();
+    // The reply polynomial is one protocol polynomial: read it as a one-member list.
+    std::vector<Term> r;
+    {
+      if (peer.u32() != MSG_WZ_NEED_SORT)
+        return "23 without [123]";
+      for (std::uint32_t t = peer.u32(); t != MSG_WZ_NIL;) {
+        Term term;
+        if (T::kPrimeField) {
+          peer.expect(MSG_WZ_GF);
+          term.second.push_back(peer.u32());
+        } else {
+          peer.expect(MSG_WZ_RAW);
+          const std::uint32_t k = peer.u32();
+          for (std::uint32_t j = 0; j < k; ++j)
+            term.second.push_back(peer.u32());
+        }
+        peer.expect(MSG_WZ_DIRPCAT);
+        for (int i = 0; i < n; ++i)
+          term.first.push_back(peer.u16());
+        r.push_back(term);
+        if (t == MSG_WZ_LAST_GDMP)
+          break;
+        t = peer.u32();
+      }
+    }
+    (void)peer.real();
+    const ref::Zp k{T::kPrime};
+    const ref::Order o{n, 0, false};
+    std::vector<ref::Poly<ref::Zp>> g;
+    for (const ref::IntPoly& f : basis.polys)
+      g.push_back(ref::convert(k, o, f));
+    const ref::Poly<ref::Zp> want = ref::normal_form(k, o, ref::convert(k, o, x1sq), g);
+    std::vector<std::pair<ref::Exps, std::uint64_t>> got_terms;
+    for (const Term& term : r)
+      got_terms.emplace_back(term.first, term.second.at(0));
+    const ref::Poly<ref::Zp> got = ref::from_terms(k, o, got_terms);
+    if (ref::monic(k, got) != ref::monic(k, want))
+      return "normal form differs";
+    // 164 with another word answers nothing, with 167 the single word 167; then 3.
+    peer.send(cat({word(MSG_WZ_LOOPBACK), word(5), word(MSG_WZ_LOOPBACK), word(MSG_WZ_SYNC)}));
+    (void)step();
+    (void)step();
+    if (peer.u32() != MSG_WZ_SYNC)
+      return "loopback";
+    // CYCLIC 4 replies the system without touching the basis.
+    peer.send(cat({word(MSG_WZ_CYCLIC), word(4), word(MSG_WZ_RMT_SEND_GBASIS)}));
+    (void)step();
+    if (read_list(peer, T::kPrimeField, n).size() != 4)
+      return "cyclic-4 has not 4 members";
+    (void)step();
+    if (canonical_of(read_list(peer, T::kPrimeField, n), T::kPrime, basis.vars) != expected)
+      return "CYCLIC changed the basis";
+    (void)peer.real();
+    (void)peer.integer();
+    peer.send(word(MSG_WZ_QUIT));
+    return step() == MSG_WZ_QUIT ? "" : "3 did not leave out = 3";
+  });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out << run.err;
+}
+
+TYPED_TEST(DispatcherTest, PerBuildUnknownMessagesAreReportedAndSkipped) {
+  using T = TypeParam;
+  const std::vector<std::uint32_t> unknown =
+      T::kPrimeField ? std::vector<std::uint32_t>{25, 153, 154, 155, 183}
+                     : std::vector<std::uint32_t>{82, 156, 157, 184};
+  const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    for (std::uint32_t m : unknown) {
+      peer.send(word(m));
+      if (step() != static_cast<Messages>(m))
+        return "out";
+    }
+    peer.send(cat({word(MSG_WZ_LOOPBACK), word(MSG_WZ_SYNC)}));
+    (void)step();
+    return peer.u32() == MSG_WZ_SYNC ? "" : "the stream lost its place";
+  });
+  EXPECT_EQ(run.report, "") << run.out;
+  for (std::uint32_t m : unknown)
+    EXPECT_NE(run.out.find("unknown msg " + std::to_string(m) + " " +
+                           C__debugMessages(static_cast<Messages>(m))),
+              std::string::npos)
+        << run.out;
+}
+
+TYPED_TEST(DispatcherTest, OutOfRangePeerCountsEndTheServerNamingTheValue) {
+  using T = TypeParam;
+  struct Case {
+    Bytes request;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {cat({word(MSG_WZ_set_nb_var), word(0)}), "variable count 0 out of range in message 13"},
+      {cat({word(MSG_WZ_set_nb_var), word(0xFFFFFFF0u)}), "variable count"},
+      {cat({word(MSG_WZ_set_nb_block), word(3), word(5)}), "first block 5 out of range"},
+      {cat({word(MSG_WZ_set_vect), word(0)}), "prime count 0 out of range in message 172"},
+      {cat({word(MSG_WZ_set_vect), word(20001)}), "prime count 20001"},
+      {cat({word(MSG_WZ_CYCLIC), word(99)}), "cyclic size 99 out of range in message 163"},
+  };
+  for (const Case& c : cases) {
+    const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+      peer.send(c.request);
+      (void)step();
+      return "the server went on";
+    });
+    EXPECT_EQ(run.status, 3) << c.message << run.report;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+  }
+}
+
+/// A string item [56][len][bytes].
+Bytes atom(const std::string& text) {
+  Bytes b = cat({word(MSG_WZ_Atome), word(static_cast<std::uint32_t>(text.size()))});
+  b.insert(b.end(), text.begin(), text.end());
+  return b;
+}
+
+/// Whether fd has something to read (or a connection to accept) within ms milliseconds.
+bool readable(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, ms) == 1;
+}
+
+TYPED_TEST(DispatcherTest, ModesTwoAnd130GiveBasesOfTheIdeal) {
+  using T = TypeParam;
+  const ref::PolyFile system = ref::read_fixture("systems/katsura-3.txt");
+  const ref::PolyFile basis =
+      ref::read_fixture("bases/katsura-3.p" + std::to_string(T::kPrime) + ".txt");
+  const std::string expected = ref::canonical(ref::Zp{T::kPrime}, basis.polys, basis.vars);
+  for (std::uint32_t v : {2u, 130u}) {
+    const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+      peer.send(T::domain(4));
+      for (int i = 0; i < (T::kPrimeField ? 2 : 3); ++i)
+        (void)step();
+      peer.send(cat({word(MSG_WZ_GROEBNER), word(16), word(v),
+                     list_bytes(system.polys, T::kPrimeField, T::kPrime)}));
+      (void)step();
+      const auto got = read_list(peer, T::kPrimeField, 4);
+      if (v == 2)
+        return canonical_of(got, T::kPrime, basis.vars) == expected ? "" : "basis differs";
+      // Without the front end's inter-reduction: a basis of the same ideal, not reduced.
+      const ref::Zp k{T::kPrime};
+      const ref::Order o{4, 0, false};
+      std::vector<ref::Poly<ref::Zp>> g;
+      std::vector<ref::Poly<ref::Zp>> want;
+      for (const auto& f : got) {
+        std::vector<std::pair<ref::Exps, std::uint64_t>> t;
+        for (const Term& term : f)
+          t.emplace_back(term.first, term.second.at(0));
+        g.push_back(ref::from_terms(k, o, t));
+      }
+      for (const ref::IntPoly& f : basis.polys)
+        want.push_back(ref::convert(k, o, f));
+      return ref::is_groebner(k, o, g) && ref::reduces_to_zero(k, o, want, g) &&
+                     ref::reduces_to_zero(k, o, g, want)
+                 ? ""
+                 : "not a basis of the ideal";
+    });
+    EXPECT_EQ(run.report, "") << "v = " << v << run.out;
+  }
+}
+
+TYPED_TEST(DispatcherTest, ReductionListRecomputeAndHolderSequences) {
+  using T = TypeParam;
+  const ref::PolyFile system = ref::read_fixture("systems/katsura-3.txt");
+  const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    peer.send(T::domain(4));
+    for (int i = 0; i < (T::kPrimeField ? 2 : 3); ++i)
+      (void)step();
+    // The basis, then it becomes the reduction list (a copy): a member of the ideal (the second
+    // input, degree 2) reduces to zero, x1^2 does not.
+    const Bytes member = list_bytes({system.polys[1]}, T::kPrimeField, T::kPrime);
+    ref::IntPoly x1sq;
+    x1sq.terms.push_back({{2, 0, 0, 0}, mpz_class(1)});
+    const Bytes outside = list_bytes({x1sq}, T::kPrimeField, T::kPrime);
+    peer.send(cat({word(MSG_WZ_RMT_GROEBNER), word(16), word(0),
+                   list_bytes(system.polys, T::kPrimeField, T::kPrime),
+                   word(MSG_WZ_RMT_USE_AS_REDUC), word(MSG_WZ_RMT_NORMAL_FORM),
+                   Bytes(member.begin() + 4, member.end() - 4), word(MSG_WZ_RMT_NORMAL_FORM),
+                   Bytes(outside.begin() + 4, outside.end() - 4), word(MSG_WZ_RMT_RECOMPUTE),
+                   word(16), word(0), word(MSG_WZ_RMT_RECOMPUTE), word(16), word(0)}));
+    for (int i = 0; i < 6; ++i)
+      (void)step();
+    // 143 then 161 twice, 144 then 150, 136 again then 128: no holder is left designating
+    // storage another one took over (the sanitizer build checks).
+    peer.send(cat({word(MSG_WZ_RMT_NORMAL_FORM_LAST), word(MSG_WZ_RMT_SEND_LAST_POL),
+                   word(MSG_WZ_RMT_SEND_LAST_POL), word(MSG_WZ_RMT_COMPUTE_GBASIS_LAST),
+                   word(MSG_WZ_RMT_PRETEND_GBASIS_LAST), word(MSG_WZ_RMT_SORT_LAST),
+                   word(MSG_WZ_RMT_MAP_NORMAL_FORM_LAST), word(MSG_WZ_RMT_USE_AS_REDUC),
+                   word(MSG_WZ_RMT_REVERSE_REDUC), word(MSG_WZ_RMT_RECOMPUTE), word(16), word(0)}));
+    for (int i = 0; i < 10; ++i)
+      (void)step();
+    for (int i = 0; i < 2; ++i) {
+      peer.expect(MSG_WZ_NEED_SORT);
+      peer.expect(MSG_WZ_NIL);
+      (void)peer.real();
+    }
+    return "";
+  });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out;
+  EXPECT_NE(run.out.find("= 0 (deg 2 -> deg 0)\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("<> 0 (deg 2 -> deg "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Add 1 polynoms\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Add 0 polynoms\n"), std::string::npos) << run.out;
+}
+
+TYPED_TEST(DispatcherTest, SecondChannelIsKeptForOneAddress) {
+  using T = TypeParam;
+  const ref::PolyFile system = ref::read_fixture("systems/katsura-3.txt");
+  const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    Listener first;
+    Listener second;
+    peer.send(T::domain(4));
+    for (int i = 0; i < (T::kPrimeField ? 2 : 3); ++i)
+      (void)step();
+    const auto port = [](const Listener& l) { return static_cast<std::uint32_t>(l.port); };
+    peer.send(cat({word(MSG_WZ_PGROEBNER), atom("127.0.0.1"), word(16), word(port(first)), word(16),
+                   word(0), list_bytes(system.polys, T::kPrimeField, T::kPrime)}));
+    (void)step();
+    (void)read_list(peer, T::kPrimeField, 4);
+    (void)peer.real();
+    (void)peer.integer();
+    Peer report(first.fd);
+    report.expect(35);
+    (void)report.u32();
+    peer.send(cat({word(MSG_WZ_PGROEBNER2), atom("127.0.0.1"), word(16), word(port(first))}));
+    (void)step();
+    (void)peer.real();
+    if (readable(first.fd, 50))
+      return "76 to the same address made a second connection";
+    peer.send(cat({word(MSG_WZ_PGROEBNER2), atom("127.0.0.1"), word(16), word(port(second))}));
+    (void)step();
+    (void)peer.real();
+    if (!readable(second.fd, 1000))
+      return "76 to another address did not connect there";
+    // The first connection was closed: its stream reaches its end.
+    char buffer[4096];
+    for (;;) {
+      if (!readable(report.fd, 1000))
+        return "the first connection is still open";
+      if (::read(report.fd, buffer, sizeof buffer) <= 0)
+        break;
+    }
+    return "";
+  });
+  EXPECT_EQ(run.report, "") << run.out << run.err;
+}
+
+TEST(DispatcherIntTest, NonDefaultPrimesAndTheOffsetWordKeepTheStream) {
+  // Two working primes taken from the table away from its top: the list's residues come back
+  // exactly, and 173 takes its own word, so the loopback after it is answered.
+  const std::uint32_t p1 = 4294967279u;
+  const std::uint32_t p2 = 4294967231u;
+  const qov::test::ChildRun run =
+      serve<IntBuild>([&](Peer& peer, auto step, Listener&) -> std::string {
+        peer.send(cat({word(MSG_WZ_set_vect),
+                       word(2),
+                       word(p1),
+                       word(p2),
+                       word(MSG_WZ_set_offset),
+                       word(1),
+                       word(MSG_WZ_set_nb_var),
+                       word(2),
+                       word(MSG_WZ_Begin),
+                       word(MSG_WZ_LAST_GDMP),
+                       word(MSG_WZ_RAW),
+                       word(2),
+                       word(p1 - 5),
+                       word(p2 - 7),
+                       word(MSG_WZ_DIRPCAT),
+                       half(1),
+                       half(2),
+                       word(MSG_WZ_End),
+                       word(MSG_WZ_LOOPBACK),
+                       word(MSG_WZ_SYNC),
+                       word(MSG_WZ_RMT_SEND_GBASIS)}));
+        for (int i = 0; i < 5; ++i)
+          (void)step();
+        peer.expect(MSG_WZ_SYNC);
+        (void)step();
+        const auto l = read_list(peer, false, 2);
+        if (l.size() != 1 || l[0].size() != 1)
+          return "not one term";
+        const Term& t = l[0][0];
+        if (t.second != std::vector<std::uint64_t>{p1 - 5, p2 - 7} || t.first != ref::Exps{1, 2})
+          return "the term came back changed";
+        return "";
+      });
+  EXPECT_EQ(run.report, "") << run.out << run.err;
+}
+
+TEST(DispatcherIntTest, QuitCutsTheSaveFileAndEndsWithStatusZero) {
+  char name[] = "/tmp/qov_save_XXXXXX";
+  close(mkstemp(name));
+  const qov::test::ChildRun run =
+      serve<IntBuild>([&](Peer& peer, auto step, Listener&) -> std::string {
+        WBUS* save = new WBUS(name);
+        for (std::uint32_t k = 0; k < 100; ++k)
+          *save << static_cast<Messages>(k); // still in the channel's buffer
+        qov::server::int_build::state.options.bin_save_file = save;
+        peer.send(word(MSG_WZ_RMT_QUIT));
+        (void)step();
+        return "127 came back";
+      });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  std::FILE* f = std::fopen(name, "rb");
+  ASSERT_NE(f, nullptr);
+  const std::string bytes = qov::test::read_all(f);
+  std::fclose(f);
+  std::remove(name);
+  ASSERT_EQ(bytes.size(), 400u);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[399]), 99);
+}
+
+TEST(DispatcherModpTest, LextriSetsAreTriangularAndCountThePoints) {
+  const ref::PolyFile system = ref::read_fixture("lextri/katsura-3-block3.txt");
+  const ref::PolyFile basis = ref::read_fixture("lextri/katsura-3-block3.p65521.txt");
+  const int n = static_cast<int>(system.vars.size());
+  const ref::Zp k{65521};
+  const ref::Order o{n, system.block1, false};
+  const qov::test::ChildRun run =
+      serve<ModpBuild>([&](Peer& peer, auto step, Listener&) -> std::string {
+        peer.send(cat({word(MSG_WZ_set_module), word(65521), word(MSG_WZ_set_nb_block),
+                       word(static_cast<std::uint32_t>(n)),
+                       word(static_cast<std::uint32_t>(system.block1)), word(MSG_WZ_PRETEND_GBASIS),
+                       list_bytes(basis.polys, true, 65521), word(MSG_WZ_LEXTRI)}));
+        for (int i = 0; i < 3; ++i)
+          (void)step();
+        (void)peer.integer();
+        (void)step();
+        peer.expect(MSG_WZ_Begin);
+        std::vector<std::vector<std::vector<Term>>> sets;
+        for (std::uint32_t w = peer.u32(); w != MSG_WZ_End; w = peer.u32())
+          sets.push_back(read_list_body(peer, true, n));
+        (void)peer.real();
+        if (peer.integer() != static_cast<int>(sets.size()))
+          return "set count";
+        std::vector<ref::Poly<ref::Zp>> inputs;
+        for (const ref::IntPoly& f : system.polys)
+          inputs.push_back(ref::convert(k, o, f));
+        int points = 0;
+        for (const auto& set : sets) {
+          std::vector<ref::Poly<ref::Zp>> tri;
+          std::vector<bool> seen(static_cast<std::size_t>(n), false);
+          int product = 1;
+          for (const auto& f : set) {
+            std::vector<std::pair<ref::Exps, std::uint64_t>> t;
+            for (const Term& term : f)
+              t.emplace_back(term.first, term.second.at(0));
+            tri.push_back(ref::from_terms(k, o, t));
+            const auto& lead = tri.back().terms.at(0);
+            if (lead.second != 1)
+              return "not monic";
+            int main = -1;
+            for (int i = 0; i < n; ++i)
+              if (lead.first[static_cast<std::size_t>(i)] != 0) {
+                if (main >= 0)
+                  return "leading monomial not a power of one variable";
+                main = i;
+              }
+            if (main < 0 || seen[static_cast<std::size_t>(main)])
+              return "main variables not distinct";
+            seen[static_cast<std::size_t>(main)] = true;
+            product *= lead.first[static_cast<std::size_t>(main)];
+          }
+          if (tri.size() != static_cast<std::size_t>(n))
+            return "a set without one polynomial per variable";
+          if (!ref::reduces_to_zero(k, o, inputs, tri))
+            return "an input does not reduce to zero modulo a set";
+          points += product;
+        }
+        return points == 8 ? "" : "points " + std::to_string(points);
+      });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out;
+}
+
+} // namespace
