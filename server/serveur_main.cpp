@@ -13,6 +13,7 @@
 #include "domains/gfc.h"
 #include "domains/vgf.h"
 #include "families/dmp_bigdexp_vgf.h"
+#include "families/dmp_biglexp_vgf.h"
 #include "families/dmp_drldrl_gfc.h"
 #include "families/family.h"
 #include "runtime/bus.h"
@@ -248,9 +249,20 @@ template <class B> struct Main {
   static void change_order(List basis, unsigned n) {
     set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(n, 0, 0);
     want_to_save = 1;
-    (void)basis;
-    // The degree-to-lex change of ordering (degre_to_lexico_...) is not part of this build yet.
-    Warning("FGLM pas fait !\n");
+    label("Output: ");
+    const float t9 = delay();
+    List_DMP__BigLexp__VGF lex =
+        degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(basis);
+    if (want_output) {
+      // The pretty printer keeps its last lines until a flush.
+      pretty_List_DMP__BigLexp__VGF(lex);
+      Pretty.flush();
+    }
+    if (want_to_save && options().bin_save_file)
+      out_protocol_List_DMP__BigLexp__VGF(*options().bin_save_file, lex, 0);
+    label("\n");
+    if (!want_quiet)
+      Output("                Serveur: %.2f sec\n", static_cast<double>(delay() - t9));
   }
 
   /// The dimension check and the zero-dimension predicate every change of order passes first.

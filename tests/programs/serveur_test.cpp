@@ -212,6 +212,33 @@ TEST(ServeurSignals, SegvIsFatal) {
 
 namespace {
 
+// -change after the sample run: the lexicographic basis of katsura-3 after the degree one, one
+// member led by each of a, b, c and the minimal polynomial of d last, whose coefficients (printed
+// in two-line form, exponents above) are those of the fixture's.
+TEST(ServeurChange, SampleRunGivesTheLexicographicBasis) {
+  const ProgramResult r = run_program(kInt, {"-change", "-kat", "4"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::size_t degree = r.out.find("Output: [");
+  ASSERT_NE(degree, std::string::npos) << r.out;
+  const std::size_t lex = r.out.find("Output: ", degree + 1);
+  ASSERT_NE(lex, std::string::npos) << r.out;
+  const std::size_t serveur = r.out.find("Serveur: ", lex);
+  ASSERT_NE(serveur, std::string::npos) << r.out;
+  const std::string text = r.out.substr(lex, serveur - lex);
+  for (const char* lead : {"[a + ", ",b + ", ",c + ", ",d + "})
+    EXPECT_NE(text.find(lead), std::string::npos) << lead << text;
+  std::vector<std::uint64_t> minpoly;
+  for (std::size_t at = text.find(",d + "); (at = text.find('<', at)) != std::string::npos; ++at)
+    minpoly.push_back(std::stoull(text.substr(at + 1)));
+  const qov::ref::PolyFile f = qov::ref::read_fixture("bases/katsura-3.lex.p4294967291.txt");
+  ASSERT_FALSE(f.polys.empty());
+  std::vector<std::uint64_t> expected;
+  for (const auto& term : f.polys.back().terms)
+    if (term.second != 1)
+      expected.push_back(term.second.get_ui());
+  EXPECT_EQ(minpoly, expected) << text;
+}
+
 // A change of order on a basis that is not zero-dimensional only warns.
 TEST(ServeurChange, PositiveDimensionWarns) {
   const ProgramResult r = run_program(kInt, {"-quiet", "-change", "4"});
