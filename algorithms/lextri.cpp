@@ -5,6 +5,7 @@
 
 #include "algorithms/hilbert.h"
 #include "algorithms/normal.h"
+#include "algorithms/shape.h"
 #include "algorithms/sucre.h"
 #include "domains/drldrl.h"
 #include "domains/exponent_forms.h"
@@ -430,9 +431,14 @@ void display_component(List_DMP__DRLDRL__GFC C, List_DMP__DRLDRL__GFC extra, con
   const int d = graph_display(whole, nullptr, global_index_cut, name);
   const Boolean tri = is_triang(whole);
   sum_display_component += d;
-  const int rr = 0; // the shape form under -rr is not wired in yet
-  if (!want_pipe || !want_cut)
+  // Under -rr a triangular component is shown in its derivative-scaled shape form.
+  L shown = whole;
+  const int rr = tri && want_rr ? GSL_form(&shown) : 0;
+  if (!want_pipe || !want_cut) {
+    if (rr)
+      qov::fam::kill_all_list<I>(shown);
     return;
+  }
   const std::string file = qov::lextri::cut_file_name(want_cut, global_index_cut);
   FILE* out = ouvrir(file.c_str(), "w");
   FILE* saved_log = log_output;
@@ -455,11 +461,13 @@ void display_component(List_DMP__DRLDRL__GFC C, List_DMP__DRLDRL__GFC extra, con
   if (name)
     Output(", %s", name);
   Output("]\n\n#list\n\n");
-  Fortran << whole;
+  Fortran << shown;
   Output("\n");
   log_output = saved_log;
   Fortran.stream = saved_fortran;
   fermer(out);
+  if (rr)
+    qov::fam::kill_all_list<I>(shown);
 }
 
 List_List_DMP__DRLDRL__GFC display_components(List_List_DMP__DRLDRL__GFC l,
@@ -669,6 +677,10 @@ List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G) {
            static_cast<double>(delay() - start), static_cast<double>(factor_time));
   if (want_cut)
     return display_components(result, nullptr, nullptr);
+  if (want_rr)
+    for (LL c = result; c; c = c->next)
+      if (is_triang(c->element))
+        (void)GSL_form(&c->element);
   return result;
 }
 

@@ -3,6 +3,7 @@
 // and the Wiedemann variant behind w_minpoly2. Arrays sized by the normal set live on the heap.
 #include "algorithms/sparse_fglm.h"
 #include "runtime/engine_streams.h"
+#include "runtime/library_call.h"
 #include "runtime/log.h"
 
 #include <algorithm>
@@ -233,7 +234,7 @@ void fglm_sparse(int d, int verbose, int n, const int* positions, unsigned* out,
   // minimal polynomial is the characteristic one, as a regular Hankel system makes it.
   if (sqfr == 0 && minpol[dmu] != minus_trace) {
     to_stderr("Bug in implement !\n");
-    qov::rt::exit_process(2);
+    qov::rt::exit_with_message(2, "Bug in implement !\n");
   }
   if (verbose != 0)
     std::fprintf(stderr, "Total time %.2f sec\n", delay() - start);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "domains/vgf.h"
+#include "qov_export.h"
 #include "runtime/printer.h"
 
 #include <cstdint>
@@ -101,7 +102,7 @@ void mise_a_jour(uint32_t a, uint32_t n, SM__QFVGF& M, const V__QFVGF& v, int ig
 
 /// One coefficient from the channel: a 32-bit word taken as a signed integer, into a new value
 /// holding it modulo each working prime. End of input is fatal.
-void read_QFVGF(BUS& bus, VGF& c);
+extern "C" QOV_EXPORT void read_QFVGF(BUS& bus, VGF& c);
 
 /// [65], then each entry with out_VGF (no length word).
 void out_V__QFVGF(BUS& bus, const V__QFVGF& v);

@@ -29,7 +29,11 @@ QOV_EXPORT OlvexValue qov_int_send_poly_gmp(OlvexKernel kv, OlvexValue* args);
 /* The twelve arguments of qov_gbasis_compute; the mode text (argument 9) picks the computation.
  * Answers the largest term count of the results, or -2 after an interrupt (hosts below 11). */
 QOV_EXPORT OlvexValue qov_int_gbasis_compute(OlvexKernel kv, OlvexValue* args);
-/* The same twelve arguments; the Hilbert series is not available in this build yet. */
+/* The same twelve arguments (10 to 12 not read): the Hilbert series of the ideal of the staged
+ * polynomials' leading monomials.  The two results replace the staged polynomials: the reduced
+ * numerator as a polynomial in x1, then the constant dimension + 2 (the unit ideal: zero, then
+ * 2).  Answers the largest term count.  A numerator of degree above 32767 is the host error
+ * "Hilbert numerator too large for this build". */
 QOV_EXPORT OlvexValue qov_int_hilbert_compute(OlvexKernel kv, OlvexValue* args);
 /* Result i (from 0): v, its term count t, an exponent table (t*v) that receives the exponents and
  * a name that receives the term count of result i+1 when there is one.  Answers a new t x width
@@ -67,7 +71,8 @@ QOV_EXPORT int qov_send_poly(int32_t v, int32_t t, const int32_t* exponents,
  * forms, elimination flag, INTEGER32 option table {count >= 4, offset, index, zone, memory}.
  * Answers the largest term count of the results, or -2 after an interrupt (hosts below 11). */
 QOV_EXPORT OlvexValue qov_gbasis_compute(OlvexKernel kv, OlvexValue* args);
-/* The same twelve arguments; the Hilbert series is not available in this build yet. */
+/* As qov_int_hilbert_compute, the coefficients modulo the prime; a numerator of degree above 127
+ * is the host error "Hilbert numerator too large for this build". */
 QOV_EXPORT OlvexValue qov_hilbert_compute(OlvexKernel kv, OlvexValue* args);
 /* Result i (from 0) with t terms: exponents (t*v), coefficients (t); the term count of result
  * i+1 goes to *next when there is one.  Answers 1, or -1 for a bad index or term count. */

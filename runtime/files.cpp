@@ -219,7 +219,8 @@ const char* which_command(const char* name) {
 }
 
 void init_admin() {
-  auto* job = new char[qov::rt::kJobNameCapacity];
+  // One buffer each for the life of the process: both builds' library start-ups run this.
+  static char* const job = new char[qov::rt::kJobNameCapacity];
   std::snprintf(job, qov::rt::kJobNameCapacity, "%s", default_job);
   job_name = job;
   last_file_input = "wz.input";
@@ -229,7 +230,7 @@ void init_admin() {
     Stderr("Change epsilon by WZEPSILON: %f !\n", static_cast<double>(epsilon));
   }
 
-  auto* host = new char[qov::rt::kHomeCapacity];
+  static char* const host = new char[qov::rt::kHomeCapacity];
   std::snprintf(host, qov::rt::kHomeCapacity, "localhost");
   std::array<char, qov::rt::kHostNameMax + 2> local{};
   if (gethostname(local.data(), qov::rt::kHostNameMax + 1) == 0 &&

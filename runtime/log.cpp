@@ -1,6 +1,7 @@
 // Writers, fatal path, time functions, Shell sorts and the string hash of the Wz system.
 #include "runtime/log.h"
 #include "runtime/hooks.h"
+#include "runtime/library_call.h"
 
 #include <array>
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <sys/resource.h>
 #include <sys/times.h>
 #include <unistd.h>
@@ -33,19 +35,58 @@ bool is_standard_stream(FILE* f) {
 
 constinit ExitHandler g_exit_handler = nullptr;
 
+// Open library-call scopes, and the message of the fatal error that is ending the current one.
+constinit int g_library_depth = 0;
+std::string& pending_message() {
+  static std::string text;
+  return text;
+}
+
 } // namespace
+
+LibraryCall::LibraryCall() : squarefree_(want_squarefreeform), mingbasis_(want_mingbasis_only) {
+  ++g_library_depth;
+}
+
+LibraryCall::~LibraryCall() {
+  --g_library_depth;
+  want_squarefreeform = squarefree_;
+  want_mingbasis_only = mingbasis_;
+}
+
+bool in_library_call() {
+  return g_library_depth > 0;
+}
+
+void exit_with_message(int status, const char* message) {
+  if (g_library_depth > 0)
+    pending_message() = message;
+  exit_process(status);
+}
+
+void end_call_bad_prime(const std::string& message) {
+  throw LibraryError(3, message, true);
+}
 
 void set_exit_handler(ExitHandler handler) {
   g_exit_handler = handler;
 }
 
 void exit_process(int status) {
+  if (g_library_depth > 0) {
+    // The call ends, not the process: the host's streams stay open.
+    std::string message = std::move(pending_message());
+    pending_message().clear();
+    throw LibraryError(status, std::move(message));
+  }
   if (g_exit_handler != nullptr)
     g_exit_handler(status);
   std::exit(status);
 }
 
 void finish_fatal() {
+  if (g_library_depth > 0)
+    exit_process(3);
   last_info();
   close_file();
   exit_process(3);
@@ -116,6 +157,19 @@ void Fatal(const char* format, ...) {
     qov::rt::exit_process(5);
   va_list args;
   va_start(args, format);
+  if (qov::rt::in_library_call()) {
+    // Written as on the fatal path, and kept for the error that ends the call; Fatal_loop stays
+    // 0 so the next call works.
+    va_list copy;
+    va_copy(copy, args);
+    std::array<char, 1024> text{};
+    std::vsnprintf(text.data(), text.size(), format, copy);
+    va_end(copy);
+    qov::rt::pending_message() = text.data();
+    qov::rt::write_formatted(log_output, "#error (fatal): ", format, args);
+    va_end(args);
+    qov::rt::exit_process(3);
+  }
   qov::rt::write_formatted(log_output, "#error (fatal): ", format, args);
   va_end(args);
   Fatal_loop = 1;

@@ -34,11 +34,7 @@ std::uint32_t groebner_modp(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** results
     fatal<B>("Qov interface error: no array of polynomials given\n");
   check_inputs_sorted<B>(inputs, n);
   pools_forget_all<B>();
-  StepSwitches<B>& sw = g_step<B>;
-  sw.want_mingbasis_strong = 1;
-  sw.want_mingbasis = 0;
-  sw.nb_of_renormed = 0;
-  sw.want_automatique = 0;
+  set_basis_switches<B>();
   if (options)
     apply_table_options<B>(*options);
   std::uint32_t count = gbasis<B>(inputs, n, results, time);

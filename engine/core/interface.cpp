@@ -528,14 +528,6 @@ mpz_ptr export_monom_INT(std::uint32_t j, std::uint32_t nvars, std::int32_t* exp
 
 // ---- computing ----
 
-template <EngineBuild B>
-void hilbert(std::uint32_t n, std::int32_t a, std::int32_t b, std::int32_t c) {
-  pools_forget_all<B>();
-  if (recording<B>())
-    record::hilbert<B>(n, a, b, c);
-  fatal<B>("Hilbert series not available in this build\n");
-}
-
 // ---- small operations ----
 
 template <EngineBuild B> std::uint32_t size_memory_coeff() {
@@ -591,7 +583,6 @@ int string_to_dom_length(const char* text, std::uint32_t* residues) {
   template void get_expos<B, InputPoly<B>>(InputPoly<B>*, std::uint32_t, void*);                   \
   template int export_poly<B>(std::uint32_t, std::uint32_t, std::int32_t*, std::int32_t*,          \
                               Dpol<B>*);                                                           \
-  template void hilbert<B>(std::uint32_t, std::int32_t, std::int32_t, std::int32_t);               \
   template std::uint32_t size_memory_coeff<B>();                                                   \
   template int want_full_lift<B>();
 QOV_INTERFACE_INSTANTIATE(IntBuild)

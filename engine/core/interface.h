@@ -134,8 +134,6 @@ mpz_ptr* export_poly_INT_gmp(std::uint32_t nvars, std::uint32_t nterms, std::int
 mpz_ptr export_monom_INT(std::uint32_t j, std::uint32_t nvars, std::int32_t* exponents, DpolInt* f);
 
 // ---- computing ----
-template <EngineBuild B>
-[[noreturn]] void hilbert(std::uint32_t n, std::int32_t a, std::int32_t b, std::int32_t c);
 
 // ---- small operations ----
 template <EngineBuild B> [[nodiscard]] std::uint32_t size_memory_coeff();

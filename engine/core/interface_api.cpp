@@ -5,6 +5,7 @@
 #include "call_qov.h"
 
 #include "engine/core/interface.h"
+#include "engine/core/wz_bridge.h"
 
 using qov::DpolInt;
 using qov::IntBuild;
@@ -82,8 +83,11 @@ void Qov_int_sort_poly(Dpol poly) {
 void Qov_int_full_sort_poly(Dpol poly) {
   qov::finish_poly<IntBuild>(as_int(poly), qov::TermSort::sort_with_copies);
 }
-int Qov_int_hilbert(Dpol_INT*, UI32 n, Dpol_INT*, I32 a, I32 b, double*, I32, I32, I32 c) {
-  qov::hilbert<IntBuild>(n, a, b, c);
+int Qov_int_hilbert(Dpol_INT* inputs, UI32 n, Dpol_INT* results, I32 a, I32 b, double* time, I32,
+                    I32, I32 c) {
+  return static_cast<int>(qov::hilbert<IntBuild>(reinterpret_cast<qov::DpolInt**>(inputs), n,
+                                                 reinterpret_cast<qov::DpolInt**>(results), a, b,
+                                                 time, c));
 }
 UI32 Qov_int_nb_terms(Dpol poly) {
   return qov::term_count(as_int(poly));
@@ -188,8 +192,10 @@ void Qov_sort_poly(Dpol poly) {
 void Qov_full_sort_poly(Dpol poly) {
   qov::finish_poly<ModpBuild>(as_dpol<ModpBuild>(poly), qov::TermSort::sort_with_copies);
 }
-int Qov_hilbert(Dpol*, UI32 n, Dpol*, I32 a, I32 b, double*, I32, I32, I32 c) {
-  qov::hilbert<ModpBuild>(n, a, b, c);
+int Qov_hilbert(Dpol* inputs, UI32 n, Dpol* results, I32 a, I32 b, double* time, I32, I32, I32 c) {
+  return static_cast<int>(
+      qov::hilbert<ModpBuild>(reinterpret_cast<qov::Dpol<ModpBuild>**>(inputs), n,
+                              reinterpret_cast<qov::Dpol<ModpBuild>**>(results), a, b, time, c));
 }
 UI32 Qov_nb_terms(Dpol poly) {
   return qov::term_count(as_dpol<ModpBuild>(poly));

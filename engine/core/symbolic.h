@@ -45,6 +45,16 @@ template <EngineBuild B> struct StepSwitches {
 };
 template <EngineBuild B> inline constexpr StepSwitches<B>& g_step = g_engine<B>.step;
 
+/// The switches a basis call (and a Hilbert request) starts with: the strong final reduction on,
+/// the minimal-basis, renormalisation-count and automatic switches off.
+template <EngineBuild B> inline void set_basis_switches() {
+  StepSwitches<B>& sw = g_step<B>;
+  sw.want_mingbasis_strong = 1;
+  sw.want_mingbasis = 0;
+  sw.nb_of_renormed = 0;
+  sw.want_automatique = 0;
+}
+
 /// One matrix row entry: the product cofactor x poly, with its row id and to-reduce flag.
 template <EngineBuild B> struct MatrixRow {
   Dpol<B>* poly;

@@ -145,9 +145,24 @@ template <EngineBuild B> OlvexValue hilbert_compute_entry(OlvexKernel kv, OlvexV
   if (!host::expect_staging_open<B>() || !host::read_compute_args(args, count, true, a))
     return host::null_value();
   Qov_verb_info = a.verb;
-  // Raised before the hand-over, so the staged polynomials stay for a compute.
-  host::raise("Hilbert series not available in this build");
-  return host::null_value();
+  const std::uint32_t n = staging_take<B>(g_call_inputs<B>);
+  // Closed until the two results are stored, as for a compute.
+  staging_memory<B>.global_nb = -1;
+  double time = 0;
+  std::uint32_t results = 0, first = 0, largest = 0;
+  {
+    EngineMode<B> mode;
+    auto** in = reinterpret_cast<::Dpol*>(g_call_inputs<B>);
+    auto** out = reinterpret_cast<::Dpol*>(g_staging<B>.base);
+    const int r = B::kInteger
+                      ? Qov_int_hilbert(in, n, out, 1, 0, &time, a.block, a.step, a.restriction)
+                      : Qov_hilbert(in, n, out, 1, 0, &time, a.block, a.step, a.restriction);
+    results = static_cast<std::uint32_t>(std::clamp<int>(r, 0, static_cast<int>(kMaxiBase)));
+    first = host::nb_terms_maxi<B>(g_staging<B>.base, results, largest);
+  }
+  staging_memory<B>.global_nb = static_cast<std::int32_t>(results);
+  host::assign_results(a, time, first, results);
+  return host::int_value(largest);
 }
 
 template <EngineBuild B> OlvexValue debug_level_entry(OlvexKernel kv, OlvexValue* args) {

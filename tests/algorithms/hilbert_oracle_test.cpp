@@ -3,6 +3,7 @@
 // Hilbert function (tests/support/hilbert_reference.h), in both builds.
 #include "algorithms/hilbert_series.h"
 #include "tests/algorithms/hilbert_test_util.h"
+#include "tests/support/hilbert_fixture.h"
 #include "tests/support/hilbert_reference.h"
 #include "tests/support/ref_poly.h"
 
@@ -15,52 +16,8 @@
 namespace qov::test {
 namespace {
 
-/// One file of fixtures/hilbert/.
-struct HilbertFixture {
-  std::uint32_t n = 0;
-  std::uint32_t block1 = 0; ///< 0: one block
-  std::vector<Monomial> lm;
-  std::vector<std::int64_t> numerator, reduced;
-  std::int32_t dim = 0, degree = 0;
-};
-
-std::vector<std::int64_t> numbers(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::int64_t> v;
-  for (std::int64_t x = 0; in >> x;)
-    v.push_back(x);
-  return v;
-}
-
-HilbertFixture read_hilbert_fixture(const std::string& name) {
-  std::ifstream in(qov::ref::data_path("fixtures/hilbert/" + name));
-  EXPECT_TRUE(in.good()) << name;
-  HilbertFixture f;
-  const std::string block = "degrevlex on x1..x";
-  for (std::string line; std::getline(in, line);) {
-    // "(two-block order: degrevlex on x1..xK, then ..."
-    if (const std::size_t at = line.find(block); at != std::string::npos && line[0] == '#')
-      f.block1 = static_cast<std::uint32_t>(std::stoul(line.substr(at + block.size())));
-    if (line.rfind("# vars:", 0) == 0)
-      f.n = static_cast<std::uint32_t>(std::count(line.begin(), line.end(), ',') + 1);
-    if (line.empty() || line[0] == '#')
-      continue;
-    const std::size_t colon = line.find(':');
-    const std::string key = line.substr(0, colon);
-    const std::vector<std::int64_t> v = numbers(line.substr(colon + 1));
-    if (key == "lm")
-      f.lm.emplace_back(v.begin(), v.end());
-    else if (key == "numerator")
-      f.numerator = v;
-    else if (key == "reduced")
-      f.reduced = v;
-    else if (key == "dim")
-      f.dim = static_cast<std::int32_t>(v.at(0));
-    else if (key == "degree")
-      f.degree = static_cast<std::int32_t>(v.at(0));
-  }
-  return f;
-}
+using qov::ref::HilbertFixture;
+using qov::ref::read_hilbert_fixture;
 
 Terms dense_to_terms(const std::vector<std::int64_t>& c) {
   Terms t;

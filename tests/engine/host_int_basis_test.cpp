@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/host/glue.h"
 #include "tests/engine/host_int_util.h"
+#include "tests/support/hilbert_fixture.h"
 #include "tests/support/ref_poly.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,28 @@ INSTANTIATE_TEST_SUITE_P(HostIntFixtures, HostIntBasisFixture,
                                            Fixture{"bigcoef-quadrics-4", false, 2},
                                            Fixture{"twisted-cubic-block1", true},
                                            Fixture{"unit-ideal"}));
+
+TEST_F(HostIntBasis, HilbertAfterAComputeMatchesTheFixtures) {
+  for (const char* stem :
+       {"katsura-3", "cyclic-4", "twisted-cubic", "unit-ideal", "twisted-cubic-block1"}) {
+    SCOPED_TRACE(stem);
+    const PolyFile sys = read_fixture(std::string("systems/") + stem + ".txt");
+    const qov::ref::HilbertFixture h =
+        qov::ref::read_hilbert_fixture(std::string(stem) + ".p65521.txt");
+    stage(sys, sys.block1 > 0);
+    ASSERT_TRUE(olvex::call(qov_int_gbasis_compute, compute_args("QOV_COMPUTE_GBASIS", 0, -1, 0))
+                    .returned());
+    const olvex::CallResult r =
+        olvex::call(qov_int_hilbert_compute, compute_args("QOV_COMPUTE_GBASIS", 0, -1, 0));
+    ASSERT_TRUE(r.returned()) << r.error;
+    ASSERT_EQ(value_of("NB"), 2);
+    const std::vector<IntPoly> got = receive_all();
+    const std::vector<IntPoly> want = qov::ref::hilbert_results(h);
+    for (std::size_t j = 0; j < 2; ++j)
+      EXPECT_EQ(qov::ref::residue_terms(got[j], 0), qov::ref::residue_terms(want[j], 0))
+          << "result " << j;
+  }
+}
 
 TEST_F(HostIntBasis, AComputeMayFollowOnTheResultsAndThePreviewReadsThem) {
   const PolyFile sys = read_fixture("systems/cyclic-4.txt");

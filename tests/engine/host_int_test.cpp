@@ -440,15 +440,37 @@ TEST(HostIntOptions, OptionTableFillsTheOptionsRecordAndWarnsAboveFive) {
   }
 }
 
-TEST_F(HostInt, HilbertChecksItsArgumentsThenIsNotAvailable) {
-  ASSERT_TRUE(send({{{1, 0}, 1}, {{0, 1}, 1}}).returned());
+TEST_F(HostInt, HilbertChecksItsArgumentsThenAnswers) {
+  ASSERT_TRUE(send({{{2, 0}, 1}}).returned());
+  ASSERT_TRUE(send({{{1, 1}, 1}}).returned());
+  ASSERT_TRUE(send({{{0, 3}, 1}}).returned());
   Args few = compute_args();
   few.resize(11);
   expect_raised(olvex::call(qov_int_hilbert_compute, few),
                 "Incorrect number of arguments ! (C code - Hilbert)");
-  expect_raised(olvex::call(qov_int_hilbert_compute, compute_args("", i(0))),
-                "Hilbert series not available in this build");
-  EXPECT_EQ(staged(), 1);
+  EXPECT_EQ(staged(), 3);
+  const olvex::CallResult r = olvex::call(qov_int_hilbert_compute, compute_args("", i(0)));
+  ASSERT_TRUE(r.returned()) << r.error;
+  ASSERT_EQ(staged(), 2);
+  EXPECT_EQ(show(receive(0)), show({{{2, 0}, 1}, {{1, 0}, 2}, {{0, 0}, 1}}));
+  EXPECT_EQ(show(receive(1)), show({{{0, 0}, 2}}));
+  // A second request on the results works too: x1^2 and the constant 2 give the unit ideal.
+  ASSERT_TRUE(olvex::call(qov_int_hilbert_compute, compute_args()).returned());
+  EXPECT_EQ(show(receive(0)), show({}));
+  EXPECT_EQ(show(receive(1)), show({{{0, 0}, 2}}));
+}
+
+TEST_F(HostInt, HilbertNumeratorBeyondTheBuildsExponentsIsAnErrorAndTheNextRequestWorks) {
+  // x1^20000, x2^20000: a numerator of degree 39998, inside the array but above 32767.
+  ASSERT_TRUE(send({{{20000, 0}, 1}}).returned());
+  ASSERT_TRUE(send({{{0, 20000}, 1}}).returned());
+  expect_raised(olvex::call(qov_int_hilbert_compute, compute_args()),
+                "Hilbert numerator too large for this build");
+  init(2, 0);
+  ASSERT_TRUE(send({{{1, 0}, 1}}).returned());
+  ASSERT_TRUE(send({{{0, 2}, 1}}).returned());
+  ASSERT_TRUE(olvex::call(qov_int_hilbert_compute, compute_args()).returned());
+  EXPECT_EQ(show(receive(0)), show({{{1, 0}, 1}, {{0, 0}, 1}}));
 }
 
 // ---- small entries ----

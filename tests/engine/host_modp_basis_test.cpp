@@ -9,6 +9,7 @@
 #include "engine/host/staging.h"
 #include "olvex/harness.h"
 #include "tests/engine/host_modp_util.h"
+#include "tests/support/hilbert_fixture.h"
 #include "tests/support/ref_poly.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,27 @@ TEST_F(HostModpBasis, BasesThroughTheEntriesMatchTheFixtures) {
     const qov::ref::Zp k{static_cast<std::uint64_t>(c.prime)};
     EXPECT_EQ(qov::ref::canonical(k, got, sys.vars),
               qov::ref::canonical(k, expected.polys, sys.vars));
+  }
+}
+
+TEST_F(HostModpBasis, HilbertAfterAComputeMatchesTheFixtures) {
+  for (const char* stem :
+       {"katsura-3", "katsura-4", "cyclic-4", "noon-4", "quad-3", "twisted-cubic", "unit-ideal",
+        "cyclic-5-block1", "katsura-5-block2", "twisted-cubic-block1"}) {
+    SCOPED_TRACE(stem);
+    const PolyFile sys = read_fixture(std::string("systems/") + stem + ".txt");
+    const qov::ref::HilbertFixture h =
+        qov::ref::read_hilbert_fixture(std::string(stem) + ".p65521.txt");
+    open_and_send(sys, 65521);
+    ASSERT_TRUE(olvex::call(qov_gbasis_compute, compute_args()).returned());
+    const olvex::CallResult r = olvex::call(qov_hilbert_compute, compute_args());
+    ASSERT_TRUE(r.returned()) << r.error;
+    ASSERT_EQ(as_long(olvex::bound_value(olvex::name("NB"))), 2);
+    const std::vector<IntPoly> got = receive_all(2, as_long(olvex::bound_value(olvex::name("N1"))));
+    const std::vector<IntPoly> want = qov::ref::hilbert_results(h);
+    for (std::size_t j = 0; j < 2; ++j)
+      EXPECT_EQ(qov::ref::residue_terms(got[j], 65521), qov::ref::residue_terms(want[j], 65521))
+          << "result " << j;
   }
 }
 

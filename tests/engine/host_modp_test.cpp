@@ -264,17 +264,45 @@ TEST_F(HostModp, ComputeRefusesBadArgumentsAndKeepsTheStagedPolynomials) {
   expect_raised(olvex::call(qov_hilbert_compute, compute_args()), "Incorrect index");
 }
 
-TEST_F(HostModp, HilbertChecksItsArgumentsThenIsNotAvailable) {
-  ASSERT_EQ(send({{1, 0}, {0, 1}}, {1, 1}), 1);
+TEST_F(HostModp, HilbertChecksItsArgumentsThenAnswers) {
+  // x1^2, x1*x2, x2^3: numerator 1 + 2 T + T^2 (the degree 4), dimension 0.
+  ASSERT_EQ(send({{2, 0}}, {1}), 1);
+  ASSERT_EQ(send({{1, 1}}, {1}), 1);
+  ASSERT_EQ(send({{0, 3}}, {1}), 1);
   Args few = compute_args();
   few.resize(9);
   expect_raised(olvex::call(qov_hilbert_compute, few),
                 "Incorrect number of arguments ! (C code - Hilbert)");
+  EXPECT_EQ(staged(), 3);
   // Arguments 10 to 12 are not read: a bad option table changes nothing.
-  expect_raised(olvex::call(qov_hilbert_compute, compute_args("", i(0))),
-                "Hilbert series not available in this build");
-  EXPECT_EQ(staged(), 1);
+  const olvex::CallResult r = olvex::call(qov_hilbert_compute, compute_args("", i(0)));
+  ASSERT_TRUE(r.returned()) << r.error;
+  ASSERT_EQ(staged(), 2);
+  EXPECT_EQ(read(0), (Terms{{{2, 0}, 1}, {{1, 0}, 2}, {{0, 0}, 1}}));
+  EXPECT_EQ(read(1), (Terms{{{0, 0}, 2}}));
   EXPECT_EQ(Qov_verb_info, 0);
+}
+
+TEST_F(HostModp, HilbertNumeratorBeyondTheBuildsExponentsIsAnError) {
+  // x1^100, x2^100: numerator of degree 198, above the 127 of the build's monomials.
+  ASSERT_EQ(send({{100, 0}}, {1}), 1);
+  ASSERT_EQ(send({{0, 100}}, {1}), 1);
+  expect_raised(olvex::call(qov_hilbert_compute, compute_args()),
+                "Hilbert numerator too large for this build");
+  init(2, 0, 65521);
+  ASSERT_EQ(send({{1, 0}}, {1}), 1);
+  ASSERT_EQ(send({{0, 1}}, {1}), 1);
+  ASSERT_TRUE(olvex::call(qov_hilbert_compute, compute_args()).returned());
+  EXPECT_EQ(read(0), (Terms{{{0, 0}, 1}}));
+}
+
+TEST_F(HostModp, HilbertOfTheUnitIdealIsZeroOverTwo) {
+  ASSERT_EQ(send({{1, 0}}, {1}), 1);
+  ASSERT_EQ(send({{0, 0}}, {5}), 1);
+  ASSERT_TRUE(olvex::call(qov_hilbert_compute, compute_args()).returned());
+  ASSERT_EQ(staged(), 2);
+  EXPECT_EQ(read(0), Terms{});
+  EXPECT_EQ(read(1), (Terms{{{0, 0}, 2}}));
 }
 
 TEST_F(HostModp, DebugLevelAnswersThePreviousLevel) {

@@ -458,17 +458,6 @@ TYPED_TEST(Interface, StagingHandsOverAndTakesResults) {
   EXPECT_FALSE(qov::staging_push<TypeParam>(f));
 }
 
-TYPED_TEST(Interface, HilbertIsNotAvailable) {
-  EXPECT_EQ(this->raised([] {
-    double t = 0;
-    if constexpr (TypeParam::kInteger)
-      Qov_int_hilbert(nullptr, 0, nullptr, 1, 0, &t, 0, 0, 0);
-    else
-      Qov_hilbert(nullptr, 0, nullptr, 1, 0, &t, 0, 0, 0);
-  }),
-            "Hilbert series not available in this build\n");
-}
-
 // ---- exporters ----
 
 class IntegerExport : public Interface<IntBuild> {

@@ -1,6 +1,7 @@
 // Writers on a redirected log stream, the fatal path's statuses, the Shell sorts, the string hash
 // and the values the runtime's globals hold at load.
 #include "runtime/hooks.h"
+#include "runtime/library_call.h"
 #include "runtime/log.h"
 #include "tests/runtime/runtime_test_util.h"
 
@@ -95,6 +96,49 @@ TEST_F(RuntimeWriters, StderrWritesToItsOwnStreamOrStandardErrorWhenUnset) {
   ::testing::internal::CaptureStderr();
   Stderr("early %d\n", 1);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "early 1\n");
+}
+
+TEST_F(RuntimeWriters, InsideALibraryCallEveryExitEndsTheCallOnly) {
+  want_squarefreeform = 4;
+  want_mingbasis_only = 0;
+  struct Case {
+    const char* what;
+    void (*exit)();
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"fatal", [] { Fatal("bad %d\n", 7); }, 3, "bad 7\n"},
+      {"plain exit", [] { qov::rt::exit_process(2); }, 2, ""},
+      {"exit with a message", [] { qov::rt::exit_with_message(2, "Bug in implement !\n"); }, 2,
+       "Bug in implement !\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      qov::rt::LibraryCall outer;
+      {
+        qov::rt::LibraryCall inner;
+        want_squarefreeform = 1;
+        want_mingbasis_only = 1;
+        c.exit();
+      }
+      FAIL() << "returned";
+    } catch (const qov::rt::LibraryError& e) {
+      EXPECT_EQ(e.status(), c.status);
+      EXPECT_EQ(e.message(), c.message);
+    }
+    EXPECT_FALSE(qov::rt::in_library_call());
+    EXPECT_EQ(Fatal_loop, 0);
+    EXPECT_EQ(want_squarefreeform, 4);
+    EXPECT_EQ(want_mingbasis_only, 0);
+  }
+  // The fatal text went to the log as on the fatal path, and the log stream is still open.
+  std::rewind(log_);
+  char line[64] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, log_), nullptr);
+  EXPECT_STREQ(line, "#error (fatal): bad 7\n");
+  want_squarefreeform = 0;
 }
 
 TEST_F(RuntimeWriters, SwitchOutputExchangesTheTwoLogSlots) {

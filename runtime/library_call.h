@@ -1,0 +1,54 @@
+// The library-call scope of the Wz system: while a library entry runs, the single exit point
+// ends the call (an exception carrying the status and the fatal message) instead of the process,
+// so a host that loaded the module survives a fatal error of the Wz layer. Outside any scope
+// (the standalone servers) every exit ends the process as before.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace qov::rt {
+
+/// How a library call ended early: the status the process would have ended with, the message of
+/// the fatal error ("" when the exit had none) and whether the computation only met a bad prime.
+class LibraryError : public std::exception {
+public:
+  LibraryError(int status, std::string message, bool bad_prime = false)
+      : status_(status), bad_prime_(bad_prime), message_(std::move(message)) {}
+  [[nodiscard]] int status() const { return status_; }
+  [[nodiscard]] bool bad_prime() const { return bad_prime_; }
+  [[nodiscard]] const std::string& message() const { return message_; }
+  [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+  int status_;
+  bool bad_prime_;
+  std::string message_;
+};
+
+/// The scope of one library entry: saves the flags an entry may change for its own use
+/// (want_squarefreeform, want_mingbasis_only) and restores them on the way out, whether the call
+/// returns or ends through the exit point. Scopes nest (an entry calling another).
+class LibraryCall {
+public:
+  LibraryCall();
+  ~LibraryCall();
+  LibraryCall(const LibraryCall&) = delete;
+  LibraryCall& operator=(const LibraryCall&) = delete;
+
+private:
+  int squarefree_;
+  int mingbasis_;
+};
+
+/// True while a library-call scope is open.
+[[nodiscard]] bool in_library_call();
+
+/// The exit point with the message a library call ends with (outside a scope: the process ends
+/// with status, as exit_process does).
+[[noreturn]] void exit_with_message(int status, const char* message);
+
+/// Ends the current library call with the error of a bad prime (inside a scope only).
+[[noreturn]] void end_call_bad_prime(const std::string& message);
+
+} // namespace qov::rt
