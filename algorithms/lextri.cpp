@@ -224,6 +224,7 @@ char* hold(std::vector<char>& buffer, const std::string& text) {
 #include "families/pool_names.def"
 QOV_POOL_NAMES(, QOV_NAME(, ), Node)
 #undef QOV_POOL_NAMES
+#undef QOV_POOL_NAMES_HOLDING
 #undef QOV_FN
 #undef QOV_VAR
 #undef QOV_I

@@ -1,11 +1,14 @@
 // The ORDERING package (integer build). The unit state (old_base, base_irred), the normal set
 // irreductibles and the builders X, Y, transform are this file's own: the degree-to-lex FGLM
-// that shares them is written into this translation unit.
+// that shares them (degree_to_lex.inc) is included into this translation unit at its end.
 #include "algorithms/ordering.h"
 
+#include "algorithms/bloc.h"
 #include "algorithms/normal.h"
 #include "algorithms/sparse_fglm.h"
+#include "domains/exponent_forms.h"
 #include "domains/exponent_forms_core.h"
+#include "domains/qfvgf.h"
 #include "families/family.h"
 #include "runtime/files.h"
 #include "runtime/log.h"
@@ -44,7 +47,7 @@ DPoly irreductibles() {
 }
 
 /// x_v^e as one term node with next null; the coefficient is the caller's.
-[[maybe_unused]] DPoly X(int e, int v) {
+DPoly X(int e, int v) {
   DPoly t = new_DMP__BigDexp__VGF();
   set_null_BigDexp(t->exp());
   ranger_BigDexp(t->exp(), static_cast<std::uint32_t>(e), static_cast<std::uint32_t>(v));
@@ -61,7 +64,7 @@ LPoly Y(int e, int v, VGF c) {
 }
 
 /// The monomial m of the degree family with coefficient 1 in the lexicographic family.
-[[maybe_unused]] LPoly transform(const W* m) {
+LPoly transform(const W* m) {
   LPoly p = Coerce_from_VGF_DMP__BigLexp__VGF_d(qov::vgf::make_one());
   for (std::uint32_t i = nvars(); i-- > 0;)
     ranger_BigLexp(Degree_DMP__BigLexp__VGF(p), extraire_BigDexp(m, i), i);
@@ -511,6 +514,8 @@ void set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(unsigned n, unsigned b1,
 
 void init_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF() {
   init_DMP__BigLexp__VGF();
+  init_Objet_Bloc();
+  init_List_Bloc();
 }
 
 int dimension0_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(List_DMP__BigDexp__VGF G) {
@@ -542,3 +547,5 @@ int is_dim0_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(List_DMP__BigDexp__VG
 bool zero_dim_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(List_DMP__BigDexp__VGF G) {
   return passes(scan_powers(G));
 }
+
+#include "algorithms/degree_to_lex.inc"

@@ -26,9 +26,24 @@ List_DMP__BigDexp__VGF staircase__BigDexp__VGF(List_DMP__BigDexp__VGF G);
 /// (one line per entry, or the host-script list under want_Olvex_output).
 void generate_Mult_by_xn__BigDexp__VGF(List_DMP__BigDexp__VGF G);
 
+/// The reduced lexicographic basis of the zero-dimensional degree basis G (made monic in place) by
+/// FGLM I, no shape position needed, every working prime at once: the basis elements in the
+/// reverse order of their discovery (the minimal polynomial of the last variable last); null for
+/// an empty G, one variable (a warning) or a basis holding a constant. A basis that is not
+/// zero-dimensional is fatal (zero_dim_ORDERING__... tells first).
+List_DMP__BigLexp__VGF
+degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(List_DMP__BigDexp__VGF G);
+/// The minimal polynomial of the last variable alone (the first element FGLM I finds), or null.
+DMP__BigLexp__VGF
+first_pol_degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(List_DMP__BigDexp__VGF G);
+/// G := its lexicographic basis, the degree basis given back; the handle then holds a list of
+/// DMP__BigLexp__VGF.
+void degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF_d(List_DMP__BigDexp__VGF& G);
+
 /// The lexicographic family's variables (every caller passes (n, 0, 0)).
 void set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(unsigned n, unsigned b1, unsigned x);
-/// Once per process, before any change of ordering.
+/// Once per process, before any change of ordering: the lexicographic family, then the pools of
+/// the normal-set blocks.
 void init_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF();
 
 /// 1 when a leading monomial is 1 or every variable has a pure power among the leading monomials.

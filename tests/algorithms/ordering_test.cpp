@@ -26,16 +26,6 @@ const std::vector<std::string> kXY{"x", "y"};
 constexpr std::uint32_t kP0 = 4294967291u;
 constexpr std::uint32_t kP1 = 4294967279u;
 
-/// The fixture basis modulo its prime, each element monic in the given order.
-ZpBasis fixture_basis(const std::string& name, std::uint32_t p, const ref::Order& o) {
-  const ref::PolyFile f = ref::read_fixture("bases/" + name + ".p" + std::to_string(p) + ".txt");
-  const ref::Zp k{p};
-  ZpBasis b;
-  for (const ref::IntPoly& g : f.polys)
-    b.push_back(ref::monic(k, ref::convert(k, o, g)));
-  return b;
-}
-
 /// Whether x_v is a standard monomial of the degree basis (no leading monomial is x_v).
 bool standard_variable(const ZpBasis& drl, int v, int n) {
   Exps e(static_cast<std::size_t>(n), 0);

@@ -15,6 +15,16 @@ namespace qov::test {
 
 using ZpPoly = ref::Poly<ref::Zp>;
 
+/// The fixture basis bases/NAME.pP.txt modulo its prime, each element monic in the given order.
+inline ZpBasis fixture_basis(const std::string& name, std::uint32_t p, const ref::Order& o) {
+  const ref::PolyFile f = ref::read_fixture("bases/" + name + ".p" + std::to_string(p) + ".txt");
+  const ref::Zp k{p};
+  ZpBasis b;
+  for (const ref::IntPoly& g : f.polys)
+    b.push_back(ref::monic(k, ref::convert(k, o, g)));
+  return b;
+}
+
 /// Both families of the change of ordering over the primes, n variables, with the count of primes
 /// run (want_set_vectorize) set to all of them.
 class OrderingSession {

@@ -188,4 +188,36 @@ TEST(WzBridge, ChangeOfOrderingFailuresAreHostErrorsAndTheNextRequestWorks) {
   EXPECT_EQ(h, 1u); // the minimal polynomial alone
 }
 
+TEST(WzBridge, AFatalErrorOfTheWzLayerIsTheHostErrorAndTheNextRequestWorks) {
+  const qov::ref::PolyFile basis = qov::ref::read_fixture("bases/katsura-3.p4294967291.txt");
+  const auto n = static_cast<std::uint32_t>(basis.vars.size());
+  qov_test::IntSession session(n, n);
+  constexpr std::uint32_t p = 4294967291u;
+  // x1^3 divided by x2: not exact.
+  qov::ref::IntPoly cube, x2;
+  cube.terms.emplace_back(qov::ref::Exps{3, 0, 0, 0}, mpz_class(1));
+  x2.terms.emplace_back(qov::ref::Exps{0, 1, 0, 0}, mpz_class(1));
+  std::vector<IntPoly*> results(4);
+  const auto request = [&](const qov::ref::IntPoly& divisor) {
+    return olvex::call_direct([&] {
+      const std::vector<IntPoly*> G = basis_of(basis, p);
+      IntPoly* P = engine_poly(cube, n, p);
+      IntPoly* L = engine_poly(divisor, n, p);
+      (void)qov::lib_normalForm(&P, 1, G.data(), static_cast<std::uint32_t>(G.size()), &L, 1, true,
+                                results.data());
+    });
+  };
+  olvex::CallResult r = request(x2);
+  EXPECT_FALSE(r.returned());
+  EXPECT_EQ(r.error, "Error in exquo: not exact quotient of polynomials\n");
+  EXPECT_EQ(Fatal_loop, 0);
+  // x1^3 / x1 = x1^2: its normal form, with the multiplier 1 first.
+  qov::ref::IntPoly x1;
+  x1.terms.emplace_back(qov::ref::Exps{1, 0, 0, 0}, mpz_class(1));
+  r = request(x1);
+  ASSERT_TRUE(r.returned()) << r.error;
+  EXPECT_EQ(terms_of(results[0], n), (Terms{{qov::ref::Exps(n, 0), 1}}));
+  EXPECT_FALSE(terms_of(results[1], n).empty());
+}
+
 } // namespace

@@ -1,0 +1,581 @@
+// The servers' main program, once for both builds. Each build's family and package names are
+// reached through MainOps<B>, thin forwarders to that build's fixed names.
+#include "server/serveur_main.h"
+
+#include "algorithms/hilbert.h"
+#include "algorithms/lextri.h"
+#include "algorithms/normal.h"
+#include "algorithms/ordering.h"
+#include "algorithms/sucre.h"
+#include "algorithms/sugar.h"
+#include "algorithms/sugar_state.h"
+#include "domains/exponent_forms.h"
+#include "domains/gfc.h"
+#include "domains/vgf.h"
+#include "families/dmp_bigdexp_vgf.h"
+#include "families/dmp_drldrl_gfc.h"
+#include "families/family.h"
+#include "runtime/bus.h"
+#include "runtime/files.h"
+#include "runtime/log.h"
+#include "runtime/options.h"
+#include "runtime/printer.h"
+#include "server/build_names.h"
+#include "server/build_state.h"
+#include "server/build_traits.h"
+#include "server/dispatcher.h"
+#include "server/signals.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace qov::server {
+namespace {
+
+template <class B> struct MainOps;
+
+template <> struct MainOps<IntServer> {
+  using List = sList_DMP__BigDexp__VGF*;
+  static void init_packages() {
+    init_SUCRE__DMP__BigDexp__VGF();
+    init_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF();
+  }
+  /// The four variables a run starts with, until its input declares its own.
+  static void start_shape() { set_SUCRE__DMP__BigDexp__VGF(4, 0, 0); }
+  static bool zero_dimensional(List l) {
+    return zero_dim_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(l);
+  }
+  static void set_sucre(unsigned n) { set_SUCRE__DMP__BigDexp__VGF(n, 0, 0); }
+  static void sample_coefficients() { set_vect_module_VGF(nullptr); }
+  using Hilb = qov::wz_int::univarpoly;
+  static List groebner(List l) { return Groebner_SUCRE__DMP__BigDexp__VGF_d(l, 0, 0, nullptr); }
+  static List cyclic(int k, Boolean h) { return cyclic_List_DMP__BigDexp__VGF(k, h); }
+  static List katsura(int k, Boolean h) { return katsura_List_DMP__BigDexp__VGF(k, h); }
+  static List binaire(int k, Boolean h) { return exemple_binaire_List_DMP__BigDexp__VGF(k, h); }
+  static void random(int d, int k) { random_List_DMP__BigDexp__VGF(d, k); }
+  static List sort(List l) { return trier_List_DMP__BigDexp__VGF(l, &comp_List_DMP__BigDexp__VGF); }
+  static void save(BUS& bus, List l) { out_protocol_List_DMP__BigDexp__VGF(bus, l, 0); }
+  static List read(BUS& bus) { return read_List_DMP__BigDexp__VGF(bus); }
+  static List append(List a, List b) { return append_List_DMP__BigDexp__VGF(a, b); }
+  static List parse(String_or_File& src) { return int_build::parse_List_DMP__BigDexp__VGF(src); }
+  static List import(char* text) { return int_build::import_List_DMP__BigDexp__VGF(text); }
+  static unsigned init_file_parse(String_or_File& src) { return int_build::init_file_parse(src); }
+  static DMP__BigDexp__VGF normal_form(DMP__BigDexp__VGF p, List g, VGF& m) {
+    return GC_normalForm__BigDexp__VGF_d(p, g, m);
+  }
+  static DMP__BigDexp__VGF constant(VGF c) { return Coerce_from_VGF_DMP__BigDexp__VGF_d(c); }
+  static List eval_var_one(List l, int i) { return eval_var_one_DMP__BigDexp__VGF_d(l, i); }
+  static unsigned nvars() { return internal_nb_var_BigDexp; }
+  static void replay_message(BUS& bus, Messages& out, Messages m) { bus.Wz_int_parse(out, m); }
+  static int dim_of_basis() { return Wz_int_dim_of_basis; }
+  static void print_hilbert(const qov::wz_int::univarpoly* p) { Wz_int_affiche_Hilbert(p); }
+  static void kill_hilbert(qov::wz_int::univarpoly* p) { Wz_int_kill_all_Hilb_Poly(p); }
+  static void header_vars() { afficherHeader_BigDexp(0); }
+  static void header_coefficients() { afficherHeader_VGF(); }
+  static void order_name() { afficherName_BigDexp(); }
+  static constexpr const char* kTimeLine =
+      "#C Time %.2f sec for computing a GB for a BigDexp ordering";
+};
+
+template <> struct MainOps<ModpServer> {
+  using List = sList_DMP__DRLDRL__GFC*;
+  static void init_packages() {
+    init_SUCRE__DMP__DRLDRL__GFC();
+    init_LEXTRI__DMP__DRLDRL__GFC();
+  }
+  static void start_shape() { set_SUCRE__DMP__DRLDRL__GFC(4, 4, 0); }
+  // Without -block the domain takes WZBLOCK.
+  static void set_sucre(unsigned n) {
+    set_SUCRE__DMP__DRLDRL__GFC(n, want_block != -1 ? static_cast<unsigned>(want_block) : 0, 0);
+  }
+  static void sample_coefficients() {
+    const char* prime = std::getenv("WZPRIME");
+    set_module_GFC(prime ? std::atoi(prime) : DEFAULT_MODULE_GFC);
+  }
+  using Hilb = qov::wz_modp::univarpoly;
+  static List groebner(List l) { return Groebner_SUCRE__DMP__DRLDRL__GFC_d(l, 0, 0, nullptr); }
+  static List cyclic(int k, Boolean h) { return cyclic_List_DMP__DRLDRL__GFC(k, h); }
+  static List katsura(int k, Boolean h) { return katsura_List_DMP__DRLDRL__GFC(k, h); }
+  static List binaire(int k, Boolean h) { return exemple_binaire_List_DMP__DRLDRL__GFC(k, h); }
+  static void random(int d, int k) { random_List_DMP__DRLDRL__GFC(d, k); }
+  static List sort(List l) { return trier_List_DMP__DRLDRL__GFC(l, &comp_List_DMP__DRLDRL__GFC); }
+  static void save(BUS& bus, List l) { out_protocol_List_DMP__DRLDRL__GFC(bus, l, 0); }
+  static List read(BUS& bus) { return read_List_DMP__DRLDRL__GFC(bus); }
+  static List append(List a, List b) { return append_List_DMP__DRLDRL__GFC(a, b); }
+  static List parse(String_or_File& src) { return modp_build::parse_List_DMP__DRLDRL__GFC(src); }
+  static List import(char* text) { return modp_build::import_List_DMP__DRLDRL__GFC(text); }
+  static unsigned init_file_parse(String_or_File& src) { return modp_build::init_file_parse(src); }
+  static DMP__DRLDRL__GFC normal_form(DMP__DRLDRL__GFC p, List g, unsigned& m) {
+    return GC_normalForm__DRLDRL__GFC_d(p, g, m);
+  }
+  static DMP__DRLDRL__GFC constant(unsigned c) { return Coerce_from_GFC_DMP__DRLDRL__GFC_d(c); }
+  static List eval_var_one(List l, int i) { return eval_var_one_DMP__DRLDRL__GFC_d(l, i); }
+  static unsigned nvars() { return internal_nb_var_DRLDRL; }
+  static void replay_message(BUS& bus, Messages& out, Messages m) { bus.Wz_parse(out, m); }
+  static int dim_of_basis() { return Wz_dim_of_basis; }
+  static void print_hilbert(const qov::wz_modp::univarpoly* p) { Wz_affiche_Hilbert(p); }
+  static void kill_hilbert(qov::wz_modp::univarpoly* p) { Wz_kill_all_Hilb_Poly(p); }
+  static void header_vars() { afficherHeader_DRLDRL(0); }
+  static void header_coefficients() {
+    Output("%ccoeffring %codulo %u\n", '#', 'm', qov::gfc::prime());
+  }
+  static void order_name() { afficherName_DRLDRL(); }
+  static constexpr const char* kTimeLine =
+      "#C Time %.2f sec for computing a GB for a DRLDRL ordering";
+};
+
+constexpr const char* kUsage = "Usage: serveur <hostname> <socket number>\n";
+
+/// The value of a decimal word from 1 to limit, or 0 when it is anything else.
+long positive_decimal(const char* word, long limit) {
+  if (!word || *word < '0' || *word > '9')
+    return 0;
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(word, &end, 10);
+  if (errno != 0 || *end != '\0' || v < 1 || v > limit)
+    return 0;
+  return v;
+}
+
+template <class B> struct Main {
+  using Ops = MainOps<B>;
+  using List = typename Ops::List;
+
+  static BuildFlags& options() { return state_of<B>.options; }
+  static int want_to_save;
+
+  // The printer the display, its labels and its newlines go to.
+  static void label(const char* text) {
+    if (!want_output)
+      return;
+    if (want_fortran)
+      Fortran << text;
+    else if (want_kelpo_output)
+      Kelpo << text;
+    else
+      Pretty << text;
+  }
+
+  static void display(List& l) {
+    if (want_output) {
+      if (want_head)
+        for (List c = l; c; c = c->next)
+          if (c->element)
+            c->element->next = nullptr;
+      if (want_last_equation && l)
+        while (l->next)
+          l = l->next;
+      if (want_fortran) {
+        if (want_olvex_input) {
+          Fortran << "[\n";
+          for (List c = l; c; c = c->next)
+            Fortran << c->element << "\n";
+          Fortran << "]\n";
+        } else {
+          Fortran << l;
+        }
+      } else if (want_kelpo_output) {
+        Kelpo << l;
+      } else {
+        Pretty << l;
+      }
+    }
+    if (want_to_save && options().bin_save_file)
+      Ops::save(*options().bin_save_file, l);
+  }
+
+  static void show(const char* text, List& l) {
+    label(text);
+    display(l);
+    label("\n");
+  }
+
+  static void pipe_header(const char* prefix) {
+    if (!want_pipe || !want_output)
+      return;
+    Ops::header_vars();
+    Output("%s", state_of<B>.parser.memo_header);
+    Ops::header_coefficients();
+    Output("%s", prefix);
+    Ops::order_name();
+    Output("]\n\n#%s\n", options().message_Qov);
+  }
+
+  static void hilbert_lines(List basis) {
+    typename Ops::Hilb* reduced = nullptr;
+    std::int32_t dim = 0;
+    std::int32_t deg = 0;
+    typename Ops::Hilb* numerator = compute_Hilbert(basis, reduced, dim, deg);
+    if (want_quiet) {
+      if (options().want_hilbert_poly) {
+        Output("#C Hilbert ");
+        Ops::print_hilbert(reduced);
+        Output("\n");
+      }
+      Output("#C Dimension %d   Degree %d\n", dim, deg);
+    } else {
+      Output("\n");
+      Ops::print_hilbert(numerator);
+      Output("\n");
+      Ops::print_hilbert(reduced);
+      Output("\nDim : %d\n", dim);
+      Output("\nDeg : %d\n", deg);
+    }
+    if (reduced && reduced != numerator)
+      Ops::kill_hilbert(reduced);
+    if (numerator)
+      Ops::kill_hilbert(numerator);
+  }
+
+  /// The normal end: the -save file complete and cut, status 0.
+  [[noreturn]] static void finish() {
+    Signals<B>::safe_point();
+    if (WBUS* save = options().bin_save_file) {
+      options().bin_save_file = nullptr;
+      save->kill();
+      delete save;
+    }
+    std::exit(0);
+  }
+
+  /// The change of order of a zero-dimensional basis in n variables to the lexicographic order
+  /// (integer build), shown, saved and timed.
+  static void change_order(List basis, unsigned n) {
+    set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(n, 0, 0);
+    want_to_save = 1;
+    (void)basis;
+    // The degree-to-lex change of ordering (degre_to_lexico_...) is not part of this build yet.
+    Warning("FGLM pas fait !\n");
+  }
+
+  /// The dimension check and the zero-dimension predicate every change of order passes first.
+  static bool can_change_order(List basis) {
+    if (Ops::dim_of_basis() >= 0 && Ops::zero_dimensional(basis))
+      return true;
+    Warning(" not a zero dimensinal system\n");
+    return false;
+  }
+
+  /// Replays a channel: its messages through the dispatcher until QUIT. The blocking read of
+  /// each message number is marked, so that SIGTERM ends the server there at once.
+  static void replay(BUS& bus) {
+    for (Messages out = MSG_WZ_UNKNOWN; out != MSG_WZ_QUIT;) {
+      Signals<B>::safe_point();
+      Messages m = MSG_WZ_UNKNOWN;
+      {
+        WaitingForMessage waiting;
+        bus >> m;
+      }
+      Signals<B>::safe_point();
+      Ops::replay_message(bus, out, m);
+    }
+  }
+
+  /// The action letter 'b' refined by the options, first match wins.
+  static unsigned refine(unsigned action) {
+    const BuildFlags& o = options();
+    const struct {
+      bool on;
+      unsigned action;
+    } table[] = {
+        {o.want_immediate_display != 0, 'd'},
+        {want_log_display != 0, 'L'},
+        {o.want_hilbert_include != 0, 'H'},
+        {want_by_product != 0, 'M'},
+        {want_ntl_factor != 0, 'N'},
+        {o.want_robot_display != 0, 'Z'},
+        {want_ntl_squarefree != 0, 'N'},
+        {want_uspensky != 0, 'R'},
+        {want_unrr != 0, 'U'},
+        {want_multZ != 0, 'V'},
+        {want_nbody != 0, 'W'},
+        {want_prepare_generic != nullptr || want_prepare_shape != 0, 'G'},
+        {want_prepare_useless != 0, 'P'},
+        {want_map_normalForm != 0, 'M'},
+        {o.want_decomp_step1 != 0, 'l'},
+        {o.want_compute_change != 0, 'c'},
+        {want_intersect != 0, 'I'},
+        {want_map_fglm != 0, 'f'},
+        {want_decomposition != 0, 'D'},
+        {want_squarefreeform != 0, 'S'},
+        {o.want_map_compact || o.want_map_canonic || o.want_map_orbit, 'C'},
+    };
+    for (const auto& row : table)
+      if (row.on)
+        return row.action;
+    return action;
+  }
+
+  /// The text-file run of -read (a name beginning with '@' names a message file).
+  [[noreturn]] static void text_file_run(const char* name) {
+    List list = nullptr;
+    unsigned action = 'b';
+    if (name[0] == '@') {
+      RBUS channel(name + 1);
+      replay(channel);
+      list = dispatch_state<B>.memo_last_Groebner;
+    } else {
+      FILE* stream = ouvrir(name, "r");
+      String_or_File source = String_or_File::from_file(stream);
+      action = Ops::init_file_parse(source);
+      list = Ops::parse(source);
+      (void)fermer(stream); // reaps the gzip child of a compressed input
+    }
+    if (const char* extra = options().extra_pol) {
+      const std::string text = std::string("[") + extra + "]";
+      String_or_File source = String_or_File::from_string(text.c_str());
+      list = Ops::append(list, Ops::parse(source));
+    }
+    const float t0 = delay();
+    if (action == 'b')
+      action = refine(action);
+    if (want_homog)
+      list = homog_d(list, static_cast<int>(Ops::nvars()) - 1);
+    Signals<B>::safe_point();
+    if (action == 'b')
+      action_b(list, t0);
+    else
+      Output("Unknown type %c of file!\n", static_cast<char>(action));
+    finish();
+  }
+
+  static void action_b(List list, float t0) {
+    if (!options().want_pretend_gbasis)
+      list = Ops::groebner(list);
+    const float t1 = delay();
+    Signals<B>::safe_point();
+    want_to_save = 1;
+    pipe_header("#properties [GB, ");
+    if (list && want_hilbert)
+      hilbert_lines(list);
+    List result = list;
+    if (poly_are_on_command_line) {
+      result = nullptr;
+      for (List c = Ops::import(poly_are_on_command_line); c; c = c->next) {
+        typename B::Coef m{};
+        auto* form = Ops::normal_form(c->element, list, m);
+        result = qov::fam::cons<typename B::Family>(Ops::constant(m), result);
+        result = qov::fam::cons<typename B::Family>(form, result);
+      }
+    }
+    if (const int v = state_of<B>.parser.want_eval_var_one; v >= 0)
+      result = Ops::eval_var_one(result, v);
+    if (want_quiet) {
+      display(result);
+      if (want_output) {
+        label(options().end_of_math);
+        label("\n");
+      }
+    } else {
+      label("Output: ");
+      display(result);
+      label("\n");
+    }
+    Output(Ops::kTimeLine, static_cast<double>(t1 - t0));
+    Output("(Buchberger)\n");
+    if constexpr (B::kPrimeField) {
+      if (options().want_decomp_step1 && Ops::dim_of_basis() >= 0) {
+        const float t2 = delay();
+        List_List_DMP__DRLDRL__GFC sets = decomp_step1(result);
+        show_sets(sets);
+        Output("#C Serveur: %.2f sec\n", static_cast<double>(delay() - t2));
+      }
+    }
+  }
+
+  /// The -file run: the replay of a message file, then the basis of the list that follows its
+  /// QUIT (or the last basis, for a change of order or a decomposition).
+  [[noreturn]] static void message_file_run(const char* name) {
+    RBUS channel(name);
+    replay(channel);
+    Messages m = MSG_WZ_UNKNOWN;
+    channel >> m;
+    List basis = nullptr;
+    if (m == MSG_WZ_CHANGE || m == MSG_WZ_LEXTRI) {
+      basis = dispatch_state<B>.memo_last_Groebner;
+    } else {
+      List input = Ops::sort(Ops::read(channel));
+      show("Input: ", input);
+      Signals<B>::safe_point();
+      const float t5 = delay();
+      basis = options().want_pretend_gbasis ? input : Ops::groebner(input);
+      const float t6 = delay();
+      Signals<B>::safe_point();
+      const float extra = aux_cpu;
+      aux_cpu = 0;
+      want_to_save = 1;
+      show("Output: ", basis);
+      if (!want_quiet)
+        Output("       Nb sol: %d Sp dim: %u Serveur: %.2f sec\n", Ops::dim_of_basis(),
+               sparse_dim(basis), static_cast<double>(t6 - t5 + extra));
+      if (want_hilbert)
+        hilbert_lines(basis);
+      if (options().want_statistics)
+        Signals<B>::display_stats(basis);
+    }
+    if constexpr (B::kPrimeField) {
+      if (Ops::dim_of_basis() >= 0)
+        decompose(basis);
+    } else if (options().want_compute_change && can_change_order(basis)) {
+      if (options().want_fglm_matrix) {
+        generate_Mult_by_xn__BigDexp__VGF(basis);
+      } else {
+        change_order(basis, Ops::nvars());
+      }
+    }
+    finish();
+  }
+
+  /// The triangular decomposition after a basis (prime-field build).
+  static void decompose(List basis) {
+    const float t = delay();
+    List_List_DMP__DRLDRL__GFC sets = decomp_step1(basis);
+    want_to_save = 1;
+    label("Output: ");
+    show_sets(sets);
+    if (!want_quiet)
+      Output("                Serveur: %.2f sec\n", static_cast<double>(delay() - t));
+  }
+
+  /// The -test run: the replay of a message file and one more message number.
+  [[noreturn]] static void replay_run(const char* name) {
+    RBUS channel(name);
+    replay(channel);
+    Messages m = MSG_WZ_UNKNOWN;
+    channel >> m;
+    finish();
+  }
+
+  /// The built-in sample run on the word w (a positive decimal number of variables).
+  [[noreturn]] static void sample_run(const char* word) {
+    const long k = positive_decimal(word, INT_MAX);
+    if (k == 0)
+      Fatal("%s", kUsage);
+    const int n = static_cast<int>(k);
+    Ops::set_sucre(static_cast<unsigned>(n));
+    Ops::sample_coefficients();
+    if (want_random_input)
+      Ops::random(options().want_random_deg, options().want_random_dim);
+    List input = options().want_bin_sample   ? Ops::binaire(n, want_homog)
+                 : options().want_kat_sample ? Ops::katsura(n, want_homog)
+                                             : Ops::cyclic(n, want_homog);
+    input = Ops::sort(input);
+    show("Input: ", input);
+    Signals<B>::safe_point();
+    const float t7 = delay();
+    List basis = Ops::groebner(input);
+    const float t8 = delay();
+    Signals<B>::safe_point();
+    want_to_save = 1;
+    show("Output: ", basis);
+    if (!want_quiet)
+      Output("       Nb sol: %d Sp dim: %u Serveur: %.2f sec + %.2f sec\n", Ops::dim_of_basis(),
+             sparse_dim(basis), static_cast<double>(t8 - t7), static_cast<double>(aux_cpu));
+    if (options().want_statistics)
+      Signals<B>::display_stats(basis);
+    if (want_hilbert)
+      hilbert_lines(basis);
+    aux_cpu = 0;
+    if constexpr (B::kPrimeField) {
+      if (Ops::dim_of_basis() >= 0)
+        decompose(basis);
+    } else if (options().want_compute_change && can_change_order(basis)) {
+      change_order(basis, static_cast<unsigned>(n));
+    }
+    finish();
+  }
+
+  /// A list of lists (a triangular decomposition): displayed, saved and followed by a newline.
+  static void show_sets(List_List_DMP__DRLDRL__GFC sets) {
+    if (want_output) {
+      if (want_fortran)
+        Fortran << sets;
+      else if (want_kelpo_output)
+        Kelpo << sets;
+      else
+        Pretty << sets;
+    }
+    if (want_to_save && options().bin_save_file)
+      out_protocol_List_List_DMP__DRLDRL__GFC(*options().bin_save_file, sets, 0);
+    label("\n");
+  }
+
+  [[noreturn]] static void run(int argc, char** argv) {
+    human_user = 0;
+    Fortran.stream = stdout;
+    wz_stderr = stderr;
+    Signals<B>::install();
+    char* program = argv[0];
+    bool help_seen = false;
+    while (argc > 1 && argv[1][0] == '-') {
+      help_seen = help_seen || std::strncmp(argv[1], "-help", 5) == 0;
+      flags_of_build(argc, argv);
+    }
+    Signals<B>::record_log();
+    set_WZHOME(program);
+    init_admin();
+    init_pretty();
+    Ops::init_packages();
+    // A message file without set-up messages (a -save file) is read in this shape.
+    Ops::start_shape();
+    axiom_output = log_output;
+    Fortran.stream = log_output;
+    Kelpo.stream = log_output;
+
+    if (options().want_read_file)
+      text_file_run(options().file_name);
+    if (options().want_file_sample)
+      message_file_run(options().file_name);
+    if (options().want_test) {
+      if (argc != 2)
+        Fatal("%s", kUsage);
+      replay_run(argv[1]);
+    }
+    if (argc == 1) {
+      if (help_seen)
+        finish();
+      Fatal("%s", kUsage);
+    }
+    if (argc == 2)
+      sample_run(argv[1]);
+    if (argc == 3)
+      client_run(argv[1], argv[2]);
+    Fatal("%s", kUsage);
+  }
+
+  /// The client run: the messages of the controlling process at host, port.
+  [[noreturn]] static void client_run(const char* host, const char* port) {
+    const long number = positive_decimal(port, 65535);
+    if (number == 0)
+      Fatal("%s", kUsage);
+    std::signal(SIGTSTP, SIG_IGN);
+    BUS channel(static_cast<int>(number), host);
+    replay(channel);
+    channel.kill();
+    finish();
+  }
+
+  static void flags_of_build(int& argc, char**& argv) {
+    if constexpr (B::kPrimeField)
+      modp_build::flags(argc, argv);
+    else
+      int_build::flags(argc, argv);
+  }
+};
+
+template <class B> int Main<B>::want_to_save = 0;
+
+} // namespace
+} // namespace qov::server
+
+extern "C" void Wz_int_Wz_main(int argc, char** argv) {
+  qov::server::Main<qov::server::IntServer>::run(argc, argv);
+}
+extern "C" void Wz_Wz_main(int argc, char** argv) {
+  qov::server::Main<qov::server::ModpServer>::run(argc, argv);
+}

@@ -1,0 +1,244 @@
+// The message runs of both server programs: a message file written byte by byte (-file, -test,
+// '@' names), and the client run against a controlling process listening on 127.0.0.1.
+#include "runtime/messages.h"
+#include "tests/programs/serveur_output.h"
+#include "tests/support/program_driver.h"
+#include "tests/support/ref_poly.h"
+#include "tests/support/wire_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <gmpxx.h>
+#include <netinet/in.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using qov::test::Bytes;
+using qov::test::canonical_items;
+using qov::test::cat;
+using qov::test::fixture_basis;
+using qov::test::half;
+using qov::test::list_items;
+using qov::test::Program;
+using qov::test::ProgramResult;
+using qov::test::run_program;
+using qov::test::word;
+
+struct Build {
+  const char* label;
+  std::string program;
+  bool prime_field;
+  std::uint64_t prime;
+  /// The set-up messages of a domain of n variables modulo prime.
+  [[nodiscard]] Bytes domain(int n) const {
+    const auto v = static_cast<std::uint32_t>(n);
+    if (prime_field)
+      return cat({word(MSG_WZ_set_module), word(static_cast<std::uint32_t>(prime)),
+                  word(MSG_WZ_set_nb_block), word(v), word(v)});
+    return cat({word(MSG_WZ_set_vect), word(1), word(static_cast<std::uint32_t>(prime)),
+                word(MSG_WZ_set_offset), word(0), word(MSG_WZ_set_nb_var), word(v)});
+  }
+};
+const Build kBuilds[] = {{"int", QOV_SERVEUR_INT, false, 4294967291u},
+                         {"modp", QOV_SERVEUR_MODP, true, 65521}};
+
+// A protocol list of integer polynomials, coefficients reduced modulo p.
+Bytes list_bytes(const std::vector<qov::ref::IntPoly>& polys, const Build& b) {
+  Bytes out = word(MSG_WZ_Begin);
+  for (const qov::ref::IntPoly& f : polys) {
+    for (std::size_t k = 0; k < f.terms.size(); ++k) {
+      mpz_class c = f.terms[k].second % static_cast<unsigned long>(b.prime);
+      if (c < 0)
+        c += static_cast<unsigned long>(b.prime);
+      const auto r = static_cast<std::uint32_t>(c.get_ui());
+      out = cat({out, word(k + 1 == f.terms.size() ? MSG_WZ_LAST_GDMP : MSG_WZ_GDMP),
+                 b.prime_field ? cat({word(MSG_WZ_GF), word(r)})
+                               : cat({word(MSG_WZ_RAW), word(1), word(r)}),
+                 word(MSG_WZ_DIRPCAT)});
+      for (int e : f.terms[k].first)
+        out = cat({out, half(static_cast<std::uint32_t>(e))});
+    }
+  }
+  return cat({out, word(MSG_WZ_End)});
+}
+
+std::string write_bytes(const std::string& name, const Bytes& bytes) {
+  const std::string path = testing::TempDir() + "serveur_msg_" + name;
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+const std::vector<std::string> kNames{"a", "b", "c", "d"};
+
+std::string canonical_output(const std::string& out, std::size_t from, std::uint64_t p) {
+  return canonical_items(list_items(out, from), kNames, p, {"x1", "x2", "x3", "x4"});
+}
+
+class MessageRun : public testing::TestWithParam<Build> {};
+
+// -file: set-up messages, QUIT and a trailing list (its [6] is the number read after QUIT): the
+// basis of that list is the fixture's.
+TEST_P(MessageRun, FileRunComputesTheTrailingList) {
+  const Build& b = GetParam();
+  const qov::ref::PolyFile system = qov::ref::read_fixture("systems/katsura-3.txt");
+  const std::string path =
+      write_bytes(std::string(b.label) + "k3.msg",
+                  cat({b.domain(4), word(MSG_WZ_QUIT), list_bytes(system.polys, b)}));
+  const ProgramResult r = run_program(b.program, {"-file", path});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::size_t output = r.out.find("Output: [");
+  ASSERT_NE(output, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Input: ["), std::string::npos);
+  EXPECT_EQ(canonical_output(r.out, output, b.prime), fixture_basis("katsura-3", b.prime));
+  EXPECT_NE(r.out.find("       Nb sol: 8 Sp dim: "), std::string::npos) << r.out;
+
+  // The replay run of the same file ends after the number that follows QUIT.
+  const ProgramResult replay = run_program(b.program, {"-test", path});
+  EXPECT_EQ(replay.status, 0) << replay.out;
+  EXPECT_EQ(replay.out.find("Output: "), std::string::npos);
+  // '@' names: the last list of the replay (a GROEBNER request before QUIT) as the input list.
+  const std::string request =
+      write_bytes(std::string(b.label) + "k3req.msg",
+                  cat({b.domain(4), word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
+                       list_bytes(system.polys, b), word(MSG_WZ_QUIT)}));
+  const ProgramResult at = run_program(b.program, {"-quiet", "-read", "@" + request});
+  ASSERT_EQ(at.status, 0) << at.out;
+  EXPECT_EQ(canonical_output(at.out, 0, b.prime), fixture_basis("katsura-3", b.prime));
+  std::remove(path.c_str());
+  std::remove(request.c_str());
+}
+
+// A missing message file: the channel's error, then the fatal read (status 3).
+TEST_P(MessageRun, MissingFileIsFatal) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-file", "/nonexistent/f.msg"},
+        std::vector<std::string>{"-test", "/nonexistent/f.msg"},
+        std::vector<std::string>{"-read", "@/nonexistent/f.msg"}}) {
+    const ProgramResult r = run_program(GetParam().program, args);
+    EXPECT_EQ(r.status, 3) << args[0];
+    EXPECT_NE(r.out.find("Can't open /nonexistent/f.msg !"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(run_program(GetParam().program, {"-test"}).status, 3) << "-test with no word";
+  EXPECT_EQ(run_program(GetParam().program, {"-test", "a", "b"}).status, 3);
+}
+
+// The save file of a cyclic-4 sample run read back with '@' gives the same basis.
+TEST(MessageRunInt, SaveFileReadsBack) {
+  const std::string save = testing::TempDir() + "serveur_msg_c4.save";
+  const ProgramResult sample = run_program(QOV_SERVEUR_INT, {"-quiet", "-save", save, "4"});
+  ASSERT_EQ(sample.status, 0);
+  const ProgramResult back = run_program(QOV_SERVEUR_INT, {"-quiet", "-read", "@" + save});
+  ASSERT_EQ(back.status, 0) << back.out;
+  EXPECT_EQ(canonical_output(back.out, 0, 4294967291u), fixture_basis("cyclic-4", 4294967291u));
+  std::remove(save.c_str());
+}
+
+// A controlling process on 127.0.0.1: it accepts the server's connection.
+class Controller {
+public:
+  Controller() {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        listen(listener_, 1) != 0)
+      throw std::runtime_error("cannot listen");
+    socklen_t n = sizeof a;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n);
+    port_ = ntohs(a.sin_port);
+  }
+  ~Controller() {
+    if (peer_ >= 0)
+      close(peer_);
+    close(listener_);
+  }
+  [[nodiscard]] int port() const { return port_; }
+  void accept_peer() { peer_ = accept(listener_, nullptr, nullptr); }
+  void send(const Bytes& b) const { (void)!write(peer_, b.data(), b.size()); }
+  std::uint32_t u32() const {
+    unsigned char b[4];
+    for (std::size_t got = 0; got < 4;) {
+      const ssize_t k = read(peer_, b + got, 4 - got);
+      if (k <= 0)
+        throw std::runtime_error("connection ended");
+      got += static_cast<std::size_t>(k);
+    }
+    return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+  }
+
+private:
+  int listener_ = -1;
+  int peer_ = -1;
+  int port_ = 0;
+};
+
+// The client run: the hello [35][pid], a basis request answered by a list, QUIT: status 0.
+TEST_P(MessageRun, ClientRun) {
+  const Build& b = GetParam();
+  Controller controller;
+  Program server(b.program, {"-quiet", "127.0.0.1", std::to_string(controller.port())});
+  controller.accept_peer();
+  EXPECT_EQ(controller.u32(), static_cast<std::uint32_t>(MSG_WZ_PID));
+  (void)controller.u32();
+  const qov::ref::PolyFile system = qov::ref::read_fixture("systems/cyclic-4.txt");
+  controller.send(cat({b.domain(4), word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
+                       list_bytes(system.polys, b)}));
+  EXPECT_EQ(controller.u32(), static_cast<std::uint32_t>(MSG_WZ_Begin));
+  controller.send(word(MSG_WZ_QUIT));
+  const ProgramResult r = server.finish();
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+// SIGTERM while the client run waits for its controller, which sends nothing.
+TEST_P(MessageRun, TermWhileWaiting) {
+  Controller controller;
+  Program server(GetParam().program, {"127.0.0.1", std::to_string(controller.port())});
+  controller.accept_peer();
+  (void)controller.u32();
+  (void)controller.u32();
+  server.signal(SIGTERM);
+  const ProgramResult r = server.finish();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Exit serveur \n"), std::string::npos) << r.out;
+}
+
+TEST_P(MessageRun, UnknownHostEndsWithStatus2) {
+  const ProgramResult r = run_program(GetParam().program, {"no-such-host.invalid", "4000"});
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Serveur, MessageRun, testing::ValuesIn(kBuilds),
+                         [](const auto& i) { return std::string(i.param.label); });
+
+} // namespace
+
+namespace {
+
+// -stats of an empty trailing list: a count of 0 and a largest length of 0.
+TEST_P(MessageRun, StatsOfTheEmptyList) {
+  const Build& b = GetParam();
+  const std::string path =
+      write_bytes(std::string(b.label) + "empty.msg",
+                  cat({b.domain(4), word(MSG_WZ_QUIT), word(MSG_WZ_Begin), word(MSG_WZ_End)}));
+  const ProgramResult r = run_program(b.program, {"-stats", "-file", path});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Statistiques:\n  Nombre de polynomes 0\n  Longueur du plus grand "
+                       "polynome 0\n"),
+            std::string::npos)
+      << r.out;
+  std::remove(path.c_str());
+}
+
+} // namespace

@@ -1,0 +1,45 @@
+// Reading back what the server programs print: the items of a bracketed list in the Fortran
+// form, their canonical text, and the canonical text of a fixture basis.
+#pragma once
+
+#include "tests/support/ref_poly.h"
+
+#include <cstdint>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qov::test {
+
+/// The items of the bracketed list that begins at or after from.
+inline std::vector<std::string> list_items(const std::string& out, std::size_t from) {
+  const std::size_t begin = out.find('[', from);
+  if (begin == std::string::npos)
+    throw std::runtime_error("no list in\n" + out);
+  const std::size_t end = out.find(']', begin);
+  std::vector<std::string> items;
+  std::stringstream in(out.substr(begin + 1, end - begin - 1));
+  for (std::string item; std::getline(in, item, ',');)
+    items.push_back(item);
+  return items;
+}
+
+/// The canonical text modulo p of printed polynomials in the names vars, written in the names
+/// out (vars when empty).
+inline std::string canonical_items(const std::vector<std::string>& items,
+                                   const std::vector<std::string>& vars, std::uint64_t p,
+                                   const std::vector<std::string>& out = {}) {
+  std::vector<ref::IntPoly> polys;
+  for (const std::string& item : items)
+    polys.push_back(ref::parse_poly(item, vars));
+  return ref::canonical(ref::Zp{p}, polys, out.empty() ? vars : out);
+}
+
+/// The canonical text of the fixture basis bases/SYSTEM.pP.txt.
+inline std::string fixture_basis(const std::string& system, std::uint64_t p) {
+  const ref::PolyFile f = ref::read_fixture("bases/" + system + ".p" + std::to_string(p) + ".txt");
+  return ref::canonical(ref::Zp{p}, f.polys, f.vars);
+}
+
+} // namespace qov::test

@@ -1,0 +1,235 @@
+// The two server programs run whole: sample runs against the fixtures, exit statuses, signals.
+#include "tests/programs/serveur_output.h"
+#include "tests/support/program_driver.h"
+#include "tests/support/ref_poly.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qov::test::Program;
+using qov::test::ProgramResult;
+using qov::test::run_program;
+
+const std::string kInt = QOV_SERVEUR_INT;
+const std::string kModp = QOV_SERVEUR_MODP;
+
+std::vector<std::string> x_names(std::size_t n) {
+  std::vector<std::string> names;
+  for (std::size_t i = 1; i <= n; ++i)
+    names.push_back("x" + std::to_string(i));
+  return names;
+}
+
+struct SampleCase {
+  const char* label;
+  bool modp;
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+  const char* fixture; ///< the system of the fixture basis
+  std::size_t nvars;
+  std::uint64_t prime;
+  friend void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class SampleRun : public testing::TestWithParam<SampleCase> {};
+
+TEST_P(SampleRun, BasisEqualsTheFixture) {
+  const SampleCase& c = GetParam();
+  const ProgramResult r = run_program(c.modp ? kModp : kInt, c.args, c.env);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // The samples name their variables a, b, c, ...
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < c.nvars; ++i)
+    names.emplace_back(1, static_cast<char>('a' + i));
+  const std::size_t output = r.out.find("Output: [");
+  ASSERT_NE(output, std::string::npos) << r.out;
+  EXPECT_EQ(qov::test::canonical_items(qov::test::list_items(r.out, output), names, c.prime,
+                                       x_names(c.nvars)),
+            qov::test::fixture_basis(c.fixture, c.prime));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Serveur, SampleRun,
+    testing::Values(
+        SampleCase{"int_cyclic4", false, {"4"}, {}, "cyclic-4", 4, 4294967291u},
+        SampleCase{"int_katsura3", false, {"-kat", "4"}, {}, "katsura-3", 4, 4294967291u},
+        SampleCase{"modp_cyclic4_block", true, {"-block", "4", "4"}, {}, "cyclic-4", 4, 65521},
+        SampleCase{"modp_katsura3", true, {"-kat", "4"}, {"WZBLOCK=4"}, "katsura-3", 4, 65521},
+        SampleCase{"modp_cyclic5_p2", true, {"-block", "5", "5"}, {"WZPRIME=2"}, "cyclic-5", 5, 2},
+        SampleCase{"modp_katsura5_p32003",
+                   true,
+                   {"-block", "6", "-kat", "6"},
+                   {"WZPRIME=32003"},
+                   "katsura-5",
+                   6,
+                   32003}),
+    [](const testing::TestParamInfo<SampleCase>& i) { return std::string(i.param.label); });
+
+// The long Hilbert lines of a sample run: numerator, reduced numerator, dimension and degree of
+// the fixture; the quiet form with -quiet -hilbert.
+TEST(ServeurHilbert, LinesEqualTheFixture) {
+  const ProgramResult r = run_program(kModp, {"-block", "4", "4"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  // The fixture's numerator 1 -1 -1 0 1 0 1 0 -2 1 and reduced numerator 1 2 2 1 0 -1 -1.
+  EXPECT_NE(
+      r.out.find("\n1-T-T^2+T^4+T^6-2*T^8+T^9\n1+2*T+2*T^2+T^3-T^5-T^6\nDim : 1\n\nDeg : 4\n"),
+      std::string::npos)
+      << r.out;
+  const ProgramResult q = run_program(kInt, {"-quiet", "-hilbert", "4"});
+  ASSERT_EQ(q.status, 0) << q.out;
+  EXPECT_NE(q.out.find("#C Hilbert 1+2*T+2*T^2+T^3-T^5-T^6\n#C Dimension 1   Degree 4\n"),
+            std::string::npos)
+      << q.out;
+}
+
+struct StatusCase {
+  const char* label;
+  std::vector<std::string> args;
+  int status;
+  const char* text; ///< expected on standard output, or null
+  friend void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class ServeurStatus : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(ServeurStatus, EndsWithItsStatus) {
+  for (const std::string& program : {kInt, kModp}) {
+    const ProgramResult r = run_program(program, GetParam().args);
+    EXPECT_EQ(r.status, GetParam().status) << program << r.out << r.err;
+    if (GetParam().text) {
+      EXPECT_NE(r.out.find(GetParam().text), std::string::npos) << program << r.out;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Serveur, ServeurStatus,
+    testing::Values(
+        StatusCase{"version", {"-version"}, 0, "Wz Ver 4.0.1642 by Oskel"},
+        StatusCase{"help_alone", {"-help"}, 0, nullptr},
+        StatusCase{"no_word", {}, 3, "Usage: serveur <hostname> <socket number>\n"},
+        StatusCase{"three_words", {"a", "b", "c"}, 3, "Usage: serveur <hostname> <socket number>"},
+        StatusCase{"bad_option", {"-no-such-option", "4"}, 3, "Bad option -no-such-option !"},
+        StatusCase{"sample_word_not_a_number", {"4x"}, 3, "Usage: serveur"},
+        StatusCase{"sample_word_zero", {"0"}, 3, "Usage: serveur"},
+        StatusCase{"port_not_a_number", {"localhost", "99999"}, 3, "Usage: serveur"},
+        StatusCase{"trace_twice", {"-trace", "-trace", "-block", "3", "3"}, 0, "Output: "}),
+    [](const testing::TestParamInfo<StatusCase>& i) { return std::string(i.param.label); });
+
+// The signals, each sent once the first progress symbol of a cyclic-7 run modulo 65521 has
+// appeared (never on timing).
+Program cyclic7(std::vector<std::string> extra = {}) {
+  std::vector<std::string> args{"-pipe2", "-block", "7"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back("7");
+  return Program(kModp, args);
+}
+
+TEST(ServeurSignals, Usr1EndsTheBasisEarly) {
+  Program p = cyclic7();
+  ASSERT_TRUE(p.wait_for("["));
+  p.signal(SIGUSR1);
+  const ProgramResult r = p.finish();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Interupt"), std::string::npos) << r.out;
+}
+
+TEST(ServeurSignals, Usr2AndHupLetTheRunGoOn) {
+  for (int sig : {SIGUSR2, SIGHUP}) {
+    Program p = cyclic7();
+    ASSERT_TRUE(p.wait_for("["));
+    p.signal(sig);
+    const ProgramResult r = p.finish();
+    EXPECT_EQ(r.status, 0) << sig;
+    // The whole basis: cyclic-7 has 924 solutions.
+    EXPECT_NE(r.out.find("#C Dimension 0   Degree 924"), std::string::npos) << r.out;
+    if (sig == SIGHUP) {
+      EXPECT_NE(r.out.find("#C Warning: server received signal SIGHUP !\n"), std::string::npos);
+    } else { // under -quiet the report is the date alone
+      EXPECT_EQ(r.out.find("Info sur le serveur"), std::string::npos);
+    }
+  }
+}
+
+// Not quiet, the report has its fixed lines (keyed on the progress symbols on standard output).
+TEST(ServeurSignals, Usr2ReportWithItsLines) {
+  Program p(kModp, {"-block", "7", "7"});
+  ASSERT_TRUE(p.wait_for("[2]", true));
+  p.signal(SIGUSR2);
+  const ProgramResult r = p.finish();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Info sur le serveur: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n  coef=GFC, ordre=DRLDRL, methode=SUCRE\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Nb sol: 924"), std::string::npos) << "the run goes on";
+}
+
+TEST(ServeurSignals, TermEndsCleanlyAndCutsTheSaveFile) {
+  const std::string save = testing::TempDir() + "serveur_term.save";
+  {
+    std::ofstream old(save);
+    old << std::string(100000, 'x');
+  }
+  Program p = cyclic7({"-save", save});
+  ASSERT_TRUE(p.wait_for("["));
+  p.signal(SIGTERM);
+  const ProgramResult r = p.finish();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.find("Exit serveur"), std::string::npos) << "quiet run";
+  EXPECT_EQ(r.out.find("Output: "), std::string::npos) << "no partial result";
+  std::ifstream in(save, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.find('x'), std::string::npos) << "stale bytes left: " << bytes.size();
+  std::remove(save.c_str());
+
+  // Not quiet: the text, keyed on the progress symbols on standard output.
+  Program loud(kModp, {"-block", "7", "7"});
+  ASSERT_TRUE(loud.wait_for("[2]", true));
+  loud.signal(SIGTERM);
+  const ProgramResult l = loud.finish();
+  EXPECT_EQ(l.status, 0);
+  EXPECT_NE(l.out.find("Exit serveur \n"), std::string::npos) << l.out;
+}
+
+TEST(ServeurSignals, SegvIsFatal) {
+  Program p = cyclic7();
+  ASSERT_TRUE(p.wait_for("["));
+  p.signal(SIGSEGV);
+  const ProgramResult r = p.finish();
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.out.find("#error (fatal): server received signal SIGSEGV !\n"), std::string::npos)
+      << r.out;
+}
+
+} // namespace
+
+namespace {
+
+// A change of order on a basis that is not zero-dimensional only warns.
+TEST(ServeurChange, PositiveDimensionWarns) {
+  const ProgramResult r = run_program(kInt, {"-quiet", "-change", "4"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("#C Warning:  not a zero dimensinal system\n"), std::string::npos) << r.out;
+}
+
+} // namespace
+
+namespace {
+
+#ifndef __SANITIZE_ADDRESS__
+// -test-memory reaches its 100000 zones (about 400 MB) and ends with status 1 (the count stops
+// the run when more zones than that were asked for).
+TEST(ServeurStatusMemory, TestMemoryEndsWithStatus1) {
+  const ProgramResult r = run_program(kModp, {"-test-memory", "1", "100001"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+}
+#endif
+
+} // namespace

@@ -1,0 +1,341 @@
+// The text-file runs of both server programs: fixture systems read with -read, their bases and
+// Hilbert lines against the fixtures, the pipe header read back, and the display options.
+#include "tests/programs/serveur_output.h"
+#include "tests/support/program_driver.h"
+#include "tests/support/ref_poly.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qov::test::canonical_items;
+using qov::test::fixture_basis;
+using qov::test::list_items;
+using qov::test::ProgramResult;
+using qov::test::run_program;
+
+const std::string kInt = QOV_SERVEUR_INT;
+const std::string kModp = QOV_SERVEUR_MODP;
+
+struct Build {
+  const char* label;
+  const std::string* program;
+  std::uint64_t prime; ///< the first working prime, the prime of the field
+};
+const Build kBuilds[] = {{"int", &kInt, 4294967291u}, {"modp", &kModp, 65521}};
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string temp(const std::string& name) {
+  return testing::TempDir() + "serveur_text_" + name;
+}
+
+// The lines of a fixture file that are not comments.
+std::vector<std::string> fixture_lines(const std::string& name) {
+  std::ifstream in(qov::ref::data_path("fixtures/" + name));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#')
+      lines.push_back(line);
+  return lines;
+}
+
+// A fixture system as a text input: its variables, the action command, the bracketed list.
+std::string text_input(const std::string& system, const char* action = "#list") {
+  const std::vector<std::string> lines = fixture_lines("systems/" + system + ".txt");
+  std::string text = "#vars [" + lines[0] + "]\n" + action + "\n[";
+  for (std::size_t k = 1; k < lines.size(); ++k)
+    text += (k > 1 ? ",\n" : "") + lines[k];
+  return text + "]\n";
+}
+
+std::vector<std::string> fixture_vars(const std::string& system) {
+  std::vector<std::string> vars;
+  std::stringstream names(fixture_lines("systems/" + system + ".txt")[0]);
+  for (std::string v; std::getline(names, v, ',');)
+    vars.push_back(v);
+  return vars;
+}
+
+// The coefficients of a series numerator printed in T ("1-T-T^2+T^4"), lowest degree first.
+std::vector<long> series(const std::string& text) {
+  const qov::ref::IntPoly f = qov::ref::parse_poly(text, {"T"});
+  std::map<int, long> by_degree;
+  for (const auto& [e, c] : f.terms)
+    by_degree[e[0]] += c.get_si();
+  std::vector<long> coefficients(by_degree.empty() ? 0 : by_degree.rbegin()->first + 1, 0);
+  for (const auto& [d, c] : by_degree)
+    coefficients[static_cast<std::size_t>(d)] = c;
+  return coefficients;
+}
+
+std::vector<long> fixture_series(const std::string& system, const std::string& key) {
+  for (const std::string& line : fixture_lines("hilbert/" + system + ".p65521.txt"))
+    if (line.rfind(key + ": ", 0) == 0) {
+      std::vector<long> values;
+      std::stringstream in(line.substr(key.size() + 2));
+      for (long v; in >> v;)
+        values.push_back(v);
+      return values;
+    }
+  return {};
+}
+
+// The text with every time ("12.34 sec") masked as "T sec".
+std::string mask_times(const std::string& text) {
+  std::string out;
+  std::size_t k = 0;
+  while (k < text.size()) {
+    std::size_t j = k;
+    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])))
+      ++j;
+    const bool time = j > k && j + 7 <= text.size() && text[j] == '.' &&
+                      std::isdigit(static_cast<unsigned char>(text[j + 1])) &&
+                      std::isdigit(static_cast<unsigned char>(text[j + 2])) &&
+                      text.compare(j + 3, 4, " sec") == 0;
+    if (time) {
+      out += "T sec";
+      k = j + 7;
+    } else {
+      const std::size_t next = std::max(j, k + 1);
+      out.append(text, k, next - k);
+      k = next;
+    }
+  }
+  return out;
+}
+
+class ReadRun : public testing::TestWithParam<std::tuple<Build, const char*>> {};
+
+// -read with no other option: the long Hilbert lines, "Output: ", the basis, the time line.
+TEST_P(ReadRun, LongFormEqualsTheFixtures) {
+  const auto& [build, system] = GetParam();
+  const std::string input = temp(std::string(build.label) + system + ".txt");
+  write_file(input, text_input(system));
+  const ProgramResult r = run_program(*build.program, {"-read", input});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::size_t dim = r.out.find("\nDim : ");
+  ASSERT_NE(dim, std::string::npos) << r.out;
+  // The two series lines just before "Dim : ".
+  const std::size_t reduced_at = r.out.rfind('\n', dim - 1);
+  const std::size_t numerator_at = r.out.rfind('\n', reduced_at - 1);
+  EXPECT_EQ(series(r.out.substr(numerator_at + 1, reduced_at - numerator_at - 1)),
+            fixture_series(system, "numerator"));
+  EXPECT_EQ(series(r.out.substr(reduced_at + 1, dim - reduced_at - 1)),
+            fixture_series(system, "reduced"));
+  const std::string dim_deg = "\nDim : " + std::to_string(fixture_series(system, "dim")[0]) +
+                              "\n\nDeg : " + std::to_string(fixture_series(system, "degree")[0]);
+  EXPECT_NE(r.out.find(dim_deg), std::string::npos) << r.out;
+  const std::size_t output = r.out.find("Output: [", dim);
+  ASSERT_NE(output, std::string::npos) << r.out;
+  EXPECT_EQ(canonical_items(list_items(r.out, output), fixture_vars(system), build.prime),
+            fixture_basis(system, build.prime));
+  const std::string tail = r.out.substr(r.out.find(']', output) + 1);
+  ASSERT_FALSE(tail.empty());
+  EXPECT_EQ(mask_times(tail), std::string("\n#C Time T sec for computing a GB for a ") +
+                                  (build.prime == 65521 ? "DRLDRL" : "BigDexp") +
+                                  " ordering(Buchberger)\n");
+  std::remove(input.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Serveur, ReadRun,
+                         testing::Combine(testing::ValuesIn(kBuilds),
+                                          testing::Values("cyclic-4", "katsura-3", "noon-4")),
+                         [](const auto& i) {
+                           std::string name =
+                               std::string(std::get<0>(i.param).label) + "_" + std::get<1>(i.param);
+                           for (char& c : name)
+                             if (c == '-')
+                               c = '_';
+                           return name;
+                         });
+
+// The names of a run whose input declared none (a message file replayed).
+const std::vector<std::string> kDefaultNames{"a", "b", "c", "d"};
+
+class TextRun : public testing::TestWithParam<Build> {};
+
+// -pipe: the header block and the quiet Hilbert line; that output read back gives the same basis.
+TEST_P(TextRun, PipeOutputReadsBack) {
+  const Build& b = GetParam();
+  const std::string input = temp(std::string(b.label) + "pipe_in.txt");
+  const std::string piped = temp(std::string(b.label) + "pipe_out.txt");
+  write_file(input, text_input("cyclic-4"));
+  const ProgramResult r = run_program(*b.program, {"-pipe", "-read", input});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string coefficients =
+      b.prime == 65521 ? "#coeffring modulo 65521\n" : "\n#modulo <4294967291 >\n";
+  const std::string order = b.prime == 65521 ? "DRLDRL(4,0)" : "BigDexp(4)";
+  EXPECT_EQ(r.out.rfind("#vars [x1,x2,x3,x4]\n\n" + coefficients + "#properties [GB, " + order +
+                            "]\n\n#list\n#C Dimension 1   Degree 4\n[",
+                        0),
+            0u)
+      << r.out;
+  write_file(piped, r.out);
+  const ProgramResult again = run_program(*b.program, {"-quiet", "-read", piped});
+  ASSERT_EQ(again.status, 0) << again.out;
+  const auto vars = fixture_vars("cyclic-4");
+  EXPECT_EQ(canonical_items(list_items(again.out, 0), vars, b.prime),
+            fixture_basis("cyclic-4", b.prime));
+  std::remove(input.c_str());
+  std::remove(piped.c_str());
+}
+
+// The display options on katsura-3: -last, -head with -save, -nooutput -save, -sum, -hilbert.
+TEST_P(TextRun, DisplayOptions) {
+  const Build& b = GetParam();
+  const auto vars = fixture_vars("katsura-3");
+  const std::string input = temp(std::string(b.label) + "k3.txt");
+  const std::string save = temp(std::string(b.label) + "k3.save");
+  write_file(input, text_input("katsura-3"));
+  const ProgramResult full = run_program(*b.program, {"-quiet", "-read", input});
+  const std::vector<std::string> basis = list_items(full.out, 0);
+  ASSERT_EQ(canonical_items(basis, vars, b.prime), fixture_basis("katsura-3", b.prime));
+
+  const ProgramResult last = run_program(*b.program, {"-quiet", "-last", "-read", input});
+  EXPECT_EQ(list_items(last.out, 0), std::vector<std::string>{basis.back()});
+  const std::string empty = temp(std::string(b.label) + "empty.txt");
+  write_file(empty, "#vars [x1,x2]\n#list\n[]\n");
+  const ProgramResult none = run_program(*b.program, {"-quiet", "-last", "-read", empty});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_NE(none.out.find("[]\n"), std::string::npos) << none.out;
+
+  // -head shows and saves the leading terms; the save file read back through '@' gives them.
+  const ProgramResult head =
+      run_program(*b.program, {"-quiet", "-head", "-save", save, "-read", input});
+  const std::vector<std::string> heads = list_items(head.out, 0);
+  ASSERT_EQ(heads.size(), basis.size());
+  for (std::size_t k = 0; k < heads.size(); ++k)
+    EXPECT_EQ(basis[k].rfind(heads[k], 0), 0u) << heads[k] << " of " << basis[k];
+  const ProgramResult heads_back = run_program(*b.program, {"-quiet", "-read", "@" + save});
+  EXPECT_EQ(canonical_items(list_items(heads_back.out, 0), kDefaultNames, b.prime, vars),
+            canonical_items(heads, vars, b.prime));
+
+  // -nooutput -save: nothing shown, the whole basis saved.
+  const ProgramResult quiet =
+      run_program(*b.program, {"-quiet", "-nooutput", "-head", "-save", save, "-read", input});
+  EXPECT_EQ(quiet.out.find('['), std::string::npos) << quiet.out;
+  const ProgramResult saved = run_program(*b.program, {"-quiet", "-read", "@" + save});
+  EXPECT_EQ(canonical_items(list_items(saved.out, 0), kDefaultNames, b.prime, vars),
+            fixture_basis("katsura-3", b.prime));
+
+  // -sum: the system without its last polynomial, that polynomial given by -sum.
+  std::string text = text_input("katsura-3");
+  const std::size_t cut = text.rfind(",\n");
+  const std::string last_poly = text.substr(cut + 2, text.size() - cut - 4);
+  write_file(input, text.substr(0, cut) + "]\n");
+  const ProgramResult sum = run_program(*b.program, {"-quiet", "-sum", last_poly, "-read", input});
+  EXPECT_EQ(canonical_items(list_items(sum.out, 0), vars, b.prime),
+            fixture_basis("katsura-3", b.prime));
+
+  const ProgramResult hilbert =
+      run_program(*b.program, {"-quiet", "-hilbert", "-read", temp("none")});
+  EXPECT_EQ(hilbert.status, 3) << "missing text file";
+  for (const std::string& f : {input, save, empty})
+    std::remove(f.c_str());
+}
+
+// -read - reads standard input; a .gz input under a name with blanks and quotes goes through
+// the system's gzip; -gbasis-NF gives the normal forms of the fixture with their multipliers.
+TEST_P(TextRun, InputsAndNormalForms) {
+  const Build& b = GetParam();
+  const auto vars = fixture_vars("katsura-3");
+  const ProgramResult piped =
+      run_program(*b.program, {"-quiet", "-read", "-"}, {}, text_input("katsura-3"));
+  ASSERT_EQ(piped.status, 0) << piped.out;
+  EXPECT_EQ(canonical_items(list_items(piped.out, 0), vars, b.prime),
+            fixture_basis("katsura-3", b.prime));
+
+  const std::string plain = temp(std::string(b.label) + " k3 it's \"quoted\".txt");
+  write_file(plain, text_input("katsura-3"));
+  const ProgramResult gz = run_program("/bin/gzip", {"-f", plain});
+  ASSERT_EQ(gz.status, 0) << gz.err;
+  const ProgramResult unzipped = run_program(*b.program, {"-quiet", "-read", plain + ".gz"});
+  ASSERT_EQ(unzipped.status, 0) << unzipped.out;
+  EXPECT_EQ(canonical_items(list_items(unzipped.out, 0), vars, b.prime),
+            fixture_basis("katsura-3", b.prime));
+  std::remove((plain + ".gz").c_str());
+
+  // The normal forms, each followed by its multiplier, for the first three inputs.
+  const std::vector<std::string> inputs = fixture_lines("normal-forms/inputs-4.txt");
+  const std::string polys = "[" + inputs[1] + "," + inputs[2] + "," + inputs[3] + "]";
+  const std::string input = temp(std::string(b.label) + "nf.txt");
+  write_file(input, text_input("katsura-3"));
+  const ProgramResult nf = run_program(*b.program, {"-quiet", "-gbasis-NF", polys, "-read", input});
+  ASSERT_EQ(nf.status, 0) << nf.out;
+  const std::vector<std::string> got = list_items(nf.out, 0);
+  const std::vector<std::string> expected =
+      fixture_lines("normal-forms/katsura-3.p" + std::to_string(b.prime) + ".inputs-4.txt");
+  ASSERT_EQ(got.size(), 6u) << nf.out;
+  const qov::ref::Zp k{b.prime};
+  const qov::ref::Order o{4, 0, false};
+  for (std::size_t j = 0; j < 3; ++j) {
+    // NF / multiplier equals the fixture's normal form.
+    const auto form = qov::ref::convert(k, o, qov::ref::parse_poly(got[2 * j], vars));
+    const auto m = qov::ref::convert(k, o, qov::ref::parse_poly(got[2 * j + 1], vars));
+    ASSERT_EQ(m.terms.size(), 1u);
+    const auto scaled = qov::ref::scale(k, form, k.inv(m.terms[0].second));
+    EXPECT_EQ(scaled, qov::ref::convert(k, o, qov::ref::parse_poly(expected[j], vars)))
+        << got[2 * j];
+  }
+  std::remove(input.c_str());
+}
+
+// -eval-one sets the variable to 1 in every polynomial of the result.
+TEST_P(TextRun, EvalOne) {
+  const Build& b = GetParam();
+  const auto vars = fixture_vars("katsura-3");
+  const std::string input = temp(std::string(b.label) + "eval.txt");
+  write_file(input, text_input("katsura-3"));
+  const ProgramResult full = run_program(*b.program, {"-quiet", "-read", input});
+  const ProgramResult eval = run_program(*b.program, {"-quiet", "-eval-one", "x4", "-read", input});
+  ASSERT_EQ(eval.status, 0) << eval.out;
+  const qov::ref::Zp k{b.prime};
+  const qov::ref::Order o{4, 0, false};
+  std::vector<std::string> expected;
+  for (const std::string& item : list_items(full.out, 0)) {
+    qov::ref::IntPoly f = qov::ref::parse_poly(item, vars);
+    std::vector<std::pair<qov::ref::Exps, qov::ref::Zp::Elem>> terms;
+    for (auto& [e, c] : f.terms) {
+      e[3] = 0;
+      terms.emplace_back(e, k.from(c));
+    }
+    std::ostringstream os;
+    PrintTo(qov::ref::from_terms(k, o, terms), &os);
+    expected.push_back(os.str());
+  }
+  std::vector<std::string> got;
+  for (const std::string& item : list_items(eval.out, 0)) {
+    std::ostringstream os;
+    PrintTo(qov::ref::convert(k, o, qov::ref::parse_poly(item, vars)), &os);
+    got.push_back(os.str());
+  }
+  EXPECT_EQ(got, expected);
+  std::remove(input.c_str());
+}
+
+// An action letter that no action takes writes its text and ends normally.
+TEST_P(TextRun, UnknownActionLetter) {
+  const std::string input = temp(std::string(GetParam().label) + "map.txt");
+  write_file(input, "#vars [x,y]\n#Map\n[x]\n");
+  const ProgramResult r = run_program(*GetParam().program, {"-quiet", "-read", input});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Unknown type M of file!\n"), std::string::npos) << r.out;
+  std::remove(input.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Serveur, TextRun, testing::ValuesIn(kBuilds),
+                         [](const auto& i) { return std::string(i.param.label); });
+
+} // namespace

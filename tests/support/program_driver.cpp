@@ -1,0 +1,129 @@
+// The program driver: fork and execve with pipes on the three standard streams.
+#include "tests/support/program_driver.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace qov::test {
+
+Program::Program(const std::string& path, const std::vector<std::string>& args,
+                 const std::vector<std::string>& env, const std::string& input) {
+  int in[2];
+  int out[2];
+  int err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
+    throw std::runtime_error("pipe failed");
+  std::vector<std::string> words{path};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words)
+    argv.push_back(w.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment(env);
+  for (char** e = environ; *e; ++e)
+    environment.emplace_back(*e);
+  std::vector<char*> envp;
+  for (std::string& e : environment)
+    envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_ = fork();
+  if (pid_ < 0)
+    throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+      close(fd);
+    execve(path.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  // The input is small: written whole before the program reads (a pipe holds 64 KiB).
+  for (std::size_t done = 0; done < input.size();) {
+    const ssize_t n = write(in[1], input.data() + done, input.size() - done);
+    if (n <= 0)
+      break;
+    done += static_cast<std::size_t>(n);
+  }
+  close(in[1]);
+  out_fd_ = out[0];
+  err_fd_ = err[0];
+}
+
+Program::~Program() {
+  if (!finished_) {
+    ::kill(pid_, SIGKILL);
+    finish();
+  }
+}
+
+bool Program::pump() {
+  pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
+  if (out_fd_ < 0 && err_fd_ < 0)
+    return false;
+  if (poll(fds, 2, -1) < 0)
+    return errno == EINTR;
+  char buffer[8192];
+  for (int k = 0; k < 2; ++k) {
+    int& fd = k == 0 ? out_fd_ : err_fd_;
+    if (fd < 0 || (fds[k].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+      continue;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) {
+      close(fd);
+      fd = -1;
+    } else {
+      (k == 0 ? result_.out : result_.err).append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  return true;
+}
+
+bool Program::wait_for(const std::string& text, bool on_stdout) {
+  const std::string& seen = on_stdout ? result_.out : result_.err;
+  while (seen.find(text) == std::string::npos)
+    if (!pump() || (on_stdout ? out_fd_ : err_fd_) < 0)
+      return seen.find(text) != std::string::npos;
+  return true;
+}
+
+void Program::signal(int number) const {
+  ::kill(pid_, number);
+}
+
+ProgramResult Program::finish() {
+  if (finished_)
+    return result_;
+  while (pump()) {
+  }
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  finished_ = true;
+  if (WIFEXITED(status)) {
+    result_.status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result_.signal = WTERMSIG(status);
+  }
+  return result_;
+}
+
+ProgramResult run_program(const std::string& path, const std::vector<std::string>& args,
+                          const std::vector<std::string>& env, const std::string& input) {
+  Program program(path, args, env, input);
+  return program.finish();
+}
+
+} // namespace qov::test
