@@ -4,6 +4,7 @@
 #include "algorithms/hilbert.h"
 #include "algorithms/lextri.h"
 #include "algorithms/normal.h"
+#include "algorithms/shape.h"
 #include "algorithms/sucre.h"
 #include "algorithms/sugar.h"
 #include "algorithms/sugar_state.h"
@@ -246,9 +247,6 @@ template <class B> struct Impl {
     case MSG_WZ_RMT_LEXTRI:
     case MSG_WZ_RMT_SEND_TRIANG:
       return !B::kPrimeField;
-    // The prime field's shape form (its service is not there yet); the integer build ignores it.
-    case MSG_WZ_GSL:
-      return B::kPrimeField;
     default:
       return false;
     }
@@ -338,7 +336,13 @@ template <class B> int Impl<B>::parse(BUS& bus, Messages& out, Messages m) {
   case MSG_WZ_SET_INT:
   case MSG_WZ_NEED_SORT:
   case MSG_WZ_RMT_MAP_FGLM_NORMAL_FORM_LAST:
-  case MSG_WZ_GSL: // integer build only: the prime field's is unknown above
+    break;
+  case MSG_WZ_GSL: // the shape form in the prime-field build; accepted and ignored in the other
+    if constexpr (B::kPrimeField) {
+      out_list(bus, GSL_form(s.memo_last_Groebner));
+      bus << (delay() - t0);
+      bus.flush();
+    }
     break;
 
   // ---- set-up ----

@@ -21,6 +21,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -659,6 +660,63 @@ TEST(DispatcherModpTest, LextriSetsAreTriangularAndCountThePoints) {
           points += product;
         }
         return points == 8 ? "" : "points " + std::to_string(points);
+      });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out;
+}
+
+TEST(DispatcherModpTest, ShapeFormScalesTheTailsByTheDerivative) {
+  // [x1 - x2^2 - 3, x2^3 + x2 + 1] in the blocks [x1] [x2]: the form multiplies the tail of the
+  // first member by the monic derivative of the univariate one, modulo it.
+  const std::uint64_t p = 65521;
+  ref::IntPoly g;
+  g.terms = {{{1, 0}, 1}, {{0, 2}, -1}, {{0, 0}, -3}};
+  ref::IntPoly f;
+  f.terms = {{{0, 3}, 1}, {{0, 1}, 1}, {{0, 0}, 1}};
+  const ref::Zp k{p};
+  const ref::Order o{2, 1, false};
+  const qov::test::ChildRun run =
+      serve<ModpBuild>([&](Peer& peer, auto step, Listener&) -> std::string {
+        peer.send(
+            cat({word(MSG_WZ_set_module), word(65521), word(MSG_WZ_set_nb_block), word(2), word(1),
+                 word(MSG_WZ_PRETEND_GBASIS), list_bytes({g, f}, true, p), word(MSG_WZ_GSL)}));
+        for (int i = 0; i < 3; ++i)
+          (void)step();
+        (void)peer.integer();
+        (void)step();
+        const auto form = read_list(peer, true, 2);
+        (void)peer.real();
+        std::vector<ref::Poly<ref::Zp>> got;
+        for (const auto& h : form) {
+          std::vector<std::pair<ref::Exps, std::uint64_t>> t;
+          for (const Term& term : h)
+            t.emplace_back(term.first, term.second.at(0));
+          got.push_back(ref::from_terms(k, o, t));
+        }
+        if (got.size() != 2)
+          return "not two members";
+        // Expected: x1 + NF(t * d, [f]) for the member x1 + t, d the monic derivative of f by x2.
+        const ref::Poly<ref::Zp> fr = ref::convert(k, o, f);
+        std::vector<std::pair<ref::Exps, std::uint64_t>> dt;
+        for (const auto& [e, c] : fr.terms)
+          if (e[1] > 0)
+            dt.push_back({{e[0], e[1] - 1}, k.mul(c, static_cast<std::uint64_t>(e[1]))});
+        const ref::Poly<ref::Zp> d = ref::monic(k, ref::from_terms(k, o, dt));
+        const ref::Poly<ref::Zp> t = ref::from_terms(k, o, {{{0, 2}, p - 1}, {{0, 0}, p - 3}});
+        const ref::Poly<ref::Zp> want =
+            ref::add(k, o, ref::from_terms(k, o, {{{1, 0}, 1}}),
+                     ref::normal_form(k, o, ref::mul(k, o, t, d), {fr}));
+        const bool first = got[0] == want && ref::monic(k, got[1]) == ref::monic(k, fr);
+        const bool second = got[1] == want && ref::monic(k, got[0]) == ref::monic(k, fr);
+        if (!first && !second) {
+          std::ostringstream os;
+          for (const auto& h : got) {
+            ref::PrintTo(h, &os);
+            os << " ; ";
+          }
+          return "not the derivative-scaled form: " + os.str();
+        }
+        return "";
       });
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.report, "") << run.out;
