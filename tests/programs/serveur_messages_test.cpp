@@ -3,6 +3,7 @@
 #include "runtime/messages.h"
 #include "tests/programs/serveur_output.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/protocol_list.h"
 #include "tests/support/ref_poly.h"
 #include "tests/support/wire_bytes.h"
 
@@ -12,7 +13,6 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
-#include <gmpxx.h>
 #include <netinet/in.h>
 #include <sstream>
 #include <string>
@@ -26,7 +26,7 @@ using qov::test::Bytes;
 using qov::test::canonical_items;
 using qov::test::cat;
 using qov::test::fixture_basis;
-using qov::test::half;
+using qov::test::list_bytes;
 using qov::test::list_items;
 using qov::test::Program;
 using qov::test::ProgramResult;
@@ -51,26 +51,6 @@ struct Build {
 const Build kBuilds[] = {{"int", QOV_SERVEUR_INT, false, 4294967291u},
                          {"modp", QOV_SERVEUR_MODP, true, 65521}};
 
-// A protocol list of integer polynomials, coefficients reduced modulo p.
-Bytes list_bytes(const std::vector<qov::ref::IntPoly>& polys, const Build& b) {
-  Bytes out = word(MSG_WZ_Begin);
-  for (const qov::ref::IntPoly& f : polys) {
-    for (std::size_t k = 0; k < f.terms.size(); ++k) {
-      mpz_class c = f.terms[k].second % static_cast<unsigned long>(b.prime);
-      if (c < 0)
-        c += static_cast<unsigned long>(b.prime);
-      const auto r = static_cast<std::uint32_t>(c.get_ui());
-      out = cat({out, word(k + 1 == f.terms.size() ? MSG_WZ_LAST_GDMP : MSG_WZ_GDMP),
-                 b.prime_field ? cat({word(MSG_WZ_GF), word(r)})
-                               : cat({word(MSG_WZ_RAW), word(1), word(r)}),
-                 word(MSG_WZ_DIRPCAT)});
-      for (int e : f.terms[k].first)
-        out = cat({out, half(static_cast<std::uint32_t>(e))});
-    }
-  }
-  return cat({out, word(MSG_WZ_End)});
-}
-
 std::string write_bytes(const std::string& name, const Bytes& bytes) {
   const std::string path = testing::TempDir() + "serveur_msg_" + name;
   std::ofstream(path, std::ios::binary)
@@ -92,9 +72,9 @@ class MessageRun : public testing::TestWithParam<Build> {};
 TEST_P(MessageRun, FileRunComputesTheTrailingList) {
   const Build& b = GetParam();
   const qov::ref::PolyFile system = qov::ref::read_fixture("systems/katsura-3.txt");
-  const std::string path =
-      write_bytes(std::string(b.label) + "k3.msg",
-                  cat({b.domain(4), word(MSG_WZ_QUIT), list_bytes(system.polys, b)}));
+  const std::string path = write_bytes(
+      std::string(b.label) + "k3.msg",
+      cat({b.domain(4), word(MSG_WZ_QUIT), list_bytes(system.polys, b.prime_field, b.prime)}));
   const ProgramResult r = run_program(b.program, {"-file", path});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::size_t output = r.out.find("Output: [");
@@ -111,7 +91,7 @@ TEST_P(MessageRun, FileRunComputesTheTrailingList) {
   const std::string request =
       write_bytes(std::string(b.label) + "k3req.msg",
                   cat({b.domain(4), word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
-                       list_bytes(system.polys, b), word(MSG_WZ_QUIT)}));
+                       list_bytes(system.polys, b.prime_field, b.prime), word(MSG_WZ_QUIT)}));
   const ProgramResult at = run_program(b.program, {"-quiet", "-read", "@" + request});
   ASSERT_EQ(at.status, 0) << at.out;
   EXPECT_EQ(canonical_output(at.out, 0, b.prime), fixture_basis("katsura-3", b.prime));
@@ -194,7 +174,7 @@ TEST_P(MessageRun, ClientRun) {
   (void)controller.u32();
   const qov::ref::PolyFile system = qov::ref::read_fixture("systems/cyclic-4.txt");
   controller.send(cat({b.domain(4), word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
-                       list_bytes(system.polys, b)}));
+                       list_bytes(system.polys, b.prime_field, b.prime)}));
   EXPECT_EQ(controller.u32(), static_cast<std::uint32_t>(MSG_WZ_Begin));
   controller.send(word(MSG_WZ_QUIT));
   const ProgramResult r = server.finish();

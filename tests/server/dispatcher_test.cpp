@@ -11,6 +11,7 @@
 #include "runtime/log.h"
 #include "server/dispatcher.h"
 #include "tests/server/server_test_util.h"
+#include "tests/support/protocol_list.h"
 #include "tests/support/ref_poly.h"
 #include "tests/support/wire_bytes.h"
 
@@ -32,6 +33,7 @@ namespace {
 using qov::test::Bytes;
 using qov::test::cat;
 using qov::test::half;
+using qov::test::list_bytes;
 using qov::test::word;
 namespace ref = qov::ref;
 
@@ -143,28 +145,6 @@ std::vector<std::vector<Term>> read_list_body(const Peer& p, bool prime_field, i
 std::vector<std::vector<Term>> read_list(const Peer& p, bool prime_field, int nvars) {
   p.expect(MSG_WZ_Begin);
   return read_list_body(p, prime_field, nvars);
-}
-
-/// A request's list of the integer polynomials of a fixture, coefficients reduced modulo p.
-Bytes list_bytes(const std::vector<ref::IntPoly>& polys, bool prime_field, std::uint64_t p) {
-  Bytes b = word(MSG_WZ_Begin);
-  for (const ref::IntPoly& f : polys) {
-    for (std::size_t k = 0; k < f.terms.size(); ++k) {
-      mpz_class c = f.terms[k].second % static_cast<unsigned long>(p);
-      if (c < 0)
-        c += static_cast<unsigned long>(p);
-      const auto r = static_cast<std::uint32_t>(c.get_ui());
-      b = cat({b, word(k + 1 == f.terms.size() ? MSG_WZ_LAST_GDMP : MSG_WZ_GDMP),
-               prime_field ? cat({word(MSG_WZ_GF), word(r)})
-                           : cat({word(MSG_WZ_RAW), word(1), word(r)}),
-               word(MSG_WZ_DIRPCAT)});
-      for (int e : f.terms[k].first)
-        b = cat({b, half(static_cast<std::uint32_t>(e))});
-    }
-    if (f.terms.empty())
-      b = cat({b, word(MSG_WZ_NIL)});
-  }
-  return cat({b, word(MSG_WZ_End)});
 }
 
 /// Canonical text of a decoded list modulo p (the first residue of each term).
