@@ -62,6 +62,12 @@ IntDpol* convert_input(const DpolInt* f, const std::uint32_t* primes, std::uint3
     for (std::uint32_t t = 0; t < f->nb; ++t)
       r[t] = int_to_dom(f->coefs()[t], primes[k]);
   }
+  // The staged results of a lexicographic mode keep that order: the F4 loop needs the engine's.
+  for (std::uint32_t t = 1; t < d->nb; ++t)
+    if (comp5_Expos<B>(d->monomials[t - 1]->words(), d->monomials[t]->words()) <= 0) {
+      sort_terms_comp5<B>(d->monomials, d->coefs(), nprimes, d->nb);
+      break;
+    }
   return d;
 }
 

@@ -413,6 +413,24 @@ TEST(DerivedModes, ALaterCallRunsWithoutStrategyOneAndNopGivesTheInputsBack) {
   EXPECT_EQ(canonical(s.results(), sys.vars), canonical(rr, sys.vars));
 }
 
+TEST(DerivedModes, APlainBasisOfStagedRRFormResultsIsTheBasisOfThePolynomialsSentAgain) {
+  // The results of a lexicographic mode keep their terms in that order when staged.
+  const PolyFile sys = read_fixture("systems/katsura-3.txt");
+  IntSession s(4, 0);
+  s.stage_all(sys.polys);
+  IntCall call;
+  call.options = options(QOV_COMPUTE_RRFORM);
+  ASSERT_TRUE(s.compute(call).returned());
+  const std::vector<IntPoly> rr = s.results();
+  const olvex::CallResult r = s.compute();
+  ASSERT_TRUE(r.returned()) << r.error;
+  const std::vector<IntPoly> basis = s.results();
+  IntSession sent(4, 0);
+  sent.stage_all(rr);
+  ASSERT_TRUE(sent.compute().returned());
+  EXPECT_EQ(canonical(basis, sys.vars), canonical(sent.results(), sys.vars));
+}
+
 TEST(DerivedModes, ExtraCountsOutsideTheInputsAreRefusedBeforeAnyPass) {
   const PolyFile sys = read_fixture("systems/katsura-3.txt");
   IntSession s(4, 0);
