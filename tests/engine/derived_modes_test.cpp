@@ -147,6 +147,17 @@ Outcome run(const PolyFile& sys, std::int32_t code, const std::vector<IntPoly>& 
   return o;
 }
 
+/// run() with the engine's progress captured from standard error into err.
+Outcome run_shown(std::string& err, const PolyFile& sys, std::int32_t code,
+                  const std::vector<IntPoly>& before = {}, const std::vector<IntPoly>& after = {},
+                  std::int32_t step = -1) {
+  const ProgressOnStderr progress;
+  ::testing::internal::CaptureStderr();
+  Outcome o = run(sys, code, before, after, step);
+  err = ::testing::internal::GetCapturedStderr();
+  return o;
+}
+
 IntPoly variable(std::size_t n, std::size_t k) {
   IntPoly x;
   Exps e(n, 0);
@@ -169,10 +180,8 @@ TEST_P(DerivedCodes, MatchTheLexicographicFixture) {
   const CodeCase c = GetParam();
   const PolyFile sys = read_fixture(std::string("systems/") + c.stem + ".txt");
   const PolyFile lex = read_fixture(std::string("bases/") + c.stem + ".lex.q.txt");
-  const ProgressOnStderr progress;
-  ::testing::internal::CaptureStderr();
-  const Outcome o = run(sys, c.code, {}, {}, c.step);
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  std::string err;
+  const Outcome o = run_shown(err, sys, c.code, {}, {}, c.step);
   ASSERT_TRUE(o.call.returned()) << o.call.error;
   std::vector<QPoly> want;
   switch (c.code) {
@@ -220,10 +229,8 @@ TEST(DerivedModes, StrategyTwoOnKatsura3ByX4GivesTheRRFormOfTheSaturation) {
   const PolyFile sat = read_fixture("bases/katsura-3-sat.lex.q.txt");
   for (const std::int32_t step : {-1, 2}) {
     SCOPED_TRACE(step);
-    const ProgressOnStderr progress;
-    ::testing::internal::CaptureStderr();
-    const Outcome o = run(sys, QOV_COMPUTE_RADICAL_STRATEG2, {}, {variable(4, 3)}, step);
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    std::string err;
+    const Outcome o = run_shown(err, sys, QOV_COMPUTE_RADICAL_STRATEG2, {}, {variable(4, 3)}, step);
     ASSERT_TRUE(o.call.returned()) << o.call.error;
     EXPECT_EQ(canonical(o.results, sys.vars), canonical(rr_form(sat), sys.vars));
     EXPECT_NE(err.find("call gbasis_universal_cmd\n"), std::string::npos);
@@ -292,10 +299,9 @@ TEST(DerivedModes, RecomputingWithTheNormalFormOfX5GivesTheBasisOfKatsura4PlusX5
   const PolyFile want = read_fixture("bases/katsura-4-plus-x5.q.txt");
   for (const std::int32_t step : {-1, 2}) {
     SCOPED_TRACE(step);
-    const ProgressOnStderr progress;
-    ::testing::internal::CaptureStderr();
-    const Outcome o = run(sys, QOV_COMPUTE_GBASIS_NF_RECOMPUTE, {variable(5, 4)}, {}, step);
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    std::string err;
+    const Outcome o =
+        run_shown(err, sys, QOV_COMPUTE_GBASIS_NF_RECOMPUTE, {variable(5, 4)}, {}, step);
     ASSERT_TRUE(o.call.returned()) << o.call.error;
     EXPECT_EQ(canonical(o.results, sys.vars), canonical(want.polys, sys.vars));
     EXPECT_NE(err.find("Add: 1\n"), std::string::npos) << err;
@@ -397,7 +403,6 @@ TEST(DerivedModes, ALaterCallRunsWithoutStrategyOneAndNopGivesTheInputsBack) {
   IntCall call;
   call.options = options(QOV_COMPUTE_RADICAL_STRATEG1);
   ASSERT_TRUE(s.compute(call).returned());
-  const std::vector<IntPoly> lexicographic = s.results();
   // The lexicographic basis staged again: code 2 gives its RR form without strategy 1.
   call.options = options(QOV_COMPUTE_RRFORM);
   const ProgressOnStderr progress;
