@@ -405,6 +405,8 @@ std::uint32_t change_of_ordering(IntPoly** basis, std::uint32_t m, IntPoly** res
     g_derived.want_rr = 0;
     IntPoly** again = zone_new_array<B, IntPoly*>(kScratch);
     const std::uint32_t m2 = basis_of(basis, m, again, time);
+    if (stop_flag<B>() != 0)
+      return 0; // interrupted: the driver answers no result
     Qov_int_Stderr("Recompute RR with %d pols ... <2>\n", static_cast<int>(m2));
     h = fast_chg_order(again, m2, results, &step, 1, 0, kNoEstimate);
     degree_basis = again;

@@ -550,29 +550,32 @@ TEST_F(DerivedHost, NormalFormsThroughTheHostEntry) {
   const PolyFile inputs = read_fixture("normal-forms/inputs-4.txt");
   std::vector<IntPoly> all = inputs.polys;
   all.insert(all.end(), basis.polys.begin(), basis.polys.end());
-  stage(all, 4);
-  const olvex::CallResult r =
-      olvex::call(qov_int_gbasis_compute, args("QOV_COMPUTE_GBASIS_NF",
-                                               static_cast<std::int32_t>(inputs.polys.size()), -1));
-  ASSERT_TRUE(r.returned()) << r.error;
-  const std::vector<IntPoly> got = receive_all();
-  ASSERT_EQ(got.size(), 2 * inputs.polys.size());
   // Independent normal forms: the reference reduction by the fixture basis over Q.
   const qov::ref::Order drl{4, 0, false};
   std::vector<QPoly> g;
   for (const IntPoly& b : basis.polys)
     g.push_back(qov::ref::convert(Qq{}, drl, b));
-  for (std::size_t k = 0; k < inputs.polys.size(); ++k) {
-    SCOPED_TRACE(k);
-    const QPoly nf =
-        qov::ref::normal_form(Qq{}, drl, qov::ref::convert(Qq{}, drl, inputs.polys[k]), g);
-    Fraction expected;
-    for (const auto& [e, c] : nf.terms)
-      expected[e] = c;
-    ASSERT_EQ(got[2 * k].terms.size(), 1u);
-    EXPECT_EQ(divided(got[2 * k + 1], got[2 * k].terms[0].second), expected);
+  for (const std::int32_t step : {-1, 2}) {
+    SCOPED_TRACE(step);
+    stage(all, 4);
+    const auto nb = static_cast<std::int32_t>(inputs.polys.size());
+    const olvex::CallResult r =
+        olvex::call(qov_int_gbasis_compute, args("QOV_COMPUTE_GBASIS_NF", nb, step));
+    ASSERT_TRUE(r.returned()) << r.error;
+    const std::vector<IntPoly> got = receive_all();
+    ASSERT_EQ(got.size(), 2 * inputs.polys.size());
+    for (std::size_t k = 0; k < inputs.polys.size(); ++k) {
+      SCOPED_TRACE(k);
+      const QPoly nf =
+          qov::ref::normal_form(Qq{}, drl, qov::ref::convert(Qq{}, drl, inputs.polys[k]), g);
+      Fraction expected;
+      for (const auto& [e, c] : nf.terms)
+        expected[e] = c;
+      ASSERT_EQ(got[2 * k].terms.size(), 1u);
+      EXPECT_EQ(divided(got[2 * k + 1], got[2 * k].terms[0].second), expected);
+    }
+    EXPECT_TRUE(got.back().terms.empty()); // the last input lies in the ideal
   }
-  EXPECT_TRUE(got.back().terms.empty()); // the last input lies in the ideal
 }
 
 TEST_F(DerivedHost, APositiveDimensionalSystemIsTheHostError) {
