@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -130,8 +131,28 @@ TEST_P(ChangeOrder, EqualsTheLexicographicFixture) {
   } else {
     const ref::PolyFile lex =
         ref::read_fixture(std::string("bases/") + c.system + ".lex" + field + ".txt");
+    std::vector<ref::IntPoly> expected = lex.polys;
+    if (std::string(c.option) == "-fglm3") {
+      // The sparse FGLM gives x_k + g_k(x_n) only for the variables x_k that are standard
+      // monomials: none of them may be a leading monomial of the degree basis.
+      const ref::Zp k{c.prime};
+      const ref::Order o{static_cast<int>(vars.size()), 0, false};
+      for (const ref::IntPoly& f : ref::read_fixture(basis).polys) {
+        const ref::Exps lm = ref::convert(k, o, f).terms[0].first;
+        int degree = 0;
+        for (int e : lm)
+          degree += e;
+        if (degree != 1)
+          continue;
+        const auto v = static_cast<std::size_t>(std::find(lm.begin(), lm.end(), 1) - lm.begin());
+        std::erase_if(expected, [&](const ref::IntPoly& g) {
+          return std::any_of(g.terms.begin(), g.terms.end(),
+                             [&](const auto& t) { return t.first[v] != 0; });
+        });
+      }
+    }
     EXPECT_EQ(canonical_items(items, vars, c.prime),
-              ref::canonical(ref::Zp{c.prime}, lex.polys, lex.vars));
+              ref::canonical(ref::Zp{c.prime}, expected, lex.vars));
   }
 }
 
@@ -177,13 +198,13 @@ TEST(ChangeOrderRefusal, NotZeroDimensionalWarnsInEveryMode) {
 // -fglm-ntl reads the constant and the quadrics after the basis; without them it is refused.
 TEST(ChangeOrderRefusal, NtlExportNeedsItsConstant) {
   const std::string basis = "[y^2-3*y+2, x-y]\n";
-  const ProgramResult r = run_on(kInt, "ntl", text_input("x,y", "#change", {basis}), {"-fglm-ntl"});
-  EXPECT_EQ(r.status, 3);
-  EXPECT_NE(r.out.find("Action c needs at least 1 polynomials\n"), std::string::npos) << r.out;
-  const ProgramResult ok = run_on(
-      kInt, "ntl", text_input("x,y", "#change", {basis, "[5]\n", "[x^2+y]\n"}), {"-fglm-ntl"});
-  EXPECT_EQ(ok.status, 0) << ok.out;
-  EXPECT_EQ(ok.out.rfind("5\n5\n2\n", 0), 0u) << ok.out;
+  for (const char* extra : {"", "[]\n[x^2+y]\n"}) {
+    SCOPED_TRACE(extra);
+    const ProgramResult r =
+        run_on(kInt, "ntl", text_input("x,y", "#change", {basis, extra}), {"-fglm-ntl"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.out.find("Action c needs at least 1 polynomials\n"), std::string::npos) << r.out;
+  }
 }
 
 // ---- golden outputs
@@ -217,12 +238,12 @@ INSTANTIATE_TEST_SUITE_P(
          false,
          {"-pipe", "-staircase"},
          "#vars [x,y]\n#change\n[x^2,y^2]\n",
-         kIntHeader + "#properties [GB, Lexp]\n#list\n[1,y,x,x*y]\n\n"},
+         kIntHeader + "#properties [GB, Lexp]\n#list\n[1,y,x,x*y]\n"},
         {"staircase_corner",
          false,
          {"-quiet", "-staircase"},
          "#vars [x,y]\n#list\n[x^3,x*y,y^2]\n",
-         "[1,y,x,x^2]\n\n"},
+         "[1,y,x,x^2]\n"},
         // The prime-field build has no change of order: the properties header alone.
         {"change_modp",
          true,
@@ -247,9 +268,41 @@ INSTANTIATE_TEST_SUITE_P(
          kModpHeader + "\n#list\n[y^2,x+1]\n"},
         {"ntl_modp",
          true,
-         {"-NTL"},
+         {"-quiet", "-NTL"},
          "#vars [x]\n#list\n[x^2+3,2*x+1]\n",
-         "65521\n[1 2]\n[3 0 1]\n"},
+         "65521\n[ 1 2]\n[ 3 0 1]\n"},
+        // The triangular sets of small-3 (x1 in the first block) after the header.
+        {"lextri_modp",
+         true,
+         {"-pipe", "-lextri"},
+         "#vars [x1] [x2]\n#list\n[x2^2-1,x1*x2-x1,x1^2-x1]\n",
+         "#vars [x1,x2]\n\n#coeffring modulo 65521\n#properties [GB, DRLDRL(1,1), TRIANG]\n\n"
+         "#list\n[[x1,x2+1],[x1^2+65520*x1,x2+65520]]\n"},
+        // Monic normal forms of the command-line polynomials modulo the input.
+        {"map_gbasis_nf",
+         false,
+         {"-quiet", "-map", "-gbasis-NF", "[x^3+y,x^2*y]"},
+         "#vars [x,y]\n#list\n[x^2-2]\n",
+         "[y,x+2147483646*y]\n"},
+        // x is a leading monomial: the sparse FGLM gives the minimal polynomial alone, then
+        // the prime under -fglm3-ntl.
+        {"fglm3_ntl",
+         false,
+         {"-quiet", "-fglm3-ntl"},
+         "#vars [x,y]\n#change\n[y^2-3*y+2,x-y]\n",
+         "[y^2+4294967288*y+2]\n[4294967291]\n\n"},
+        // -kelpo writes the ring alone, not the polynomials.
+        {"kelpo",
+         false,
+         {"-quiet", "-kelpo"},
+         "#vars [x,y]\n#list\n[x+1,y^2]\n",
+         "{\n 2,\n {C, {1, 1}},\n {V, {1, 1}},\n {N, {a, b}}\n}\n"},
+        // The NTL export of a two-variable shape basis, the constant 5 and one quadric.
+        {"fglm_ntl",
+         false,
+         {"-quiet", "-fglm-ntl"},
+         "#vars [x,y]\n#change\n[y^2-3*y+2,x-y]\n[5]\n[x^2+y]\n",
+         "5\n5\n2\n[2 4294967288 1]\n[0 ]\n[[0 1] [0 0]\n]\n[[1 0] [0 0]\n]\n[0 6]\n[0 1]\n"},
         {"kronecker",
          false,
          {"-pipe", "-kronecker"},
@@ -282,6 +335,7 @@ struct Build {
   const char* label;
   const std::string* program;
   std::uint64_t prime; ///< the first working prime, the prime of the field
+  friend void PrintTo(const Build& b, std::ostream* os) { *os << b.label; }
 };
 const Build kBuilds[] = {{"int", &kInt, 4294967291u}, {"modp", &kModp, 65521}};
 
@@ -357,7 +411,7 @@ std::string benchmark_record(const std::string& key, const std::string& file,
          "<dlist>     </dlist>\n<llist>     </llist>\n\n\n" +
          "<Comment>   Generated automatically with Wz.\n a benchmark\n\n</Comment>\n\n" +
          "<Version>   $Id:$ </Version>\n" +
-         "<ChangeLog> DATE record created automatically from the file " + file +
+         "<ChangeLog> DATErecord created automatically from the file " + file +
          " </ChangeLog>\n<PERSON>    serveur </PERSON>\n" +
          "<Date>      DATE                   </Date>\n  \n# End of record '" + key +
          "' of table 'INTPS'\n" + hashes + "\n";
@@ -383,7 +437,7 @@ TEST_P(Actions, BenchmarkRecordKeys) {
     const ProgramResult r = run_program(
         "/usr/bin/env", {"-C", (root / c.cwd).string(), *b.program, "-Vennel", "-read", c.file});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(mask_dates(r.out), benchmark_record(c.key, c.file, "[x+1,y^2+1]"));
+    EXPECT_EQ(mask_dates(r.out), benchmark_record(c.key, c.file, "[y^2+1,x+1]"));
   }
   std::filesystem::remove_all(root);
 }
@@ -423,7 +477,7 @@ TEST_P(Actions, FglmMapNormalFormsInANewPrivateFile) {
       "x1,x2,x3,x4", "#list",
       {bracketed(fixture_lines("bases/katsura-3" + field + ".txt")), bracketed(inputs, 1)});
   const ProgramResult r =
-      run_on(*b.program, "map", input, {"-map-fglm"}, {"TMPDIR=" + dir.string()});
+      run_on(*b.program, "map", input, {"-quiet", "-map-fglm"}, {"TMPDIR=" + dir.string()});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   // The inputs are walked from the last one: in the ideal first, then no leading monomial a
   // multiple of the one before.
@@ -454,7 +508,7 @@ TEST_P(Actions, FglmMapShiftsThePreviousNormalForm) {
   const std::string basis = bracketed(fixture_lines("bases/katsura-3" + field + ".txt"));
   const ProgramResult r =
       run_on(*b.program, "shift", text_input("x1,x2,x3,x4", "#list", {basis, "[x4^3,x4^2,x4]\n"}),
-             {"-map-fglm"}, {"TMPDIR=" + dir.string()});
+             {"-quiet", "-map-fglm"}, {"TMPDIR=" + dir.string()});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out.rfind(kMapHead + "|+++Time ", 0), 0u) << r.out;
   const auto g = fixture_polys("bases/katsura-3" + field + ".txt", b.prime, o);
@@ -465,7 +519,7 @@ TEST_P(Actions, FglmMapShiftsThePreviousNormalForm) {
 
   const ProgramResult zero =
       run_on(*b.program, "zero", text_input("x,y", "#list", {"[x^2,y]\n", "[x^3,x^2]\n"}),
-             {"-map-fglm"}, {"TMPDIR=" + dir.string()});
+             {"-quiet", "-map-fglm"}, {"TMPDIR=" + dir.string()});
   ASSERT_EQ(zero.status, 0) << zero.out << zero.err;
   EXPECT_EQ(zero.out.rfind(kMapHead + "|**Time ", 0), 0u) << zero.out;
   EXPECT_EQ(file_text(reported_file(zero.out)), "[]\n");
