@@ -34,8 +34,15 @@ void write_file(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+/// A path of the temporary folder named after the running test (CTest runs the tests of one
+/// suite side by side) and name.
 std::string temp(const std::string& name) {
-  return testing::TempDir() + "serveur_actions_" + name;
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string stem = std::string(test->test_suite_name()) + "_" + test->name();
+  for (char& c : stem)
+    if (c == '/')
+      c = '_';
+  return testing::TempDir() + "serveur_actions_" + stem + "_" + name;
 }
 
 /// The lines of a fixture file that are not comments.
@@ -256,6 +263,12 @@ INSTANTIATE_TEST_SUITE_P(
          {"-pipe", "-lextri"},
          "#vars [x,y]\n#list\n[x^2-1,y-x]\n",
          kIntHeader + "#properties [GB, BigDexp(2), TRIANG]\n\n#list\n"},
+        // -eval-one under -display: the variable set to 1 in the list shown.
+        {"display_eval_one",
+         false,
+         {"-quiet", "-display", "-eval-one", "y"},
+         "#vars [x,y]\n#list\n[x*y+1,y^2]\n",
+         "[1,x+1]\n"},
         {"stats_coefs",
          false,
          {"-quiet", "-stats-coefs"},
@@ -371,6 +384,26 @@ TEST_P(Actions, DerivativesByTheFirstVariable) {
             (std::vector<ref::Poly<ref::Zp>>{df, f, dg, g}));
 }
 
+// -problem replaces the input, whatever it is, by the built-in system of 3n + 2 members.
+TEST_P(Actions, ProblemReplacesTheInput) {
+  const Build& b = GetParam();
+  for (const char* vars : {"x1,x2", "x1,x2,x3"}) {
+    SCOPED_TRACE(vars);
+    const std::size_t n = std::string(vars).size() / 3 + 1;
+    std::vector<std::string> shown;
+    for (const char* input : {"[x1]\n", "[x1^2+x2,x2-3]\n"}) {
+      const ProgramResult r =
+          run_on(*b.program, "problem", text_input(vars, "#list", {input}), {"-quiet", "-problem"});
+      ASSERT_EQ(r.status, 0) << r.out;
+      const std::vector<std::string> items = list_items(r.out, 0);
+      EXPECT_EQ(items.size(), 3 * n + 2) << r.out;
+      if (shown.empty())
+        shown = items;
+      EXPECT_EQ(items, shown);
+    }
+  }
+}
+
 // -robot with -display: the elements 7 to 20 and 38 of the input, zero past its end.
 TEST_P(Actions, RobotDisplayPicksItsFifteenElements) {
   const Build& b = GetParam();
@@ -418,7 +451,8 @@ std::string benchmark_record(const std::string& key, const std::string& file,
 }
 
 // -Vennel keys the record by the input's name cut before its last '.': "../dir/sys.txt" gives
-// "../dir/sys", a name without a '.' is kept whole. The input's comment goes into the record.
+// "../dir/sys", a name without a '.' is kept whole, ".sys" gives the empty key. The input's
+// comment goes into the record.
 TEST_P(Actions, BenchmarkRecordKeys) {
   const Build& b = GetParam();
   const std::filesystem::path root = temp(std::string("vennel_") + b.label);
@@ -427,11 +461,13 @@ TEST_P(Actions, BenchmarkRecordKeys) {
   const std::string input = "#vars [x,y]\n#C a benchmark\n#list\n[y^2+1,x+1]\n";
   write_file((root / "dir" / "sys.txt").string(), input);
   write_file((root / "dir" / "sysfile").string(), input);
+  write_file((root / "dir" / ".sys").string(), input);
   const struct {
     const char* cwd;
     const char* file;
     const char* key;
-  } cases[] = {{"sub", "../dir/sys.txt", "../dir/sys"}, {"dir", "sysfile", "sysfile"}};
+  } cases[] = {
+      {"sub", "../dir/sys.txt", "../dir/sys"}, {"dir", "sysfile", "sysfile"}, {"dir", ".sys", ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const ProgramResult r = run_program(
