@@ -297,6 +297,12 @@ INSTANTIATE_TEST_SUITE_P(
          {"-quiet", "-map", "-gbasis-NF", "[x^3+y,x^2*y]"},
          "#vars [x,y]\n#list\n[x^2-2]\n",
          "[y,x+2147483646*y]\n"},
+        // Multiplication by y on the normal set {1, y} of (y^2 - 1, x - y): y and 1.
+        {"fglm_matrix",
+         false,
+         {"-quiet", "-fglm-matrix"},
+         "#vars [x,y]\n#change\n[y^2-1,x-y]\n",
+         "#C stair: 1+y\n  SET_ZERO(T[1][1]);\n  A[1,2]:=1:\n  A[2,1]:=1:\n  SET_ZERO(T[2][2]);\n"},
         // x is a leading monomial: the sparse FGLM gives the minimal polynomial alone, then
         // the prime under -fglm3-ntl.
         {"fglm3_ntl",
