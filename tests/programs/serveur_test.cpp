@@ -251,11 +251,11 @@ TEST(ServeurChange, PositiveDimensionWarns) {
 namespace {
 
 #ifndef __SANITIZE_ADDRESS__
-// -test-memory reaches its 100000 zones (about 400 MB) and ends with status 1 (the count stops
-// the run when more zones than that were asked for).
+// -test-memory reaches its 100000 zones (about 400 MB) and ends with status 1.
 TEST(ServeurStatusMemory, TestMemoryEndsWithStatus1) {
-  const ProgramResult r = run_program(kModp, {"-test-memory", "1", "100001"});
+  const ProgramResult r = run_program(kModp, {"-test-memory", "1", "100000"});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.err, "Pas assez de place pour stocker\n");
 }
 #endif
 
