@@ -2,13 +2,16 @@
 // '@' names), and the client run against a controlling process listening on 127.0.0.1.
 #include "runtime/messages.h"
 #include "tests/programs/serveur_output.h"
+#include "tests/support/hilbert_fixture.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/protocol_list.h"
 #include "tests/support/ref_poly.h"
 #include "tests/support/wire_bytes.h"
+#include "tests/support/wire_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
@@ -124,8 +127,8 @@ TEST(MessageRunInt, SaveFileReadsBack) {
   std::remove(save.c_str());
 }
 
-// A controlling process on 127.0.0.1: it accepts the server's connection.
-class Controller {
+// A controlling process on 127.0.0.1: it accepts the server's connection and reads its replies.
+class Controller : public qov::test::WireReader {
 public:
   Controller() {
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
@@ -140,42 +143,78 @@ public:
     port_ = ntohs(a.sin_port);
   }
   ~Controller() {
-    if (peer_ >= 0)
-      close(peer_);
+    if (fd >= 0)
+      close(fd);
     close(listener_);
   }
+  Controller(const Controller&) = delete;
+  Controller& operator=(const Controller&) = delete;
   [[nodiscard]] int port() const { return port_; }
-  void accept_peer() { peer_ = accept(listener_, nullptr, nullptr); }
-  void send(const Bytes& b) const { (void)!write(peer_, b.data(), b.size()); }
-  std::uint32_t u32() const {
-    unsigned char b[4];
-    for (std::size_t got = 0; got < 4;) {
-      const ssize_t k = read(peer_, b + got, 4 - got);
-      if (k <= 0)
-        throw std::runtime_error("connection ended");
-      got += static_cast<std::size_t>(k);
-    }
-    return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
-  }
+  void accept_peer() { fd = accept(listener_, nullptr, nullptr); }
+  void send(const Bytes& b) const { (void)!write(fd, b.data(), b.size()); }
 
 private:
   int listener_ = -1;
-  int peer_ = -1;
   int port_ = 0;
 };
 
-// The client run: the hello [35][pid], a basis request answered by a list, QUIT: status 0.
+// The client run: the hello [35][pid]; set_nb_var, a basis request (15), the Hilbert series of
+// that basis (121) and normal forms by it (23), each reply against the fixtures; QUIT: status 0.
 TEST_P(MessageRun, ClientRun) {
   const Build& b = GetParam();
   Controller controller;
-  Program server(b.program, {"-quiet", "127.0.0.1", std::to_string(controller.port())});
+  // set_nb_var leaves the prime field's first block to WZBLOCK: one block of four.
+  Program server(b.program, {"-quiet", "127.0.0.1", std::to_string(controller.port())},
+                 {"WZBLOCK=4"});
   controller.accept_peer();
-  EXPECT_EQ(controller.u32(), static_cast<std::uint32_t>(MSG_WZ_PID));
-  (void)controller.u32();
-  const qov::ref::PolyFile system = qov::ref::read_fixture("systems/cyclic-4.txt");
-  controller.send(cat({b.domain(4), word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
-                       list_bytes(system.polys, b.prime_field, b.prime)}));
-  EXPECT_EQ(controller.u32(), static_cast<std::uint32_t>(MSG_WZ_Begin));
+  try {
+    controller.expect(MSG_WZ_PID);
+    EXPECT_EQ(controller.u32(), static_cast<std::uint32_t>(server.pid()));
+    const qov::ref::PolyFile system = qov::ref::read_fixture("systems/katsura-3.txt");
+    controller.send(cat({word(MSG_WZ_set_nb_var), word(4), word(MSG_WZ_GROEBNER), word(MSG_WZ_int),
+                         word(0), list_bytes(system.polys, b.prime_field, b.prime)}));
+    const qov::ref::Zp k{b.prime};
+    const qov::ref::Order o{4, 0, false};
+    std::vector<qov::ref::Poly<qov::ref::Zp>> basis;
+    for (const auto& f : qov::test::read_list(controller, b.prime_field, 4))
+      basis.push_back(qov::test::poly_of(f, k, o));
+    EXPECT_EQ(qov::ref::canonical(k, basis, system.vars), fixture_basis("katsura-3", b.prime));
+    (void)controller.real();
+    EXPECT_EQ(controller.integer(), 8);
+
+    // 121: the dimension, the degree and the reduced numerator's terms [SUP|LAST_SUP][e][16][c].
+    controller.send(cat({word(MSG_WZ_FN_HILBERT), word(MSG_WZ_int), word(0)}));
+    const qov::ref::HilbertFixture h = qov::ref::read_hilbert_fixture("katsura-3.p65521.txt");
+    EXPECT_EQ(controller.integer(), h.dim);
+    EXPECT_EQ(controller.integer(), h.degree);
+    std::vector<std::int64_t> reduced;
+    for (std::uint32_t w = controller.u32(); w != MSG_WZ_NIL;) {
+      const std::uint32_t e = controller.u32();
+      reduced.resize(std::max<std::size_t>(reduced.size(), e + 1), 0);
+      reduced[e] = controller.integer();
+      if (w == MSG_WZ_LAST_SUP)
+        break;
+      w = controller.u32();
+    }
+    EXPECT_EQ(reduced, h.reduced);
+    (void)controller.real();
+
+    // 23: the normal form of each input by that basis, as the fixture has it (not scaled).
+    const qov::ref::PolyFile inputs = qov::ref::read_fixture("normal-forms/inputs-4.txt");
+    const qov::ref::PolyFile forms = qov::ref::read_fixture(
+        "normal-forms/katsura-3.p" + std::to_string(b.prime) + ".inputs-4.txt");
+    ASSERT_EQ(inputs.polys.size(), forms.polys.size());
+    for (std::size_t j = 0; j < inputs.polys.size(); ++j) {
+      const Bytes one = list_bytes({inputs.polys[j]}, b.prime_field, b.prime);
+      controller.send(cat({word(MSG_WZ_NORMAL_FORM), Bytes(one.begin() + 4, one.end() - 4)}));
+      controller.expect(MSG_WZ_NEED_SORT);
+      const auto got = qov::test::read_poly_terms(controller, b.prime_field, 4);
+      EXPECT_EQ(qov::test::poly_of(got, k, o), qov::ref::convert(k, o, forms.polys[j])) << j;
+      (void)controller.real();
+    }
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
   controller.send(word(MSG_WZ_QUIT));
   const ProgramResult r = server.finish();
   EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -186,7 +225,7 @@ TEST_P(MessageRun, TermWhileWaiting) {
   Controller controller;
   Program server(GetParam().program, {"127.0.0.1", std::to_string(controller.port())});
   controller.accept_peer();
-  (void)controller.u32();
+  controller.expect(MSG_WZ_PID);
   (void)controller.u32();
   server.signal(SIGTERM);
   const ProgramResult r = server.finish();
