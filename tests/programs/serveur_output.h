@@ -36,6 +36,29 @@ inline std::string canonical_items(const std::vector<std::string>& items,
   return ref::canonical(ref::Zp{p}, polys, out.empty() ? vars : out);
 }
 
+/// A printed polynomial whose coefficients are residue vectors ("<r1 r2>*x1"), with each vector
+/// replaced by its residue at index j.
+inline std::string residue_text(const std::string& item, std::size_t j) {
+  std::string out;
+  for (std::size_t k = 0; k < item.size();) {
+    if (item[k] != '<') {
+      out += item[k++];
+      continue;
+    }
+    const std::size_t end = item.find('>', k);
+    if (end == std::string::npos)
+      throw std::runtime_error("unclosed residue vector in " + item);
+    std::stringstream residues(item.substr(k + 1, end - k - 1));
+    std::string r;
+    for (std::size_t i = 0; i <= j; ++i)
+      if (!(residues >> r))
+        throw std::runtime_error("a residue vector too short in " + item);
+    out += r;
+    k = end + 1;
+  }
+  return out;
+}
+
 /// The canonical text of the fixture basis bases/SYSTEM.pP.txt.
 inline std::string fixture_basis(const std::string& system, std::uint64_t p) {
   const ref::PolyFile f = ref::read_fixture("bases/" + system + ".p" + std::to_string(p) + ".txt");

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -160,6 +161,35 @@ INSTANTIATE_TEST_SUITE_P(Serveur, ReadRun,
                                c = '_';
                            return name;
                          });
+
+// -vect 2: two working primes, named by the coefficient header; each residue of the printed
+// basis is the fixture basis modulo its prime.
+TEST(ReadRunInt, TwoWorkingPrimes) {
+  for (const char* system : {"cyclic-4", "katsura-3", "noon-4"}) {
+    const std::string input = temp(std::string("vect2") + system + ".txt");
+    write_file(input, text_input(system));
+    const ProgramResult r = run_program(kInt, {"-pipe", "-vect", "2", "-read", input});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::size_t header = r.out.find("\n#modulo <");
+    ASSERT_NE(header, std::string::npos) << r.out;
+    std::stringstream primes(r.out.substr(header + 10, r.out.find('>', header) - header - 10));
+    std::vector<std::uint64_t> p;
+    for (std::uint64_t q; primes >> q;)
+      p.push_back(q);
+    ASSERT_EQ(p.size(), 2u) << r.out;
+    EXPECT_EQ(std::set<std::uint64_t>(p.begin(), p.end()),
+              (std::set<std::uint64_t>{4294967279u, 4294967291u}));
+    const std::vector<std::string> items = list_items(r.out, r.out.find("#list"));
+    for (std::size_t j = 0; j < 2; ++j) {
+      std::vector<std::string> residues;
+      for (const std::string& item : items)
+        residues.push_back(qov::test::residue_text(item, j));
+      EXPECT_EQ(canonical_items(residues, fixture_vars(system), p[j]), fixture_basis(system, p[j]))
+          << system << " modulo " << p[j];
+    }
+    std::remove(input.c_str());
+  }
+}
 
 // The names of a run whose input declared none (a message file replayed).
 const std::vector<std::string> kDefaultNames{"a", "b", "c", "d"};
