@@ -261,3 +261,69 @@ TEST_P(MessageRun, StatsOfTheEmptyList) {
 }
 
 } // namespace
+
+namespace {
+
+// The prime-field message-file run of a two-block system: the basis of the trailing list in the
+// fixture's block order, then its triangular sets, checked by their properties and point count.
+class LextriFileRun : public testing::TestWithParam<const char*> {};
+
+std::vector<std::string> first_names(std::size_t n) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < n; ++i)
+    names.emplace_back(1, static_cast<char>('a' + i));
+  return names;
+}
+
+Bytes two_blocks(const qov::ref::PolyFile& system) {
+  return cat({word(MSG_WZ_set_module), word(65521), word(MSG_WZ_set_nb_block),
+              word(static_cast<std::uint32_t>(system.vars.size())),
+              word(static_cast<std::uint32_t>(system.block1))});
+}
+
+TEST_P(LextriFileRun, SetsOfTheTrailingList) {
+  const std::string name = GetParam();
+  const qov::ref::PolyFile system = qov::ref::read_fixture("lextri/" + name + ".txt");
+  const qov::ref::PolyFile basis = qov::ref::read_fixture("lextri/" + name + ".p65521.txt");
+  const std::vector<std::string> names = first_names(system.vars.size());
+  const std::string path = write_bytes(
+      "lextri_" + name + ".msg",
+      cat({two_blocks(system), word(MSG_WZ_QUIT), list_bytes(system.polys, true, 65521)}));
+  const ProgramResult r = run_program(QOV_SERVEUR_MODP, {"-quiet", "-file", path});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::size_t output = r.out.find("Output: [");
+  ASSERT_NE(output, std::string::npos) << r.out;
+  EXPECT_EQ(canonical_items(list_items(r.out, output), names, 65521, system.vars),
+            qov::ref::canonical(qov::ref::Zp{65521}, basis.polys, basis.vars));
+  const std::size_t sets = r.out.find("Output: [[", output);
+  ASSERT_NE(sets, std::string::npos) << r.out;
+  EXPECT_EQ(qov::test::lextri_report(qov::test::list_list_items(r.out, sets), name, names), "")
+      << r.out;
+
+  // 82 after the replay decomposes the basis that the replay computed.
+  const std::string after = write_bytes(
+      "lextri82_" + name + ".msg",
+      cat({two_blocks(system), word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
+           list_bytes(system.polys, true, 65521), word(MSG_WZ_QUIT), word(MSG_WZ_LEXTRI)}));
+  const ProgramResult d = run_program(QOV_SERVEUR_MODP, {"-quiet", "-file", after});
+  ASSERT_EQ(d.status, 0) << d.out << d.err;
+  EXPECT_EQ(d.out.find("Input: "), std::string::npos) << "no list after 82";
+  const std::size_t at = d.out.find("Output: [[");
+  ASSERT_NE(at, std::string::npos) << d.out;
+  EXPECT_EQ(qov::test::lextri_report(qov::test::list_list_items(d.out, at), name, names), "")
+      << d.out;
+  std::remove(path.c_str());
+  std::remove(after.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Serveur, LextriFileRun,
+                         testing::Values("small-3", "katsura-3-block3", "union-3", "union-6"),
+                         [](const auto& i) {
+                           std::string label = i.param;
+                           for (char& c : label)
+                             if (c == '-')
+                               c = '_';
+                           return label;
+                         });
+
+} // namespace

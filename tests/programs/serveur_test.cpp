@@ -239,6 +239,26 @@ TEST(ServeurChange, SampleRunGivesTheLexicographicBasis) {
   EXPECT_EQ(minpoly, expected) << text;
 }
 
+// The prime-field sample run in two blocks: the basis in the block order of the fixture, then
+// the triangular sets of that basis, checked by their properties and the point count.
+TEST(ServeurLextri, SampleRunDecomposesTheBasis) {
+  const ProgramResult r = run_program(kModp, {"-quiet", "-block", "3", "-kat", "4"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::vector<std::string> names{"a", "b", "c", "d"};
+  const std::size_t output = r.out.find("Output: [");
+  ASSERT_NE(output, std::string::npos) << r.out;
+  const qov::ref::PolyFile basis = qov::ref::read_fixture("lextri/katsura-3-block3.p65521.txt");
+  EXPECT_EQ(
+      qov::test::canonical_items(qov::test::list_items(r.out, output), names, 65521, basis.vars),
+      qov::ref::canonical(qov::ref::Zp{65521}, basis.polys, basis.vars));
+  const std::size_t sets = r.out.find("Output: [[", output);
+  ASSERT_NE(sets, std::string::npos) << r.out;
+  EXPECT_EQ(
+      qov::test::lextri_report(qov::test::list_list_items(r.out, sets), "katsura-3-block3", names),
+      "")
+      << r.out;
+}
+
 // A change of order on a basis that is not zero-dimensional only warns.
 TEST(ServeurChange, PositiveDimensionWarns) {
   const ProgramResult r = run_program(kInt, {"-quiet", "-change", "4"});
