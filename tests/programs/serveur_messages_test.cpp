@@ -15,6 +15,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
 #include <sstream>
@@ -325,5 +326,103 @@ INSTANTIATE_TEST_SUITE_P(Serveur, LextriFileRun,
                                c = '_';
                            return label;
                          });
+
+} // namespace
+
+namespace {
+
+// The value of "key: value" in a fixture file.
+std::string fixture_value(const std::string& name, const std::string& key) {
+  std::ifstream in(qov::ref::data_path("fixtures/" + name));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key + ": ", 0) == 0)
+      return line.substr(key.size() + 2);
+  throw std::runtime_error("no " + key + " in " + name);
+}
+
+// The lists of a -save file in their order, decoded modulo p in the order o.
+std::vector<std::vector<qov::ref::Poly<qov::ref::Zp>>> saved_lists(const std::string& path,
+                                                                   std::size_t count,
+                                                                   const qov::ref::Zp& k,
+                                                                   const qov::ref::Order& o) {
+  qov::test::WireReader file{open(path.c_str(), O_RDONLY)};
+  std::vector<std::vector<qov::ref::Poly<qov::ref::Zp>>> lists(count);
+  try {
+    for (auto& l : lists)
+      for (const auto& f : qov::test::read_list(file, false, o.nvars))
+        l.push_back(qov::test::poly_of(f, k, o));
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << path << ": " << e.what();
+  }
+  close(file.fd);
+  return lists;
+}
+
+// -change after the integer message-file run: the lexicographic basis of the trailing list's
+// basis, saved after that basis, equals the fixture; it is in shape position with the fixture's
+// minimal polynomial of the last variable and solution count. With 25 after the replay, the
+// basis that the replay computed is changed.
+TEST(MessageRunInt, ChangeOfOrderGivesTheLexicographicBasis) {
+  const std::uint64_t p = 4294967291u;
+  const qov::ref::Zp k{p};
+  const Build& b = kBuilds[0];
+  for (const std::string name : {"katsura-3", "quad-3"}) {
+    const qov::ref::PolyFile system = qov::ref::read_fixture("systems/" + name + ".txt");
+    const int n = static_cast<int>(system.vars.size());
+    const qov::ref::Order lex{n, 0, true};
+    const qov::ref::PolyFile expected =
+        qov::ref::read_fixture("bases/" + name + ".lex.p4294967291.txt");
+    const std::string want = qov::ref::canonical(k, expected.polys, expected.vars);
+    const std::string save = testing::TempDir() + "serveur_msg_change.save";
+    const std::string trailing =
+        write_bytes("change_" + name + ".msg",
+                    cat({b.domain(n), word(MSG_WZ_QUIT), list_bytes(system.polys, false, p)}));
+    const ProgramResult r =
+        run_program(b.program, {"-quiet", "-change", "-save", save, "-file", trailing});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto lists = saved_lists(save, 2, k, lex);
+    EXPECT_EQ(qov::ref::canonical(k, lists[0], system.vars), fixture_basis(name, p)) << name;
+    EXPECT_EQ(qov::ref::canonical(k, lists[1], system.vars), want) << name;
+
+    // Shape position: x_i + g_i(x_n) for i < n, then the minimal polynomial of x_n.
+    const auto& g = lists[1];
+    ASSERT_EQ(g.size(), static_cast<std::size_t>(n)) << name;
+    const qov::ref::Poly<qov::ref::Zp> minpoly = qov::ref::convert(
+        k, lex,
+        qov::ref::parse_poly(fixture_value("lex/" + name + ".p4294967291.txt", "minpoly"),
+                             system.vars));
+    EXPECT_EQ(fixture_value("lex/" + name + ".p4294967291.txt", "shape"), "yes");
+    int univariate = 0;
+    for (const auto& f : g) {
+      const auto& lead = f.terms.front().first;
+      const auto main = static_cast<std::size_t>(
+          std::find_if(lead.begin(), lead.end(), [](int e) { return e != 0; }) - lead.begin());
+      if (main + 1 == lead.size()) {
+        ++univariate;
+        EXPECT_EQ(qov::ref::monic(k, f), minpoly) << name;
+        EXPECT_EQ(std::to_string(lead.back()),
+                  fixture_value("lex/" + name + ".p4294967291.txt", "solutions"));
+        continue;
+      }
+      EXPECT_EQ(lead[main], 1) << name;
+      for (std::size_t t = 1; t < f.terms.size(); ++t)
+        for (std::size_t i = 0; i + 1 < lead.size(); ++i)
+          EXPECT_EQ(f.terms[t].first[i], 0) << name << ": a tail term outside the last variable";
+    }
+    EXPECT_EQ(univariate, 1) << name;
+
+    const std::string replayed = write_bytes(
+        "change25_" + name + ".msg",
+        cat({b.domain(n), word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
+             list_bytes(system.polys, false, p), word(MSG_WZ_QUIT), word(MSG_WZ_CHANGE)}));
+    const ProgramResult c =
+        run_program(b.program, {"-quiet", "-change", "-save", save, "-file", replayed});
+    ASSERT_EQ(c.status, 0) << c.out << c.err;
+    EXPECT_EQ(c.out.find("Input: "), std::string::npos) << "no list after 25";
+    EXPECT_EQ(qov::ref::canonical(k, saved_lists(save, 1, k, lex)[0], system.vars), want) << name;
+    for (const std::string& f : {save, trailing, replayed})
+      std::remove(f.c_str());
+  }
+}
 
 } // namespace

@@ -355,6 +355,71 @@ TEST_P(TextRun, EvalOne) {
   std::remove(input.c_str());
 }
 
+// -homog homogenises the input with the last variable, h, declared beside cyclic-4's: under
+// -pretend the output is the homogenised input; the basis is a Groebner basis of those inputs
+// that gives, with h = 1, a Groebner basis of cyclic-4 itself.
+TEST_P(TextRun, HomogUsesTheLastVariable) {
+  const Build& b = GetParam();
+  std::vector<std::string> vars = fixture_vars("cyclic-4");
+  std::string text = text_input("cyclic-4");
+  text.replace(text.find(']'), 1, ",h]");
+  vars.emplace_back("h");
+  const std::string input = temp(std::string(b.label) + "homog.txt");
+  write_file(input, text);
+  const qov::ref::Zp k{b.prime};
+  const qov::ref::Order o{5, 0, false};
+  std::vector<qov::ref::Poly<qov::ref::Zp>> homogenised;
+  for (const qov::ref::IntPoly& f : qov::ref::read_fixture("systems/cyclic-4.txt").polys) {
+    int top = 0;
+    for (const auto& [e, c] : f.terms)
+      top = std::max(top, e[0] + e[1] + e[2] + e[3]);
+    qov::ref::IntPoly h;
+    for (auto [e, c] : f.terms) {
+      e.push_back(top - e[0] - e[1] - e[2] - e[3]);
+      h.terms.emplace_back(e, c);
+    }
+    homogenised.push_back(qov::ref::convert(k, o, h));
+  }
+  const auto read_back = [&](const std::string& out) {
+    std::vector<qov::ref::Poly<qov::ref::Zp>> g;
+    for (const std::string& item : list_items(out, 0))
+      g.push_back(qov::ref::convert(k, o, qov::ref::parse_poly(item, vars)));
+    return g;
+  };
+  const ProgramResult pretend =
+      run_program(*b.program, {"-quiet", "-homog", "-pretend", "-read", input});
+  ASSERT_EQ(pretend.status, 0) << pretend.out << pretend.err;
+  EXPECT_EQ(qov::ref::canonical(k, read_back(pretend.out), vars),
+            qov::ref::canonical(k, homogenised, vars));
+
+  const ProgramResult r = run_program(*b.program, {"-quiet", "-homog", "-read", input});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::vector<qov::ref::Poly<qov::ref::Zp>> g = read_back(r.out);
+  EXPECT_TRUE(qov::ref::is_groebner(k, o, g));
+  EXPECT_TRUE(qov::ref::reduces_to_zero(k, o, homogenised, g));
+  std::vector<qov::ref::Poly<qov::ref::Zp>> affine;
+  for (const auto& f : g) {
+    std::vector<std::pair<qov::ref::Exps, std::uint64_t>> terms;
+    for (auto [e, c] : f.terms) {
+      e[4] = 0;
+      terms.emplace_back(e, c);
+    }
+    affine.push_back(qov::ref::from_terms(k, o, terms));
+  }
+  std::vector<qov::ref::Poly<qov::ref::Zp>> fixture;
+  for (const qov::ref::IntPoly& f :
+       qov::ref::read_fixture("bases/cyclic-4.p" + std::to_string(b.prime) + ".txt").polys) {
+    qov::ref::IntPoly wide = f;
+    for (auto& t : wide.terms)
+      t.first.push_back(0);
+    fixture.push_back(qov::ref::convert(k, o, wide));
+  }
+  EXPECT_TRUE(qov::ref::is_groebner(k, o, affine));
+  EXPECT_TRUE(qov::ref::reduces_to_zero(k, o, affine, fixture));
+  EXPECT_TRUE(qov::ref::reduces_to_zero(k, o, fixture, affine));
+  std::remove(input.c_str());
+}
+
 // An action letter that no action takes writes its text and ends normally.
 TEST_P(TextRun, UnknownActionLetter) {
   const std::string input = temp(std::string(GetParam().label) + "map.txt");
