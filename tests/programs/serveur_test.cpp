@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,6 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
         SampleCase{"modp_cyclic4_block", true, {"-block", "4", "4"}, {}, "cyclic-4", 4, 65521},
         SampleCase{"modp_katsura3", true, {"-kat", "4"}, {"WZBLOCK=4"}, "katsura-3", 4, 65521},
         SampleCase{"modp_cyclic5_p2", true, {"-block", "5", "5"}, {"WZPRIME=2"}, "cyclic-5", 5, 2},
+        SampleCase{"modp_katsura5_p7",
+                   true,
+                   {"-block", "6", "-kat", "6"},
+                   {"WZPRIME=7"},
+                   "katsura-5",
+                   6,
+                   7},
         SampleCase{"modp_katsura5_p32003",
                    true,
                    {"-block", "6", "-kat", "6"},
@@ -155,6 +163,9 @@ TEST(ServeurSignals, Usr2AndHupLetTheRunGoOn) {
       EXPECT_NE(r.out.find("#C Warning: server received signal SIGHUP !\n"), std::string::npos);
     } else { // under -quiet the report is the date alone
       EXPECT_EQ(r.out.find("Info sur le serveur"), std::string::npos);
+      EXPECT_TRUE(std::regex_search(
+          r.out, std::regex("[A-Z][a-z]{2} [A-Z][a-z]{2} +[0-9]+ [0-9]{2}:[0-9]{2}:[0-9]{2}")))
+          << r.out.substr(0, 2000);
     }
   }
 }

@@ -162,6 +162,34 @@ INSTANTIATE_TEST_SUITE_P(Serveur, ReadRun,
                            return name;
                          });
 
+// The prime-field program on two-block inputs ("#vars [x1] [x2,...]"): the basis in the block
+// order and the dimension and degree of its Hilbert series, against the fixtures.
+TEST(ReadRunModp, TwoBlocks) {
+  for (const char* system : {"cyclic-5-block1", "katsura-5-block2", "twisted-cubic-block1"}) {
+    const std::vector<std::string> vars = fixture_vars(system);
+    const int block1 = qov::ref::read_fixture(std::string("systems/") + system + ".txt").block1;
+    std::string text = text_input(system);
+    // "#vars [x1,x2,...]" split after the first block.
+    std::size_t comma = text.find('[');
+    for (int i = 0; i < block1; ++i)
+      comma = text.find(',', comma + 1);
+    text.replace(comma, 1, "] [");
+    const std::string input = temp(std::string("blocks") + system + ".txt");
+    write_file(input, text);
+    const ProgramResult r = run_program(kModp, {"-quiet", "-read", input});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(canonical_items(list_items(r.out, r.out.find("\n[")), vars, 65521),
+              fixture_basis(system, 65521))
+        << system << "\n"
+        << text;
+    const std::string dim = "#C Dimension " + std::to_string(fixture_series(system, "dim")[0]) +
+                            "   Degree " + std::to_string(fixture_series(system, "degree")[0]) +
+                            "\n";
+    EXPECT_NE(r.out.find(dim), std::string::npos) << system << r.out;
+    std::remove(input.c_str());
+  }
+}
+
 // -vect 2: two working primes, named by the coefficient header; each residue of the printed
 // basis is the fixture basis modulo its prime.
 TEST(ReadRunInt, TwoWorkingPrimes) {
