@@ -420,8 +420,43 @@ TEST(MessageRunInt, ChangeOfOrderGivesTheLexicographicBasis) {
     ASSERT_EQ(c.status, 0) << c.out << c.err;
     EXPECT_EQ(c.out.find("Input: "), std::string::npos) << "no list after 25";
     EXPECT_EQ(qov::ref::canonical(k, saved_lists(save, 1, k, lex)[0], system.vars), want) << name;
-    for (const std::string& f : {save, trailing, replayed})
+
+    // The same with the fixture's degree basis declared by 59 instead of computed.
+    const qov::ref::PolyFile degree = qov::ref::read_fixture("bases/" + name + ".p4294967291.txt");
+    const std::string declared =
+        write_bytes("change59_" + name + ".msg", cat({b.domain(n), word(MSG_WZ_PRETEND_GBASIS),
+                                                      list_bytes(degree.polys, false, p),
+                                                      word(MSG_WZ_QUIT), word(MSG_WZ_CHANGE)}));
+    const ProgramResult d =
+        run_program(b.program, {"-quiet", "-change", "-save", save, "-file", declared});
+    ASSERT_EQ(d.status, 0) << d.out << d.err;
+    EXPECT_EQ(qov::ref::canonical(k, saved_lists(save, 1, k, lex)[0], system.vars), want) << name;
+    for (const std::string& f : {save, trailing, replayed, declared})
       std::remove(f.c_str());
+  }
+}
+
+// A change of order needs a zero-dimensional basis, computed after the trailing list or declared
+// by the replay (59): otherwise it only warns, and saves nothing of a lexicographic basis.
+TEST(MessageRunInt, ChangeOfOrderOfAPositiveDimensionalBasisWarns) {
+  const Build& b = kBuilds[0];
+  const std::uint64_t p = 4294967291u;
+  const qov::ref::PolyFile cyclic = qov::ref::read_fixture("systems/cyclic-4.txt");
+  const qov::ref::PolyFile cubic = qov::ref::read_fixture("bases/twisted-cubic.p4294967291.txt");
+  const int cubic_n = static_cast<int>(cubic.vars.size());
+  const Bytes files[] = {
+      cat({b.domain(4), word(MSG_WZ_QUIT), list_bytes(cyclic.polys, false, p)}),
+      cat({b.domain(cubic_n), word(MSG_WZ_PRETEND_GBASIS), list_bytes(cubic.polys, false, p),
+           word(MSG_WZ_QUIT), word(MSG_WZ_CHANGE)}),
+  };
+  for (const Bytes& bytes : files) {
+    const std::string path = write_bytes("change_positive.msg", bytes);
+    const ProgramResult r = run_program(b.program, {"-quiet", "-change", "-file", path});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("#C Warning:  not a zero dimensinal system\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Serveur: "), std::string::npos) << r.out;
+    std::remove(path.c_str());
   }
 }
 

@@ -270,6 +270,14 @@ TEST(ServeurLextri, SampleRunDecomposesTheBasis) {
       << r.out;
 }
 
+// -head cuts the sample's polynomials in place as "Input: " shows them, so the run computes the
+// basis of their leading terms: abcd, abc, ab and a give a alone.
+TEST(ServeurSample, HeadComputesWithTheLeadingTerms) {
+  const ProgramResult r = run_program(kInt, {"-quiet", "-head", "4"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Input: [a*b*c*d,a*b*c,a*b,a]\nOutput: [a]\n"), std::string::npos) << r.out;
+}
+
 // A change of order on a basis that is not zero-dimensional only warns.
 TEST(ServeurChange, PositiveDimensionWarns) {
   const ProgramResult r = run_program(kInt, {"-quiet", "-change", "4"});
