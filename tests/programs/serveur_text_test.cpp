@@ -229,13 +229,17 @@ TEST_P(TextRun, PipeOutputReadsBack) {
   const Build& b = GetParam();
   const std::string input = temp(std::string(b.label) + "pipe_in.txt");
   const std::string piped = temp(std::string(b.label) + "pipe_out.txt");
-  write_file(input, text_input("cyclic-4"));
+  // A points command: its text, newlines included, goes into the header after the name.
+  std::string text = text_input("cyclic-4");
+  text.insert(text.find('\n') + 1, "#points <1 2\n 3>\n");
+  write_file(input, text);
   const ProgramResult r = run_program(*b.program, {"-pipe", "-read", input});
   ASSERT_EQ(r.status, 0) << r.out;
   const std::string coefficients =
       b.prime == 65521 ? "#coeffring modulo 65521\n" : "\n#modulo <4294967291 >\n";
   const std::string order = b.prime == 65521 ? "DRLDRL(4,0)" : "BigDexp(4)";
-  EXPECT_EQ(r.out.rfind("#vars [x1,x2,x3,x4]\n\n" + coefficients + "#properties [GB, " + order +
+  EXPECT_EQ(r.out.rfind("#vars [x1,x2,x3,x4]\n\n\n#points  <1 2\n 3>\n" + coefficients +
+                            "#properties [GB, " + order +
                             "]\n\n#list\n#C Dimension 1   Degree 4\n[",
                         0),
             0u)
