@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -276,6 +277,25 @@ TEST(ServeurSample, HeadComputesWithTheLeadingTerms) {
   const ProgramResult r = run_program(kInt, {"-quiet", "-head", "4"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("Input: [a*b*c*d,a*b*c,a*b,a]\nOutput: [a]\n"), std::string::npos) << r.out;
+}
+
+// -stats after the sample run: the count and the largest length of the fixture basis, and the
+// coefficient size 1 of a non-empty list.
+TEST(ServeurSample, StatsOfTheBasis) {
+  const qov::ref::PolyFile basis = qov::ref::read_fixture("bases/cyclic-4.p4294967291.txt");
+  std::size_t longest = 0;
+  for (const auto& f : basis.polys)
+    longest = std::max(longest, f.terms.size());
+  for (const std::string& program : {kInt, kModp}) {
+    const ProgramResult r = run_program(program, {"-quiet", "-stats", "-block", "4", "4"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Statistiques:\n  Nombre de polynomes " +
+                         std::to_string(basis.polys.size()) +
+                         "\n  Longueur du plus grand polynome " + std::to_string(longest) +
+                         "\n  Taille du plus grand entier 1\n  log du plus grand entier "),
+              std::string::npos)
+        << program << r.out;
+  }
 }
 
 // A change of order on a basis that is not zero-dimensional only warns.
