@@ -221,6 +221,44 @@ TEST_P(MessageRun, ClientRun) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
+// SIGUSR1 while the client run waits: the next basis stops at once ("Interupt"), the one after
+// it is whole again.
+TEST_P(MessageRun, Usr1BeforeARequestStopsThatRequestOnly) {
+  const Build& b = GetParam();
+  Controller controller;
+  Program server(b.program, {"-quiet", "127.0.0.1", std::to_string(controller.port())});
+  controller.accept_peer();
+  try {
+    controller.expect(MSG_WZ_PID);
+    (void)controller.u32();
+    server.signal(SIGUSR1);
+    const qov::ref::PolyFile system = qov::ref::read_fixture("systems/katsura-3.txt");
+    const Bytes request = cat({word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
+                               list_bytes(system.polys, b.prime_field, b.prime)});
+    controller.send(cat({b.domain(4), request}));
+    (void)qov::test::read_list(controller, b.prime_field, 4);
+    (void)controller.real();
+    (void)controller.integer();
+    controller.send(request);
+    const qov::ref::Zp k{b.prime};
+    const qov::ref::Order o{4, 0, false};
+    std::vector<qov::ref::Poly<qov::ref::Zp>> basis;
+    for (const auto& f : qov::test::read_list(controller, b.prime_field, 4))
+      basis.push_back(qov::test::poly_of(f, k, o));
+    EXPECT_EQ(qov::ref::canonical(k, basis, system.vars), fixture_basis("katsura-3", b.prime));
+    (void)controller.real();
+    EXPECT_EQ(controller.integer(), 8);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+  controller.send(word(MSG_WZ_QUIT));
+  const ProgramResult r = server.finish();
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  const std::size_t interrupt = r.out.find("Interupt");
+  EXPECT_NE(interrupt, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Interupt", interrupt + 1), std::string::npos) << r.out;
+}
+
 // SIGTERM while the client run waits for its controller, which sends nothing.
 TEST_P(MessageRun, TermWhileWaiting) {
   Controller controller;
