@@ -159,6 +159,19 @@ private:
   int port_ = 0;
 };
 
+// The reply to a basis request (15) for katsura-3: the fixture basis, the time, 8 solutions.
+void expect_katsura3_reply(const Controller& controller, const Build& b) {
+  const qov::ref::Zp k{b.prime};
+  const qov::ref::Order o{4, 0, false};
+  std::vector<qov::ref::Poly<qov::ref::Zp>> basis;
+  for (const auto& f : qov::test::read_list(controller, b.prime_field, 4))
+    basis.push_back(qov::test::poly_of(f, k, o));
+  EXPECT_EQ(qov::ref::canonical(k, basis, {"x1", "x2", "x3", "x4"}),
+            fixture_basis("katsura-3", b.prime));
+  (void)controller.real();
+  EXPECT_EQ(controller.integer(), 8);
+}
+
 // The client run: the hello [35][pid]; set_nb_var, a basis request (15), the Hilbert series of
 // that basis (121) and normal forms by it (23), each reply against the fixtures; QUIT: status 0.
 TEST_P(MessageRun, ClientRun) {
@@ -174,14 +187,10 @@ TEST_P(MessageRun, ClientRun) {
     const qov::ref::PolyFile system = qov::ref::read_fixture("systems/katsura-3.txt");
     controller.send(cat({word(MSG_WZ_set_nb_var), word(4), word(MSG_WZ_GROEBNER), word(MSG_WZ_int),
                          word(0), list_bytes(system.polys, b.prime_field, b.prime)}));
+    expect_katsura3_reply(controller, b);
+
     const qov::ref::Zp k{b.prime};
     const qov::ref::Order o{4, 0, false};
-    std::vector<qov::ref::Poly<qov::ref::Zp>> basis;
-    for (const auto& f : qov::test::read_list(controller, b.prime_field, 4))
-      basis.push_back(qov::test::poly_of(f, k, o));
-    EXPECT_EQ(qov::ref::canonical(k, basis, system.vars), fixture_basis("katsura-3", b.prime));
-    (void)controller.real();
-    EXPECT_EQ(controller.integer(), 8);
 
     // 121: the dimension, the degree and the reduced numerator's terms [SUP|LAST_SUP][e][16][c].
     controller.send(cat({word(MSG_WZ_FN_HILBERT), word(MSG_WZ_int), word(0)}));
@@ -240,14 +249,7 @@ TEST_P(MessageRun, Usr1BeforeARequestStopsThatRequestOnly) {
     (void)controller.real();
     (void)controller.integer();
     controller.send(request);
-    const qov::ref::Zp k{b.prime};
-    const qov::ref::Order o{4, 0, false};
-    std::vector<qov::ref::Poly<qov::ref::Zp>> basis;
-    for (const auto& f : qov::test::read_list(controller, b.prime_field, 4))
-      basis.push_back(qov::test::poly_of(f, k, o));
-    EXPECT_EQ(qov::ref::canonical(k, basis, system.vars), fixture_basis("katsura-3", b.prime));
-    (void)controller.real();
-    EXPECT_EQ(controller.integer(), 8);
+    expect_katsura3_reply(controller, b);
   } catch (const std::exception& e) {
     ADD_FAILURE() << e.what();
   }
