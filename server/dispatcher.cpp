@@ -710,8 +710,20 @@ template <class B> int Dispatcher<B>::parse(BUS& bus, Messages& out, Messages m)
 }
 
 template <class B> void Dispatcher<B>::replay(BUS& bus) {
+  struct Level {
+    int& depth;
+    explicit Level(int& d) : depth(d) { ++depth; }
+    ~Level() { --depth; }
+  } level(dispatch_state<B>.load_depth);
   for (Messages out = MSG_WZ_UNKNOWN; out != MSG_WZ_QUIT;)
     (void)parse(bus, out, MSG_WZ_UNKNOWN);
+}
+
+template <class B> bool Dispatcher<B>::may_nest(const char* name) {
+  if (dispatch_state<B>.load_depth < kMaxLoadDepth)
+    return true;
+  Erreur("Can't load %s: more than %d nested loads !\n", name, kMaxLoadDepth);
+  return false;
 }
 
 template <class B> void Dispatcher<B>::forget() {
