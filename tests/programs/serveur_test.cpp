@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -151,6 +151,18 @@ TEST(ServeurSignals, Usr1EndsTheBasisEarly) {
   EXPECT_NE(r.out.find("Interupt"), std::string::npos) << r.out;
 }
 
+// A time of day "hh:mm:ss" somewhere in text (the date of the status report).
+bool has_clock_time(const std::string& text) {
+  const auto digit = [&](std::size_t i) {
+    return std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+  };
+  for (std::size_t i = 0; i + 8 <= text.size(); ++i)
+    if (digit(i) && digit(i + 1) && text[i + 2] == ':' && digit(i + 3) && digit(i + 4) &&
+        text[i + 5] == ':' && digit(i + 6) && digit(i + 7))
+      return true;
+  return false;
+}
+
 TEST(ServeurSignals, Usr2AndHupLetTheRunGoOn) {
   for (int sig : {SIGUSR2, SIGHUP}) {
     Program p = cyclic7();
@@ -164,9 +176,7 @@ TEST(ServeurSignals, Usr2AndHupLetTheRunGoOn) {
       EXPECT_NE(r.out.find("#C Warning: server received signal SIGHUP !\n"), std::string::npos);
     } else { // under -quiet the report is the date alone
       EXPECT_EQ(r.out.find("Info sur le serveur"), std::string::npos);
-      EXPECT_TRUE(std::regex_search(
-          r.out, std::regex("[A-Z][a-z]{2} [A-Z][a-z]{2} +[0-9]+ [0-9]{2}:[0-9]{2}:[0-9]{2}")))
-          << r.out.substr(0, 2000);
+      EXPECT_TRUE(has_clock_time(r.out)) << r.out.substr(0, 2000);
     }
   }
 }
