@@ -71,6 +71,7 @@ template <class B> void reset_build() {
   B::extra_end_vars() = 0;
   I::state_ = qov::fam::fresh_state<I>();
   qov::server::Dispatcher<B>::forget();
+  qov::server::Dispatcher<B>::close_text_source();
   qov::server::dispatch_state<B> = {};
   qov::sugar::pairs_state<I> = {};
   qov::sugar::sugar_state<I> = {};
