@@ -12,6 +12,7 @@
 #include "domains/exponent_forms_core.h"
 #include "families/family.h"
 #include "runtime/log.h"
+#include "runtime/named_file.h"
 #include "runtime/printer.h"
 #include "server/build_names.h"
 #include "server/header.h"
@@ -232,7 +233,7 @@ template <class B> struct Impl {
   /// The messages of this half that exist in this build only, or whose service is not there yet.
   static bool unknown_here(Messages m) {
     switch (m) {
-    // File messages, and 139 until the opener of names read on a channel is there.
+    // File messages.
     case MSG_WZ_RMT_SAVE:
     case MSG_WZ_RMT_LOAD:
     case MSG_WZ_RMT_LOAD_GBASIS:
@@ -240,7 +241,6 @@ template <class B> struct Impl {
     case MSG_WZ_RMT_SAVE_TXT_REDUC:
     case MSG_WZ_RMT_SAVE_TXT_GBASIS:
     case MSG_WZ_RMT_SAVE_TXT_LEX:
-    case MSG_WZ_RMT_OPEN_FILE:
     case MSG_WZ_RMT_SAVE_TXT_LEXTRI:
     // The integer build's change of ordering and its results.
     case MSG_WZ_CHANGE:
@@ -402,6 +402,23 @@ template <class B> struct Impl {
     st().source_text = std::move(text);
     if (m == MSG_WZ_RMT_OPEN_FILE_STRING)
       read_source_header();
+  }
+
+  /// 139: the file the channel names becomes the text source, its header read. A name the
+  /// opener refuses, or a file that does not open, is reported there and leaves the source
+  /// closed; a compressed name is read through gzip.
+  static void open_file(BUS& bus, Messages m) {
+    verbose("Le fichier texte suivant est prepare pour la lecture (lecture des variables)\n");
+    const std::unique_ptr<char[]> name(bus.read_Atome());
+    if (source_busy(m))
+      return;
+    Dispatcher<B>::close_text_source();
+    std::FILE* f = qov::rt::open_named_stream(name.get(), qov::rt::Access::Read);
+    if (!f)
+      return;
+    st().file_to_parse = String_or_File::from_file(f);
+    Output("Open %s as a parse file\n", name.get());
+    read_source_header();
   }
 
   static int parse(BUS& bus, Messages& out, Messages m);
@@ -783,6 +800,9 @@ template <class B> int Impl<B>::parse(BUS& bus, Messages& out, Messages m) {
     Fortran << "last pol " << s.last_pol << "\n"
             << "last lpol " << s.last_lpol << "\n";
     break;
+  case MSG_WZ_RMT_OPEN_FILE:
+    open_file(bus, m);
+    break;
   case MSG_WZ_RMT_OPEN_FILE_STRING:
   case MSG_WZ_RMT_REOPEN_FILE_STRING:
     open_string(bus, m);
@@ -834,8 +854,20 @@ template <class B> int Dispatcher<B>::parse(BUS& bus, Messages& out, Messages m)
 }
 
 template <class B> void Dispatcher<B>::replay(BUS& bus) {
+  struct Level {
+    int& depth;
+    explicit Level(int& d) : depth(d) { ++depth; }
+    ~Level() { --depth; }
+  } level(dispatch_state<B>.load_depth);
   for (Messages out = MSG_WZ_UNKNOWN; out != MSG_WZ_QUIT;)
     (void)parse(bus, out, MSG_WZ_UNKNOWN);
+}
+
+template <class B> bool Dispatcher<B>::may_nest(const char* name) {
+  if (dispatch_state<B>.load_depth < kMaxLoadDepth)
+    return true;
+  Erreur("Can't load %s: more than %d nested loads !\n", name, kMaxLoadDepth);
+  return false;
 }
 
 template <class B> void Dispatcher<B>::forget() {

@@ -29,13 +29,15 @@ template <class B> struct DispatchState {
   bool coef_made = false; ///< last_pol_coef holds this domain's zero
   typename I::List* last_lpol = nullptr;
   float memo_last_time_Groebner = 0;
-  /// The text source of 139, 159 and 160, closed until one of them opens it. A stream is the
-  /// dispatcher's own; a string's text is source_text.
+  /// The text source of 139, 159 and 160, closed (kind 2) until one of them opens it. A stream
+  /// is the dispatcher's own; a string's text is source_text.
   String_or_File file_to_parse{nullptr, nullptr, nullptr, String_or_File::kClosed, 1};
   std::unique_ptr<char[]> source_text;
   /// Reads of the text source under way (a read command in it replays a message file through
   /// the dispatcher), during which the source is neither closed nor replaced.
   int source_reads = 0;
+  /// Replays running now (loads of 133 and "#read" channels nest, at most kMaxLoadDepth deep).
+  int load_depth = 0;
   /// The kept connection of messages 75, 76 and 86, its socket stream and its address.
   BUS* second = nullptr;
   FILE* second_stream = nullptr;
@@ -45,13 +47,26 @@ template <class B> struct DispatchState {
 
 template <class B> inline DispatchState<B> dispatch_state{};
 
+/// Deepest nesting of replays: a message file loaded from a replayed one is one level deeper,
+/// so a file that loads itself ends with a refusal instead of exhausting the stack.
+inline constexpr int kMaxLoadDepth = 16;
+
+/// Whether a text source is the dispatcher's: a file it names (a "#read" command) came from a
+/// channel, so a bad name is refused and the server goes on.
+template <class B> [[nodiscard]] bool is_channel_source(const String_or_File& source) {
+  return &source == &dispatch_state<B>.file_to_parse;
+}
+
 template <class B> struct Dispatcher {
   /// Carries out message m (read from the channel first when m is MSG_WZ_UNKNOWN); out := the
   /// message carried out. Always answers 0.
   static int parse(BUS& bus, Messages& out, Messages m);
   /// Dispatches the channel's messages until one leaves out = MSG_WZ_QUIT (end of input reads
-  /// as QUIT).
+  /// as QUIT), one load level deeper while it runs.
   static void replay(BUS& bus);
+  /// Whether one more replay may nest; otherwise writes the refusal naming what was to be
+  /// loaded (the caller then skips it, before opening anything).
+  [[nodiscard]] static bool may_nest(const char* name);
   /// Forgets what was computed under the previous domain.
   static void forget();
   /// Closes the text source (a stream is closed, a string's text given back); kind 2 after.
