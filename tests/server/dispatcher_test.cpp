@@ -727,6 +727,35 @@ TYPED_TEST(DispatcherTest, TextSourceFilesPlainAndCompressedMissingAndReopened) 
     EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
 }
 
+TYPED_TEST(DispatcherTest, TextSourceIsNotClosedOrReplacedByTheMessageFileItReads) {
+  // A read command in the string source replays a message file that holds 142 and 159: both
+  // are refused (the source is being read), and the source goes on after the command.
+  using T = TypeParam;
+  const std::vector<std::string> vars = {"x1", "x2", "x3", "x4"};
+  qov::test::TempDir dir;
+  const std::string messages = dir.path() + "/messages.bin";
+  const Bytes file = cat({word(MSG_WZ_RMT_CLOSE_FILE), word(MSG_WZ_RMT_OPEN_FILE_STRING),
+                          atom("[x2]"), word(MSG_WZ_QUIT)});
+  qov::test::write_file(messages, std::string(file.begin(), file.end()));
+  const std::string text = "#vars [x1, x2, x3, x4]\n#begin\n#read " + messages + "\n[x1 - 1]\n";
+  const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    peer.send(cat({T::domain(4), word(MSG_WZ_RMT_OPEN_FILE_STRING), atom(text),
+                   word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE),
+                   word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE), word(MSG_WZ_RMT_SEND_LAST_LPOL)}));
+    for (int i = 0; i < (T::kPrimeField ? 6 : 7); ++i)
+      (void)step();
+    const auto l = read_list(peer, T::kPrimeField, 4);
+    if (canonical_of(l, T::kPrime, vars) != canonical_text({"x1 - 1"}, T::kPrime))
+      return "the source did not go on after the read command";
+    return "";
+  });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out << run.err;
+  for (const char* line : {"The text source is being read: message 142 ignored\n",
+                           "The text source is being read: message 159 ignored\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+}
+
 TEST(DispatcherIntTest, NonDefaultPrimesAndTheOffsetWordKeepTheStream) {
   // Two working primes taken from the table away from its top: the list's residues come back
   // exactly, and 173 takes its own word, so the loopback after it is answered.
