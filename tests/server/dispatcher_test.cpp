@@ -523,6 +523,23 @@ std::string canonical_text(const std::vector<std::string>& polys, std::uint64_t 
   return ref::canonical(ref::Zp{p}, g, vars);
 }
 
+/// What 140 left in last_pol, sent by 161: its canonical text in x1..x4, or "zero".
+template <class T, class Step> std::string last_pol_of(const Peer& peer, Step& step) {
+  peer.send(word(MSG_WZ_RMT_SEND_LAST_POL));
+  (void)step();
+  peer.expect(MSG_WZ_NEED_SORT);
+  const std::vector<Term> t = read_poly_terms(peer, T::kPrimeField, 4);
+  (void)peer.real();
+  return t.empty() ? std::string("zero") : canonical_of({t}, T::kPrime, {"x1", "x2", "x3", "x4"});
+}
+/// What 141 left in last_lpol, sent by 166: its canonical text in x1..x4, or "empty".
+template <class T, class Step> std::string last_lpol_of(const Peer& peer, Step& step) {
+  peer.send(word(MSG_WZ_RMT_SEND_LAST_LPOL));
+  (void)step();
+  const auto l = read_list(peer, T::kPrimeField, 4);
+  return l.empty() ? std::string("empty") : canonical_of(l, T::kPrime, {"x1", "x2", "x3", "x4"});
+}
+
 TYPED_TEST(DispatcherTest, TextSourceStringsGiveTheirPolynomialsAndListsThenEndOfInput) {
   using T = TypeParam;
   const ref::PolyFile system = ref::read_fixture("systems/katsura-3.txt");
@@ -541,20 +558,8 @@ TYPED_TEST(DispatcherTest, TextSourceStringsGiveTheirPolynomialsAndListsThenEndO
     (void)peer.real();
     (void)peer.integer();
     // What 140 and 141 left behind, through 161 and 166.
-    const auto last_pol = [&]() {
-      peer.send(word(MSG_WZ_RMT_SEND_LAST_POL));
-      (void)step();
-      peer.expect(MSG_WZ_NEED_SORT);
-      const std::vector<Term> t = read_poly_terms(peer, T::kPrimeField, 4);
-      (void)peer.real();
-      return t.empty() ? std::string("zero") : canonical_of({t}, T::kPrime, vars);
-    };
-    const auto last_lpol = [&]() {
-      peer.send(word(MSG_WZ_RMT_SEND_LAST_LPOL));
-      (void)step();
-      const auto l = read_list(peer, T::kPrimeField, 4);
-      return l.empty() ? std::string("empty") : canonical_of(l, T::kPrime, vars);
-    };
+    const auto last_pol = [&] { return last_pol_of<T>(peer, step); };
+    const auto last_lpol = [&] { return last_lpol_of<T>(peer, step); };
     const auto basis_count = [&]() {
       peer.send(word(MSG_WZ_RMT_SEND_GBASIS));
       (void)step();
@@ -661,20 +666,8 @@ TYPED_TEST(DispatcherTest, TextSourceFilesPlainAndCompressedMissingAndReopened) 
     peer.send(cat({T::domain(4), word(MSG_WZ_RMT_VERBOSE)}));
     for (int i = 0; i < (T::kPrimeField ? 3 : 4); ++i)
       (void)step();
-    const auto last_pol = [&]() {
-      peer.send(word(MSG_WZ_RMT_SEND_LAST_POL));
-      (void)step();
-      peer.expect(MSG_WZ_NEED_SORT);
-      const std::vector<Term> t = read_poly_terms(peer, T::kPrimeField, 4);
-      (void)peer.real();
-      return t.empty() ? std::string("zero") : canonical_of({t}, T::kPrime, vars);
-    };
-    const auto last_lpol = [&]() {
-      peer.send(word(MSG_WZ_RMT_SEND_LAST_LPOL));
-      (void)step();
-      const auto l = read_list(peer, T::kPrimeField, 4);
-      return l.empty() ? std::string("empty") : canonical_of(l, T::kPrime, vars);
-    };
+    const auto last_pol = [&] { return last_pol_of<T>(peer, step); };
+    const auto last_lpol = [&] { return last_lpol_of<T>(peer, step); };
     const auto read = [&](Messages m) {
       peer.send(word(m));
       (void)step();
