@@ -727,6 +727,7 @@ TYPED_TEST(DispatcherTest, TextSourceIsNotClosedOrReplacedByTheMessageFileItRead
   const std::vector<std::string> vars = {"x1", "x2", "x3", "x4"};
   qov::test::TempDir dir;
   const std::string messages = dir.path() + "/messages.bin";
+  const std::string missing = dir.path() + "/missing.bin";
   const Bytes file = cat({word(MSG_WZ_RMT_CLOSE_FILE), word(MSG_WZ_RMT_OPEN_FILE_STRING),
                           atom("[x2]"), word(MSG_WZ_QUIT)});
   qov::test::write_file(messages, std::string(file.begin(), file.end()));
@@ -740,12 +741,22 @@ TYPED_TEST(DispatcherTest, TextSourceIsNotClosedOrReplacedByTheMessageFileItRead
     const auto l = read_list(peer, T::kPrimeField, 4);
     if (canonical_of(l, T::kPrime, vars) != canonical_text({"x1 - 1"}, T::kPrime))
       return "the source did not go on after the read command";
-    return "";
+    // A read command naming a missing file is reported, and the server goes on.
+    peer.send(cat({word(MSG_WZ_RMT_REOPEN_FILE_STRING), atom("#read " + missing + "\n[x3]"),
+                   word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE),
+                   word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE)}));
+    for (int i = 0; i < 3; ++i)
+      (void)step();
+    return last_lpol_of<T>(peer, step) == canonical_text({"x3"}, T::kPrime)
+               ? ""
+               : "the source did not go on after a missing file";
   });
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.report, "") << run.out << run.err;
-  for (const char* line : {"The text source is being read: message 142 ignored\n",
-                           "The text source is being read: message 159 ignored\n"})
+  for (const std::string& line :
+       {std::string("The text source is being read: message 142 ignored\n"),
+        std::string("The text source is being read: message 159 ignored\n"),
+        "Can't open " + missing + " !\n"})
     EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
 }
 
