@@ -190,30 +190,39 @@ template <class B> struct Run {
     Output("]\n\n#%s\n", options().message_Qov);
   }
 
-  static void hilbert_lines(List basis) {
+  /// Calls print(N, R, dim, deg) with the Hilbert series of basis (its numerator N and reduced
+  /// numerator R, which may be N itself), then gives both chains back once.
+  template <class Print> static void with_hilbert(List basis, Print print) {
     typename Ops::Hilb* reduced = nullptr;
     std::int32_t dim = 0;
     std::int32_t deg = 0;
     typename Ops::Hilb* numerator = compute_Hilbert(basis, reduced, dim, deg);
-    if (want_quiet) {
-      if (options().want_hilbert_poly) {
-        Output("#C Hilbert ");
-        Ops::print_hilbert(reduced);
-        Output("\n");
-      }
-      Output("#C Dimension %d   Degree %d\n", dim, deg);
-    } else {
-      Output("\n");
-      Ops::print_hilbert(numerator);
-      Output("\n");
-      Ops::print_hilbert(reduced);
-      Output("\nDim : %d\n", dim);
-      Output("\nDeg : %d\n", deg);
-    }
+    print(numerator, reduced, dim, deg);
     if (reduced && reduced != numerator)
       Ops::kill_hilbert(reduced);
     if (numerator)
       Ops::kill_hilbert(numerator);
+  }
+
+  static void hilbert_lines(List basis) {
+    with_hilbert(basis, [](const typename Ops::Hilb* numerator, const typename Ops::Hilb* reduced,
+                           std::int32_t dim, std::int32_t deg) {
+      if (want_quiet) {
+        if (options().want_hilbert_poly) {
+          Output("#C Hilbert ");
+          Ops::print_hilbert(reduced);
+          Output("\n");
+        }
+        Output("#C Dimension %d   Degree %d\n", dim, deg);
+      } else {
+        Output("\n");
+        Ops::print_hilbert(numerator);
+        Output("\n");
+        Ops::print_hilbert(reduced);
+        Output("\nDim : %d\n", dim);
+        Output("\nDeg : %d\n", deg);
+      }
+    });
   }
 
   /// The normal end: the -save file complete and cut, status 0.

@@ -4,7 +4,10 @@
 
 #include "tests/support/ref_poly.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -40,6 +43,42 @@ inline std::string canonical_items(const std::vector<std::string>& items,
 inline std::string fixture_basis(const std::string& system, std::uint64_t p) {
   const ref::PolyFile f = ref::read_fixture("bases/" + system + ".p" + std::to_string(p) + ".txt");
   return ref::canonical(ref::Zp{p}, f.polys, f.vars);
+}
+
+// The coefficients of a series numerator printed in T ("1-T-T^2+T^4"), lowest degree first.
+inline std::vector<long> series(const std::string& text) {
+  const qov::ref::IntPoly f = qov::ref::parse_poly(text, {"T"});
+  std::map<int, long> by_degree;
+  for (const auto& [e, c] : f.terms)
+    by_degree[e[0]] += c.get_si();
+  std::vector<long> coefficients(by_degree.empty() ? 0 : by_degree.rbegin()->first + 1, 0);
+  for (const auto& [d, c] : by_degree)
+    coefficients[static_cast<std::size_t>(d)] = c;
+  return coefficients;
+}
+
+// The text with every time ("12.34 sec") masked as "T sec".
+inline std::string mask_times(const std::string& text) {
+  std::string out;
+  std::size_t k = 0;
+  while (k < text.size()) {
+    std::size_t j = k;
+    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])))
+      ++j;
+    const bool time = j > k && j + 7 <= text.size() && text[j] == '.' &&
+                      std::isdigit(static_cast<unsigned char>(text[j + 1])) &&
+                      std::isdigit(static_cast<unsigned char>(text[j + 2])) &&
+                      text.compare(j + 3, 4, " sec") == 0;
+    if (time) {
+      out += "T sec";
+      k = j + 7;
+    } else {
+      const std::size_t next = std::max(j, k + 1);
+      out.append(text, k, next - k);
+      k = next;
+    }
+  }
+  return out;
 }
 
 } // namespace qov::test
