@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -368,6 +369,51 @@ TEST_P(ActionResults, Homogenise) {
               qov::ref::from_terms(k, o, terms))
         << got[j];
   }
+}
+
+// The sample run's "Sp dim" counts every distinct monomial of the basis, leading terms included.
+TEST_P(ActionResults, SampleRunSparseDimension) {
+  const Build& b = GetParam();
+  struct Case {
+    const char* system;
+    bool katsura;
+    const char* size;
+  };
+  // The samples in four variables (katsura-3 has four): the prime-field build's one block.
+  for (const Case& c : {Case{"cyclic-4", false, "4"}, Case{"katsura-3", true, "4"}}) {
+    SCOPED_TRACE(c.system);
+    const char* system = c.system;
+    std::vector<std::string> args;
+    if (b.prime == 65521)
+      args = {"-block", "4"};
+    if (c.katsura)
+      args.push_back("-kat");
+    args.push_back(c.size);
+    const ProgramResult r = run_program(*b.program, args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const qov::ref::PolyFile basis = qov::ref::read_fixture(std::string("bases/") + system + ".p" +
+                                                            std::to_string(b.prime) + ".txt");
+    std::set<qov::ref::Exps> monomials;
+    for (const qov::ref::IntPoly& f : basis.polys)
+      for (const auto& [e, c] : f.terms)
+        monomials.insert(e);
+    EXPECT_NE(r.out.find(" Sp dim: " + std::to_string(monomials.size()) + " "), std::string::npos)
+        << r.out;
+  }
+}
+
+// -random with sizes whose terms would not fit is refused before anything is built.
+TEST_P(ActionResults, RandomSystemTooLarge) {
+  const Build& b = GetParam();
+  std::vector<std::string> args{"-random", "100000", "2", "5"};
+  if (b.prime == 65521)
+    args.insert(args.begin(), {"-block", "5"});
+  const ProgramResult r = run_program(*b.program, args);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.out.find("#error (fatal): random_List: 2 polynomials over the monomials of degree "
+                       "at most 100000 in 5 variables need more than 2000000 terms\n"),
+            std::string::npos)
+      << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Serveur, ActionResults, testing::ValuesIn(kBuilds),
