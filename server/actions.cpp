@@ -158,8 +158,9 @@ template <class B> struct TableActions : Run<B> {
   /// The intersection with, or the quotient by, the list that follows in the source.
   static void intersect(List list, String_or_File& source) {
     List second = Ops::parse(source);
-    List result = want_quotient ? A::quotient(list, second) : A::intersect(list, second);
+    // The header comes first: the integer build's intersection and quotient end the run.
     R::pipe_header("#properties [GB, ");
+    List result = want_quotient ? A::quotient(list, second) : A::intersect(list, second);
     Fortran << result;
     Fortran << "\n";
   }

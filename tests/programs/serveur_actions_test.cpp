@@ -163,6 +163,13 @@ const Golden kGolden[] = {
      "#vars [x,y]\n#list\n[x*y]\n[x]\n",
      3,
      "#error (fatal): Intersection and quotient need the prime-field build\n"},
+    {"I_pipe_int",
+     &kInt,
+     {"-pipe", "-quotient"},
+     "#vars [x,y]\n#list\n[x*y]\n[x]\n",
+     3,
+     "#vars [x,y]\n\n\n#modulo <4294967291 >\n#properties [GB, BigDexp(2)]\n\n#list\n"
+     "#error (fatal): Intersection and quotient need the prime-field build\n"},
     {"I_display_int",
      &kInt,
      {"-quotient-display"},
