@@ -28,6 +28,7 @@
 #include "engine/host/glue.h"
 #include "engine/host/staging.h"
 #include "engine/intlift/lift.h"
+#include "engine/intlift/param_lift.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -39,7 +40,8 @@ struct NotInBuild {};
 
 /// What build B keeps in engine memory or points into it: pool free lists, step tables, prime
 /// vectors, the monomial table, the sentinel pair, the staging counter and export zone, the
-/// integer build's lifting set-up.  A memory reset assigns the whole part its defaults.
+/// integer build's lifting set-up and what its derived-mode utilities keep.  A memory reset assigns
+/// the whole part its defaults.
 template <EngineBuild B> struct EngineMemory {
   PoolLists pools;
   StepTables<B> step_tables;
@@ -49,6 +51,7 @@ template <EngineBuild B> struct EngineMemory {
   InterfaceMemory interface;
   StagingMemory staging;
   [[no_unique_address]] std::conditional_t<B::kInteger, LiftMemory, NotInBuild> lift;
+  [[no_unique_address]] std::conditional_t<B::kInteger, ParamMemory, NotInBuild> param;
 };
 
 /// Everything of build B, with its load-time defaults.
