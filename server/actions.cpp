@@ -4,9 +4,12 @@
 
 #include "algorithms/lextri.h"
 #include "algorithms/shape.h"
+#include "runtime/messages.h"
+#include "runtime/named_file.h"
 #include "server/actions_detail.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace qov::server {
 namespace {
@@ -77,6 +80,18 @@ template <class B> struct TableActions : Run<B> {
     R::pipe_header(prefix);
     R::display(l);
     R::label("\n");
+  }
+
+  /// The list as a message file "output" in the working directory, closed by QUIT. The opener
+  /// refuses a symbolic link there (reported; the run goes on) and truncates an older file.
+  static void save(List list) {
+    Output("\nSauve en binaire dans output\n");
+    std::unique_ptr<WBUS> file = qov::rt::open_named_writer("output");
+    if (!file)
+      return;
+    Ops::save(*file, list);
+    *file << MSG_WZ_QUIT;
+    file->kill();
   }
 
   static void homogenise(List& list) {
@@ -254,6 +269,9 @@ void run_action(unsigned letter, typename MainOps<B>::List& list, String_or_File
     return;
   case 'p':
     T::hilbert(list);
+    return;
+  case 's':
+    T::save(list);
     return;
   case 'C':
     T::compact(list);

@@ -10,10 +10,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -32,8 +36,15 @@ void write_file(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+/// A path of the temporary folder named after the running test (CTest runs the tests of one
+/// suite side by side) and name.
 std::string temp(const std::string& name) {
-  return testing::TempDir() + "serveur_actions_" + name;
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string stem = std::string(test->test_suite_name()) + "_" + test->name();
+  for (char& c : stem)
+    if (c == '/')
+      c = '_';
+  return testing::TempDir() + "serveur_table_actions_" + stem + "_" + name;
 }
 
 /// Runs program on the text input with the options (-read added last).
@@ -265,9 +276,9 @@ const Golden kGolden[] = {
      "#C Escalier 1+x\n#matrix [2,2]\n#coeffring modulo 65521\n\n#list\n[[0,1],[y,0]]\n"},
 };
 
-class Actions : public testing::TestWithParam<Golden> {};
+class TableActions : public testing::TestWithParam<Golden> {};
 
-TEST_P(Actions, GoldenOutput) {
+TEST_P(TableActions, GoldenOutput) {
   const Golden& g = GetParam();
   std::vector<std::string> options{"-quiet"};
   options.insert(options.end(), g.options.begin(), g.options.end());
@@ -276,7 +287,7 @@ TEST_P(Actions, GoldenOutput) {
   EXPECT_EQ(mask_times(r.out), g.out) << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Serveur, Actions, testing::ValuesIn(kGolden),
+INSTANTIATE_TEST_SUITE_P(Serveur, TableActions, testing::ValuesIn(kGolden),
                          [](const auto& i) { return std::string(i.param.name); });
 
 // ---- results against the fixtures and separate code
@@ -421,6 +432,69 @@ TEST_P(ActionResults, RandomSystemTooLarge) {
                        "at most 100000 in 5 variables need more than 2000000 terms\n"),
             std::string::npos)
       << r.out;
+}
+
+// 's': the input list as a message file "output" in the working directory, mode 0600 when new;
+// read back with '@' it gives the basis. An older, longer "output" keeps no stale bytes; a
+// symbolic link named "output" is refused with the opener's report and its target untouched.
+TEST_P(ActionResults, SaveToOutput) {
+  const Build& b = GetParam();
+  const FixtureList system = fixture_list("systems/katsura-3.txt");
+  const std::string input =
+      "#vars [" + joined(system.vars) + "]\n#save\n" + bracketed(system.polys);
+  const std::string source = temp("save_input.txt");
+  write_file(source, input);
+  const std::filesystem::path home = std::filesystem::current_path();
+  auto saved_in = [&](const std::string& dir, const std::function<void()>& prepare) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+    std::filesystem::current_path(dir);
+    prepare();
+    const ProgramResult r = run_program(*b.program, {"-quiet", "-read", source});
+    std::filesystem::current_path(home);
+    return r;
+  };
+  auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+
+  const std::string fresh = temp("save_fresh");
+  const ProgramResult r = saved_in(fresh, [] {});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "\nSauve en binaire dans output\n");
+  struct stat st {};
+  ASSERT_EQ(::stat((fresh + "/output").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::vector<std::string> names{"a", "b", "c", "d"};
+  std::vector<std::string> args{"-quiet", "-read", "@" + fresh + "/output"};
+  if (b.prime == 65521)
+    args.insert(args.begin(), {"-block", "4"});
+  const ProgramResult back = run_program(*b.program, args);
+  ASSERT_EQ(back.status, 0) << back.out;
+  EXPECT_EQ(canonical_items(list_items(back.out, back.out.find('[')), names, b.prime, system.vars),
+            qov::test::fixture_basis("katsura-3", b.prime));
+
+  const std::string older = temp("save_older");
+  const ProgramResult over = saved_in(older, [] {
+    write_file("output", std::string(100000, 'x'));
+    ::chmod("output", 0644);
+  });
+  ASSERT_EQ(over.status, 0) << over.out;
+  EXPECT_EQ(bytes(older + "/output"), bytes(fresh + "/output"));
+
+  const std::string linked = temp("save_link");
+  const ProgramResult link = saved_in(linked, [] {
+    write_file("target", "keep");
+    std::filesystem::create_symlink("target", "output");
+  });
+  EXPECT_EQ(link.status, 0) << link.out;
+  EXPECT_NE(link.out.find("Can't open output !"), std::string::npos) << link.out;
+  EXPECT_EQ(bytes(linked + "/target"), "keep");
+  EXPECT_TRUE(std::filesystem::is_symlink(linked + "/output"));
+  for (const std::string& dir : {fresh, older, linked})
+    std::filesystem::remove_all(dir);
+  std::remove(source.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Serveur, ActionResults, testing::ValuesIn(kBuilds),
