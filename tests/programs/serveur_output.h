@@ -1,12 +1,15 @@
-// Reading back what the server programs print: the items of a bracketed list in the Fortran
-// form, their canonical text, and the canonical text of a fixture basis.
+// What the server program tests share: the items of a bracketed list in the Fortran form, their
+// canonical text, fixture bases and series, masked times, and per-test temporary files.
 #pragma once
 
 #include "tests/support/ref_poly.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -79,6 +82,21 @@ inline std::string mask_times(const std::string& text) {
     }
   }
   return out;
+}
+
+inline void write_file(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+/// A path of the temporary folder named after prefix, the running test (CTest runs the tests
+/// of one suite side by side) and name.
+inline std::string per_test_temp(const std::string& prefix, const std::string& name) {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string stem = std::string(test->test_suite_name()) + "_" + test->name();
+  for (char& c : stem)
+    if (c == '/')
+      c = '_';
+  return testing::TempDir() + prefix + stem + "_" + name;
 }
 
 } // namespace qov::test

@@ -28,23 +28,13 @@ using qov::test::mask_times;
 using qov::test::ProgramResult;
 using qov::test::run_program;
 using qov::test::series;
+using qov::test::write_file;
 
 const std::string kInt = QOV_SERVEUR_INT;
 const std::string kModp = QOV_SERVEUR_MODP;
 
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-/// A path of the temporary folder named after the running test (CTest runs the tests of one
-/// suite side by side) and name.
 std::string temp(const std::string& name) {
-  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-  std::string stem = std::string(test->test_suite_name()) + "_" + test->name();
-  for (char& c : stem)
-    if (c == '/')
-      c = '_';
-  return testing::TempDir() + "serveur_table_actions_" + stem + "_" + name;
+  return qov::test::per_test_temp("serveur_table_actions_", name);
 }
 
 /// Runs program on the text input with the options (-read added last).
