@@ -11,15 +11,19 @@
 #include "runtime/bus.h"
 #include "runtime/log.h"
 #include "server/dispatcher.h"
+#include "tests/runtime/runtime_test_util.h"
 #include "tests/server/server_test_util.h"
 #include "tests/support/protocol_list.h"
 #include "tests/support/ref_poly.h"
+#include "tests/support/triangular_sets.h"
 #include "tests/support/wire_bytes.h"
+#include "tests/support/wire_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <cstring>
+#include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
 #include <random>
@@ -35,6 +39,9 @@ using qov::test::Bytes;
 using qov::test::cat;
 using qov::test::half;
 using qov::test::list_bytes;
+using qov::test::read_list;
+using qov::test::read_poly_terms;
+using qov::test::Term;
 using qov::test::word;
 namespace ref = qov::ref;
 
@@ -57,96 +64,13 @@ struct Listener {
 };
 
 /// The test's end of a connection: writes requests, reads replies word by word.
-struct Peer {
-  int fd = -1;
+struct Peer : qov::test::WireReader {
   explicit Peer(int listen_fd) { fd = accept(listen_fd, nullptr, nullptr); }
   ~Peer() { close(fd); }
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
   void send(const Bytes& b) const { (void)!write(fd, b.data(), b.size()); }
-  void read_bytes(void* dst, std::size_t n) const {
-    auto* p = static_cast<unsigned char*>(dst);
-    while (n > 0) {
-      const ssize_t k = ::read(fd, p, n);
-      if (k <= 0)
-        throw std::runtime_error("connection ended");
-      p += k;
-      n -= static_cast<std::size_t>(k);
-    }
-  }
-  std::uint32_t u32() const {
-    unsigned char b[4];
-    read_bytes(b, 4);
-    return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
-  }
-  std::uint16_t u16() const {
-    unsigned char b[2];
-    read_bytes(b, 2);
-    return static_cast<std::uint16_t>(b[0] << 8 | b[1]);
-  }
-  /// [16][v]
-  int integer() const {
-    expect(16);
-    return static_cast<int>(u32());
-  }
-  /// [24][bits]
-  float real() const {
-    expect(24);
-    const std::uint32_t bits = u32();
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-  }
-  void expect(std::uint32_t w) const {
-    const std::uint32_t got = u32();
-    if (got != w)
-      throw std::runtime_error("expected word " + std::to_string(w) + ", got " +
-                               std::to_string(got));
-  }
 };
-
-/// One term of a polynomial: residues (one per prime) and exponents.
-using Term = std::pair<ref::Exps, std::vector<std::uint64_t>>;
-
-/// The terms of one protocol polynomial after its [123]: [8], or terms [11]/[14] with the
-/// coefficient item ([10][v] or [171][k][residues]), [12] and one 16-bit exponent per variable.
-std::vector<Term> read_poly_terms(const Peer& p, bool prime_field, int nvars) {
-  std::vector<Term> terms;
-  for (std::uint32_t t = p.u32(); t != MSG_WZ_NIL;) {
-    Term term;
-    if (prime_field) {
-      p.expect(MSG_WZ_GF);
-      term.second.push_back(p.u32());
-    } else {
-      p.expect(MSG_WZ_RAW);
-      const std::uint32_t k = p.u32();
-      for (std::uint32_t j = 0; j < k; ++j)
-        term.second.push_back(p.u32());
-    }
-    p.expect(MSG_WZ_DIRPCAT);
-    for (int i = 0; i < nvars; ++i)
-      term.first.push_back(p.u16());
-    terms.push_back(term);
-    if (t == MSG_WZ_LAST_GDMP)
-      break;
-    t = p.u32();
-  }
-  return terms;
-}
-
-/// The polynomials of a list whose [6] was read, up to its [7].
-std::vector<std::vector<Term>> read_list_body(const Peer& p, bool prime_field, int nvars) {
-  std::vector<std::vector<Term>> polys;
-  for (std::uint32_t w = p.u32(); w != MSG_WZ_End; w = p.u32()) {
-    if (w != MSG_WZ_NEED_SORT)
-      throw std::runtime_error("polynomial without [123]");
-    polys.push_back(read_poly_terms(p, prime_field, nvars));
-  }
-  return polys;
-}
-/// A protocol list: [6], per polynomial [123] and its terms, then [7].
-std::vector<std::vector<Term>> read_list(const Peer& p, bool prime_field, int nvars) {
-  p.expect(MSG_WZ_Begin);
-  return read_list_body(p, prime_field, nvars);
-}
 
 /// Canonical text of a decoded list modulo p (the first residue of each term).
 std::string canonical_of(const std::vector<std::vector<Term>>& polys, std::uint64_t p,
@@ -154,12 +78,8 @@ std::string canonical_of(const std::vector<std::vector<Term>>& polys, std::uint6
   const ref::Zp k{p};
   const ref::Order o{static_cast<int>(vars.size()), 0, false};
   std::vector<ref::Poly<ref::Zp>> g;
-  for (const auto& f : polys) {
-    std::vector<std::pair<ref::Exps, std::uint64_t>> t;
-    for (const Term& term : f)
-      t.emplace_back(term.first, term.second.at(0));
-    g.push_back(ref::from_terms(k, o, t));
-  }
+  for (const auto& f : polys)
+    g.push_back(qov::test::poly_of(f, k, o));
   return ref::canonical(k, g, vars);
 }
 
@@ -512,6 +432,252 @@ TYPED_TEST(DispatcherTest, SecondChannelIsKeptForOneAddress) {
   EXPECT_EQ(run.report, "") << run.out << run.err;
 }
 
+/// Canonical text of polynomials given as text in x1..x4, modulo p.
+std::string canonical_text(const std::vector<std::string>& polys, std::uint64_t p) {
+  const std::vector<std::string> vars = {"x1", "x2", "x3", "x4"};
+  std::vector<ref::IntPoly> g;
+  for (const std::string& f : polys)
+    g.push_back(ref::parse_poly(f, vars));
+  return ref::canonical(ref::Zp{p}, g, vars);
+}
+
+/// What 140 left in last_pol, sent by 161: its canonical text in x1..x4, or "zero".
+template <class T, class Step> std::string last_pol_of(const Peer& peer, Step& step) {
+  peer.send(word(MSG_WZ_RMT_SEND_LAST_POL));
+  (void)step();
+  peer.expect(MSG_WZ_NEED_SORT);
+  const std::vector<Term> t = read_poly_terms(peer, T::kPrimeField, 4);
+  (void)peer.real();
+  return t.empty() ? std::string("zero") : canonical_of({t}, T::kPrime, {"x1", "x2", "x3", "x4"});
+}
+/// What 141 left in last_lpol, sent by 166: its canonical text in x1..x4, or "empty".
+template <class T, class Step> std::string last_lpol_of(const Peer& peer, Step& step) {
+  peer.send(word(MSG_WZ_RMT_SEND_LAST_LPOL));
+  (void)step();
+  const auto l = read_list(peer, T::kPrimeField, 4);
+  return l.empty() ? std::string("empty") : canonical_of(l, T::kPrime, {"x1", "x2", "x3", "x4"});
+}
+
+TYPED_TEST(DispatcherTest, TextSourceStringsGiveTheirPolynomialsAndListsThenEndOfInput) {
+  using T = TypeParam;
+  const ref::PolyFile system = ref::read_fixture("systems/katsura-3.txt");
+  const std::vector<std::string> vars = {"x1", "x2", "x3", "x4"};
+  const std::string header = "#vars [x1, x2, x3, x4]\n#begin\n";
+  const std::string text = header + "x1*x2 + 3*x4,\n[x1 + 1, x2^2 - x3, 5*x4]\n";
+  const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    peer.send(T::domain(4));
+    for (int i = 0; i < (T::kPrimeField ? 2 : 3); ++i)
+      (void)step();
+    peer.send(cat({word(MSG_WZ_RMT_VERBOSE), word(MSG_WZ_GROEBNER), word(16), word(0),
+                   list_bytes(system.polys, T::kPrimeField, T::kPrime)}));
+    (void)step();
+    (void)step();
+    (void)read_list(peer, T::kPrimeField, 4);
+    (void)peer.real();
+    (void)peer.integer();
+    // What 140 and 141 left behind, through 161 and 166.
+    const auto last_pol = [&] { return last_pol_of<T>(peer, step); };
+    const auto last_lpol = [&] { return last_lpol_of<T>(peer, step); };
+    const auto basis_count = [&]() {
+      peer.send(word(MSG_WZ_RMT_SEND_GBASIS));
+      (void)step();
+      const std::size_t n = read_list(peer, T::kPrimeField, 4).size();
+      (void)peer.real();
+      (void)peer.integer();
+      return n;
+    };
+    const auto read_both = [&](const std::string& what) -> std::string {
+      peer.send(word(MSG_WZ_RMT_READ_POLY_FROM_FILE));
+      (void)step();
+      if (last_pol() != "zero")
+        return what + ": 140 read a polynomial";
+      peer.send(word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE));
+      (void)step();
+      return last_lpol() == "empty" ? "" : what + ": 141 read a list";
+    };
+
+    // 159: the header (the same domain: the basis is kept), then a polynomial and a list.
+    peer.send(cat({word(MSG_WZ_RMT_OPEN_FILE_STRING), atom(text)}));
+    (void)step();
+    if (basis_count() == 0)
+      return "a header of the same domain forgot the basis";
+    peer.send(word(MSG_WZ_RMT_READ_POLY_FROM_FILE));
+    (void)step();
+    if (last_pol() != canonical_text({"x1*x2 + 3*x4"}, T::kPrime))
+      return "140 differs";
+    peer.send(word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE));
+    (void)step();
+    if (last_lpol() != canonical_text({"x1 + 1", "x2^2 - x3", "5*x4"}, T::kPrime))
+      return "141 differs";
+    // At its end the source reads end of input; after 142 too.
+    if (std::string r = read_both("at the end"); !r.empty())
+      return r;
+    peer.send(word(MSG_WZ_RMT_CLOSE_FILE));
+    (void)step();
+    if (std::string r = read_both("closed"); !r.empty())
+      return r;
+    // 160 reads no header; a second 160 replaces the first string.
+    peer.send(cat({word(MSG_WZ_RMT_REOPEN_FILE_STRING), atom("[x3 - x4]"),
+                   word(MSG_WZ_RMT_REOPEN_FILE_STRING), atom("[x1 - x2, x4^3]"),
+                   word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE)}));
+    for (int i = 0; i < 3; ++i)
+      (void)step();
+    if (last_lpol() != canonical_text({"x1 - x2", "x4^3"}, T::kPrime))
+      return "160 differs";
+    // A header of another domain forgets the basis; its polynomials are then read.
+    peer.send(cat({word(MSG_WZ_RMT_OPEN_FILE_STRING), atom("#vars [y1, y2, y3]\n#begin\n[y1*y3]"),
+                   word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE)}));
+    (void)step();
+    (void)step();
+    peer.send(word(MSG_WZ_RMT_SEND_LAST_LPOL));
+    (void)step();
+    const auto l = read_list(peer, T::kPrimeField, 3);
+    if (l.size() != 1 || l[0].size() != 1 || l[0][0].first != ref::Exps{1, 0, 1})
+      return "the list of the new domain differs";
+    peer.send(word(MSG_WZ_RMT_SEND_GBASIS));
+    (void)step();
+    if (!read_list(peer, T::kPrimeField, 3).empty())
+      return "a header of another domain kept the basis";
+    (void)peer.real();
+    (void)peer.integer();
+    peer.send(word(MSG_WZ_RMT_CLOSE_FILE));
+    (void)step();
+    return "";
+  });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out << run.err;
+  for (const std::string& line :
+       {"Ouverture d'une string en lecture de longueur(" + std::to_string(text.size()) + ")\n",
+        std::string("Lit dans le fichier texte un polynome\n"),
+        std::string("Lit dans le fichier texte une liste de  polynomes\n"),
+        std::string("3 polynomes dans la liste\n"), std::string("0 polynomes dans la liste\n"),
+        std::string("Fermeture du fichier de lecture\n"),
+        std::string("Reouverture d'une string en lecture de longueur(9)\n")})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+}
+
+/// The descriptors this process has open.
+std::size_t open_descriptors() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++n;
+  return n;
+}
+
+TYPED_TEST(DispatcherTest, TextSourceFilesPlainAndCompressedMissingAndReopened) {
+  using T = TypeParam;
+  const std::vector<std::string> vars = {"x1", "x2", "x3", "x4"};
+  qov::test::TempDir dir;
+  const std::string plain = dir.path() + "/system.txt";
+  const std::string packed = dir.path() + "/packed.txt";
+  const std::string missing = dir.path() + "/missing.txt";
+  const std::string text =
+      "#vars [x1, x2, x3, x4]\n#begin\nx1*x2 + 3*x4,\n[x1 + 1, x2^2 - x3, 5*x4]\n";
+  qov::test::write_file(plain, text);
+  qov::test::write_file(packed, text);
+  ASSERT_EQ(qov::test::run_program({"gzip", "--", packed}), 0);
+  const std::string compressed = packed + ".gz";
+  ASSERT_TRUE(std::filesystem::exists(compressed));
+  const std::string polynomial = canonical_text({"x1*x2 + 3*x4"}, T::kPrime);
+  const std::string list = canonical_text({"x1 + 1", "x2^2 - x3", "5*x4"}, T::kPrime);
+  const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    peer.send(cat({T::domain(4), word(MSG_WZ_RMT_VERBOSE)}));
+    for (int i = 0; i < (T::kPrimeField ? 3 : 4); ++i)
+      (void)step();
+    const auto last_pol = [&] { return last_pol_of<T>(peer, step); };
+    const auto last_lpol = [&] { return last_lpol_of<T>(peer, step); };
+    const auto read = [&](Messages m) {
+      peer.send(word(m));
+      (void)step();
+      return m == MSG_WZ_RMT_READ_POLY_FROM_FILE ? last_pol() : last_lpol();
+    };
+    const auto open = [&](const std::string& name) {
+      peer.send(cat({word(MSG_WZ_RMT_OPEN_FILE), atom(name)}));
+      (void)step();
+    };
+    for (const std::string& name : {plain, compressed}) {
+      open(name);
+      if (read(MSG_WZ_RMT_READ_POLY_FROM_FILE) != polynomial)
+        return name + ": 140 differs";
+      if (read(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE) != list)
+        return name + ": 141 differs";
+      if (read(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE) != "empty")
+        return name + ": 141 read past the end";
+      // 142, and a second read 140 of the closed source reads end of input.
+      peer.send(word(MSG_WZ_RMT_CLOSE_FILE));
+      (void)step();
+      if (read(MSG_WZ_RMT_READ_POLY_FROM_FILE) != "zero")
+        return name + ": 140 read from the closed source";
+    }
+    // A missing file is reported and leaves the source closed, even after an open one.
+    open(plain);
+    open(missing);
+    if (read(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE) != "empty")
+      return "a missing file left the previous source open";
+    // 139 again and again closes the previous source each time (the gzip child too).
+    open(plain);
+    const std::size_t before = open_descriptors();
+    for (int i = 0; i < 20; ++i)
+      open(i % 2 == 0 ? compressed : plain);
+    if (const std::size_t after = open_descriptors(); after != before)
+      return "descriptors grew from " + std::to_string(before) + " to " + std::to_string(after);
+    if (read(MSG_WZ_RMT_READ_POLY_FROM_FILE) != polynomial)
+      return "the last of the repeated sources reads wrong";
+    peer.send(cat({word(MSG_WZ_RMT_CLOSE_FILE), word(MSG_WZ_LOOPBACK), word(MSG_WZ_SYNC)}));
+    (void)step();
+    (void)step();
+    return peer.u32() == MSG_WZ_SYNC ? "" : "the server did not go on";
+  });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out << run.err;
+  for (const std::string& line :
+       {"Can't open " + missing + " !\n", "Open " + plain + " as a parse file\n",
+        "Open " + compressed + " as a parse file\n",
+        std::string("Le fichier texte suivant est prepare pour la lecture (lecture des "
+                    "variables)\n")})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+}
+
+TYPED_TEST(DispatcherTest, TextSourceIsNotClosedOrReplacedByTheMessageFileItReads) {
+  // A read command in the string source replays a message file that holds 142 and 159: both
+  // are refused (the source is being read), and the source goes on after the command.
+  using T = TypeParam;
+  const std::vector<std::string> vars = {"x1", "x2", "x3", "x4"};
+  qov::test::TempDir dir;
+  const std::string messages = dir.path() + "/messages.bin";
+  const std::string missing = dir.path() + "/missing.bin";
+  const Bytes file = cat({word(MSG_WZ_RMT_CLOSE_FILE), word(MSG_WZ_RMT_OPEN_FILE_STRING),
+                          atom("[x2]"), word(MSG_WZ_QUIT)});
+  qov::test::write_file(messages, std::string(file.begin(), file.end()));
+  const std::string text = "#vars [x1, x2, x3, x4]\n#begin\n#read " + messages + "\n[x1 - 1]\n";
+  const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    peer.send(cat({T::domain(4), word(MSG_WZ_RMT_OPEN_FILE_STRING), atom(text),
+                   word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE),
+                   word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE), word(MSG_WZ_RMT_SEND_LAST_LPOL)}));
+    for (int i = 0; i < (T::kPrimeField ? 6 : 7); ++i)
+      (void)step();
+    const auto l = read_list(peer, T::kPrimeField, 4);
+    if (canonical_of(l, T::kPrime, vars) != canonical_text({"x1 - 1"}, T::kPrime))
+      return "the source did not go on after the read command";
+    // A read command naming a missing file is reported, and the server goes on.
+    peer.send(cat({word(MSG_WZ_RMT_REOPEN_FILE_STRING), atom("#read " + missing + "\n[x3]"),
+                   word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE),
+                   word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE)}));
+    for (int i = 0; i < 3; ++i)
+      (void)step();
+    return last_lpol_of<T>(peer, step) == canonical_text({"x3"}, T::kPrime)
+               ? ""
+               : "the source did not go on after a missing file";
+  });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out << run.err;
+  for (const std::string& line :
+       {std::string("The text source is being read: message 142 ignored\n"),
+        std::string("The text source is being read: message 159 ignored\n"),
+        "Can't open " + missing + " !\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+}
+
 TEST(DispatcherIntTest, NonDefaultPrimesAndTheOffsetWordKeepTheStream) {
   // Two working primes taken from the table away from its top: the list's residues come back
   // exactly, and 173 takes its own word, so the loopback after it is answered.
@@ -680,48 +846,20 @@ TEST(DispatcherModpTest, LextriSetsAreTriangularAndCountThePoints) {
           (void)step();
         (void)peer.integer();
         (void)step();
-        peer.expect(MSG_WZ_Begin);
-        std::vector<std::vector<std::vector<Term>>> sets;
-        for (std::uint32_t w = peer.u32(); w != MSG_WZ_End; w = peer.u32())
-          sets.push_back(read_list_body(peer, true, n));
+        const auto sets = qov::test::read_list_list(peer, true, n);
         (void)peer.real();
         if (peer.integer() != static_cast<int>(sets.size()))
           return "set count";
         std::vector<ref::Poly<ref::Zp>> inputs;
         for (const ref::IntPoly& f : system.polys)
           inputs.push_back(ref::convert(k, o, f));
-        int points = 0;
+        std::vector<std::vector<ref::Poly<ref::Zp>>> tri;
         for (const auto& set : sets) {
-          std::vector<ref::Poly<ref::Zp>> tri;
-          std::vector<bool> seen(static_cast<std::size_t>(n), false);
-          int product = 1;
-          for (const auto& f : set) {
-            std::vector<std::pair<ref::Exps, std::uint64_t>> t;
-            for (const Term& term : f)
-              t.emplace_back(term.first, term.second.at(0));
-            tri.push_back(ref::from_terms(k, o, t));
-            const auto& lead = tri.back().terms.at(0);
-            if (lead.second != 1)
-              return "not monic";
-            int main = -1;
-            for (int i = 0; i < n; ++i)
-              if (lead.first[static_cast<std::size_t>(i)] != 0) {
-                if (main >= 0)
-                  return "leading monomial not a power of one variable";
-                main = i;
-              }
-            if (main < 0 || seen[static_cast<std::size_t>(main)])
-              return "main variables not distinct";
-            seen[static_cast<std::size_t>(main)] = true;
-            product *= lead.first[static_cast<std::size_t>(main)];
-          }
-          if (tri.size() != static_cast<std::size_t>(n))
-            return "a set without one polynomial per variable";
-          if (!ref::reduces_to_zero(k, o, inputs, tri))
-            return "an input does not reduce to zero modulo a set";
-          points += product;
+          tri.emplace_back();
+          for (const auto& f : set)
+            tri.back().push_back(qov::test::poly_of(f, k, o));
         }
-        return points == 8 ? "" : "points " + std::to_string(points);
+        return qov::test::triangular_report(k, o, inputs, tri, 8);
       });
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.report, "") << run.out;
