@@ -181,7 +181,9 @@ Outcome reduction_with(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int
       return Outcome::kInterrupted;
     }
     if (v >= 0 && v < i) {
-      const Dom<B> w = a.reduce(origin[0]);
+      // origin[0] is a residue already (put there by decompress_lzw or left reduced by
+      // distrib_basic_step_d_1), so its remainder is a test, not a division.
+      const Dom<B> w = origin[0] < a.p ? static_cast<Dom<B>>(origin[0]) : a.reduce(origin[0]);
       if (w != 0)
         add_pivot<B, kDecode>(origin, a.p - w, rows, v, k);
       const std::int32_t f = distrib_basic_step_d_1<B>(origin, span, a);
