@@ -182,7 +182,8 @@ Outcome reduction_with(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int
     }
     if (v >= 0 && v < i) {
       // origin[0] is a residue already (put there by decompress_lzw or left reduced by
-      // distrib_basic_step_d_1), so its remainder is a test, not a division.
+      // distrib_basic_step_d_1), so its remainder is a test, not a division: perf, qov_gbasis
+      // katsura-10, 1.8% of the samples sat on that 64-bit division, under 0.4% on the test.
       const Dom<B> w = origin[0] < a.p ? static_cast<Dom<B>>(origin[0]) : a.reduce(origin[0]);
       if (w != 0)
         add_pivot<B, kDecode>(origin, a.p - w, rows, v, k);
