@@ -158,11 +158,16 @@ private:
   bool ended_ = false;
 };
 
+/// Tag of the file-kind constructors that take over what the caller opened.
+struct Adopt {};
+
 /// Message file opened read-only (can_write 0). A file that cannot be opened is reported and the
 /// channel stays not valid.
 class RBUS : public BUS {
 public:
   explicit RBUS(const char* name);
+  /// On a descriptor open for reading, owned from here on.
+  RBUS(Adopt, int descriptor);
   void kill();
 };
 
@@ -171,6 +176,8 @@ public:
 class WBUS : public BUS {
 public:
   explicit WBUS(const char* name);
+  /// On a descriptor open for writing at the file's start, owned from here on.
+  WBUS(Adopt, int descriptor);
   void kill();
 };
 
@@ -179,6 +186,9 @@ public:
 class RCBUS : public BUS {
 public:
   explicit RCBUS(const char* name);
+  /// On a stream of decompressed bytes from the gzip helper (owned from here on); name is the
+  /// file's, for the report of a gzip that failed.
+  RCBUS(Adopt, std::FILE* gzip_stream, const char* name);
   /// Closes the pipe and waits for gzip; a gzip that failed (not gzip data, say) is reported.
   void kill();
 

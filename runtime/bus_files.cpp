@@ -46,6 +46,14 @@ RBUS::RBUS(const char* name) : BUS(NotOpen{}) {
   valid = 1;
 }
 
+RBUS::RBUS(Adopt, int descriptor) : BUS(NotOpen{}) {
+  can_write = 0;
+  if (descriptor < 0)
+    return;
+  fd = listen_fd = descriptor;
+  valid = 1;
+}
+
 void RBUS::kill() {
   BUS::kill();
 }
@@ -55,6 +63,13 @@ WBUS::WBUS(const char* name) : BUS(NotOpen{}) {
   if (d < 0)
     return;
   fd = listen_fd = d;
+  valid = 1;
+}
+
+WBUS::WBUS(Adopt, int descriptor) : BUS(NotOpen{}) {
+  if (descriptor < 0)
+    return;
+  fd = listen_fd = descriptor;
   valid = 1;
 }
 
@@ -78,6 +93,15 @@ RCBUS::RCBUS(const char* name) : BUS(NotOpen{}) {
   pipe_ = qov::rt::gzip_read_stream(name);
   if (pipe_ == nullptr)
     Fatal("Can't popen (r) gzip -cd %s\n", name);
+  file_ = name;
+  valid = 1;
+}
+
+RCBUS::RCBUS(Adopt, std::FILE* gzip_stream, const char* name) : BUS(NotOpen{}) {
+  can_write = 0;
+  if (gzip_stream == nullptr)
+    return;
+  pipe_ = gzip_stream;
   file_ = name;
   valid = 1;
 }

@@ -155,11 +155,19 @@ FILE* start_child(char* const args[], int file_fd, bool reading) {
 } // namespace
 
 FILE* gzip_read_stream(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  return fd < 0 ? nullptr : gzip_read_descriptor(fd);
+}
+
+FILE* gzip_read_descriptor(int fd) {
+  if (fd < 0) {
+    errno = EBADF;
+    return nullptr;
+  }
   char arg0[] = "gzip";
   char decompress[] = "-cd";
   char* args[] = {arg0, decompress, nullptr};
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  return fd < 0 ? nullptr : start_child(args, fd, true);
+  return start_child(args, fd, true);
 }
 
 FILE* gzip_write_stream(const char* path) {

@@ -120,6 +120,12 @@ bool load_path() {
 }
 
 } // namespace
+
+bool compressed_name(const char* name) {
+  const std::size_t length = std::strlen(name);
+  return ends_with(name, length, ".gz") || ends_with(name, length, ".Z");
+}
+
 } // namespace qov::rt
 
 FILE* ouvrir(const char* name, const char* mode) {
@@ -130,10 +136,8 @@ FILE* ouvrir(const char* name, const char* mode) {
     if (std::strcmp(mode, "w") == 0)
       return stdout;
   }
-  const std::size_t length = std::strlen(name);
-  using qov::rt::ends_with;
   FILE* f = nullptr;
-  if (reading && ((length > 2 && ends_with(name, length, ".gz")) || ends_with(name, length, ".Z")))
+  if (reading && qov::rt::compressed_name(name))
     f = qov::rt::gzip_read_stream(name);
   else
     f = std::fopen(name, mode);

@@ -58,7 +58,12 @@ namespace qov::rt {
 /// Starts `gzip -cd` reading the file at path (opened here read-only, handed to gzip as its
 /// standard input, so the name never reaches gzip or a shell). Answers a stream of the
 /// decompressed bytes whose fclose reaps the child, or null with errno set.
+/// Whether a name is read through gzip: it ends in ".gz" or ".Z".
+[[nodiscard]] bool compressed_name(const char* name);
+
 [[nodiscard]] FILE* gzip_read_stream(const char* path);
+/// The same on a descriptor open for reading (owned from here on, closed on failure too).
+[[nodiscard]] FILE* gzip_read_descriptor(int fd);
 /// Creates or truncates path (mode 0666 less the umask) and starts `gzip -c` writing into it.
 /// Answers a stream of the bytes to compress whose fclose waits for gzip, or null with errno set.
 [[nodiscard]] FILE* gzip_write_stream(const char* path);

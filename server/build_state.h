@@ -4,6 +4,7 @@
 #pragma once
 
 #include "runtime/bus.h"
+#include "runtime/named_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -82,8 +83,9 @@ struct ParserState {
   /// The "#points" texts, printed verbatim in the output headers; NUL-terminated.
   char memo_header[kHeaderBytes] = {};
   std::size_t header_length = 0;
-  /// Channel opened by the last "#read" command, owned.
-  RBUS* read_from_txt = nullptr;
+  /// Channel opened by the last "#read" command, owned (null when none, or when its name was
+  /// refused: the opener then holds no channel either).
+  qov::rt::NamedReader* read_from_txt = nullptr;
   /// Index of the -eval-one variable, -1 when none.
   int want_eval_var_one = -1;
   /// record_comment's buffer (kCommentChars + 1 bytes from the build's allocator), null until

@@ -28,6 +28,10 @@ template <class B> struct DispatchState {
   bool coef_made = false; ///< last_pol_coef holds this domain's zero
   typename I::List* last_lpol = nullptr;
   float memo_last_time_Groebner = 0;
+  /// The text source of messages 139 to 142, 159 and 160; closed (kind 2) at first.
+  String_or_File file_to_parse{nullptr, nullptr, nullptr, 2, 1};
+  /// Replays running now (loads of 133 and "#read" channels nest, at most kMaxLoadDepth deep).
+  int load_depth = 0;
   /// The kept connection of messages 75, 76 and 86, its socket stream and its address.
   BUS* second = nullptr;
   FILE* second_stream = nullptr;
@@ -37,13 +41,26 @@ template <class B> struct DispatchState {
 
 template <class B> inline DispatchState<B> dispatch_state{};
 
+/// Deepest nesting of replays: a message file loaded from a replayed one is one level deeper,
+/// so a file that loads itself ends with a refusal instead of exhausting the stack.
+inline constexpr int kMaxLoadDepth = 16;
+
+/// Whether a text source is the dispatcher's: a file it names (a "#read" command) came from a
+/// channel, so a bad name is refused and the server goes on.
+template <class B> [[nodiscard]] bool is_channel_source(const String_or_File& source) {
+  return &source == &dispatch_state<B>.file_to_parse;
+}
+
 template <class B> struct Dispatcher {
   /// Carries out message m (read from the channel first when m is MSG_WZ_UNKNOWN); out := the
   /// message carried out. Always answers 0.
   static int parse(BUS& bus, Messages& out, Messages m);
   /// Dispatches the channel's messages until one leaves out = MSG_WZ_QUIT (end of input reads
-  /// as QUIT).
+  /// as QUIT), one load level deeper while it runs.
   static void replay(BUS& bus);
+  /// Whether one more replay may nest; otherwise writes the refusal naming what was to be
+  /// loaded (the caller then skips it, before opening anything).
+  [[nodiscard]] static bool may_nest(const char* name);
   /// Forgets what was computed under the previous domain.
   static void forget();
 };

@@ -6,6 +6,7 @@
 #include "domains/text_source.h"
 #include "runtime/log.h"
 #include "server/build_traits.h"
+#include "server/dispatcher.h"
 #include "server/registry.h"
 
 #include <cstdint>
@@ -44,6 +45,17 @@ template <class Keep> void read_word(String_or_File& source, std::string& word, 
       Fatal("Word too long (more than %u characters) line %u\n", kMaxWord, source.line);
     word.push_back(static_cast<char>(c));
   }
+  put_back(source, c);
+}
+
+/// A file name in a text source that came from a channel: up to the next white space, at most
+/// one character more than the opener accepts kept (the rest is skipped), so that an over-long
+/// name is refused there and the server goes on.
+void read_channel_name(String_or_File& source, std::string& name) {
+  int c = next_char(source);
+  for (; c != EOF && !is_space(c); c = next_char(source))
+    if (name.size() <= qov::rt::kMaxNamedFile)
+      name.push_back(static_cast<char>(c));
   put_back(source, c);
 }
 
@@ -350,13 +362,13 @@ int Lexer<B>::get_token(String_or_File& source, unsigned& index, unsigned& expon
           ++source.line;
       put_back(source, d);
       std::string file;
-      read_word(source, file, [](int ch) { return !is_space(ch); });
+      if (is_channel_source<B>(source))
+        read_channel_name(source, file);
+      else
+        read_word(source, file, [](int ch) { return !is_space(ch); });
       ParserState& p = state_of<B>.parser;
-      if (p.read_from_txt != nullptr) {
-        p.read_from_txt->kill();
-        delete p.read_from_txt;
-      }
-      p.read_from_txt = new RBUS(file.c_str());
+      delete p.read_from_txt;
+      p.read_from_txt = new qov::rt::NamedReader(file.c_str());
       return kReadToken;
     }
     for (const Action& a : kActions)

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace qov::server {
 namespace {
@@ -39,15 +41,21 @@ template <class I> void raise(typename I::Node* t, unsigned index, unsigned expo
 }
 
 /// "#read" before a list: the list is the basis that replaying the channel leaves behind, a
-/// copy of it so that the caller may take it over.
-template <class B> typename B::Family::List* replay_read_channel() {
-  RBUS* channel = state_of<B>.parser.read_from_txt;
-  if (!channel || !channel->valid)
+/// copy of it so that the caller may take it over. A channel that did not open was reported by
+/// the opener: in a text source from a channel the read then gives the empty list and the
+/// server goes on; elsewhere it ends the run. A read nested too deep is skipped the same way.
+template <class B> typename B::Family::List* replay_read_channel(bool from_channel) {
+  using Reader = std::unique_ptr<qov::rt::NamedReader>;
+  const Reader channel(std::exchange(state_of<B>.parser.read_from_txt, nullptr));
+  BUS* bus = channel ? channel->bus() : nullptr;
+  if (!bus) {
+    if (from_channel)
+      return nullptr;
     Fatal("#read: no message file to replay\n");
-  Dispatcher<B>::replay(*channel);
-  channel->kill();
-  delete channel;
-  state_of<B>.parser.read_from_txt = nullptr;
+  }
+  if (!Dispatcher<B>::may_nest("#read"))
+    return nullptr;
+  Dispatcher<B>::replay(*bus);
   return qov::fam::copy_list<typename B::Family>(dispatch_state<B>.memo_last_Groebner);
 }
 
@@ -113,7 +121,7 @@ template <class B> typename Parser<B>::List Parser<B>::parse_list(String_or_File
     if (token == '[')
       break;
     if (token == kReadToken)
-      return replay_read_channel<B>();
+      return replay_read_channel<B>(is_channel_source<B>(source));
     if (token == kEndOfInput)
       return nullptr;
   }

@@ -10,9 +10,11 @@
 // A basis of random polynomials may take as long as it likes, so an input whose messages use
 // more than a quarter second of CPU time is cut there (a virtual-time signal jumps back to the
 // target; the fresh state of the next input makes up for what the jump left half done).
+#include "algorithms/bloc.h"
 #include "algorithms/hilbert_cells.h"
 #include "algorithms/lextri.h"
 #include "algorithms/normal_form.h"
+#include "algorithms/ordering.h"
 #include "algorithms/sucre.h"
 #include "algorithms/sugar_pairs.h"
 #include "algorithms/sugar_state.h"
@@ -82,6 +84,8 @@ void reset() {
   reset_build<qov::server::IntServer>();
   reset_build<qov::server::ModpServer>();
   qov::fam::BigLexpVgf::state_ = qov::fam::fresh_state<qov::fam::BigLexpVgf>();
+  qov::ordering::bloc_pools = {};
+  qov::ordering::forget_unit_state();
   qov::hilbert::state<qov::hilbert::IntHilbert> = {};
   qov::hilbert::state<qov::hilbert::ModpHilbert> = {};
   qov::lextri::state_pool = {};
@@ -95,6 +99,7 @@ template <class B> void play(BUS& bus) {
     init_LEXTRI__DMP__DRLDRL__GFC();
   } else {
     init_SUCRE__DMP__BigDexp__VGF();
+    init_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF();
   }
   for (int k = 0; k < kMaxMessages; ++k) {
     Messages m{};

@@ -256,7 +256,8 @@ TYPED_TEST(ServerLexer, ReadCommandOpensItsChannel) {
   const ChildRun run = run_in_child([] {
     Source s("#read /dev/null x", false);
     const std::string t = tokens<TypeParam>(s.src, 1);
-    const RBUS* bus = TypeParam::state().parser.read_from_txt;
+    qov::rt::NamedReader* reader = TypeParam::state().parser.read_from_txt;
+    const BUS* bus = reader != nullptr ? reader->bus() : nullptr;
     return t + (bus != nullptr && bus->valid != 0 ? " open" : " not open");
   });
   EXPECT_EQ(run.report, "A:r v0^1 | line 1 open");

@@ -5,7 +5,9 @@
 #include "domains/gfc.h"
 #include "domains/vgf.h"
 #include "runtime/log.h"
+#include "runtime/named_file.h"
 #include "runtime/printer.h"
+#include "server/dispatcher.h"
 #include "tests/server/server_test_util.h"
 #include "tests/support/families.h"
 #include "tests/support/memory_stream.h"
@@ -450,6 +452,39 @@ TYPED_TEST(ServerParser, AReadCommandBeforeTheListReplaysItsMessageFile) {
   std::remove(name);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.report, "") << run.out;
+}
+
+TYPED_TEST(ServerParser, AReadCommandFromTheDispatchersSourceRefusesBadNamesAndGoesOn) {
+  // In the dispatcher's text source the name came from a channel: an empty, over-long or
+  // missing one is reported and the read gives the empty list. Elsewhere a file that does not
+  // open ends the run.
+  struct Case {
+    std::string text;
+    bool channel;
+    std::string report;
+  };
+  const std::string longest(qov::rt::kMaxNamedFile + 1, 'a');
+  const std::vector<Case> cases = {
+      {"#read", true, "Error: Can't open  !\n"},
+      {"#read " + longest + "bcd\n[z]", true, "Error: Can't open " + longest + " !\n"},
+      {"#read /nonexistent/qov\n[z]", true, "Error: Can't open /nonexistent/qov !\n"},
+      {"#read /nonexistent/qov\n[z]", false, "#read: no message file to replay"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    const ChildRun run = run_in_child([&] {
+      (void)start<TypeParam>(kXyz);
+      String_or_File own = String_or_File::from_string(c.text.c_str());
+      String_or_File& src =
+          c.channel ? qov::server::dispatch_state<typename TypeParam::Traits>.file_to_parse : own;
+      src = String_or_File::from_string(c.text.c_str());
+      const typename TypeParam::Family::List* l = TypeParam::parse_list(src);
+      return l == nullptr ? std::string() : describe<TypeParam>(l);
+    });
+    EXPECT_EQ(run.status, c.channel ? 0 : 3) << run.out;
+    EXPECT_EQ(run.report, "") << run.out;
+    EXPECT_NE(run.out.find(c.report), std::string::npos) << run.out.substr(0, 300);
+  }
 }
 
 } // namespace
