@@ -29,6 +29,7 @@
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -1100,17 +1101,34 @@ TEST(DispatcherModpTest, TriangularSetsSavedAsTextCountThePoints) {
 TYPED_TEST(DispatcherTest, RandomWordsAfterASetUpEndWithStatusZeroOrThree) {
   using T = TypeParam;
   const ref::PolyFile system = ref::read_fixture("systems/katsura-3.txt");
+  // The file messages come with names from this table, all inside the run's directory (one for
+  // every case, so later cases find what earlier ones saved).
+  const std::uint32_t file_messages[] = {
+      MSG_WZ_RMT_SAVE,         MSG_WZ_RMT_SAVE_HOMOG,      MSG_WZ_RMT_LOAD,
+      MSG_WZ_RMT_LOAD_GBASIS,  MSG_WZ_RMT_SAVE_TXT_REDUC,  MSG_WZ_RMT_SAVE_TXT_GBASIS,
+      MSG_WZ_RMT_SAVE_TXT_LEX, MSG_WZ_RMT_SAVE_TXT_LEXTRI, MSG_WZ_RMT_OPEN_FILE};
+  const char* names[] = {"a.bin", "b.txt", "sub/../a.bin", "", "missing/x", "c.gz", "b.txt"};
+  const qov::test::TempDir work;
+  const std::string sub = work.path() + "/sub";
+  ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
   std::mt19937 rng(45);
   for (int c = 0; c < 60; ++c) {
-    // A valid set-up and basis, then words mostly among the message numbers, some raw.
+    // A valid set-up and basis, then words mostly among the message numbers, some raw, and file
+    // messages with a name.
     Bytes stream = cat({T::domain(4), word(MSG_WZ_GROEBNER), word(16), word(0),
                         list_bytes(system.polys, T::kPrimeField, T::kPrime)});
     for (int k = 0; k < 12; ++k) {
       const std::uint32_t r = rng();
-      stream = cat({stream, word(r % 4 == 0 ? r : r % 200)});
+      if (r % 3 == 0)
+        stream = cat({stream, word(file_messages[(r / 3) % std::size(file_messages)]),
+                      atom(names[(r / 64) % std::size(names)])});
+      else
+        stream = cat({stream, word(r % 4 == 1 ? r : r % 200)});
     }
     const qov::test::ChildRun run = qov::test::run_in_child([&]() -> std::string {
       alarm(60);
+      if (chdir(work.path().c_str()) != 0)
+        return "chdir";
       T::start();
       int fds[2];
       if (pipe(fds) != 0)
@@ -1130,6 +1148,9 @@ TYPED_TEST(DispatcherTest, RandomWordsAfterASetUpEndWithStatusZeroOrThree) {
     });
     EXPECT_TRUE(run.status == 0 || run.status == 3) << "case " << c << ": signal " << run.signal;
   }
+  // The file messages were reached: saves left their files.
+  EXPECT_EQ(access((work.path() + "/a.bin").c_str(), F_OK), 0);
+  EXPECT_EQ(access((work.path() + "/b.txt").c_str(), F_OK), 0);
 }
 
 } // namespace
