@@ -172,28 +172,30 @@ extern "C" const char* __asan_default_options() {
 extern "C" int __real_open(const char* path, int flags, ...);
 extern "C" int __real_open64(const char* path, int flags, ...);
 
-extern "C" int __wrap_open(const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
+/// open() through real unless the name is refused while an input plays.
+int confined_open(int (*real)(const char*, int, ...), const char* path, int flags, va_list args) {
   const mode_t mode = (flags & O_CREAT) != 0 ? va_arg(args, mode_t) : 0;
-  va_end(args);
   if (confined_name_refused(path)) {
     errno = EACCES;
     return -1;
   }
-  return __real_open(path, flags, mode);
+  return real(path, flags, mode);
+}
+
+extern "C" int __wrap_open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const int fd = confined_open(__real_open, path, flags, args);
+  va_end(args);
+  return fd;
 }
 
 extern "C" int __wrap_open64(const char* path, int flags, ...) {
   va_list args;
   va_start(args, flags);
-  const mode_t mode = (flags & O_CREAT) != 0 ? va_arg(args, mode_t) : 0;
+  const int fd = confined_open(__real_open64, path, flags, args);
   va_end(args);
-  if (confined_name_refused(path)) {
-    errno = EACCES;
-    return -1;
-  }
-  return __real_open64(path, flags, mode);
+  return fd;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

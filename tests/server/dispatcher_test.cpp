@@ -597,12 +597,18 @@ TEST(DispatcherIntTest, QuitCutsTheSaveFileAndEndsWithStatusZero) {
   EXPECT_EQ(static_cast<unsigned char>(bytes[399]), 99);
 }
 
+/// The two-block fixture of the triangular decompositions, with its field and order.
+struct Block3Fixture {
+  ref::PolyFile system = ref::read_fixture("lextri/katsura-3-block3.txt");
+  ref::PolyFile basis = ref::read_fixture("lextri/katsura-3-block3.p65521.txt");
+  int n = static_cast<int>(system.vars.size());
+  ref::Zp k{65521};
+  ref::Order o{n, system.block1, false};
+};
+
 TEST(DispatcherModpTest, LextriSetsAreTriangularAndCountThePoints) {
-  const ref::PolyFile system = ref::read_fixture("lextri/katsura-3-block3.txt");
-  const ref::PolyFile basis = ref::read_fixture("lextri/katsura-3-block3.p65521.txt");
-  const int n = static_cast<int>(system.vars.size());
-  const ref::Zp k{65521};
-  const ref::Order o{n, system.block1, false};
+  const Block3Fixture fixture;
+  const auto& [system, basis, n, k, o] = fixture;
   const qov::test::ChildRun run =
       serve<ModpBuild>([&](Peer& peer, auto step, Listener&) -> std::string {
         peer.send(cat({word(MSG_WZ_set_module), word(65521), word(MSG_WZ_set_nb_block),
@@ -1054,11 +1060,8 @@ TYPED_TEST(DispatcherTest, TextSavesReadBackAsTheFixtures) {
 }
 
 TEST(DispatcherModpTest, TriangularSetsSavedAsTextCountThePoints) {
-  const ref::PolyFile system = ref::read_fixture("lextri/katsura-3-block3.txt");
-  const ref::PolyFile basis = ref::read_fixture("lextri/katsura-3-block3.p65521.txt");
-  const int n = static_cast<int>(system.vars.size());
-  const ref::Zp k{65521};
-  const ref::Order o{n, system.block1, false};
+  const Block3Fixture fixture;
+  const auto& [system, basis, n, k, o] = fixture;
   const qov::test::ChildRun run =
       serve<ModpBuild>([&](Peer& peer, auto step, Listener&) -> std::string {
         WorkDir work;
