@@ -1,31 +1,10 @@
 // The servers' main program, once for both builds. Each build's family and package names are
-// reached through MainOps<B>, thin forwarders to that build's fixed names.
+// reached through MainOps<B>, thin forwarders to that build's fixed names (serveur_run.h); the
+// actions other than the basis are in actions.cpp.
 #include "server/serveur_main.h"
 
-#include "algorithms/hilbert.h"
-#include "algorithms/lextri.h"
-#include "algorithms/normal.h"
-#include "algorithms/ordering.h"
-#include "algorithms/sucre.h"
-#include "algorithms/sugar.h"
-#include "algorithms/sugar_state.h"
-#include "domains/exponent_forms.h"
-#include "domains/gfc.h"
-#include "domains/vgf.h"
-#include "families/dmp_bigdexp_vgf.h"
-#include "families/dmp_biglexp_vgf.h"
-#include "families/dmp_drldrl_gfc.h"
-#include "families/family.h"
-#include "runtime/bus.h"
-#include "runtime/files.h"
-#include "runtime/log.h"
-#include "runtime/options.h"
-#include "runtime/printer.h"
-#include "server/build_names.h"
-#include "server/build_state.h"
-#include "server/build_traits.h"
-#include "server/dispatcher.h"
-#include "server/signals.h"
+#include "server/actions.h"
+#include "server/serveur_run.h"
 
 #include <cerrno>
 #include <climits>
@@ -36,98 +15,6 @@
 
 namespace qov::server {
 namespace {
-
-template <class B> struct MainOps;
-
-template <> struct MainOps<IntServer> {
-  using List = sList_DMP__BigDexp__VGF*;
-  static void init_packages() {
-    init_SUCRE__DMP__BigDexp__VGF();
-    init_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF();
-  }
-  /// The four variables a run starts with, until its input declares its own.
-  static void start_shape() { set_SUCRE__DMP__BigDexp__VGF(4, 0, 0); }
-  static bool zero_dimensional(List l) {
-    return zero_dim_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(l);
-  }
-  static void set_sucre(unsigned n) { set_SUCRE__DMP__BigDexp__VGF(n, 0, 0); }
-  static void sample_coefficients() { set_vect_module_VGF(nullptr); }
-  using Hilb = qov::wz_int::univarpoly;
-  static List groebner(List l) { return Groebner_SUCRE__DMP__BigDexp__VGF_d(l, 0, 0, nullptr); }
-  static List cyclic(int k, Boolean h) { return cyclic_List_DMP__BigDexp__VGF(k, h); }
-  static List katsura(int k, Boolean h) { return katsura_List_DMP__BigDexp__VGF(k, h); }
-  static List binaire(int k, Boolean h) { return exemple_binaire_List_DMP__BigDexp__VGF(k, h); }
-  static void random(int d, int k) { random_List_DMP__BigDexp__VGF(d, k); }
-  static List sort(List l) { return trier_List_DMP__BigDexp__VGF(l, &comp_List_DMP__BigDexp__VGF); }
-  static void save(BUS& bus, List l) { out_protocol_List_DMP__BigDexp__VGF(bus, l, 0); }
-  static List read(BUS& bus) { return read_List_DMP__BigDexp__VGF(bus); }
-  static List append(List a, List b) { return append_List_DMP__BigDexp__VGF(a, b); }
-  static List parse(String_or_File& src) { return int_build::parse_List_DMP__BigDexp__VGF(src); }
-  static List import(char* text) { return int_build::import_List_DMP__BigDexp__VGF(text); }
-  static unsigned init_file_parse(String_or_File& src) { return int_build::init_file_parse(src); }
-  static DMP__BigDexp__VGF normal_form(DMP__BigDexp__VGF p, List g, VGF& m) {
-    return GC_normalForm__BigDexp__VGF_d(p, g, m);
-  }
-  static DMP__BigDexp__VGF constant(VGF c) { return Coerce_from_VGF_DMP__BigDexp__VGF_d(c); }
-  static List eval_var_one(List l, int i) { return eval_var_one_DMP__BigDexp__VGF_d(l, i); }
-  static unsigned nvars() { return internal_nb_var_BigDexp; }
-  static void replay_message(BUS& bus, Messages& out, Messages m) { bus.Wz_int_parse(out, m); }
-  static int dim_of_basis() { return Wz_int_dim_of_basis; }
-  static void print_hilbert(const qov::wz_int::univarpoly* p) { Wz_int_affiche_Hilbert(p); }
-  static void kill_hilbert(qov::wz_int::univarpoly* p) { Wz_int_kill_all_Hilb_Poly(p); }
-  static void header_vars() { afficherHeader_BigDexp(0); }
-  static void header_coefficients() { afficherHeader_VGF(); }
-  static void order_name() { afficherName_BigDexp(); }
-  static constexpr const char* kTimeLine =
-      "#C Time %.2f sec for computing a GB for a BigDexp ordering";
-};
-
-template <> struct MainOps<ModpServer> {
-  using List = sList_DMP__DRLDRL__GFC*;
-  static void init_packages() {
-    init_SUCRE__DMP__DRLDRL__GFC();
-    init_LEXTRI__DMP__DRLDRL__GFC();
-  }
-  static void start_shape() { set_SUCRE__DMP__DRLDRL__GFC(4, 4, 0); }
-  // Without -block the domain takes WZBLOCK.
-  static void set_sucre(unsigned n) {
-    set_SUCRE__DMP__DRLDRL__GFC(n, want_block != -1 ? static_cast<unsigned>(want_block) : 0, 0);
-  }
-  static void sample_coefficients() {
-    const char* prime = std::getenv("WZPRIME");
-    set_module_GFC(prime ? std::atoi(prime) : DEFAULT_MODULE_GFC);
-  }
-  using Hilb = qov::wz_modp::univarpoly;
-  static List groebner(List l) { return Groebner_SUCRE__DMP__DRLDRL__GFC_d(l, 0, 0, nullptr); }
-  static List cyclic(int k, Boolean h) { return cyclic_List_DMP__DRLDRL__GFC(k, h); }
-  static List katsura(int k, Boolean h) { return katsura_List_DMP__DRLDRL__GFC(k, h); }
-  static List binaire(int k, Boolean h) { return exemple_binaire_List_DMP__DRLDRL__GFC(k, h); }
-  static void random(int d, int k) { random_List_DMP__DRLDRL__GFC(d, k); }
-  static List sort(List l) { return trier_List_DMP__DRLDRL__GFC(l, &comp_List_DMP__DRLDRL__GFC); }
-  static void save(BUS& bus, List l) { out_protocol_List_DMP__DRLDRL__GFC(bus, l, 0); }
-  static List read(BUS& bus) { return read_List_DMP__DRLDRL__GFC(bus); }
-  static List append(List a, List b) { return append_List_DMP__DRLDRL__GFC(a, b); }
-  static List parse(String_or_File& src) { return modp_build::parse_List_DMP__DRLDRL__GFC(src); }
-  static List import(char* text) { return modp_build::import_List_DMP__DRLDRL__GFC(text); }
-  static unsigned init_file_parse(String_or_File& src) { return modp_build::init_file_parse(src); }
-  static DMP__DRLDRL__GFC normal_form(DMP__DRLDRL__GFC p, List g, unsigned& m) {
-    return GC_normalForm__DRLDRL__GFC_d(p, g, m);
-  }
-  static DMP__DRLDRL__GFC constant(unsigned c) { return Coerce_from_GFC_DMP__DRLDRL__GFC_d(c); }
-  static List eval_var_one(List l, int i) { return eval_var_one_DMP__DRLDRL__GFC_d(l, i); }
-  static unsigned nvars() { return internal_nb_var_DRLDRL; }
-  static void replay_message(BUS& bus, Messages& out, Messages m) { bus.Wz_parse(out, m); }
-  static int dim_of_basis() { return Wz_dim_of_basis; }
-  static void print_hilbert(const qov::wz_modp::univarpoly* p) { Wz_affiche_Hilbert(p); }
-  static void kill_hilbert(qov::wz_modp::univarpoly* p) { Wz_kill_all_Hilb_Poly(p); }
-  static void header_vars() { afficherHeader_DRLDRL(0); }
-  static void header_coefficients() {
-    Output("%ccoeffring %codulo %u\n", '#', 'm', qov::gfc::prime());
-  }
-  static void order_name() { afficherName_DRLDRL(); }
-  static constexpr const char* kTimeLine =
-      "#C Time %.2f sec for computing a GB for a DRLDRL ordering";
-};
 
 constexpr const char* kUsage = "Usage: serveur <hostname> <socket number>\n";
 
@@ -143,106 +30,20 @@ long positive_decimal(const char* word, long limit) {
   return v;
 }
 
-template <class B> struct Main {
+template <class B> struct Main : Run<B> {
+  using Base = Run<B>;
   using Ops = MainOps<B>;
   using List = typename Ops::List;
-
-  static BuildFlags& options() { return state_of<B>.options; }
-  static int want_to_save;
-
-  // The printer the display, its labels and its newlines go to.
-  static void label(const char* text) {
-    if (!want_output)
-      return;
-    if (want_fortran)
-      Fortran << text;
-    else if (want_kelpo_output)
-      Kelpo << text;
-    else
-      Pretty << text;
-  }
-
-  static void display(List& l) {
-    if (want_output) {
-      if (want_head)
-        for (List c = l; c; c = c->next)
-          if (c->element)
-            c->element->next = nullptr;
-      if (want_last_equation && l)
-        while (l->next)
-          l = l->next;
-      if (want_fortran) {
-        if (want_olvex_input) {
-          Fortran << "[\n";
-          for (List c = l; c; c = c->next)
-            Fortran << c->element << "\n";
-          Fortran << "]\n";
-        } else {
-          Fortran << l;
-        }
-      } else if (want_kelpo_output) {
-        Kelpo << l;
-      } else {
-        Pretty << l;
-      }
-    }
-    if (want_to_save && options().bin_save_file)
-      Ops::save(*options().bin_save_file, l);
-  }
-
-  static void show(const char* text, List& l) {
-    label(text);
-    display(l);
-    label("\n");
-  }
-
-  static void pipe_header(const char* prefix) {
-    if (!want_pipe || !want_output)
-      return;
-    Ops::header_vars();
-    Output("%s", state_of<B>.parser.memo_header);
-    Ops::header_coefficients();
-    Output("%s", prefix);
-    Ops::order_name();
-    Output("]\n\n#%s\n", options().message_Qov);
-  }
-
-  static void hilbert_lines(List basis) {
-    typename Ops::Hilb* reduced = nullptr;
-    std::int32_t dim = 0;
-    std::int32_t deg = 0;
-    typename Ops::Hilb* numerator = compute_Hilbert(basis, reduced, dim, deg);
-    if (want_quiet) {
-      if (options().want_hilbert_poly) {
-        Output("#C Hilbert ");
-        Ops::print_hilbert(reduced);
-        Output("\n");
-      }
-      Output("#C Dimension %d   Degree %d\n", dim, deg);
-    } else {
-      Output("\n");
-      Ops::print_hilbert(numerator);
-      Output("\n");
-      Ops::print_hilbert(reduced);
-      Output("\nDim : %d\n", dim);
-      Output("\nDeg : %d\n", deg);
-    }
-    if (reduced && reduced != numerator)
-      Ops::kill_hilbert(reduced);
-    if (numerator)
-      Ops::kill_hilbert(numerator);
-  }
-
-  /// The normal end: the -save file complete and cut, status 0.
-  [[noreturn]] static void finish() {
-    Signals<B>::safe_point();
-    if (WBUS* save = options().bin_save_file) {
-      options().bin_save_file = nullptr;
-      save->kill();
-      delete save;
-    }
-    std::exit(0);
-  }
+  using Base::can_change_order;
+  using Base::display;
+  using Base::finish;
+  using Base::hilbert_lines;
+  using Base::label;
+  using Base::options;
+  using Base::pipe_header;
+  using Base::show;
+  using Base::show_sets;
+  using Base::want_to_save;
 
   /// The change of order of a zero-dimensional basis in n variables to the lexicographic order
   /// (integer build), shown, saved and timed.
@@ -263,14 +64,6 @@ template <class B> struct Main {
     label("\n");
     if (!want_quiet)
       Output("                Serveur: %.2f sec\n", static_cast<double>(delay() - t9));
-  }
-
-  /// The dimension check and the zero-dimension predicate every change of order passes first.
-  static bool can_change_order(List basis) {
-    if (Ops::dim_of_basis() >= 0 && Ops::zero_dimensional(basis))
-      return true;
-    Warning(" not a zero dimensinal system\n");
-    return false;
   }
 
   /// Replays a channel: its messages through the dispatcher until QUIT. The blocking read of
@@ -327,21 +120,24 @@ template <class B> struct Main {
   [[noreturn]] static void text_file_run(const char* name) {
     List list = nullptr;
     unsigned action = 'b';
+    // The actions that read further lists read them from here, after the input list; a
+    // message file leaves nothing to read, so theirs are empty.
+    FILE* stream = nullptr;
+    String_or_File source = String_or_File::from_string("");
     if (name[0] == '@') {
       RBUS channel(name + 1);
       replay(channel);
       list = dispatch_state<B>.memo_last_Groebner;
     } else {
-      FILE* stream = ouvrir(name, "r");
-      String_or_File source = String_or_File::from_file(stream);
+      stream = ouvrir(name, "r");
+      source = String_or_File::from_file(stream);
       action = Ops::init_file_parse(source);
       list = Ops::parse(source);
-      (void)fermer(stream); // reaps the gzip child of a compressed input
     }
     if (const char* extra = options().extra_pol) {
       const std::string text = std::string("[") + extra + "]";
-      String_or_File source = String_or_File::from_string(text.c_str());
-      list = Ops::append(list, Ops::parse(source));
+      String_or_File extra_source = String_or_File::from_string(text.c_str());
+      list = Ops::append(list, Ops::parse(extra_source));
     }
     const float t0 = delay();
     if (action == 'b')
@@ -352,7 +148,9 @@ template <class B> struct Main {
     if (action == 'b')
       action_b(list, t0);
     else
-      Output("Unknown type %c of file!\n", static_cast<char>(action));
+      run_action<B>(action, list, source, t0);
+    if (stream)
+      (void)fermer(stream); // reaps the gzip child of a compressed input
     finish();
   }
 
@@ -502,21 +300,6 @@ template <class B> struct Main {
     finish();
   }
 
-  /// A list of lists (a triangular decomposition): displayed, saved and followed by a newline.
-  static void show_sets(List_List_DMP__DRLDRL__GFC sets) {
-    if (want_output) {
-      if (want_fortran)
-        Fortran << sets;
-      else if (want_kelpo_output)
-        Kelpo << sets;
-      else
-        Pretty << sets;
-    }
-    if (want_to_save && options().bin_save_file)
-      out_protocol_List_List_DMP__DRLDRL__GFC(*options().bin_save_file, sets, 0);
-    label("\n");
-  }
-
   [[noreturn]] static void run(int argc, char** argv) {
     human_user = 0;
     Fortran.stream = stdout;
@@ -579,8 +362,6 @@ template <class B> struct Main {
       int_build::flags(argc, argv);
   }
 };
-
-template <class B> int Main<B>::want_to_save = 0;
 
 } // namespace
 } // namespace qov::server
