@@ -28,7 +28,9 @@ template <class B> struct DispatchState {
   bool coef_made = false; ///< last_pol_coef holds this domain's zero
   typename I::List* last_lpol = nullptr;
   float memo_last_time_Groebner = 0;
-  /// The text source of messages 139 to 142, 159 and 160; closed (kind 2) at first.
+  /// The text source of messages 139 to 142, 159 and 160; closed (kind 2) at first. Read from
+  /// this object itself, never a copy: is_channel_source tells the lexer by its address that a
+  /// "#read" name in it came from a channel.
   String_or_File file_to_parse{nullptr, nullptr, nullptr, 2, 1};
   /// Replays running now (loads of 133 and "#read" channels nest, at most kMaxLoadDepth deep).
   int load_depth = 0;
