@@ -332,6 +332,10 @@ Outcome last_outcome() {
 void set_rows_hook(RowsHook hook) {
   rows_hook = hook;
 }
+void forget_unit_state() {
+  old_base = nullptr;
+  base_irred = nullptr;
+}
 
 } // namespace qov::ordering
 

@@ -70,4 +70,8 @@ struct Outcome {
 using RowsHook = void (*)(int prime_index, int d, int* sparse, int* nosp, unsigned* cfs);
 void set_rows_hook(RowsHook hook);
 
+/// Forgets the basis and normal set the unit keeps between calls, without giving them back (for
+/// a caller that starts the pools over, such as a fuzz target whose run was cut mid-way).
+void forget_unit_state();
+
 } // namespace qov::ordering

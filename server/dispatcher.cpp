@@ -4,6 +4,7 @@
 #include "algorithms/hilbert.h"
 #include "algorithms/lextri.h"
 #include "algorithms/normal.h"
+#include "algorithms/ordering.h"
 #include "algorithms/shape.h"
 #include "algorithms/sucre.h"
 #include "algorithms/sugar.h"
@@ -229,12 +230,11 @@ template <class B> struct Impl {
     case MSG_WZ_RMT_CLOSE_FILE:
     case MSG_WZ_RMT_OPEN_FILE_STRING:
     case MSG_WZ_RMT_REOPEN_FILE_STRING:
-    // The change of ordering (its service is not there yet).
+      return true;
+    // The integer build's change of ordering and its results.
     case MSG_WZ_CHANGE:
     case MSG_WZ_CHANGE_FIRST_POL:
     case MSG_WZ_RMT_CHANGE:
-      return true;
-    // Results of the integer build's change of ordering.
     case MSG_WZ_RMT_SEND_GLBASIS:
     case MSG_WZ_RMT_SAVE_TXT_LEX:
       return B::kPrimeField;
@@ -307,6 +307,47 @@ template <class B> struct Impl {
       st().memo_list_reduc =
           qov::fam::cons<I, typename I::List>(qov::fam::copy<I>(r), st().memo_list_reduc);
     return r;
+  }
+
+  /// 25, 153 and 155 (integer build): the change of ordering of the last basis. The basis itself
+  /// is tested first, since the change of ordering ends the process on one that is not
+  /// zero-dimensional and the stored solution count may be stale (6 does not recount it): a
+  /// refused basis gives the empty list or the zero polynomial, and the server goes on.
+  static void change_order(BUS& bus, Messages m, float t0) {
+    if constexpr (!B::kPrimeField) {
+      using Lex = qov::fam::BigLexpVgf;
+      DispatchState<B>& s = st();
+      if (m == MSG_WZ_RMT_CHANGE)
+        verbose("Algorithme FGLM a partir de la derniere base !\n");
+      const bool ok = zero_dim_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(s.memo_last_Groebner);
+      if (ok)
+        set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(I::Exp::nvars(), 0, 0);
+      else
+        Warning(" not a zero dimensinal system\n");
+      if (m == MSG_WZ_CHANGE_FIRST_POL) {
+        Lex::Node* p =
+            ok ? first_pol_degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(
+                     s.memo_last_Groebner)
+               : nullptr;
+        qov::fam::write_poly<Lex, true>(bus, p, 0);
+        bus << (delay() - t0);
+        bus.flush();
+        qov::fam::Pool<Lex, Lex::Node>::give_chain(p); // not kept
+        return;
+      }
+      Lex::List* l =
+          ok ? degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(s.memo_last_Groebner)
+             : nullptr;
+      if (m == MSG_WZ_RMT_CHANGE) {
+        s.memo_lex_Groebner = l;
+        Output("Time %.2f sec\n", static_cast<double>(delay() - t0));
+        return;
+      }
+      qov::fam::write_list<Lex, true>(bus, l, 0);
+      bus << (delay() - t0);
+      bus.flush();
+      qov::fam::kill_all_list<Lex>(l); // not kept
+    }
   }
 
   // ---- file messages ----
@@ -586,6 +627,12 @@ template <class B> int Impl<B>::parse(BUS& bus, Messages& out, Messages m) {
     report(bus, m, [&] { Preparation(s.memo_last_triang_sets); });
     bus << time_plus_aux(t0);
     bus.flush();
+    break;
+
+  case MSG_WZ_CHANGE:
+  case MSG_WZ_CHANGE_FIRST_POL:
+  case MSG_WZ_RMT_CHANGE:
+    change_order(bus, m, t0);
     break;
 
   case MSG_WZ_LEXTRI: {

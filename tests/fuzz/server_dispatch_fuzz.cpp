@@ -16,9 +16,11 @@
 // of its own, emptied after each input, and while an input plays every open() by name (linked
 // through --wrap=open) is refused unless the name is a plain name in that directory (no '/')
 // and not a compressed one (no gzip child left behind by a jump).
+#include "algorithms/bloc.h"
 #include "algorithms/hilbert_cells.h"
 #include "algorithms/lextri.h"
 #include "algorithms/normal_form.h"
+#include "algorithms/ordering.h"
 #include "algorithms/sucre.h"
 #include "algorithms/sugar_pairs.h"
 #include "algorithms/sugar_state.h"
@@ -136,6 +138,8 @@ void reset() {
   reset_build<qov::server::IntServer>();
   reset_build<qov::server::ModpServer>();
   qov::fam::BigLexpVgf::state_ = qov::fam::fresh_state<qov::fam::BigLexpVgf>();
+  qov::ordering::bloc_pools = {};
+  qov::ordering::forget_unit_state();
   qov::hilbert::state<qov::hilbert::IntHilbert> = {};
   qov::hilbert::state<qov::hilbert::ModpHilbert> = {};
   qov::lextri::state_pool = {};
@@ -149,6 +153,7 @@ template <class B> void play(BUS& bus) {
     init_LEXTRI__DMP__DRLDRL__GFC();
   } else {
     init_SUCRE__DMP__BigDexp__VGF();
+    init_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF();
   }
   for (int k = 0; k < kMaxMessages; ++k) {
     Messages m{};

@@ -192,6 +192,7 @@ struct IntBuild {
   static void start() {
     want_quiet = 1;
     init_SUCRE__DMP__BigDexp__VGF();
+    init_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF();
   }
   static Bytes domain(int n) {
     return cat({word(MSG_WZ_set_vect), word(1), word(kPrime), word(MSG_WZ_set_offset), word(0),
@@ -595,6 +596,86 @@ TEST(DispatcherIntTest, QuitCutsTheSaveFileAndEndsWithStatusZero) {
   std::remove(name);
   ASSERT_EQ(bytes.size(), 400u);
   EXPECT_EQ(static_cast<unsigned char>(bytes[399]), 99);
+}
+
+TEST(DispatcherIntTest, ChangeOfOrderingMatchesTheLexicographicFixtureAndRefusesCyclic4) {
+  const std::uint64_t p = IntBuild::kPrime;
+  const ref::Zp k{p};
+  const ref::PolyFile katsura = ref::read_fixture("systems/katsura-3.txt");
+  const ref::PolyFile cyclic = ref::read_fixture("systems/cyclic-4.txt");
+  const ref::PolyFile lex = ref::read_fixture("bases/katsura-3.lex.p4294967291.txt");
+  const std::string expected = ref::canonical(k, lex.polys, lex.vars);
+  // The minimal polynomial: the member of the lexicographic basis in x4 alone.
+  std::string minpoly;
+  for (const ref::IntPoly& f : lex.polys) {
+    bool univariate = true;
+    for (const auto& term : f.terms)
+      univariate = univariate && term.first[0] == 0 && term.first[1] == 0 && term.first[2] == 0;
+    if (univariate)
+      minpoly = ref::canonical(k, std::vector<ref::IntPoly>{f}, lex.vars);
+  }
+  ASSERT_FALSE(minpoly.empty());
+  const qov::test::ChildRun run =
+      serve<IntBuild>([&](Peer& peer, auto step, Listener&) -> std::string {
+        peer.send(IntBuild::domain(4));
+        for (int i = 0; i < 3; ++i)
+          (void)step();
+        const auto basis_of = [&](const ref::PolyFile& system) {
+          peer.send(
+              cat({word(MSG_WZ_GROEBNER), word(16), word(0), list_bytes(system.polys, false, p)}));
+          (void)step();
+          (void)read_list(peer, false, 4);
+          (void)peer.real();
+          (void)peer.integer();
+        };
+        // The three forms on katsura-3: 25 replies the list, 153 its minimal polynomial, 155
+        // keeps the list for 183.
+        const auto changes = [&](const std::string& want_list,
+                                 const std::string& want_first) -> std::string {
+          peer.send(word(MSG_WZ_CHANGE));
+          (void)step();
+          if (canonical_of(read_list(peer, false, 4), p, lex.vars) != want_list)
+            return "25 differs";
+          (void)peer.real();
+          peer.send(word(MSG_WZ_CHANGE_FIRST_POL));
+          (void)step();
+          peer.expect(MSG_WZ_NEED_SORT);
+          const std::vector<Term> first = read_poly_terms(peer, false, 4);
+          const std::string got_first =
+              first.empty() ? std::string() : canonical_of({first}, p, lex.vars);
+          if (got_first != want_first)
+            return "153 differs: " + got_first;
+          (void)peer.real();
+          peer.send(cat({word(MSG_WZ_RMT_CHANGE), word(MSG_WZ_RMT_SEND_GLBASIS)}));
+          (void)step();
+          (void)step();
+          if (canonical_of(read_list(peer, false, 4), p, lex.vars) != want_list)
+            return "155 then 183 differs";
+          (void)peer.real();
+          (void)peer.integer();
+          return "";
+        };
+        basis_of(katsura);
+        if (std::string r = changes(expected, minpoly); !r.empty())
+          return "katsura-3: " + r;
+        // Cyclic-4 is not zero-dimensional: each is refused, and the server answers the next
+        // request.
+        basis_of(cyclic);
+        if (std::string r = changes(canonical_of({}, p, lex.vars), ""); !r.empty())
+          return "cyclic-4: " + r;
+        peer.send(cat({word(MSG_WZ_LOOPBACK), word(MSG_WZ_SYNC)}));
+        (void)step();
+        return peer.u32() == MSG_WZ_SYNC ? "" : "no answer after the refusals";
+      });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out << run.err;
+  std::size_t warnings = 0;
+  for (std::size_t at = 0;
+       (at = run.out.find("#C Warning:  not a zero dimensinal system\n", at)) != std::string::npos;
+       ++at)
+    ++warnings;
+  EXPECT_EQ(warnings, 3u) << run.out;
+  EXPECT_NE(run.out.find("Time "), std::string::npos) << run.out;
 }
 
 /// The two-block fixture of the triangular decompositions, with its field and order.
@@ -1029,13 +1110,9 @@ TYPED_TEST(DispatcherTest, TextSavesReadBackAsTheFixtures) {
     if (r.size() != 1 || ref::monic(k, r[0]) != reduced)
       return "reduc.txt is not the normal form: " + qov::test::read_file("reduc.txt");
     if constexpr (!T::kPrimeField) {
-      // 154: the lexicographic basis (made here by the change of ordering the server runs).
-      init_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF();
-      set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(4, 0, 0);
-      qov::server::dispatch_state<qov::server::IntServer>.memo_lex_Groebner =
-          degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(
-              qov::server::dispatch_state<qov::server::IntServer>.memo_last_Groebner);
-      peer.send(cat({word(MSG_WZ_RMT_SAVE_TXT_LEX), atom("lex.txt")}));
+      // 154: the lexicographic basis that 155 keeps.
+      peer.send(cat({word(MSG_WZ_RMT_CHANGE), word(MSG_WZ_RMT_SAVE_TXT_LEX), atom("lex.txt")}));
+      (void)step();
       (void)step();
       const ref::PolyFile lex = ref::read_fixture("bases/katsura-3.lex.p4294967291.txt");
       const ref::Order lo{4, 0, true};
