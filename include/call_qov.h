@@ -102,6 +102,14 @@ QOV_EXPORT int Qov_int_stop_immediately(void);
 QOV_EXPORT int Qov_int_attendre1(void);
 /* Residues of the decimal integer text modulo each prime of the pass; answers their count. */
 QOV_EXPORT int String_to_Dom_length(const char* text, UI32* residues);
+/* The pass's prime slots as runs of one prime repeated: slot j holds a point and the value of a
+ * univariate rational function there; prints the function lifted to rationals (1), or "NYA"
+ * (0) when some run's values fit none. */
+QOV_EXPORT int Qov_int_param_lift(const UI32* points, const UI32* values, I32 ignored);
+/* Residues modulo each prime of the pass of the integer with |signed_count| digits in base radix
+ * (the low 32 bits of each slot, least significant first) and the sign of signed_count. */
+QOV_EXPORT void Qov_int_convert_from_ntl_int(const uint64_t* digits, I32 signed_count,
+                                             UI32* residues, I32 radix, I32 ignored1, I32 ignored2);
 /* The engine's writers (through the log sink the host chose); Fatal raises a host error. */
 QOV_EXPORT void Qov_int_Flush(void);
 QOV_EXPORT void Qov_int_Output(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -2,32 +2,438 @@
 // a second list (f), normal forms modulo a list (M) and triangular decomposition (l).
 #include "server/actions_detail.h"
 
-namespace qov::server {
+#include "algorithms/ntl_export.h"
+#include "algorithms/shape.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace qov::server {
 namespace {
-void not_yet(char letter) {
-  Output("Unknown type %c of file!\n", letter);
+
+/// The names of each build that only the detailed actions call.
+template <class B> struct DetailOps;
+
+template <> struct DetailOps<IntServer> {
+  using P = DMP__BigDexp__VGF;
+  using List = List_DMP__BigDexp__VGF;
+  static P tosym(P p) { return tosym_DMP__BigDexp__VGF_d(p); }
+  static List problem(List l) { return problem1(l); }
+  static void kelpo_ring() { (void)out_kelpo_txt_BigDexp(Kelpo); }
+  static void vars() { display_list_of_vars_BigDexp(); }
+  static void assign_vars() { assign_list_of_vars_BigDexp(); }
+  static unsigned nvars() { return Nombre_variables_BigDexp(); }
+  static void ntl_header() { afficher_NTL_VGF(); }
+  static void ntl_list(List l) { NTL_List_DMP__BigDexp__VGF(l); }
+  static const char* comment() { return int_build::record_comment(-1); }
+  static P normal_form(P p, List g, VGF& m) {
+    return normalForm_NORMAL__DMP__BigDexp__VGF_d(p, g, m);
+  }
+  static P by_normal_form(P p, List g, VGF& m, P& q) {
+    return GC_byNormalForm__BigDexp__VGF_d(p, g, m, q);
+  }
+};
+
+template <> struct DetailOps<ModpServer> {
+  using P = DMP__DRLDRL__GFC;
+  using List = List_DMP__DRLDRL__GFC;
+  static P tosym(P p) { return tosym_DMP__DRLDRL__GFC_d(p); }
+  static List problem(List l) { return problem1(l); }
+  static void kelpo_ring() { (void)out_kelpo_txt_DRLDRL(Kelpo); }
+  static void vars() { display_list_of_vars_DRLDRL(); }
+  static void assign_vars() { assign_list_of_vars_DRLDRL(); }
+  static unsigned nvars() { return Nombre_variables_DRLDRL(); }
+  static void ntl_header() { Output("%u\n", qov::gfc::prime()); }
+  static void ntl_list(List l) { NTL_List_DMP__DRLDRL__GFC(l); }
+  static const char* comment() { return modp_build::record_comment(-1); }
+  static P normal_form(P p, List g, unsigned& m) {
+    return normalForm_NORMAL__DMP__DRLDRL__GFC_d(p, g, m);
+  }
+  static P by_normal_form(P p, List g, unsigned& m, P& q) {
+    return GC_byNormalForm__DRLDRL__GFC_d(p, g, m, q);
+  }
+};
+
+template <class B> using Fam = typename B::Family;
+template <class B> using Poly = typename Fam<B>::Node*;
+
+/// The pipe header without its properties line: variables, the points text, the coefficients.
+template <class B> void header_lines() {
+  MainOps<B>::header_vars();
+  Output("%s", state_of<B>.parser.memo_header);
+  MainOps<B>::header_coefficients();
 }
+
+/// Under -pipe: the header lines, the properties text and the tag line.
+template <class B> void properties_header(const char* properties) {
+  if (!want_pipe)
+    return;
+  header_lines<B>();
+  Output("%s", properties);
+  Output("\n#%s\n", state_of<B>.options.message_Qov);
+}
+
+template <class B> void make_monic(typename MainOps<B>::List l) {
+  for (; l; l = l->next)
+    l->element = qov::fam::monic<Fam<B>>(l->element);
+}
+
+/// Every polynomial followed by its derivatives of order 1 to k by the first variable, each
+/// consed in turn: the blocks come out in reverse order, each from its k-th derivative down.
+template <class B> typename MainOps<B>::List with_derivatives(typename MainOps<B>::List l, int k) {
+  using F = Fam<B>;
+  typename MainOps<B>::List out = nullptr;
+  for (; l; l = l->next) {
+    Poly<B> previous = l->element;
+    out = qov::fam::cons<F>(previous, out);
+    for (int order = 1; order <= k; ++order) {
+      previous = qov::fam::differentiate_d<F>(qov::fam::copy<F>(previous), 0);
+      out = qov::fam::cons<F>(previous, out);
+    }
+  }
+  return out;
+}
+
+/// The elements 7 to 20 and 38 of the reversed list (the input's order, as read), in that
+/// order; a position past the end gives the zero polynomial.
+template <class B> typename MainOps<B>::List robot_selection(typename MainOps<B>::List l) {
+  using F = Fam<B>;
+  static constexpr int kPositions[] = {38, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 0};
+  const typename MainOps<B>::List reversed = qov::fam::reverse<F>(l);
+  typename MainOps<B>::List out = nullptr;
+  for (const int* i = kPositions; *i != 0; ++i)
+    out = qov::fam::cons<F>(qov::fam::elt(reversed, *i), out);
+  return out;
+}
+
+constexpr const char* kHashLine =
+    "############################################################################";
+static_assert(std::char_traits<char>::length(kHashLine) == 76);
+
+/// The record key: the name cut before its last '.', a '.' of a directory part included.
+std::string record_key(const char* name) {
+  std::string key = name ? name : "";
+  if (const std::size_t dot = key.rfind('.'); dot != std::string::npos)
+    key.erase(dot);
+  return key;
+}
+
+/// A new file "output.XXXXXX" in $TMPDIR (else P_tmpdir), made exclusively with mode 0600:
+/// never a fixed name in a shared directory. Its name goes to name.
+FILE* new_output_file(std::string& name) {
+  const char* dir = std::getenv("TMPDIR");
+  if (!dir || !*dir)
+    dir = P_tmpdir;
+  name = std::string(dir) + "/output.XXXXXX";
+  const int fd = mkstemp(name.data());
+  if (fd < 0)
+    Fatal("Cannot create a file from %s\n", name.c_str());
+  FILE* file = fdopen(fd, "w");
+  if (!file)
+    Fatal("Cannot write the file %s\n", name.c_str());
+  return file;
+}
+
+/// The benchmark record of -Vennel: the sorted input as the basis of a record keyed by the
+/// input's name.
+template <class B> void benchmark_record(typename MainOps<B>::List& list) {
+  using R = Run<B>;
+  const char* file = R::options().file_name ? R::options().file_name : "";
+  const std::string key = record_key(file);
+  list = MainOps<B>::sort(list);
+  Output("%s\n# Record '%s' of table 'INTPS'\n", kHashLine, key.c_str());
+  Output("<Type>      INTPS                          </Type>\n");
+  Output("<Key>       %s                  </Key>\n", key.c_str());
+  Output("\n");
+  Output("<basis>\n");
+  R::display(list);
+  R::label("\n");
+  Output("</basis>\n");
+  Output("<vars> [");
+  DetailOps<B>::vars();
+  Output("]\n\n </vars>\n");
+  Output("\n");
+  Output("<dlist>     </dlist>\n");
+  Output("<llist>     </llist>\n");
+  Output("\n");
+  Output("\n");
+  Output("<Comment>   Generated automatically with Wz.\n");
+  Output("%s\n", DetailOps<B>::comment());
+  Output("</Comment>\n");
+  Output("\n");
+  Output("<Version>   %cId:%c </Version>\n", '$', '$');
+  Output("<ChangeLog> ");
+  std::fflush(log_output);
+  show_date(log_output);
+  Output("record created automatically from the file %s ", file);
+  Output("</ChangeLog>\n");
+  Output("<PERSON>    serveur </PERSON>\n");
+  Output("<Date>      ");
+  std::fflush(log_output);
+  show_date(log_output);
+  Output("                   </Date>\n");
+  Output("  \n");
+  Output("# End of record '%s' of table 'INTPS'\n", key.c_str());
+  Output("%s\n", kHashLine);
+}
+
 } // namespace
 
-template <class B> void DetailActions<B>::change_order(List&, String_or_File&, float) {
-  not_yet('c');
+template <class B> void DetailActions<B>::change_order(List& list, String_or_File& source, float) {
+  using R = Run<B>;
+  properties_header<B>("#properties [GB, Lexp]");
+  if constexpr (B::kPrimeField) {
+    (void)list;
+    (void)source;
+  } else {
+    // The entries of the change of ordering refuse a list that is not zero-dimensional.
+    if (!MainOps<B>::zero_dimensional(list)) {
+      Warning(" not a zero dimensinal system\n");
+      return;
+    }
+    const BuildFlags& o = R::options();
+    if (o.want_fglm_matrix) {
+      generate_Mult_by_xn__BigDexp__VGF(list);
+      return;
+    }
+    if (o.want_fglm_ntl) {
+      const List constants = MainOps<B>::parse(source);
+      const List quadrics = MainOps<B>::parse(source);
+      if (!constants || !constants->element)
+        Fatal("Action %c needs at least %u polynomials\n", 'c', 1u);
+      to_ntl_chg_order(qov::vgf::residues(constants->element->coef)[0], quadrics, list);
+      return;
+    }
+    const unsigned n = MainOps<B>::nvars();
+    const int mode = o.want_fglm_compute_minpol;
+    if (mode == -1) {
+      if (o.want_staircase) {
+        fortran_List_DMP__BigDexp__VGF(staircase__BigDexp__VGF(list));
+        return;
+      }
+      set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(n, 0, 0);
+      fortran_List_DMP__BigLexp__VGF(
+          degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(list));
+    } else {
+      set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(n, 0, 0);
+      List_DMP__BigLexp__VGF lex =
+          mode == -2   ? compute_C_Mult_by_xn__BigDexp__VGF(list)
+          : mode == -3 ? compute_C_Mult_by_xi__BigDexp__VGF(list, -3, 1, want_output, -1)
+                       : compute_C_Mult_by_xi__BigDexp__VGF(list, mode, 0, 1, -1);
+      fortran_List_DMP__BigLexp__VGF(lex);
+      if (o.want_fglm_prepare_ntl)
+        Fortran << "[" << VGF::_prime[0] << "]\n";
+    }
+    if (want_output) {
+      R::label(o.end_of_math);
+      R::label("\n");
+    }
+  }
 }
 
-template <class B> void DetailActions<B>::convert(List&, String_or_File&, float) {
-  not_yet('d');
+template <class B> void DetailActions<B>::convert(List& list, String_or_File&, float) {
+  using R = Run<B>;
+  using D = DetailOps<B>;
+  const BuildFlags& o = R::options();
+  if (o.want_stats_coefs) {
+    Output("#C Stat size coefs: ");
+    for (List c = list; c; c = c->next)
+      Output("%u ", static_cast<unsigned>(size(c->element)));
+    Output("\n");
+  }
+  if (o.want_symmetric) {
+    for (List c = list; c; c = c->next)
+      c->element = D::tosym(c->element);
+  } else if (o.want_problem) {
+    list = D::problem(list);
+  }
+  if (const int v = state_of<B>.parser.want_eval_var_one; v >= 0)
+    list = MainOps<B>::eval_var_one(list, v);
+  if (want_differentiate_output > 0)
+    list = with_derivatives<B>(list, want_differentiate_output);
+
+  if (want_kelpo_output && want_output) {
+    D::kelpo_ring();
+  } else if (want_vennel_output && want_pipe) {
+    benchmark_record<B>(list);
+  } else if (want_kronecker_output && want_pipe) {
+    Output("AttachSpec(\"/usr/local/kronecker/spec\");\nR<");
+    D::vars();
+    Output(">:=BlackboxPolynomialAlgebra(Rationals(),%d);\n", static_cast<int>(D::nvars()));
+    D::assign_vars();
+    Output("time GR:=GeometricSolve(");
+    Fortran << list;
+    Output(");\nDegreeGR(GR);\nDimensionGR(GR);\nquit;\n");
+  } else if (want_magma1_output && want_pipe) {
+    Output("P<");
+    D::vars();
+    Output(">:=PolynomialRing(RationalField(),%d);\n", static_cast<int>(D::nvars()));
+    Output("I:=ideal<P|");
+    Fortran << list;
+    Output(">;\ntime Q,P:=PrimaryDecomposition(I);\n");
+    Output("P;\nquit;\n");
+  } else {
+    if (o.want_ntl_output) {
+      D::ntl_header();
+    } else if (want_pipe) {
+      header_lines<B>();
+      Output("\n#%s\n", o.message_Qov);
+    }
+    if (o.want_robot_display) {
+      Output("\n#C robot display by Wz\n\n");
+      list = robot_selection<B>(list);
+    }
+    if (o.want_ntl_output) {
+      D::ntl_list(list);
+    } else {
+      R::display(list);
+      R::label("\n");
+    }
+  }
 }
 
-template <class B> void DetailActions<B>::fglm_map(List&, String_or_File&, float) {
-  not_yet('f');
+template <class B> void DetailActions<B>::fglm_map(List& list, String_or_File& source, float) {
+  using F = Fam<B>;
+  make_monic<B>(list);
+  Output("Lit dans le fichier texte une liste de  polynomes\n");
+  const List second = MainOps<B>::parse(source);
+  Output("Map (techn. FGLM) normalform(.,Liste Reduction) sur la derniere liste\n");
+  const float t3 = delay();
+  // Each g whose leading monomial is a multiple x^q u of the previous multiplier u takes the
+  // shift x^q r of the previous normal form r in its place (one product instead of a reduction).
+  Poly<B> u = nullptr;
+  Poly<B> r = nullptr;
+  List out = nullptr;
+  for (List c = second; c; c = c->next) {
+    Poly<B> g = c->element;
+    if (!g)
+      continue;
+    if (u && F::Exp::divides(g->exp(), u->exp())) {
+      Poly<B> multiple = qov::fam::monom<F>(g->exp(), F::Coef::one(), nullptr);
+      // The quotient exponent in a node of its own: g itself is left as it was read.
+      Poly<B> shift = qov::fam::monom<F>(g->exp(), F::Coef::one(), nullptr);
+      F::Exp::quotient(g->exp(), u->exp(), shift->exp());
+      (void)qov::fam::TermPool<F>::give(u);
+      u = multiple;
+      // A zero previous form has a zero multiple.
+      g = r ? qov::fam::copy_dec<F>(F::Coef::one(), shift->exp(), r) : nullptr;
+      (void)qov::fam::TermPool<F>::give(shift);
+    } else {
+      Output("|");
+      if (u)
+        (void)qov::fam::TermPool<F>::give(u);
+      u = qov::fam::monom<F>(g->exp(), F::Coef::one(), nullptr);
+    }
+    typename B::Coef m{};
+    r = g ? DetailOps<B>::normal_form(g, list, m) : nullptr;
+    if (r) {
+      out = qov::fam::cons<F>(r, out);
+      Output("+");
+    } else {
+      Output("*");
+    }
+  }
+  Output("Time %2f sec\n", static_cast<double>(delay() - t3));
+  std::string name;
+  FILE* file = new_output_file(name);
+  Output("Affichage fortran dans fichier %s de Liste Reduction\n", name.c_str());
+  Fortran_Print printer(file);
+  printer << out;
+  printer << "\n";
+  if (std::fclose(file) != 0)
+    Fatal("Cannot write the file %s\n", name.c_str());
 }
 
-template <class B> void DetailActions<B>::normal_forms(List&, String_or_File&, float) {
-  not_yet('M');
+template <class B> void DetailActions<B>::normal_forms(List& list, String_or_File& source, float) {
+  using F = Fam<B>;
+  using R = Run<B>;
+  properties_header<B>("#properties [NONE]\n");
+  List reducers = nullptr;
+  List targets = nullptr;
+  if (poly_are_on_command_line) {
+    const List given = MainOps<B>::import(poly_are_on_command_line);
+    reducers = want_exquo ? given : list;
+    targets = want_exquo ? list : given;
+  } else {
+    reducers = MainOps<B>::parse(source);
+    targets = list;
+  }
+  make_monic<B>(reducers);
+  const char* end = R::options().end_of_math;
+  typename B::Coef m{};
+  if (want_by_product) {
+    List cofactors = nullptr;
+    for (List c = targets; c; c = c->next) {
+      Poly<B> q = nullptr;
+      Poly<B> rest = DetailOps<B>::by_normal_form(c->element, reducers, m, q);
+      if (want_exquo) {
+        if (!rest)
+          cofactors = qov::fam::cons<F>(q, cofactors);
+      } else {
+        c->element = rest;
+        c->next = qov::fam::cons<F>(q, c->next);
+        c = c->next;
+      }
+    }
+    Fortran << (want_exquo ? cofactors : targets) << end << "\n";
+  } else if (want_pseudonormalf) {
+    Fortran << "[";
+    for (List c = targets; c; c = c->next) {
+      if (c != targets)
+        Fortran << " , ";
+      if (Poly<B> nf = MainOps<B>::normal_form(c->element, reducers, m))
+        Fortran << nf << "," << m;
+      else
+        Fortran << "0,0";
+    }
+    Fortran << "]" << end << "\n";
+  } else {
+    List kept = nullptr;
+    List* tail = &kept;
+    for (List c = targets; c;) {
+      List next = c->next;
+      c->element = qov::fam::monic<F>(MainOps<B>::normal_form(c->element, reducers, m));
+      if (c->element) {
+        *tail = c;
+        tail = &c->next;
+      } else {
+        (void)qov::fam::Pool<F, typename F::List>::give(c);
+      }
+      c = next;
+    }
+    *tail = nullptr;
+    Fortran << kept << end << "\n";
+  }
 }
 
-template <class B> void DetailActions<B>::triangular(List&, String_or_File&, float) {
-  not_yet('l');
+template <class B> void DetailActions<B>::triangular(List& list, String_or_File&, float) {
+  using R = Run<B>;
+  if (want_pipe) {
+    header_lines<B>();
+    Output("#properties [GB, ");
+    MainOps<B>::order_name();
+    Output(", TRIANG]\n");
+    Output("\n#%s\n", R::options().message_Qov);
+  }
+  if constexpr (B::kPrimeField) {
+    const float t4 = delay();
+    List_List_DMP__DRLDRL__GFC sets = decomp_step1(list);
+    const float decomposed = delay();
+    R::display_sets(sets);
+    if (want_output) {
+      R::label(R::options().end_of_math);
+      R::label("\n");
+    }
+    const float shown = delay();
+    if (!want_quiet)
+      Output("                Serveur: %.2f sec\n", static_cast<double>(decomposed - t4));
+    if (want_pipe2)
+      Stderr("Time decomp %.2f sec + Time display %.2f sec\n", static_cast<double>(decomposed - t4),
+             static_cast<double>(shown - decomposed));
+  } else {
+    (void)list;
+  }
 }
 
 template struct DetailActions<IntServer>;

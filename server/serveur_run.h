@@ -235,8 +235,8 @@ template <class B> struct Run {
     return false;
   }
 
-  /// A list of lists (a triangular decomposition): displayed, saved and followed by a newline.
-  static void show_sets(List_List_DMP__DRLDRL__GFC sets) {
+  /// A list of lists (a triangular decomposition): displayed and saved.
+  static void display_sets(List_List_DMP__DRLDRL__GFC sets) {
     if (want_output) {
       if (want_fortran)
         Fortran << sets;
@@ -247,6 +247,10 @@ template <class B> struct Run {
     }
     if (want_to_save && options().bin_save_file)
       out_protocol_List_List_DMP__DRLDRL__GFC(*options().bin_save_file, sets, 0);
+  }
+  /// The same, followed by a newline.
+  static void show_sets(List_List_DMP__DRLDRL__GFC sets) {
+    display_sets(sets);
     label("\n");
   }
 };

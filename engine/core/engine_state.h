@@ -27,7 +27,9 @@
 #include "engine/host/entries.h"
 #include "engine/host/glue.h"
 #include "engine/host/staging.h"
+#include "engine/intlift/derived_modes.h"
 #include "engine/intlift/lift.h"
+#include "engine/intlift/param_lift.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -39,7 +41,8 @@ struct NotInBuild {};
 
 /// What build B keeps in engine memory or points into it: pool free lists, step tables, prime
 /// vectors, the monomial table, the sentinel pair, the staging counter and export zone, the
-/// integer build's lifting set-up.  A memory reset assigns the whole part its defaults.
+/// integer build's lifting set-up and what its derived-mode utilities keep.  A memory reset assigns
+/// the whole part its defaults.
 template <EngineBuild B> struct EngineMemory {
   PoolLists pools;
   StepTables<B> step_tables;
@@ -49,6 +52,7 @@ template <EngineBuild B> struct EngineMemory {
   InterfaceMemory interface;
   StagingMemory staging;
   [[no_unique_address]] std::conditional_t<B::kInteger, LiftMemory, NotInBuild> lift;
+  [[no_unique_address]] std::conditional_t<B::kInteger, ParamMemory, NotInBuild> param;
 };
 
 /// Everything of build B, with its load-time defaults.
@@ -64,6 +68,7 @@ template <EngineBuild B> struct EngineState {
   StepSwitches<B> step;
   ReduceState<B> reduce;
   [[no_unique_address]] std::conditional_t<B::kInteger, ReductionTrace, NotInBuild> trace;
+  [[no_unique_address]] std::conditional_t<B::kInteger, DerivedSwitches, NotInBuild> derived;
   std::uint32_t prime_group = kDefaultPrimeGroup;
   std::int32_t bad_prime_traps = 0;
   InterfaceState<B> interface;
@@ -87,5 +92,8 @@ inline constexpr LiftSetup& g_lift = g_engine<IntBuild>.memory.lift.setup;
 inline constexpr ExposScratch& g_expos_scratch = g_engine<IntBuild>.memory.lift.expos_scratch;
 inline constexpr PowersScratch& g_powers_scratch = g_engine<IntBuild>.memory.lift.powers_scratch;
 inline constexpr SlideScratch& g_slide_scratch = g_engine<IntBuild>.memory.lift.slide_scratch;
+
+// The integer build's derived-mode switches (derived_modes.h).
+inline constexpr DerivedSwitches& g_derived = g_engine<IntBuild>.derived;
 
 } // namespace qov

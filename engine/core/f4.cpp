@@ -71,25 +71,6 @@ template <EngineBuild B> [[nodiscard]] bool is_constant(const ExpoWord* words) {
   return is_eliminated_Expos<B>(words, 0, extra_slot<B>());
 }
 
-/// Makes f homogeneous in the extra slot.  Terms below the top degree get new records, so that
-/// a record shared with another polynomial (as in the results of an earlier computation) is
-/// never changed.
-template <EngineBuild B> void homogenise_input(Dpol<B>* f) {
-  std::uint32_t top = 0;
-  for (std::uint32_t t = 0; t < f->nb; ++t)
-    top = std::max(top, TotalDegree<B>(f->monomials[t]->words()));
-  const std::uint32_t words = expos_words<B>();
-  for (std::uint32_t t = 0; t < f->nb; ++t) {
-    const std::uint32_t d = TotalDegree<B>(f->monomials[t]->words());
-    if (d == top)
-      continue;
-    auto* rec = static_cast<Expos<B>*>(pool_take<B>(PoolKind::Expos));
-    std::memcpy(rec->words(), f->monomials[t]->words(), words * sizeof(ExpoWord));
-    ranger_add_Expos<B>(rec->words(), top - d, extra_slot<B>());
-    f->monomials[t] = rec;
-  }
-}
-
 /// The leading monomial of f with its extra slot 0 divides m.
 template <EngineBuild B>
 [[nodiscard]] bool divides_ignoring_extra(const Dpol<B>* f, const ExpoWord* m) {
@@ -187,6 +168,23 @@ template <EngineBuild B> std::uint32_t full_reduction(Dpol<B>** basis, std::uint
 }
 
 } // namespace
+
+template <EngineBuild B> std::uint32_t homogenise_input(Dpol<B>* f) {
+  std::uint32_t top = 0;
+  for (std::uint32_t t = 0; t < f->nb; ++t)
+    top = std::max(top, TotalDegree<B>(f->monomials[t]->words()));
+  const std::uint32_t words = expos_words<B>();
+  for (std::uint32_t t = 0; t < f->nb; ++t) {
+    const std::uint32_t d = TotalDegree<B>(f->monomials[t]->words());
+    if (d == top)
+      continue;
+    auto* rec = static_cast<Expos<B>*>(pool_take<B>(PoolKind::Expos));
+    std::memcpy(rec->words(), f->monomials[t]->words(), words * sizeof(ExpoWord));
+    ranger_add_Expos<B>(rec->words(), top - d, extra_slot<B>());
+    f->monomials[t] = rec;
+  }
+  return top;
+}
 
 template <EngineBuild B>
 std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double* time) {
@@ -360,6 +358,7 @@ template <EngineBuild B> Dpol<B>* coeff_Dpol(Dpol<B>* f) {
 #define QOV_F4_INSTANTIATE(B)                                                                      \
   template std::uint32_t gbasis<B>(Dpol<B>**, std::uint32_t, Dpol<B>**, double*);                  \
   template std::uint32_t restriction<B>(Dpol<B>**, std::uint32_t);                                 \
+  template std::uint32_t homogenise_input<B>(Dpol<B>*);                                            \
   template int is_reducible<B>(const Dpol<B>*, Dpol<B>* const*, std::uint32_t);                    \
   template Dpol<B>* coeff_Dpol<B>(Dpol<B>*);
 QOV_F4_INSTANTIATE(IntBuild)

@@ -18,6 +18,11 @@ template <EngineBuild B>
 [[nodiscard]] std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result,
                                    double* time);
 
+/// Makes f homogeneous in the extra slot and answers its largest total degree.  Terms below it
+/// get new records, so that a record shared with another polynomial (as in the results of an
+/// earlier computation) is never changed.
+template <EngineBuild B> std::uint32_t homogenise_input(Dpol<B>* f);
+
 /// Keeps, in order and packed to the front, the polynomials free of the first var_second_block
 /// variables; prints "\nRestriction a %u pols\n" unless quiet.  Answers the new count.
 template <EngineBuild B>

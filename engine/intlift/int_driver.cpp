@@ -22,6 +22,7 @@
 #include "engine/core/trace_print.h"
 #include "engine/core/zones.h"
 #include "engine/host/glue.h"
+#include "engine/intlift/derived_modes.h"
 #include "engine/intlift/lift.h"
 
 #include <algorithm>
@@ -61,6 +62,12 @@ IntDpol* convert_input(const DpolInt* f, const std::uint32_t* primes, std::uint3
     for (std::uint32_t t = 0; t < f->nb; ++t)
       r[t] = int_to_dom(f->coefs()[t], primes[k]);
   }
+  // The staged results of a lexicographic mode keep that order: the F4 loop needs the engine's.
+  for (std::uint32_t t = 1; t < d->nb; ++t)
+    if (comp5_Expos<B>(d->monomials[t - 1]->words(), d->monomials[t]->words()) <= 0) {
+      sort_terms_comp5<B>(d->monomials, d->coefs(), nprimes, d->nb);
+      break;
+    }
   return d;
 }
 
@@ -158,6 +165,13 @@ private:
   [[nodiscard]] Disagreement compare_with_first(std::uint32_t got) const;
   void lift_first(std::uint32_t got);
   void lift_later();
+  /// Code 6: result i is a normal form, whose lcm of denominators becomes the multiplier before it.
+  [[nodiscard]] bool marks_multiplier(std::uint32_t i) const {
+    return options_._compute == QOV_COMPUTE_GBASIS_NF && i % 2 == 1;
+  }
+  /// Slides r's coefficients (and lcm, when given) into place after a lifting step's cut; the lcm
+  /// becomes the coefficient of the multiplier results_[i - 1], written when shown is set.
+  void slide_lifted(DpolInt* r, INT* lcm, std::uint32_t i, bool shown);
   void release_pass_zones(const Mark& m3);
   void swap_work_zones();
 
@@ -238,9 +252,11 @@ void IntDriver::lift_first(std::uint32_t got) {
       std::copy(f->monomials, f->monomials + f->nb, r->monomials);
       Mark mark;
       save_gc_state<B>(mark);
-      r->lifted = primpart(nullptr, r->coefs(), f, f->nb);
+      INT lcm;
+      const bool marks = marks_multiplier(i);
+      r->lifted = primpart(marks ? &lcm : nullptr, r->coefs(), f, f->nb);
       restore_gc_state<B>(mark);
-      glisser_int_array(r->coefs(), f->nb);
+      slide_lifted(r, marks && r->lifted ? &lcm : nullptr, i, false);
       results_[i] = r;
       all = all && r->lifted;
     }
@@ -249,6 +265,21 @@ void IntDriver::lift_first(std::uint32_t got) {
   });
   count_ = got;
   first_done_ = true;
+}
+
+void IntDriver::slide_lifted(DpolInt* r, INT* lcm, std::uint32_t i, bool shown) {
+  if (lcm == nullptr) {
+    glisser_int_array(r->coefs(), r->nb);
+    return;
+  }
+  glisser_INTs_add1(lcm, r->coefs(), r->nb);
+  DpolInt* multiplier = results_[i - 1];
+  if (multiplier->nb > 0)
+    multiplier->coefs()[0] = *lcm;
+  if (shown) {
+    see_int(*lcm);
+    Qov_int_Output("\n");
+  }
 }
 
 void IntDriver::lift_later() {
@@ -261,9 +292,12 @@ void IntDriver::lift_later() {
         continue;
       Mark mark;
       save_gc_state<B>(mark);
-      r->lifted = primpart_upgrade(nullptr, r->coefs(), per_prime_[i], r->nb, macc_, k);
+      INT lcm;
+      const bool marks = marks_multiplier(i);
+      r->lifted =
+          primpart_upgrade(marks ? &lcm : nullptr, r->coefs(), per_prime_[i], r->nb, macc_, k);
       restore_gc_state<B>(mark);
-      glisser_int_array(r->coefs(), r->nb);
+      slide_lifted(r, marks && r->lifted ? &lcm : nullptr, i, true);
     }
   });
 }
@@ -317,9 +351,12 @@ bool IntDriver::compute_modulo(std::uint32_t step, std::int64_t batch, std::uint
     if (options_._compute == QOV_COMPUTE_GBASIS) {
       g_step<B>.want_eliminated = options_._force_elim != 0;
       got = gbasis<B>(converted, n_, per_prime_, &pass_time);
-    } else { // QOV_COMPUTE_NOP
+    } else if (options_._compute == QOV_COMPUTE_NOP) {
       std::copy(converted, converted + n_, per_prime_);
       got = n_;
+    } else {
+      got = derived_mode(options_._compute, static_cast<std::uint32_t>(options_._nb), converted, n_,
+                         per_prime_, &pass_time);
     }
   } catch (const BadPrime& e) {
     why.found = true;
@@ -562,10 +599,15 @@ bool refuse_int_groebner(const DpolInt* const* inputs, std::uint32_t n, std::int
   const std::int32_t code = options._compute;
   if (code < QOV_COMPUTE_GBASIS || code > QOV_COMPUTE_NOP)
     return why.refuse("Qov_int_groebner: unknown compute code %d\n", code);
-  if (code != QOV_COMPUTE_GBASIS && code != QOV_COMPUTE_NOP)
-    return why.refuse(
-        "Qov_int_groebner: the compute mode %s (%d) is not available in this version\n",
-        compute_code_name(code), code);
+  // The codes that take extra polynomials read _nb of them from the inputs.
+  const bool extra = code == QOV_COMPUTE_GBASIS_NF || code == QOV_COMPUTE_GBASIS_NF_RECOMPUTE ||
+                     code == QOV_COMPUTE_RADICAL_STRATEG2;
+  if (extra && (options._nb < 0 || static_cast<std::uint32_t>(options._nb) > n))
+    return why.refuse("Qov_int_groebner: %d extra polynomials for %u inputs\n", options._nb, n);
+  if (code == QOV_COMPUTE_GBASIS_NF && 2 * std::uint64_t(options._nb) > kPassResultRoom)
+    return why.refuse("Qov_int_groebner: %d normal forms need %llu results, at most %u\n",
+                      options._nb, 2 * static_cast<unsigned long long>(options._nb),
+                      kPassResultRoom);
   if (step == 0)
     return why.refuse("Qov_int_groebner: a pass of 0 primes is refused\n");
   return refuse_table_options<B>(options, why) ||

@@ -90,6 +90,9 @@ struct UpgradeConstants {
 /// The set-up of the current batch (the primes of Qov_int_listOfPrimes); nothing while lifting
 /// is off.
 void init_lift();
+/// The set-up over the n given distinct primes (kept by pointer), whatever the lifting switch:
+/// for printing values known modulo other primes than the batch's.
+void init_lift_over(const std::uint32_t* primes, std::uint32_t n);
 /// p_first * ... * p_(end-1) of the set-up's primes, compacted after each multiplication.
 [[nodiscard]] INT prime_product(std::uint32_t first, std::uint32_t end);
 /// B: floor(sqrt(floor(M/2))) for one prime, floor(sqrt(floor(floor(M/2)/p0))) for more.

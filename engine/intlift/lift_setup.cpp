@@ -150,14 +150,18 @@ void init_flat_cstes(LiftSetup& s) {
 void init_lift() {
   if (!g_interface<B>.want_lift)
     return;
-  const EngineMode<B> mode;
   const int n = Qov_int_numberOfPrimes();
   const std::uint32_t* primes = Qov_int_listOfPrimes();
   if (n < 1 || !primes)
     fatal<B>("Qov lifting error: no primes chosen for the Chinese-remaindering set-up\n");
+  init_lift_over(primes, static_cast<std::uint32_t>(n));
+}
+
+void init_lift_over(const std::uint32_t* primes, std::uint32_t n) {
+  const EngineMode<B> mode;
   LiftSetup& s = g_lift;
   s.ready = false;
-  s.valid_number_of_primes = static_cast<std::uint32_t>(n);
+  s.valid_number_of_primes = n;
   s.valid_Primes = primes;
   s.product = prime_product(0, s.valid_number_of_primes);
   s.bound = compute_bound(s.product);

@@ -464,10 +464,7 @@ TEST(GroebnerIntRefused, ClearErrorsBeforeTheFirstPass) {
       {QOV_COMPUTE_GBASIS, 0, "a pass of 0 primes is refused"},
       {0, -1, "unknown compute code 0"},
       {11, -1, "unknown compute code 11"},
-      {QOV_COMPUTE_RRFORM, -1, "QOV_COMPUTE_RRFORM (2) is not available"},
-      {QOV_COMPUTE_MINPOLY_SQFR, -1, "QOV_COMPUTE_MINPOLY_SQFR (5) is not available"},
-      {QOV_COMPUTE_GBASIS_NF, -1, "QOV_COMPUTE_GBASIS_NF (6) is not available"},
-      {QOV_COMPUTE_RADICAL_STRATEG2, -1, "QOV_COMPUTE_RADICAL_STRATEG2 (9) is not available"},
+      {QOV_COMPUTE_RRFORM, 0, "a pass of 0 primes is refused"},
   };
   const PolyFile sys = read_fixture("systems/cyclic-4.txt");
   const PolyFile expected = read_fixture("bases/cyclic-4.q.txt");

@@ -384,9 +384,13 @@ TEST_F(HostInt, RefusedComputeKeepsTheStagedPolynomials) {
       {"_index 100", compute_args("", olvex::int32_table({4, 0, 100, 0})),
        "Cannot find corresponding prime for MAX_INDEX=100\n"},
       {"_memory 1000000", compute_args("", olvex::int32_table({5, 0, 0, 0, 1000000})), nullptr},
-      {"an unbuilt mode", compute_args("QOV_COMPUTE_RRFORM"),
-       "Qov_int_groebner: the compute mode QOV_COMPUTE_RRFORM (2) is not available in this "
-       "version\n"},
+      {"more extra polynomials than inputs",
+       [&] {
+         Args a = compute_args("QOV_COMPUTE_GBASIS_NF");
+         a[9] = i(3);
+         return a;
+       }(),
+       "Qov_int_groebner: 3 extra polynomials for 2 inputs\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

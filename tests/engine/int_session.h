@@ -86,6 +86,8 @@ public:
       staged_ = results_;
     return r;
   }
+  /// Forgets the staged polynomials (their records stay in the engine's zones).
+  void clear_staged() { staged_.clear(); }
   [[nodiscard]] int count() const { return count_; }
   [[nodiscard]] const std::vector<Dpol_INT>& staged() const { return staged_; }
   [[nodiscard]] double seconds() const { return seconds_; }

@@ -325,13 +325,14 @@ TEST_P(TextRun, EvalOne) {
   std::remove(input.c_str());
 }
 
-// An action letter that no action takes writes its text and ends normally.
-TEST_P(TextRun, UnknownActionLetter) {
+// "#Map" without a second list reduces modulo the empty list: the input made monic, in the
+// order read.
+TEST_P(TextRun, MapWithoutASecondList) {
   const std::string input = temp(std::string(GetParam().label) + "map.txt");
-  write_file(input, "#vars [x,y]\n#Map\n[x]\n");
+  write_file(input, "#vars [x,y]\n#Map\n[2*x+2,y]\n");
   const ProgramResult r = run_program(*GetParam().program, {"-quiet", "-read", input});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("Unknown type M of file!\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out, "[y,x+1]\n") << r.out;
   std::remove(input.c_str());
 }
 
