@@ -1226,7 +1226,9 @@ TYPED_TEST(DispatcherTest, RandomWordsAfterASetUpEndWithStatusZeroOrThree) {
       }
       return "";
     });
-    EXPECT_TRUE(run.status == 0 || run.status == 3) << "case " << c << ": signal " << run.signal;
+    EXPECT_TRUE(run.status == 0 || run.status == 3)
+        << "case " << c << ": status " << run.status << ", signal " << run.signal << "\n"
+        << run.err.substr(0, 4000);
   }
   // The file messages were reached: saves left their files.
   EXPECT_EQ(access((work.path() + "/a.bin").c_str(), F_OK), 0);
