@@ -81,20 +81,21 @@ template <class B> void header(const char* word) {
 }
 
 /// -test-memory k n: zones of k * 4096 bytes from the build's allocator, first and last byte
-/// written, until it gives nothing or n zones were taken.
+/// written, until it gives nothing or n zones were taken; the 100000th zone ends the process,
+/// also when exactly that many were asked for.
 template <class B> void test_memory(long pages, long wanted) {
   const auto zone = static_cast<std::uint32_t>(pages * 4096);
   unsigned count = 0;
-  for (; count < static_cast<unsigned long>(wanted); ++count) {
-    if (count == kMaxTestZones) {
-      std::fputs("Pas assez de place pour stocker\n", stderr);
-      qov::rt::exit_process(1);
-    }
+  while (count < static_cast<unsigned long>(wanted)) {
     auto* z = static_cast<char*>(B::allocate(zone));
     if (z == nullptr)
       break;
     z[0] = 'a';
     z[zone - 1] = 'z';
+    if (++count == kMaxTestZones) {
+      std::fputs("Pas assez de place pour stocker\n", stderr);
+      qov::rt::exit_process(1);
+    }
   }
   std::printf("\n**********************\nZONE=%d Total memory %u --> %.2fMeg\n",
               static_cast<int>(zone), count, static_cast<double>(count) * zone / 1024.0 / 1024.0);

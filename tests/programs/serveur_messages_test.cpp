@@ -2,16 +2,20 @@
 // '@' names), and the client run against a controlling process listening on 127.0.0.1.
 #include "runtime/messages.h"
 #include "tests/programs/serveur_output.h"
+#include "tests/support/hilbert_fixture.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/protocol_list.h"
 #include "tests/support/ref_poly.h"
 #include "tests/support/wire_bytes.h"
+#include "tests/support/wire_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
 #include <sstream>
@@ -124,8 +128,8 @@ TEST(MessageRunInt, SaveFileReadsBack) {
   std::remove(save.c_str());
 }
 
-// A controlling process on 127.0.0.1: it accepts the server's connection.
-class Controller {
+// A controlling process on 127.0.0.1: it accepts the server's connection and reads its replies.
+class Controller : public qov::test::WireReader {
 public:
   Controller() {
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
@@ -140,45 +144,121 @@ public:
     port_ = ntohs(a.sin_port);
   }
   ~Controller() {
-    if (peer_ >= 0)
-      close(peer_);
+    if (fd >= 0)
+      close(fd);
     close(listener_);
   }
+  Controller(const Controller&) = delete;
+  Controller& operator=(const Controller&) = delete;
   [[nodiscard]] int port() const { return port_; }
-  void accept_peer() { peer_ = accept(listener_, nullptr, nullptr); }
-  void send(const Bytes& b) const { (void)!write(peer_, b.data(), b.size()); }
-  std::uint32_t u32() const {
-    unsigned char b[4];
-    for (std::size_t got = 0; got < 4;) {
-      const ssize_t k = read(peer_, b + got, 4 - got);
-      if (k <= 0)
-        throw std::runtime_error("connection ended");
-      got += static_cast<std::size_t>(k);
-    }
-    return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
-  }
+  void accept_peer() { fd = accept(listener_, nullptr, nullptr); }
+  void send(const Bytes& b) const { (void)!write(fd, b.data(), b.size()); }
 
 private:
   int listener_ = -1;
-  int peer_ = -1;
   int port_ = 0;
 };
 
-// The client run: the hello [35][pid], a basis request answered by a list, QUIT: status 0.
+// The reply to a basis request (15) for katsura-3: the fixture basis, the time, 8 solutions.
+void expect_katsura3_reply(const Controller& controller, const Build& b) {
+  const qov::ref::Zp k{b.prime};
+  const qov::ref::Order o{4, 0, false};
+  std::vector<qov::ref::Poly<qov::ref::Zp>> basis;
+  for (const auto& f : qov::test::read_list(controller, b.prime_field, 4))
+    basis.push_back(qov::test::poly_of(f, k, o));
+  EXPECT_EQ(qov::ref::canonical(k, basis, {"x1", "x2", "x3", "x4"}),
+            fixture_basis("katsura-3", b.prime));
+  (void)controller.real();
+  EXPECT_EQ(controller.integer(), 8);
+}
+
+// The client run: the hello [35][pid]; set_nb_var, a basis request (15), the Hilbert series of
+// that basis (121) and normal forms by it (23), each reply against the fixtures; QUIT: status 0.
 TEST_P(MessageRun, ClientRun) {
+  const Build& b = GetParam();
+  Controller controller;
+  // set_nb_var leaves the prime field's first block to WZBLOCK: one block of four.
+  Program server(b.program, {"-quiet", "127.0.0.1", std::to_string(controller.port())},
+                 {"WZBLOCK=4"});
+  controller.accept_peer();
+  try {
+    controller.expect(MSG_WZ_PID);
+    EXPECT_EQ(controller.u32(), static_cast<std::uint32_t>(server.pid()));
+    const qov::ref::PolyFile system = qov::ref::read_fixture("systems/katsura-3.txt");
+    controller.send(cat({word(MSG_WZ_set_nb_var), word(4), word(MSG_WZ_GROEBNER), word(MSG_WZ_int),
+                         word(0), list_bytes(system.polys, b.prime_field, b.prime)}));
+    expect_katsura3_reply(controller, b);
+
+    const qov::ref::Zp k{b.prime};
+    const qov::ref::Order o{4, 0, false};
+
+    // 121: the dimension, the degree and the reduced numerator's terms [SUP|LAST_SUP][e][16][c].
+    controller.send(cat({word(MSG_WZ_FN_HILBERT), word(MSG_WZ_int), word(0)}));
+    const qov::ref::HilbertFixture h = qov::ref::read_hilbert_fixture("katsura-3.p65521.txt");
+    EXPECT_EQ(controller.integer(), h.dim);
+    EXPECT_EQ(controller.integer(), h.degree);
+    std::vector<std::int64_t> reduced;
+    for (std::uint32_t w = controller.u32(); w != MSG_WZ_NIL;) {
+      const std::uint32_t e = controller.u32();
+      reduced.resize(std::max<std::size_t>(reduced.size(), e + 1), 0);
+      reduced[e] = controller.integer();
+      if (w == MSG_WZ_LAST_SUP)
+        break;
+      w = controller.u32();
+    }
+    EXPECT_EQ(reduced, h.reduced);
+    (void)controller.real();
+
+    // 23: the normal form of each input by that basis, as the fixture has it (not scaled).
+    const qov::ref::PolyFile inputs = qov::ref::read_fixture("normal-forms/inputs-4.txt");
+    const qov::ref::PolyFile forms = qov::ref::read_fixture(
+        "normal-forms/katsura-3.p" + std::to_string(b.prime) + ".inputs-4.txt");
+    ASSERT_EQ(inputs.polys.size(), forms.polys.size());
+    for (std::size_t j = 0; j < inputs.polys.size(); ++j) {
+      const Bytes one = list_bytes({inputs.polys[j]}, b.prime_field, b.prime);
+      controller.send(cat({word(MSG_WZ_NORMAL_FORM), Bytes(one.begin() + 4, one.end() - 4)}));
+      controller.expect(MSG_WZ_NEED_SORT);
+      const auto got = qov::test::read_poly_terms(controller, b.prime_field, 4);
+      EXPECT_EQ(qov::test::poly_of(got, k, o), qov::ref::convert(k, o, forms.polys[j])) << j;
+      (void)controller.real();
+    }
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+  controller.send(word(MSG_WZ_QUIT));
+  const ProgramResult r = server.finish();
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+// SIGUSR1 while the client run waits: the next basis stops at once ("Interupt"), the one after
+// it is whole again.
+TEST_P(MessageRun, Usr1BeforeARequestStopsThatRequestOnly) {
   const Build& b = GetParam();
   Controller controller;
   Program server(b.program, {"-quiet", "127.0.0.1", std::to_string(controller.port())});
   controller.accept_peer();
-  EXPECT_EQ(controller.u32(), static_cast<std::uint32_t>(MSG_WZ_PID));
-  (void)controller.u32();
-  const qov::ref::PolyFile system = qov::ref::read_fixture("systems/cyclic-4.txt");
-  controller.send(cat({b.domain(4), word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
-                       list_bytes(system.polys, b.prime_field, b.prime)}));
-  EXPECT_EQ(controller.u32(), static_cast<std::uint32_t>(MSG_WZ_Begin));
+  try {
+    controller.expect(MSG_WZ_PID);
+    (void)controller.u32();
+    server.signal(SIGUSR1);
+    const qov::ref::PolyFile system = qov::ref::read_fixture("systems/katsura-3.txt");
+    const Bytes request = cat({word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
+                               list_bytes(system.polys, b.prime_field, b.prime)});
+    controller.send(cat({b.domain(4), request}));
+    (void)qov::test::read_list(controller, b.prime_field, 4);
+    (void)controller.real();
+    (void)controller.integer();
+    controller.send(request);
+    expect_katsura3_reply(controller, b);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
   controller.send(word(MSG_WZ_QUIT));
   const ProgramResult r = server.finish();
   EXPECT_EQ(r.status, 0) << r.out << r.err;
+  const std::size_t interrupt = r.out.find("Interupt");
+  EXPECT_NE(interrupt, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Interupt", interrupt + 1), std::string::npos) << r.out;
 }
 
 // SIGTERM while the client run waits for its controller, which sends nothing.
@@ -186,7 +266,7 @@ TEST_P(MessageRun, TermWhileWaiting) {
   Controller controller;
   Program server(GetParam().program, {"127.0.0.1", std::to_string(controller.port())});
   controller.accept_peer();
-  (void)controller.u32();
+  controller.expect(MSG_WZ_PID);
   (void)controller.u32();
   server.signal(SIGTERM);
   const ProgramResult r = server.finish();
@@ -219,6 +299,205 @@ TEST_P(MessageRun, StatsOfTheEmptyList) {
             std::string::npos)
       << r.out;
   std::remove(path.c_str());
+}
+
+} // namespace
+
+namespace {
+
+// The prime-field message-file run of a two-block system: the basis of the trailing list in the
+// fixture's block order, then its triangular sets, checked by their properties and point count.
+class LextriFileRun : public testing::TestWithParam<const char*> {};
+
+std::vector<std::string> first_names(std::size_t n) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < n; ++i)
+    names.emplace_back(1, static_cast<char>('a' + i));
+  return names;
+}
+
+Bytes two_blocks(const qov::ref::PolyFile& system) {
+  return cat({word(MSG_WZ_set_module), word(65521), word(MSG_WZ_set_nb_block),
+              word(static_cast<std::uint32_t>(system.vars.size())),
+              word(static_cast<std::uint32_t>(system.block1))});
+}
+
+TEST_P(LextriFileRun, SetsOfTheTrailingList) {
+  const std::string name = GetParam();
+  const qov::ref::PolyFile system = qov::ref::read_fixture("lextri/" + name + ".txt");
+  const qov::ref::PolyFile basis = qov::ref::read_fixture("lextri/" + name + ".p65521.txt");
+  const std::vector<std::string> names = first_names(system.vars.size());
+  const std::string path = write_bytes(
+      "lextri_" + name + ".msg",
+      cat({two_blocks(system), word(MSG_WZ_QUIT), list_bytes(system.polys, true, 65521)}));
+  const ProgramResult r = run_program(QOV_SERVEUR_MODP, {"-quiet", "-file", path});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::size_t output = r.out.find("Output: [");
+  ASSERT_NE(output, std::string::npos) << r.out;
+  EXPECT_EQ(canonical_items(list_items(r.out, output), names, 65521, system.vars),
+            qov::ref::canonical(qov::ref::Zp{65521}, basis.polys, basis.vars));
+  const std::size_t sets = r.out.find("Output: [[", output);
+  ASSERT_NE(sets, std::string::npos) << r.out;
+  EXPECT_EQ(qov::test::lextri_report(qov::test::list_list_items(r.out, sets), name, names), "")
+      << r.out;
+
+  // 82 after the replay decomposes the basis that the replay computed.
+  const std::string after = write_bytes(
+      "lextri82_" + name + ".msg",
+      cat({two_blocks(system), word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
+           list_bytes(system.polys, true, 65521), word(MSG_WZ_QUIT), word(MSG_WZ_LEXTRI)}));
+  const ProgramResult d = run_program(QOV_SERVEUR_MODP, {"-quiet", "-file", after});
+  ASSERT_EQ(d.status, 0) << d.out << d.err;
+  EXPECT_EQ(d.out.find("Input: "), std::string::npos) << "no list after 82";
+  const std::size_t at = d.out.find("Output: [[");
+  ASSERT_NE(at, std::string::npos) << d.out;
+  EXPECT_EQ(qov::test::lextri_report(qov::test::list_list_items(d.out, at), name, names), "")
+      << d.out;
+  std::remove(path.c_str());
+  std::remove(after.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Serveur, LextriFileRun,
+                         testing::Values("small-3", "katsura-3-block3", "union-3", "union-6"),
+                         [](const auto& i) {
+                           std::string label = i.param;
+                           for (char& c : label)
+                             if (c == '-')
+                               c = '_';
+                           return label;
+                         });
+
+} // namespace
+
+namespace {
+
+// The value of "key: value" in a fixture file.
+std::string fixture_value(const std::string& name, const std::string& key) {
+  std::ifstream in(qov::ref::data_path("fixtures/" + name));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key + ": ", 0) == 0)
+      return line.substr(key.size() + 2);
+  throw std::runtime_error("no " + key + " in " + name);
+}
+
+// The lists of a -save file in their order, decoded modulo p in the order o.
+std::vector<std::vector<qov::ref::Poly<qov::ref::Zp>>> saved_lists(const std::string& path,
+                                                                   std::size_t count,
+                                                                   const qov::ref::Zp& k,
+                                                                   const qov::ref::Order& o) {
+  qov::test::WireReader file{open(path.c_str(), O_RDONLY)};
+  std::vector<std::vector<qov::ref::Poly<qov::ref::Zp>>> lists(count);
+  try {
+    for (auto& l : lists)
+      for (const auto& f : qov::test::read_list(file, false, o.nvars))
+        l.push_back(qov::test::poly_of(f, k, o));
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << path << ": " << e.what();
+  }
+  close(file.fd);
+  return lists;
+}
+
+// -change after the integer message-file run: the lexicographic basis of the trailing list's
+// basis, saved after that basis, equals the fixture; it is in shape position with the fixture's
+// minimal polynomial of the last variable and solution count. With 25 after the replay, the
+// basis that the replay computed is changed.
+TEST(MessageRunInt, ChangeOfOrderGivesTheLexicographicBasis) {
+  const std::uint64_t p = 4294967291u;
+  const qov::ref::Zp k{p};
+  const Build& b = kBuilds[0];
+  for (const std::string name : {"katsura-3", "quad-3"}) {
+    const qov::ref::PolyFile system = qov::ref::read_fixture("systems/" + name + ".txt");
+    const int n = static_cast<int>(system.vars.size());
+    const qov::ref::Order lex{n, 0, true};
+    const qov::ref::PolyFile expected =
+        qov::ref::read_fixture("bases/" + name + ".lex.p4294967291.txt");
+    const std::string want = qov::ref::canonical(k, expected.polys, expected.vars);
+    const std::string save = testing::TempDir() + "serveur_msg_change.save";
+    const std::string trailing =
+        write_bytes("change_" + name + ".msg",
+                    cat({b.domain(n), word(MSG_WZ_QUIT), list_bytes(system.polys, false, p)}));
+    const ProgramResult r =
+        run_program(b.program, {"-quiet", "-change", "-save", save, "-file", trailing});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto lists = saved_lists(save, 2, k, lex);
+    EXPECT_EQ(qov::ref::canonical(k, lists[0], system.vars), fixture_basis(name, p)) << name;
+    EXPECT_EQ(qov::ref::canonical(k, lists[1], system.vars), want) << name;
+
+    // Shape position: x_i + g_i(x_n) for i < n, then the minimal polynomial of x_n.
+    const auto& g = lists[1];
+    ASSERT_EQ(g.size(), static_cast<std::size_t>(n)) << name;
+    const qov::ref::Poly<qov::ref::Zp> minpoly = qov::ref::convert(
+        k, lex,
+        qov::ref::parse_poly(fixture_value("lex/" + name + ".p4294967291.txt", "minpoly"),
+                             system.vars));
+    EXPECT_EQ(fixture_value("lex/" + name + ".p4294967291.txt", "shape"), "yes");
+    int univariate = 0;
+    for (const auto& f : g) {
+      const auto& lead = f.terms.front().first;
+      const auto main = static_cast<std::size_t>(
+          std::find_if(lead.begin(), lead.end(), [](int e) { return e != 0; }) - lead.begin());
+      if (main + 1 == lead.size()) {
+        ++univariate;
+        EXPECT_EQ(qov::ref::monic(k, f), minpoly) << name;
+        EXPECT_EQ(std::to_string(lead.back()),
+                  fixture_value("lex/" + name + ".p4294967291.txt", "solutions"));
+        continue;
+      }
+      EXPECT_EQ(lead[main], 1) << name;
+      for (std::size_t t = 1; t < f.terms.size(); ++t)
+        for (std::size_t i = 0; i + 1 < lead.size(); ++i)
+          EXPECT_EQ(f.terms[t].first[i], 0) << name << ": a tail term outside the last variable";
+    }
+    EXPECT_EQ(univariate, 1) << name;
+
+    const std::string replayed = write_bytes(
+        "change25_" + name + ".msg",
+        cat({b.domain(n), word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
+             list_bytes(system.polys, false, p), word(MSG_WZ_QUIT), word(MSG_WZ_CHANGE)}));
+    const ProgramResult c =
+        run_program(b.program, {"-quiet", "-change", "-save", save, "-file", replayed});
+    ASSERT_EQ(c.status, 0) << c.out << c.err;
+    EXPECT_EQ(c.out.find("Input: "), std::string::npos) << "no list after 25";
+    EXPECT_EQ(qov::ref::canonical(k, saved_lists(save, 1, k, lex)[0], system.vars), want) << name;
+
+    // The same with the fixture's degree basis declared by 59 instead of computed.
+    const qov::ref::PolyFile degree = qov::ref::read_fixture("bases/" + name + ".p4294967291.txt");
+    const std::string declared =
+        write_bytes("change59_" + name + ".msg", cat({b.domain(n), word(MSG_WZ_PRETEND_GBASIS),
+                                                      list_bytes(degree.polys, false, p),
+                                                      word(MSG_WZ_QUIT), word(MSG_WZ_CHANGE)}));
+    const ProgramResult d =
+        run_program(b.program, {"-quiet", "-change", "-save", save, "-file", declared});
+    ASSERT_EQ(d.status, 0) << d.out << d.err;
+    EXPECT_EQ(qov::ref::canonical(k, saved_lists(save, 1, k, lex)[0], system.vars), want) << name;
+    for (const std::string& f : {save, trailing, replayed, declared})
+      std::remove(f.c_str());
+  }
+}
+
+// A change of order needs a zero-dimensional basis, computed after the trailing list or declared
+// by the replay (59): otherwise it only warns, and saves nothing of a lexicographic basis.
+TEST(MessageRunInt, ChangeOfOrderOfAPositiveDimensionalBasisWarns) {
+  const Build& b = kBuilds[0];
+  const std::uint64_t p = 4294967291u;
+  const qov::ref::PolyFile cyclic = qov::ref::read_fixture("systems/cyclic-4.txt");
+  const qov::ref::PolyFile cubic = qov::ref::read_fixture("bases/twisted-cubic.p4294967291.txt");
+  const int cubic_n = static_cast<int>(cubic.vars.size());
+  const Bytes files[] = {
+      cat({b.domain(4), word(MSG_WZ_QUIT), list_bytes(cyclic.polys, false, p)}),
+      cat({b.domain(cubic_n), word(MSG_WZ_PRETEND_GBASIS), list_bytes(cubic.polys, false, p),
+           word(MSG_WZ_QUIT), word(MSG_WZ_CHANGE)}),
+  };
+  for (const Bytes& bytes : files) {
+    const std::string path = write_bytes("change_positive.msg", bytes);
+    const ProgramResult r = run_program(b.program, {"-quiet", "-change", "-file", path});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("#C Warning:  not a zero dimensinal system\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Serveur: "), std::string::npos) << r.out;
+    std::remove(path.c_str());
+  }
 }
 
 } // namespace

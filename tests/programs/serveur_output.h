@@ -3,8 +3,10 @@
 #pragma once
 
 #include "tests/support/ref_poly.h"
+#include "tests/support/triangular_sets.h"
 
 #include <cstdint>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -36,10 +38,88 @@ inline std::string canonical_items(const std::vector<std::string>& items,
   return ref::canonical(ref::Zp{p}, polys, out.empty() ? vars : out);
 }
 
+/// A printed polynomial whose coefficients are residue vectors ("<r1 r2>*x1"), with each vector
+/// replaced by its residue at index j.
+inline std::string residue_text(const std::string& item, std::size_t j) {
+  std::string out;
+  for (std::size_t k = 0; k < item.size();) {
+    if (item[k] != '<') {
+      out += item[k++];
+      continue;
+    }
+    const std::size_t end = item.find('>', k);
+    if (end == std::string::npos)
+      throw std::runtime_error("unclosed residue vector in " + item);
+    std::stringstream residues(item.substr(k + 1, end - k - 1));
+    std::string r;
+    for (std::size_t i = 0; i <= j; ++i)
+      if (!(residues >> r))
+        throw std::runtime_error("a residue vector too short in " + item);
+    out += r;
+    k = end + 1;
+  }
+  return out;
+}
+
 /// The canonical text of the fixture basis bases/SYSTEM.pP.txt.
 inline std::string fixture_basis(const std::string& system, std::uint64_t p) {
   const ref::PolyFile f = ref::read_fixture("bases/" + system + ".p" + std::to_string(p) + ".txt");
   return ref::canonical(ref::Zp{p}, f.polys, f.vars);
+}
+
+/// The lists of the printed list of lists ("[[p,q],[r]]", or "[]") that begins at or after from.
+inline std::vector<std::vector<std::string>> list_list_items(const std::string& out,
+                                                             std::size_t from) {
+  std::size_t at = out.find('[', from);
+  if (at == std::string::npos)
+    throw std::runtime_error("no list of lists in\n" + out);
+  std::vector<std::vector<std::string>> lists;
+  if (out.compare(at, 2, "[]") == 0)
+    return lists;
+  for (++at; at < out.size() && out[at] == '[';) {
+    lists.push_back(list_items(out, at));
+    at = out.find(']', at) + 1;
+    if (at < out.size() && out[at] == ',')
+      ++at;
+  }
+  if (at >= out.size() || out[at] != ']')
+    throw std::runtime_error("unclosed list of lists in\n" + out);
+  return lists;
+}
+
+/// The number of points of a case of lextri/, from its points.txt.
+inline int lextri_points(const std::string& name) {
+  std::ifstream in(ref::data_path("fixtures/lextri/points.txt"));
+  for (std::string case_name; in >> case_name;) {
+    if (case_name[0] == '#') {
+      std::getline(in, case_name);
+      continue;
+    }
+    int count = 0;
+    in >> count;
+    if (case_name == name)
+      return count;
+  }
+  throw std::runtime_error("no points for " + name);
+}
+
+/// The triangular-set properties of printed sets (written in the names printed) for the system
+/// lextri/NAME.txt modulo 65521, in its two-block order: "" when they hold.
+inline std::string lextri_report(const std::vector<std::vector<std::string>>& sets,
+                                 const std::string& name, const std::vector<std::string>& printed) {
+  const ref::PolyFile system = ref::read_fixture("lextri/" + name + ".txt");
+  const ref::Zp k{65521};
+  const ref::Order o{static_cast<int>(system.vars.size()), system.block1, false};
+  std::vector<ref::Poly<ref::Zp>> inputs;
+  for (const ref::IntPoly& f : system.polys)
+    inputs.push_back(ref::convert(k, o, f));
+  std::vector<std::vector<ref::Poly<ref::Zp>>> polys;
+  for (const auto& set : sets) {
+    polys.emplace_back();
+    for (const std::string& item : set)
+      polys.back().push_back(ref::convert(k, o, ref::parse_poly(item, printed)));
+  }
+  return triangular_report(k, o, inputs, polys, lextri_points(name));
 }
 
 } // namespace qov::test

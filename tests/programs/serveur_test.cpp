@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -64,6 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
         SampleCase{"modp_cyclic4_block", true, {"-block", "4", "4"}, {}, "cyclic-4", 4, 65521},
         SampleCase{"modp_katsura3", true, {"-kat", "4"}, {"WZBLOCK=4"}, "katsura-3", 4, 65521},
         SampleCase{"modp_cyclic5_p2", true, {"-block", "5", "5"}, {"WZPRIME=2"}, "cyclic-5", 5, 2},
+        SampleCase{"modp_katsura5_p7",
+                   true,
+                   {"-block", "6", "-kat", "6"},
+                   {"WZPRIME=7"},
+                   "katsura-5",
+                   6,
+                   7},
         SampleCase{"modp_katsura5_p32003",
                    true,
                    {"-block", "6", "-kat", "6"},
@@ -142,6 +151,18 @@ TEST(ServeurSignals, Usr1EndsTheBasisEarly) {
   EXPECT_NE(r.out.find("Interupt"), std::string::npos) << r.out;
 }
 
+// A time of day "hh:mm:ss" somewhere in text (the date of the status report).
+bool has_clock_time(const std::string& text) {
+  const auto digit = [&](std::size_t i) {
+    return std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+  };
+  for (std::size_t i = 0; i + 8 <= text.size(); ++i)
+    if (digit(i) && digit(i + 1) && text[i + 2] == ':' && digit(i + 3) && digit(i + 4) &&
+        text[i + 5] == ':' && digit(i + 6) && digit(i + 7))
+      return true;
+  return false;
+}
+
 TEST(ServeurSignals, Usr2AndHupLetTheRunGoOn) {
   for (int sig : {SIGUSR2, SIGHUP}) {
     Program p = cyclic7();
@@ -155,6 +176,7 @@ TEST(ServeurSignals, Usr2AndHupLetTheRunGoOn) {
       EXPECT_NE(r.out.find("#C Warning: server received signal SIGHUP !\n"), std::string::npos);
     } else { // under -quiet the report is the date alone
       EXPECT_EQ(r.out.find("Info sur le serveur"), std::string::npos);
+      EXPECT_TRUE(has_clock_time(r.out)) << r.out.substr(0, 2000);
     }
   }
 }
@@ -239,6 +261,53 @@ TEST(ServeurChange, SampleRunGivesTheLexicographicBasis) {
   EXPECT_EQ(minpoly, expected) << text;
 }
 
+// The prime-field sample run in two blocks: the basis in the block order of the fixture, then
+// the triangular sets of that basis, checked by their properties and the point count.
+TEST(ServeurLextri, SampleRunDecomposesTheBasis) {
+  const ProgramResult r = run_program(kModp, {"-quiet", "-block", "3", "-kat", "4"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::vector<std::string> names{"a", "b", "c", "d"};
+  const std::size_t output = r.out.find("Output: [");
+  ASSERT_NE(output, std::string::npos) << r.out;
+  const qov::ref::PolyFile basis = qov::ref::read_fixture("lextri/katsura-3-block3.p65521.txt");
+  EXPECT_EQ(
+      qov::test::canonical_items(qov::test::list_items(r.out, output), names, 65521, basis.vars),
+      qov::ref::canonical(qov::ref::Zp{65521}, basis.polys, basis.vars));
+  const std::size_t sets = r.out.find("Output: [[", output);
+  ASSERT_NE(sets, std::string::npos) << r.out;
+  EXPECT_EQ(
+      qov::test::lextri_report(qov::test::list_list_items(r.out, sets), "katsura-3-block3", names),
+      "")
+      << r.out;
+}
+
+// -head cuts the sample's polynomials in place as "Input: " shows them, so the run computes the
+// basis of their leading terms: abcd, abc, ab and a give a alone.
+TEST(ServeurSample, HeadComputesWithTheLeadingTerms) {
+  const ProgramResult r = run_program(kInt, {"-quiet", "-head", "4"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Input: [a*b*c*d,a*b*c,a*b,a]\nOutput: [a]\n"), std::string::npos) << r.out;
+}
+
+// -stats after the sample run: the count and the largest length of the fixture basis, and the
+// coefficient size 1 of a non-empty list.
+TEST(ServeurSample, StatsOfTheBasis) {
+  const qov::ref::PolyFile basis = qov::ref::read_fixture("bases/cyclic-4.p4294967291.txt");
+  std::size_t longest = 0;
+  for (const auto& f : basis.polys)
+    longest = std::max(longest, f.terms.size());
+  for (const std::string& program : {kInt, kModp}) {
+    const ProgramResult r = run_program(program, {"-quiet", "-stats", "-block", "4", "4"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Statistiques:\n  Nombre de polynomes " +
+                         std::to_string(basis.polys.size()) +
+                         "\n  Longueur du plus grand polynome " + std::to_string(longest) +
+                         "\n  Taille du plus grand entier 1\n  log du plus grand entier "),
+              std::string::npos)
+        << program << r.out;
+  }
+}
+
 // A change of order on a basis that is not zero-dimensional only warns.
 TEST(ServeurChange, PositiveDimensionWarns) {
   const ProgramResult r = run_program(kInt, {"-quiet", "-change", "4"});
@@ -251,11 +320,11 @@ TEST(ServeurChange, PositiveDimensionWarns) {
 namespace {
 
 #ifndef __SANITIZE_ADDRESS__
-// -test-memory reaches its 100000 zones (about 400 MB) and ends with status 1 (the count stops
-// the run when more zones than that were asked for).
+// -test-memory reaches its 100000 zones (about 400 MB) and ends with status 1.
 TEST(ServeurStatusMemory, TestMemoryEndsWithStatus1) {
-  const ProgramResult r = run_program(kModp, {"-test-memory", "1", "100001"});
+  const ProgramResult r = run_program(kModp, {"-test-memory", "1", "100000"});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.err, "Pas assez de place pour stocker\n");
 }
 #endif
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -161,6 +162,63 @@ INSTANTIATE_TEST_SUITE_P(Serveur, ReadRun,
                            return name;
                          });
 
+// The prime-field program on two-block inputs ("#vars [x1] [x2,...]"): the basis in the block
+// order and the dimension and degree of its Hilbert series, against the fixtures.
+TEST(ReadRunModp, TwoBlocks) {
+  for (const char* system : {"cyclic-5-block1", "katsura-5-block2", "twisted-cubic-block1"}) {
+    const std::vector<std::string> vars = fixture_vars(system);
+    const int block1 = qov::ref::read_fixture(std::string("systems/") + system + ".txt").block1;
+    std::string text = text_input(system);
+    // "#vars [x1,x2,...]" split after the first block.
+    std::size_t comma = text.find('[');
+    for (int i = 0; i < block1; ++i)
+      comma = text.find(',', comma + 1);
+    text.replace(comma, 1, "] [");
+    const std::string input = temp(std::string("blocks") + system + ".txt");
+    write_file(input, text);
+    const ProgramResult r = run_program(kModp, {"-quiet", "-read", input});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(canonical_items(list_items(r.out, r.out.find("\n[")), vars, 65521),
+              fixture_basis(system, 65521))
+        << system << "\n"
+        << text;
+    const std::string dim = "#C Dimension " + std::to_string(fixture_series(system, "dim")[0]) +
+                            "   Degree " + std::to_string(fixture_series(system, "degree")[0]) +
+                            "\n";
+    EXPECT_NE(r.out.find(dim), std::string::npos) << system << r.out;
+    std::remove(input.c_str());
+  }
+}
+
+// -vect 2: two working primes, named by the coefficient header; each residue of the printed
+// basis is the fixture basis modulo its prime.
+TEST(ReadRunInt, TwoWorkingPrimes) {
+  for (const char* system : {"cyclic-4", "katsura-3", "noon-4"}) {
+    const std::string input = temp(std::string("vect2") + system + ".txt");
+    write_file(input, text_input(system));
+    const ProgramResult r = run_program(kInt, {"-pipe", "-vect", "2", "-read", input});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::size_t header = r.out.find("\n#modulo <");
+    ASSERT_NE(header, std::string::npos) << r.out;
+    std::stringstream primes(r.out.substr(header + 10, r.out.find('>', header) - header - 10));
+    std::vector<std::uint64_t> p;
+    for (std::uint64_t q; primes >> q;)
+      p.push_back(q);
+    ASSERT_EQ(p.size(), 2u) << r.out;
+    EXPECT_EQ(std::set<std::uint64_t>(p.begin(), p.end()),
+              (std::set<std::uint64_t>{4294967279u, 4294967291u}));
+    const std::vector<std::string> items = list_items(r.out, r.out.find("#list"));
+    for (std::size_t j = 0; j < 2; ++j) {
+      std::vector<std::string> residues;
+      for (const std::string& item : items)
+        residues.push_back(qov::test::residue_text(item, j));
+      EXPECT_EQ(canonical_items(residues, fixture_vars(system), p[j]), fixture_basis(system, p[j]))
+          << system << " modulo " << p[j];
+    }
+    std::remove(input.c_str());
+  }
+}
+
 // The names of a run whose input declared none (a message file replayed).
 const std::vector<std::string> kDefaultNames{"a", "b", "c", "d"};
 
@@ -171,13 +229,17 @@ TEST_P(TextRun, PipeOutputReadsBack) {
   const Build& b = GetParam();
   const std::string input = temp(std::string(b.label) + "pipe_in.txt");
   const std::string piped = temp(std::string(b.label) + "pipe_out.txt");
-  write_file(input, text_input("cyclic-4"));
+  // A points command: its text, newlines included, goes into the header after the name.
+  std::string text = text_input("cyclic-4");
+  text.insert(text.find('\n') + 1, "#points <1 2\n 3>\n");
+  write_file(input, text);
   const ProgramResult r = run_program(*b.program, {"-pipe", "-read", input});
   ASSERT_EQ(r.status, 0) << r.out;
   const std::string coefficients =
       b.prime == 65521 ? "#coeffring modulo 65521\n" : "\n#modulo <4294967291 >\n";
   const std::string order = b.prime == 65521 ? "DRLDRL(4,0)" : "BigDexp(4)";
-  EXPECT_EQ(r.out.rfind("#vars [x1,x2,x3,x4]\n\n" + coefficients + "#properties [GB, " + order +
+  EXPECT_EQ(r.out.rfind("#vars [x1,x2,x3,x4]\n\n\n#points  <1 2\n 3>\n" + coefficients +
+                            "#properties [GB, " + order +
                             "]\n\n#list\n#C Dimension 1   Degree 4\n[",
                         0),
             0u)
@@ -322,6 +384,71 @@ TEST_P(TextRun, EvalOne) {
     got.push_back(os.str());
   }
   EXPECT_EQ(got, expected);
+  std::remove(input.c_str());
+}
+
+// -homog homogenises the input with the last variable, h, declared beside cyclic-4's: under
+// -pretend the output is the homogenised input; the basis is a Groebner basis of those inputs
+// that gives, with h = 1, a Groebner basis of cyclic-4 itself.
+TEST_P(TextRun, HomogUsesTheLastVariable) {
+  const Build& b = GetParam();
+  std::vector<std::string> vars = fixture_vars("cyclic-4");
+  std::string text = text_input("cyclic-4");
+  text.replace(text.find(']'), 1, ",h]");
+  vars.emplace_back("h");
+  const std::string input = temp(std::string(b.label) + "homog.txt");
+  write_file(input, text);
+  const qov::ref::Zp k{b.prime};
+  const qov::ref::Order o{5, 0, false};
+  std::vector<qov::ref::Poly<qov::ref::Zp>> homogenised;
+  for (const qov::ref::IntPoly& f : qov::ref::read_fixture("systems/cyclic-4.txt").polys) {
+    int top = 0;
+    for (const auto& [e, c] : f.terms)
+      top = std::max(top, e[0] + e[1] + e[2] + e[3]);
+    qov::ref::IntPoly h;
+    for (auto [e, c] : f.terms) {
+      e.push_back(top - e[0] - e[1] - e[2] - e[3]);
+      h.terms.emplace_back(e, c);
+    }
+    homogenised.push_back(qov::ref::convert(k, o, h));
+  }
+  const auto read_back = [&](const std::string& out) {
+    std::vector<qov::ref::Poly<qov::ref::Zp>> g;
+    for (const std::string& item : list_items(out, 0))
+      g.push_back(qov::ref::convert(k, o, qov::ref::parse_poly(item, vars)));
+    return g;
+  };
+  const ProgramResult pretend =
+      run_program(*b.program, {"-quiet", "-homog", "-pretend", "-read", input});
+  ASSERT_EQ(pretend.status, 0) << pretend.out << pretend.err;
+  EXPECT_EQ(qov::ref::canonical(k, read_back(pretend.out), vars),
+            qov::ref::canonical(k, homogenised, vars));
+
+  const ProgramResult r = run_program(*b.program, {"-quiet", "-homog", "-read", input});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::vector<qov::ref::Poly<qov::ref::Zp>> g = read_back(r.out);
+  EXPECT_TRUE(qov::ref::is_groebner(k, o, g));
+  EXPECT_TRUE(qov::ref::reduces_to_zero(k, o, homogenised, g));
+  std::vector<qov::ref::Poly<qov::ref::Zp>> affine;
+  for (const auto& f : g) {
+    std::vector<std::pair<qov::ref::Exps, std::uint64_t>> terms;
+    for (auto [e, c] : f.terms) {
+      e[4] = 0;
+      terms.emplace_back(e, c);
+    }
+    affine.push_back(qov::ref::from_terms(k, o, terms));
+  }
+  std::vector<qov::ref::Poly<qov::ref::Zp>> fixture;
+  for (const qov::ref::IntPoly& f :
+       qov::ref::read_fixture("bases/cyclic-4.p" + std::to_string(b.prime) + ".txt").polys) {
+    qov::ref::IntPoly wide = f;
+    for (auto& t : wide.terms)
+      t.first.push_back(0);
+    fixture.push_back(qov::ref::convert(k, o, wide));
+  }
+  EXPECT_TRUE(qov::ref::is_groebner(k, o, affine));
+  EXPECT_TRUE(qov::ref::reduces_to_zero(k, o, affine, fixture));
+  EXPECT_TRUE(qov::ref::reduces_to_zero(k, o, fixture, affine));
   std::remove(input.c_str());
 }
 

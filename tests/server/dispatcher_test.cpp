@@ -15,7 +15,9 @@
 #include "tests/server/server_test_util.h"
 #include "tests/support/protocol_list.h"
 #include "tests/support/ref_poly.h"
+#include "tests/support/triangular_sets.h"
 #include "tests/support/wire_bytes.h"
+#include "tests/support/wire_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +41,9 @@ using qov::test::Bytes;
 using qov::test::cat;
 using qov::test::half;
 using qov::test::list_bytes;
+using qov::test::read_list;
+using qov::test::read_poly_terms;
+using qov::test::Term;
 using qov::test::word;
 namespace ref = qov::ref;
 
@@ -62,9 +67,8 @@ struct Listener {
 
 /// The test's end of a connection: writes requests, reads replies word by word. On a file's
 /// descriptor it decodes a saved message file the same way.
-struct Peer {
+struct Peer : qov::test::WireReader {
   struct OnFile {};
-  int fd = -1;
   explicit Peer(int listen_fd) { fd = accept(listen_fd, nullptr, nullptr); }
   Peer(OnFile, const char* name) { fd = open(name, O_RDONLY); }
   ~Peer() { close(fd); }
@@ -76,91 +80,7 @@ struct Peer {
     return ::read(fd, &b, 1) == 0;
   }
   void send(const Bytes& b) const { (void)!write(fd, b.data(), b.size()); }
-  void read_bytes(void* dst, std::size_t n) const {
-    auto* p = static_cast<unsigned char*>(dst);
-    while (n > 0) {
-      const ssize_t k = ::read(fd, p, n);
-      if (k <= 0)
-        throw std::runtime_error("connection ended");
-      p += k;
-      n -= static_cast<std::size_t>(k);
-    }
-  }
-  std::uint32_t u32() const {
-    unsigned char b[4];
-    read_bytes(b, 4);
-    return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
-  }
-  std::uint16_t u16() const {
-    unsigned char b[2];
-    read_bytes(b, 2);
-    return static_cast<std::uint16_t>(b[0] << 8 | b[1]);
-  }
-  /// [16][v]
-  int integer() const {
-    expect(16);
-    return static_cast<int>(u32());
-  }
-  /// [24][bits]
-  float real() const {
-    expect(24);
-    const std::uint32_t bits = u32();
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-  }
-  void expect(std::uint32_t w) const {
-    const std::uint32_t got = u32();
-    if (got != w)
-      throw std::runtime_error("expected word " + std::to_string(w) + ", got " +
-                               std::to_string(got));
-  }
 };
-
-/// One term of a polynomial: residues (one per prime) and exponents.
-using Term = std::pair<ref::Exps, std::vector<std::uint64_t>>;
-
-/// The terms of one protocol polynomial after its [123]: [8], or terms [11]/[14] with the
-/// coefficient item ([10][v] or [171][k][residues]), [12] and one 16-bit exponent per variable.
-std::vector<Term> read_poly_terms(const Peer& p, bool prime_field, int nvars) {
-  std::vector<Term> terms;
-  for (std::uint32_t t = p.u32(); t != MSG_WZ_NIL;) {
-    Term term;
-    if (prime_field) {
-      p.expect(MSG_WZ_GF);
-      term.second.push_back(p.u32());
-    } else {
-      p.expect(MSG_WZ_RAW);
-      const std::uint32_t k = p.u32();
-      for (std::uint32_t j = 0; j < k; ++j)
-        term.second.push_back(p.u32());
-    }
-    p.expect(MSG_WZ_DIRPCAT);
-    for (int i = 0; i < nvars; ++i)
-      term.first.push_back(p.u16());
-    terms.push_back(term);
-    if (t == MSG_WZ_LAST_GDMP)
-      break;
-    t = p.u32();
-  }
-  return terms;
-}
-
-/// The polynomials of a list whose [6] was read, up to its [7].
-std::vector<std::vector<Term>> read_list_body(const Peer& p, bool prime_field, int nvars) {
-  std::vector<std::vector<Term>> polys;
-  for (std::uint32_t w = p.u32(); w != MSG_WZ_End; w = p.u32()) {
-    if (w != MSG_WZ_NEED_SORT)
-      throw std::runtime_error("polynomial without [123]");
-    polys.push_back(read_poly_terms(p, prime_field, nvars));
-  }
-  return polys;
-}
-/// A protocol list: [6], per polynomial [123] and its terms, then [7].
-std::vector<std::vector<Term>> read_list(const Peer& p, bool prime_field, int nvars) {
-  p.expect(MSG_WZ_Begin);
-  return read_list_body(p, prime_field, nvars);
-}
 
 /// Canonical text of a decoded list modulo p (the first residue of each term).
 std::string canonical_of(const std::vector<std::vector<Term>>& polys, std::uint64_t p,
@@ -168,12 +88,8 @@ std::string canonical_of(const std::vector<std::vector<Term>>& polys, std::uint6
   const ref::Zp k{p};
   const ref::Order o{static_cast<int>(vars.size()), 0, false};
   std::vector<ref::Poly<ref::Zp>> g;
-  for (const auto& f : polys) {
-    std::vector<std::pair<ref::Exps, std::uint64_t>> t;
-    for (const Term& term : f)
-      t.emplace_back(term.first, term.second.at(0));
-    g.push_back(ref::from_terms(k, o, t));
-  }
+  for (const auto& f : polys)
+    g.push_back(qov::test::poly_of(f, k, o));
   return ref::canonical(k, g, vars);
 }
 
@@ -700,48 +616,20 @@ TEST(DispatcherModpTest, LextriSetsAreTriangularAndCountThePoints) {
           (void)step();
         (void)peer.integer();
         (void)step();
-        peer.expect(MSG_WZ_Begin);
-        std::vector<std::vector<std::vector<Term>>> sets;
-        for (std::uint32_t w = peer.u32(); w != MSG_WZ_End; w = peer.u32())
-          sets.push_back(read_list_body(peer, true, n));
+        const auto sets = qov::test::read_list_list(peer, true, n);
         (void)peer.real();
         if (peer.integer() != static_cast<int>(sets.size()))
           return "set count";
         std::vector<ref::Poly<ref::Zp>> inputs;
         for (const ref::IntPoly& f : system.polys)
           inputs.push_back(ref::convert(k, o, f));
-        int points = 0;
+        std::vector<std::vector<ref::Poly<ref::Zp>>> tri;
         for (const auto& set : sets) {
-          std::vector<ref::Poly<ref::Zp>> tri;
-          std::vector<bool> seen(static_cast<std::size_t>(n), false);
-          int product = 1;
-          for (const auto& f : set) {
-            std::vector<std::pair<ref::Exps, std::uint64_t>> t;
-            for (const Term& term : f)
-              t.emplace_back(term.first, term.second.at(0));
-            tri.push_back(ref::from_terms(k, o, t));
-            const auto& lead = tri.back().terms.at(0);
-            if (lead.second != 1)
-              return "not monic";
-            int main = -1;
-            for (int i = 0; i < n; ++i)
-              if (lead.first[static_cast<std::size_t>(i)] != 0) {
-                if (main >= 0)
-                  return "leading monomial not a power of one variable";
-                main = i;
-              }
-            if (main < 0 || seen[static_cast<std::size_t>(main)])
-              return "main variables not distinct";
-            seen[static_cast<std::size_t>(main)] = true;
-            product *= lead.first[static_cast<std::size_t>(main)];
-          }
-          if (tri.size() != static_cast<std::size_t>(n))
-            return "a set without one polynomial per variable";
-          if (!ref::reduces_to_zero(k, o, inputs, tri))
-            return "an input does not reduce to zero modulo a set";
-          points += product;
+          tri.emplace_back();
+          for (const auto& f : set)
+            tri.back().push_back(qov::test::poly_of(f, k, o));
         }
-        return points == 8 ? "" : "points " + std::to_string(points);
+        return qov::test::triangular_report(k, o, inputs, tri, 8);
       });
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.report, "") << run.out;

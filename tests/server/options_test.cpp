@@ -762,16 +762,26 @@ void* endless_memory(uint32_t) {
   return zone;
 }
 
+// Exactly 100000 zones asked for reach the limit too; one fewer is counted and parsing goes on.
 TYPED_TEST(ServerOptions, TestMemoryStopsAtItsZoneLimitWithStatusOne) {
-  const ChildRun run = run_in_child([] {
-    Wz_int_Wz_malloc = endless_memory;
-    Wz_Wz_malloc = endless_memory;
-    Argv a({"-test-memory", "1", "200000"});
-    (void)parse_all<TypeParam>(a);
-    return std::string("returned");
-  });
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Pas assez de place pour stocker\n");
+  for (const char* wanted : {"200000", "100000", "99999"}) {
+    const ChildRun run = run_in_child([wanted] {
+      Wz_int_Wz_malloc = endless_memory;
+      Wz_Wz_malloc = endless_memory;
+      Argv a({"-test-memory", "1", wanted});
+      (void)parse_all<TypeParam>(a);
+      return std::string("returned");
+    });
+    if (std::strcmp(wanted, "99999") == 0) {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.report, "returned");
+      EXPECT_NE(run.out.find("ZONE=4096 Total memory 99999 --> 390.62Meg\n"), std::string::npos)
+          << run.out;
+    } else {
+      EXPECT_EQ(run.status, 1) << wanted;
+      EXPECT_EQ(run.err, "Pas assez de place pour stocker\n");
+    }
+  }
 }
 
 // ---- the help pager ------------------------------------------------------------------------

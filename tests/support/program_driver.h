@@ -30,6 +30,7 @@ public:
   /// on_stdout); false when the program closed the stream first.
   bool wait_for(const std::string& text, bool on_stdout = false);
   void signal(int number) const;
+  [[nodiscard]] pid_t pid() const { return pid_; }
   /// Reads the rest of both streams and waits for the end.
   ProgramResult finish();
 

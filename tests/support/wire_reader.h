@@ -1,0 +1,131 @@
+// Reading the channel's replies word by word in tests, from a socket or a file descriptor: items,
+// protocol polynomials and lists, decoded by hand from the wire bytes.
+#pragma once
+
+#include "runtime/messages.h"
+#include "tests/support/ref_poly.h"
+
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace qov::test {
+
+/// Big-endian reads from a descriptor; the end of the stream throws.
+struct WireReader {
+  int fd = -1;
+  void read_bytes(void* dst, std::size_t n) const {
+    auto* p = static_cast<unsigned char*>(dst);
+    while (n > 0) {
+      const ssize_t k = ::read(fd, p, n);
+      if (k <= 0)
+        throw std::runtime_error("connection ended");
+      p += k;
+      n -= static_cast<std::size_t>(k);
+    }
+  }
+  std::uint32_t u32() const {
+    unsigned char b[4];
+    read_bytes(b, 4);
+    return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+  }
+  std::uint16_t u16() const {
+    unsigned char b[2];
+    read_bytes(b, 2);
+    return static_cast<std::uint16_t>(b[0] << 8 | b[1]);
+  }
+  /// [16][v]
+  int integer() const {
+    expect(MSG_WZ_int);
+    return static_cast<int>(u32());
+  }
+  /// [24][bits]
+  float real() const {
+    expect(MSG_WZ_float);
+    const std::uint32_t bits = u32();
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  }
+  void expect(std::uint32_t w) const {
+    const std::uint32_t got = u32();
+    if (got != w)
+      throw std::runtime_error("expected word " + std::to_string(w) + ", got " +
+                               std::to_string(got));
+  }
+};
+
+/// One term of a polynomial: residues (one per prime) and exponents.
+using Term = std::pair<ref::Exps, std::vector<std::uint64_t>>;
+
+/// The terms of one protocol polynomial after its [123]: [8], or terms [11]/[14] with the
+/// coefficient item ([10][v] or [171][k][residues]), [12] and one 16-bit exponent per variable.
+inline std::vector<Term> read_poly_terms(const WireReader& p, bool prime_field, int nvars) {
+  std::vector<Term> terms;
+  for (std::uint32_t t = p.u32(); t != MSG_WZ_NIL;) {
+    Term term;
+    if (prime_field) {
+      p.expect(MSG_WZ_GF);
+      term.second.push_back(p.u32());
+    } else {
+      p.expect(MSG_WZ_RAW);
+      const std::uint32_t k = p.u32();
+      for (std::uint32_t j = 0; j < k; ++j)
+        term.second.push_back(p.u32());
+    }
+    p.expect(MSG_WZ_DIRPCAT);
+    for (int i = 0; i < nvars; ++i)
+      term.first.push_back(p.u16());
+    terms.push_back(term);
+    if (t == MSG_WZ_LAST_GDMP)
+      break;
+    t = p.u32();
+  }
+  return terms;
+}
+
+/// The polynomials of a list whose [6] was read, up to its [7].
+inline std::vector<std::vector<Term>> read_list_body(const WireReader& p, bool prime_field,
+                                                     int nvars) {
+  std::vector<std::vector<Term>> polys;
+  for (std::uint32_t w = p.u32(); w != MSG_WZ_End; w = p.u32()) {
+    if (w != MSG_WZ_NEED_SORT)
+      throw std::runtime_error("polynomial without [123]");
+    polys.push_back(read_poly_terms(p, prime_field, nvars));
+  }
+  return polys;
+}
+
+/// A protocol list: [6], per polynomial [123] and its terms, then [7].
+inline std::vector<std::vector<Term>> read_list(const WireReader& p, bool prime_field, int nvars) {
+  p.expect(MSG_WZ_Begin);
+  return read_list_body(p, prime_field, nvars);
+}
+
+/// A list of lists (triangular sets): [6], each list with its own [6] ... [7], then [7].
+inline std::vector<std::vector<std::vector<Term>>> read_list_list(const WireReader& p,
+                                                                  bool prime_field, int nvars) {
+  p.expect(MSG_WZ_Begin);
+  std::vector<std::vector<std::vector<Term>>> lists;
+  for (std::uint32_t w = p.u32(); w != MSG_WZ_End; w = p.u32()) {
+    if (w != MSG_WZ_Begin)
+      throw std::runtime_error("list of lists without an inner [6]");
+    lists.push_back(read_list_body(p, prime_field, nvars));
+  }
+  return lists;
+}
+
+/// A decoded polynomial modulo the residue at index `residue` of its terms.
+inline ref::Poly<ref::Zp> poly_of(const std::vector<Term>& f, const ref::Zp& k, const ref::Order& o,
+                                  std::size_t residue = 0) {
+  std::vector<std::pair<ref::Exps, std::uint64_t>> t;
+  for (const Term& term : f)
+    t.emplace_back(term.first, term.second.at(residue));
+  return ref::from_terms(k, o, t);
+}
+
+} // namespace qov::test
