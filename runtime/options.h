@@ -15,6 +15,8 @@ using Boolean = int;
 struct String_or_File {
   static constexpr int kStream = 0;
   static constexpr int kString = 1;
+  /// Closed: every read is the end of input.
+  static constexpr int kClosed = 2;
 
   FILE* file = nullptr;         ///< kind 0: the stream read with fgetc/fscanf
   const char* cursor = nullptr; ///< kind 1: next byte to read

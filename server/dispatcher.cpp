@@ -16,6 +16,8 @@
 #include "runtime/named_file.h"
 #include "runtime/printer.h"
 #include "server/build_names.h"
+#include "server/header.h"
+#include "server/parser.h"
 #include "server/registry.h"
 
 #include <cstdint>
@@ -57,6 +59,12 @@ template <> struct Ops<IntServer> {
   }
   static void kill_hilbert(qov::wz_int::univarpoly* p) { Wz_int_kill_all_Hilb_Poly(p); }
   static VGF zero() { return qov::vgf::make_zero(); }
+  /// What a domain message changes: the variable count and the working primes.
+  static std::vector<std::uint32_t> domain_mark() {
+    std::vector<std::uint32_t> d{internal_nb_var_BigDexp};
+    d.insert(d.end(), VGF::_prime, VGF::_prime + size_of_vectors);
+    return d;
+  }
   static I::ListList* decompose(L) { return nullptr; } // the prime-field build's only
 };
 
@@ -85,6 +93,10 @@ template <> struct Ops<ModpServer> {
   }
   static void kill_hilbert(qov::wz_modp::univarpoly* p) { Wz_kill_all_Hilb_Poly(p); }
   static unsigned zero() { return 0; }
+  /// The variable count, the first block and the prime.
+  static std::vector<std::uint32_t> domain_mark() {
+    return {internal_nb_var_DRLDRL, internal_nb_var_block1_DRLDRL, qov::gfc::prime()};
+  }
   /// decomp_step1 sorts the cells of its list: it gets a copy, the stored basis stays whole.
   static I::ListList* decompose(L g) { return decomp_step1(qov::fam::copy_list<I>(g)); }
 };
@@ -223,14 +235,6 @@ template <class B> struct Impl {
   /// The messages of this half that exist in this build only, or whose service is not there yet.
   static bool unknown_here(Messages m) {
     switch (m) {
-    // The text source.
-    case MSG_WZ_RMT_OPEN_FILE:
-    case MSG_WZ_RMT_READ_POLY_FROM_FILE:
-    case MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE:
-    case MSG_WZ_RMT_CLOSE_FILE:
-    case MSG_WZ_RMT_OPEN_FILE_STRING:
-    case MSG_WZ_RMT_REOPEN_FILE_STRING:
-      return true;
     // The integer build's change of ordering and its results.
     case MSG_WZ_CHANGE:
     case MSG_WZ_CHANGE_FIRST_POL:
@@ -412,6 +416,68 @@ template <class B> struct Impl {
     Fortran_Print(f) << value << "\n";
     if (std::fclose(f) != 0)
       Perror("fclose(%s)", name.get());
+  }
+
+  // ---- the text source ----
+
+  /// Whether the text source is being read, in which case message m (which would close or
+  /// replace it under its reader) is reported and has no effect.
+  static bool source_busy(Messages m) {
+    if (st().source_reads == 0)
+      return false;
+    Erreur("The text source is being read: message %u ignored\n", static_cast<unsigned>(m));
+    return true;
+  }
+  /// Marks a read of the text source for its duration.
+  struct SourceRead {
+    SourceRead() { ++st().source_reads; }
+    ~SourceRead() { --st().source_reads; }
+    SourceRead(const SourceRead&) = delete;
+    SourceRead& operator=(const SourceRead&) = delete;
+  };
+  /// The header of the text source (variables, modulus, up to the action); a header that
+  /// changes the domain forgets what was computed under the old one.
+  static void read_source_header() {
+    const std::vector<std::uint32_t> before = O::domain_mark();
+    {
+      const SourceRead reading;
+      (void)HeaderReader<B>::init_file_parse(st().file_to_parse);
+    }
+    if (O::domain_mark() != before)
+      Dispatcher<B>::forget();
+  }
+  /// 159 and 160: the string item becomes the text source, its header read for 159.
+  static void open_string(BUS& bus, Messages m) {
+    std::unique_ptr<char[]> text(bus.read_Atome());
+    if (want_verbose_remote)
+      Output(m == MSG_WZ_RMT_OPEN_FILE_STRING
+                 ? "Ouverture d'une string en lecture de longueur(%u)\n"
+                 : "Reouverture d'une string en lecture de longueur(%u)\n",
+             static_cast<unsigned>(std::strlen(text.get())));
+    if (source_busy(m))
+      return;
+    Dispatcher<B>::close_text_source();
+    st().file_to_parse = String_or_File::from_string(text.get());
+    st().source_text = std::move(text);
+    if (m == MSG_WZ_RMT_OPEN_FILE_STRING)
+      read_source_header();
+  }
+
+  /// 139: the file the channel names becomes the text source, its header read. A name the
+  /// opener refuses, or a file that does not open, is reported there and leaves the source
+  /// closed; a compressed name is read through gzip.
+  static void open_file(BUS& bus, Messages m) {
+    verbose("Le fichier texte suivant est prepare pour la lecture (lecture des variables)\n");
+    const std::unique_ptr<char[]> name(bus.read_Atome());
+    if (source_busy(m))
+      return;
+    Dispatcher<B>::close_text_source();
+    std::FILE* f = qov::rt::open_named_stream(name.get(), qov::rt::Access::Read);
+    if (!f)
+      return;
+    st().file_to_parse = String_or_File::from_file(f);
+    Output("Open %s as a parse file\n", name.get());
+    read_source_header();
   }
 
   static int parse(BUS& bus, Messages& out, Messages m);
@@ -819,6 +885,34 @@ template <class B> int Impl<B>::parse(BUS& bus, Messages& out, Messages m) {
     save_text(bus, "Affichage fortran dans fichier %s des derniers ensembles triangulaires\n",
               s.memo_last_triang_sets);
     break;
+  case MSG_WZ_RMT_OPEN_FILE:
+    open_file(bus, m);
+    break;
+  case MSG_WZ_RMT_OPEN_FILE_STRING:
+  case MSG_WZ_RMT_REOPEN_FILE_STRING:
+    open_string(bus, m);
+    break;
+  case MSG_WZ_RMT_READ_POLY_FROM_FILE: {
+    verbose("Lit dans le fichier texte un polynome\n");
+    const SourceRead reading;
+    s.last_pol = Parser<B>::read_item(s.file_to_parse).poly;
+    break;
+  }
+  case MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE: {
+    verbose("Lit dans le fichier texte une liste de  polynomes\n");
+    {
+      const SourceRead reading;
+      s.last_lpol = Parser<B>::parse_list(s.file_to_parse);
+    }
+    if (want_verbose_remote)
+      Output("%d polynomes dans la liste\n", static_cast<int>(length(s.last_lpol)));
+    break;
+  }
+  case MSG_WZ_RMT_CLOSE_FILE:
+    verbose("Fermeture du fichier de lecture\n");
+    if (!source_busy(m))
+      Dispatcher<B>::close_text_source();
+    break;
 
   case MSG_WZ_RMT_QUIT:
     verbose("exit du programme !\n");
@@ -871,6 +965,14 @@ template <class B> void Dispatcher<B>::forget() {
   s.last_pol = nullptr;
   s.last_lpol = nullptr;
   s.coef_made = false;
+}
+
+template <class B> void Dispatcher<B>::close_text_source() {
+  DispatchState<B>& s = dispatch_state<B>;
+  if (s.file_to_parse.kind == String_or_File::kStream && s.file_to_parse.file)
+    std::fclose(s.file_to_parse.file);
+  s.source_text.reset();
+  s.file_to_parse = String_or_File{nullptr, nullptr, nullptr, String_or_File::kClosed, 1};
 }
 
 template struct Dispatcher<IntServer>;

@@ -8,6 +8,7 @@
 #include "runtime/bus.h"
 #include "server/build_traits.h"
 
+#include <memory>
 #include <string>
 
 namespace qov::server {
@@ -28,10 +29,15 @@ template <class B> struct DispatchState {
   bool coef_made = false; ///< last_pol_coef holds this domain's zero
   typename I::List* last_lpol = nullptr;
   float memo_last_time_Groebner = 0;
-  /// The text source of messages 139 to 142, 159 and 160; closed (kind 2) at first. Read from
-  /// this object itself, never a copy: is_channel_source tells the lexer by its address that a
-  /// "#read" name in it came from a channel.
-  String_or_File file_to_parse{nullptr, nullptr, nullptr, 2, 1};
+  /// The text source of 139, 159 and 160, closed (kind 2) until one of them opens it. A stream
+  /// is the dispatcher's own; a string's text is source_text. Read from this object itself,
+  /// never a copy: is_channel_source tells the lexer by its address that a "#read" name in it
+  /// came from a channel.
+  String_or_File file_to_parse{nullptr, nullptr, nullptr, String_or_File::kClosed, 1};
+  std::unique_ptr<char[]> source_text;
+  /// Reads of the text source under way (a read command in it replays a message file through
+  /// the dispatcher), during which the source is neither closed nor replaced.
+  int source_reads = 0;
   /// Replays running now (loads of 133 and "#read" channels nest, at most kMaxLoadDepth deep).
   int load_depth = 0;
   /// The kept connection of messages 75, 76 and 86, its socket stream and its address.
@@ -65,6 +71,8 @@ template <class B> struct Dispatcher {
   [[nodiscard]] static bool may_nest(const char* name);
   /// Forgets what was computed under the previous domain.
   static void forget();
+  /// Closes the text source (a stream is closed, a string's text given back); kind 2 after.
+  static void close_text_source();
 };
 
 } // namespace qov::server

@@ -2,7 +2,8 @@
 // played message by message through BUS::Wz_int_parse or BUS::Wz_parse. The first byte chooses
 // the build (bit 0); the rest is the stream, read through a pipe. Replies are dropped (the
 // channel does not write). Messages 75, 76 and 86, which connect to the host the stream names,
-// end the input instead. Fatal errors and the quit message, which end the process by design,
+// and 139, which reads the file it names (a terminal or a pipe would block), end the input
+// instead. Fatal errors and the quit message, which end the process by design,
 // are trapped through the exit handler and end the input.
 //
 // The Wz allocator never gives memory back, so every input takes its pools and cells from an
@@ -125,6 +126,7 @@ template <class B> void reset_build() {
   B::extra_end_vars() = 0;
   I::state_ = qov::fam::fresh_state<I>();
   qov::server::Dispatcher<B>::forget();
+  qov::server::Dispatcher<B>::close_text_source();
   qov::server::dispatch_state<B> = {};
   qov::sugar::pairs_state<I> = {};
   qov::sugar::sugar_state<I> = {};
@@ -158,7 +160,8 @@ template <class B> void play(BUS& bus) {
   for (int k = 0; k < kMaxMessages; ++k) {
     Messages m{};
     bus >> m;
-    if (m == MSG_WZ_PGROEBNER || m == MSG_WZ_PGROEBNER2 || m == MSG_WZ_LPGROEBNER)
+    if (m == MSG_WZ_PGROEBNER || m == MSG_WZ_PGROEBNER2 || m == MSG_WZ_LPGROEBNER ||
+        m == MSG_WZ_RMT_OPEN_FILE)
       return;
     Messages out{};
     (void)qov::server::Dispatcher<B>::parse(bus, out, m);

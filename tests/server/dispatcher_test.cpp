@@ -23,8 +23,8 @@
 
 #include <arpa/inet.h>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
 #include <random>
@@ -442,6 +442,252 @@ TYPED_TEST(DispatcherTest, SecondChannelIsKeptForOneAddress) {
   EXPECT_EQ(run.report, "") << run.out << run.err;
 }
 
+/// Canonical text of polynomials given as text in x1..x4, modulo p.
+std::string canonical_text(const std::vector<std::string>& polys, std::uint64_t p) {
+  const std::vector<std::string> vars = {"x1", "x2", "x3", "x4"};
+  std::vector<ref::IntPoly> g;
+  for (const std::string& f : polys)
+    g.push_back(ref::parse_poly(f, vars));
+  return ref::canonical(ref::Zp{p}, g, vars);
+}
+
+/// What 140 left in last_pol, sent by 161: its canonical text in x1..x4, or "zero".
+template <class T, class Step> std::string last_pol_of(const Peer& peer, Step& step) {
+  peer.send(word(MSG_WZ_RMT_SEND_LAST_POL));
+  (void)step();
+  peer.expect(MSG_WZ_NEED_SORT);
+  const std::vector<Term> t = read_poly_terms(peer, T::kPrimeField, 4);
+  (void)peer.real();
+  return t.empty() ? std::string("zero") : canonical_of({t}, T::kPrime, {"x1", "x2", "x3", "x4"});
+}
+/// What 141 left in last_lpol, sent by 166: its canonical text in x1..x4, or "empty".
+template <class T, class Step> std::string last_lpol_of(const Peer& peer, Step& step) {
+  peer.send(word(MSG_WZ_RMT_SEND_LAST_LPOL));
+  (void)step();
+  const auto l = read_list(peer, T::kPrimeField, 4);
+  return l.empty() ? std::string("empty") : canonical_of(l, T::kPrime, {"x1", "x2", "x3", "x4"});
+}
+
+TYPED_TEST(DispatcherTest, TextSourceStringsGiveTheirPolynomialsAndListsThenEndOfInput) {
+  using T = TypeParam;
+  const ref::PolyFile system = ref::read_fixture("systems/katsura-3.txt");
+  const std::vector<std::string> vars = {"x1", "x2", "x3", "x4"};
+  const std::string header = "#vars [x1, x2, x3, x4]\n#begin\n";
+  const std::string text = header + "x1*x2 + 3*x4,\n[x1 + 1, x2^2 - x3, 5*x4]\n";
+  const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    peer.send(T::domain(4));
+    for (int i = 0; i < (T::kPrimeField ? 2 : 3); ++i)
+      (void)step();
+    peer.send(cat({word(MSG_WZ_RMT_VERBOSE), word(MSG_WZ_GROEBNER), word(16), word(0),
+                   list_bytes(system.polys, T::kPrimeField, T::kPrime)}));
+    (void)step();
+    (void)step();
+    (void)read_list(peer, T::kPrimeField, 4);
+    (void)peer.real();
+    (void)peer.integer();
+    // What 140 and 141 left behind, through 161 and 166.
+    const auto last_pol = [&] { return last_pol_of<T>(peer, step); };
+    const auto last_lpol = [&] { return last_lpol_of<T>(peer, step); };
+    const auto basis_count = [&]() {
+      peer.send(word(MSG_WZ_RMT_SEND_GBASIS));
+      (void)step();
+      const std::size_t n = read_list(peer, T::kPrimeField, 4).size();
+      (void)peer.real();
+      (void)peer.integer();
+      return n;
+    };
+    const auto read_both = [&](const std::string& what) -> std::string {
+      peer.send(word(MSG_WZ_RMT_READ_POLY_FROM_FILE));
+      (void)step();
+      if (last_pol() != "zero")
+        return what + ": 140 read a polynomial";
+      peer.send(word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE));
+      (void)step();
+      return last_lpol() == "empty" ? "" : what + ": 141 read a list";
+    };
+
+    // 159: the header (the same domain: the basis is kept), then a polynomial and a list.
+    peer.send(cat({word(MSG_WZ_RMT_OPEN_FILE_STRING), atom(text)}));
+    (void)step();
+    if (basis_count() == 0)
+      return "a header of the same domain forgot the basis";
+    peer.send(word(MSG_WZ_RMT_READ_POLY_FROM_FILE));
+    (void)step();
+    if (last_pol() != canonical_text({"x1*x2 + 3*x4"}, T::kPrime))
+      return "140 differs";
+    peer.send(word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE));
+    (void)step();
+    if (last_lpol() != canonical_text({"x1 + 1", "x2^2 - x3", "5*x4"}, T::kPrime))
+      return "141 differs";
+    // At its end the source reads end of input; after 142 too.
+    if (std::string r = read_both("at the end"); !r.empty())
+      return r;
+    peer.send(word(MSG_WZ_RMT_CLOSE_FILE));
+    (void)step();
+    if (std::string r = read_both("closed"); !r.empty())
+      return r;
+    // 160 reads no header; a second 160 replaces the first string.
+    peer.send(cat({word(MSG_WZ_RMT_REOPEN_FILE_STRING), atom("[x3 - x4]"),
+                   word(MSG_WZ_RMT_REOPEN_FILE_STRING), atom("[x1 - x2, x4^3]"),
+                   word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE)}));
+    for (int i = 0; i < 3; ++i)
+      (void)step();
+    if (last_lpol() != canonical_text({"x1 - x2", "x4^3"}, T::kPrime))
+      return "160 differs";
+    // A header of another domain forgets the basis; its polynomials are then read.
+    peer.send(cat({word(MSG_WZ_RMT_OPEN_FILE_STRING), atom("#vars [y1, y2, y3]\n#begin\n[y1*y3]"),
+                   word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE)}));
+    (void)step();
+    (void)step();
+    peer.send(word(MSG_WZ_RMT_SEND_LAST_LPOL));
+    (void)step();
+    const auto l = read_list(peer, T::kPrimeField, 3);
+    if (l.size() != 1 || l[0].size() != 1 || l[0][0].first != ref::Exps{1, 0, 1})
+      return "the list of the new domain differs";
+    peer.send(word(MSG_WZ_RMT_SEND_GBASIS));
+    (void)step();
+    if (!read_list(peer, T::kPrimeField, 3).empty())
+      return "a header of another domain kept the basis";
+    (void)peer.real();
+    (void)peer.integer();
+    peer.send(word(MSG_WZ_RMT_CLOSE_FILE));
+    (void)step();
+    return "";
+  });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out << run.err;
+  for (const std::string& line :
+       {"Ouverture d'une string en lecture de longueur(" + std::to_string(text.size()) + ")\n",
+        std::string("Lit dans le fichier texte un polynome\n"),
+        std::string("Lit dans le fichier texte une liste de  polynomes\n"),
+        std::string("3 polynomes dans la liste\n"), std::string("0 polynomes dans la liste\n"),
+        std::string("Fermeture du fichier de lecture\n"),
+        std::string("Reouverture d'une string en lecture de longueur(9)\n")})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+}
+
+/// The descriptors this process has open.
+std::size_t open_descriptors() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++n;
+  return n;
+}
+
+TYPED_TEST(DispatcherTest, TextSourceFilesPlainAndCompressedMissingAndReopened) {
+  using T = TypeParam;
+  const std::vector<std::string> vars = {"x1", "x2", "x3", "x4"};
+  qov::test::TempDir dir;
+  const std::string plain = dir.path() + "/system.txt";
+  const std::string packed = dir.path() + "/packed.txt";
+  const std::string missing = dir.path() + "/missing.txt";
+  const std::string text =
+      "#vars [x1, x2, x3, x4]\n#begin\nx1*x2 + 3*x4,\n[x1 + 1, x2^2 - x3, 5*x4]\n";
+  qov::test::write_file(plain, text);
+  qov::test::write_file(packed, text);
+  ASSERT_EQ(qov::test::run_program({"gzip", "--", packed}), 0);
+  const std::string compressed = packed + ".gz";
+  ASSERT_TRUE(std::filesystem::exists(compressed));
+  const std::string polynomial = canonical_text({"x1*x2 + 3*x4"}, T::kPrime);
+  const std::string list = canonical_text({"x1 + 1", "x2^2 - x3", "5*x4"}, T::kPrime);
+  const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    peer.send(cat({T::domain(4), word(MSG_WZ_RMT_VERBOSE)}));
+    for (int i = 0; i < (T::kPrimeField ? 3 : 4); ++i)
+      (void)step();
+    const auto last_pol = [&] { return last_pol_of<T>(peer, step); };
+    const auto last_lpol = [&] { return last_lpol_of<T>(peer, step); };
+    const auto read = [&](Messages m) {
+      peer.send(word(m));
+      (void)step();
+      return m == MSG_WZ_RMT_READ_POLY_FROM_FILE ? last_pol() : last_lpol();
+    };
+    const auto open = [&](const std::string& name) {
+      peer.send(cat({word(MSG_WZ_RMT_OPEN_FILE), atom(name)}));
+      (void)step();
+    };
+    for (const std::string& name : {plain, compressed}) {
+      open(name);
+      if (read(MSG_WZ_RMT_READ_POLY_FROM_FILE) != polynomial)
+        return name + ": 140 differs";
+      if (read(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE) != list)
+        return name + ": 141 differs";
+      if (read(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE) != "empty")
+        return name + ": 141 read past the end";
+      // 142, and a second read 140 of the closed source reads end of input.
+      peer.send(word(MSG_WZ_RMT_CLOSE_FILE));
+      (void)step();
+      if (read(MSG_WZ_RMT_READ_POLY_FROM_FILE) != "zero")
+        return name + ": 140 read from the closed source";
+    }
+    // A missing file is reported and leaves the source closed, even after an open one.
+    open(plain);
+    open(missing);
+    if (read(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE) != "empty")
+      return "a missing file left the previous source open";
+    // 139 again and again closes the previous source each time (the gzip child too).
+    open(plain);
+    const std::size_t before = open_descriptors();
+    for (int i = 0; i < 20; ++i)
+      open(i % 2 == 0 ? compressed : plain);
+    if (const std::size_t after = open_descriptors(); after != before)
+      return "descriptors grew from " + std::to_string(before) + " to " + std::to_string(after);
+    if (read(MSG_WZ_RMT_READ_POLY_FROM_FILE) != polynomial)
+      return "the last of the repeated sources reads wrong";
+    peer.send(cat({word(MSG_WZ_RMT_CLOSE_FILE), word(MSG_WZ_LOOPBACK), word(MSG_WZ_SYNC)}));
+    (void)step();
+    (void)step();
+    return peer.u32() == MSG_WZ_SYNC ? "" : "the server did not go on";
+  });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out << run.err;
+  for (const std::string& line :
+       {"Can't open " + missing + " !\n", "Open " + plain + " as a parse file\n",
+        "Open " + compressed + " as a parse file\n",
+        std::string("Le fichier texte suivant est prepare pour la lecture (lecture des "
+                    "variables)\n")})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+}
+
+TYPED_TEST(DispatcherTest, TextSourceIsNotClosedOrReplacedByTheMessageFileItReads) {
+  // A read command in the string source replays a message file that holds 142 and 159: both
+  // are refused (the source is being read), and the source goes on after the command.
+  using T = TypeParam;
+  const std::vector<std::string> vars = {"x1", "x2", "x3", "x4"};
+  qov::test::TempDir dir;
+  const std::string messages = dir.path() + "/messages.bin";
+  const std::string missing = dir.path() + "/missing.bin";
+  const Bytes file = cat({word(MSG_WZ_RMT_CLOSE_FILE), word(MSG_WZ_RMT_OPEN_FILE_STRING),
+                          atom("[x2]"), word(MSG_WZ_QUIT)});
+  qov::test::write_file(messages, std::string(file.begin(), file.end()));
+  const std::string text = "#vars [x1, x2, x3, x4]\n#begin\n#read " + messages + "\n[x1 - 1]\n";
+  const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    peer.send(cat({T::domain(4), word(MSG_WZ_RMT_OPEN_FILE_STRING), atom(text),
+                   word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE),
+                   word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE), word(MSG_WZ_RMT_SEND_LAST_LPOL)}));
+    for (int i = 0; i < (T::kPrimeField ? 6 : 7); ++i)
+      (void)step();
+    const auto l = read_list(peer, T::kPrimeField, 4);
+    if (canonical_of(l, T::kPrime, vars) != canonical_text({"x1 - 1"}, T::kPrime))
+      return "the source did not go on after the read command";
+    // A read command naming a missing file is reported, and the server goes on.
+    peer.send(cat({word(MSG_WZ_RMT_REOPEN_FILE_STRING), atom("#read " + missing + "\n[x3]"),
+                   word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE),
+                   word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE)}));
+    for (int i = 0; i < 3; ++i)
+      (void)step();
+    return last_lpol_of<T>(peer, step) == canonical_text({"x3"}, T::kPrime)
+               ? ""
+               : "the source did not go on after a missing file";
+  });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out << run.err;
+  for (const std::string& line :
+       {std::string("The text source is being read: message 142 ignored\n"),
+        std::string("The text source is being read: message 159 ignored\n"),
+        "Can't open " + missing + " !\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+}
+
 TEST(DispatcherIntTest, NonDefaultPrimesAndTheOffsetWordKeepTheStream) {
   // Two working primes taken from the table away from its top: the list's residues come back
   // exactly, and 173 takes its own word, so the loopback after it is answered.
@@ -759,17 +1005,6 @@ Bytes four_names() {
   return cat({word(MSG_WZ_RMT_LIST_VARIABLES), atom("x1"), atom("x2"), atom("x3"), atom("x4")});
 }
 
-/// Open descriptors of this process.
-int open_descriptors() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/fd")) {
-    while (readdir(d) != nullptr)
-      ++n;
-    closedir(d);
-  }
-  return n;
-}
-
 TYPED_TEST(DispatcherTest, BinarySaveOverALongerFileIsRestoredMonicByLoadGbasis) {
   using T = TypeParam;
   const ref::PolyFile basis =
@@ -847,7 +1082,7 @@ TYPED_TEST(DispatcherTest, LoadCarriesOutAFileOfSetUpMessagesUpToItsQuit) {
                             list_bytes(basis.polys, T::kPrimeField, T::kPrime), word(MSG_WZ_QUIT),
                             word(MSG_WZ_set_nb_var), word(0)});
     qov::test::write_file("setup.msg", std::string(file.begin(), file.end()));
-    const int before = open_descriptors();
+    const std::size_t before = open_descriptors();
     peer.send(cat({word(MSG_WZ_RMT_VERBOSE), word(MSG_WZ_RMT_LOAD), atom("setup.msg"),
                    word(MSG_WZ_RMT_SEND_DIMENSION), word(MSG_WZ_RMT_SEND_GBASIS)}));
     for (int i = 0; i < 3; ++i)
@@ -905,7 +1140,7 @@ TYPED_TEST(DispatcherTest, FileNamesAreOpenedAsGivenOrRefusedAndTheServerGoesOn)
     for (int i = 0; i < kDomainSteps<T> + 1; ++i)
       (void)step();
     (void)peer.integer();
-    const int before = open_descriptors();
+    const std::size_t before = open_descriptors();
     for (const Case& c : refused) {
       peer.send(cat({word(c.m), atom(c.name), word(MSG_WZ_LOOPBACK), word(MSG_WZ_SYNC)}));
       (void)step();
@@ -943,7 +1178,7 @@ TYPED_TEST(DispatcherTest, AFileThatLoadsItselfStopsAtTheNestingBound) {
     WorkDir work;
     const Bytes self = cat({word(MSG_WZ_RMT_LOAD), atom("self.msg"), word(MSG_WZ_QUIT)});
     qov::test::write_file("self.msg", std::string(self.begin(), self.end()));
-    const int before = open_descriptors();
+    const std::size_t before = open_descriptors();
     peer.send(
         cat({word(MSG_WZ_RMT_LOAD), atom("self.msg"), word(MSG_WZ_LOOPBACK), word(MSG_WZ_SYNC)}));
     (void)step();
