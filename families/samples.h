@@ -198,9 +198,23 @@ template <class I> [[nodiscard]] NodeOf<I>* monomials_up_to(int d) {
   return merge_sort<I>(chain, IntOrder<NodeOf<I>>{&term_order<I>});
 }
 
+/// Most terms random_list builds (its monomials and its polynomials together).
+inline constexpr std::uint64_t kMaxRandomTerms = 2000000;
+
 /// Prints k random polynomials over the monomials of degree at most d (exactly d under
 /// want_homog) in the list form on Fortran, then ends the run.
 template <class I> [[noreturn]] void random_list(int d, int k) {
+  // d and k come from the command line: the C(n + d, n) monomials and the k polynomials over
+  // them are counted before anything is built.
+  const std::uint32_t n = I::Exp::nvars();
+  std::uint64_t monomials = d < 0 ? 0 : 1;
+  for (std::uint32_t i = 1; i <= n && d > 0 && monomials <= kMaxRandomTerms; ++i)
+    monomials = monomials * (static_cast<std::uint64_t>(d) + i) / i;
+  if (monomials > kMaxRandomTerms ||
+      (k > 0 && monomials * (static_cast<std::uint64_t>(k) + 1) > kMaxRandomTerms))
+    Fatal("random_List: %d polynomials over the monomials of degree at most %d in %u variables "
+          "need more than %llu terms\n",
+          k, d, n, static_cast<unsigned long long>(kMaxRandomTerms));
   NodeOf<I>* s = monomials_up_to<I>(d);
   typename I::List* l = nullptr;
   for (int r = 0; r < k; ++r)

@@ -1,14 +1,253 @@
-// The dispatch of the servers' actions other than the basis, and the actions of one step each.
+// The dispatch of the servers' actions other than the basis, and the actions of one step each,
+// once for both builds; ActionOps<B> forwards to each build's fixed names.
 #include "server/actions.h"
 
+#include "algorithms/lextri.h"
+#include "algorithms/shape.h"
+#include "runtime/messages.h"
+#include "runtime/named_file.h"
 #include "server/actions_detail.h"
 
+#include <cstdint>
+#include <memory>
+
 namespace qov::server {
+namespace {
+
+template <class B> struct ActionOps;
+
+template <> struct ActionOps<IntServer> {
+  using Poly = DMP__BigDexp__VGF;
+  using List = List_DMP__BigDexp__VGF;
+  static Poly canonic(Poly p) { return canonic_DMP__BigDexp__VGF(p); }
+  static Poly orbit(Poly p) { return orbit_DMP__BigDexp__VGF(p); }
+  static Poly compact(Poly p) { return compact_DMP__BigDexp__VGF_d(p); }
+  static Poly negate(Poly p) { return neg_DMP__BigDexp__VGF_d(p); }
+  static List logs(List l) { return log_List_DMP__BigDexp__VGF(l); }
+  static List linear_basis(List l) { return linear_Groebner__BigDexp__VGF_d(l); }
+  static List sqfr(Poly p) { return sqfr_DMP__BigDexp__VGF(p); }
+  static Poly sqfr_radical(Poly p) { return sqfr_radical_DMP__BigDexp__VGF(p); }
+  static List intersect(List i, List j) {
+    return intersect_SUCRE__DMP__BigDexp__VGF_dd(i, j, nullptr);
+  }
+  static List quotient(List i, List j) {
+    return quotient_SUCRE__DMP__BigDexp__VGF_dd(i, j, nullptr);
+  }
+  static void set_dim_of_basis(int d) { Wz_int_dim_of_basis = d; }
+};
+
+template <> struct ActionOps<ModpServer> {
+  using Poly = DMP__DRLDRL__GFC;
+  using List = List_DMP__DRLDRL__GFC;
+  static Poly canonic(Poly p) { return canonic_DMP__DRLDRL__GFC(p); }
+  static Poly orbit(Poly p) { return orbit_DMP__DRLDRL__GFC(p); }
+  static Poly compact(Poly p) { return compact_DMP__DRLDRL__GFC_d(p); }
+  // In the prime field -1 is p - 1: the same scaling as the integer build's residue-wise -1.
+  static Poly negate(Poly p) { return neg_DMP__DRLDRL__GFC_d(p); }
+  static List logs(List l) { return log_List_DMP__DRLDRL__GFC(l); }
+  static List linear_basis(List l) { return linear_Groebner__DRLDRL__GFC_d(l); }
+  static List sqfr(Poly p) { return sqfr_DMP__DRLDRL__GFC(p); }
+  static Poly sqfr_radical(Poly p) { return sqfr_radical_DMP__DRLDRL__GFC(p); }
+  static List intersect(List i, List j) {
+    return intersect_SUCRE__DMP__DRLDRL__GFC_dd(i, j, nullptr);
+  }
+  static List quotient(List i, List j) {
+    return quotient_SUCRE__DMP__DRLDRL__GFC_dd(i, j, nullptr);
+  }
+  static void set_dim_of_basis(int d) { Wz_dim_of_basis = d; }
+};
+
+template <class B> struct TableActions : Run<B> {
+  using R = Run<B>;
+  using Ops = MainOps<B>;
+  using A = ActionOps<B>;
+  using List = typename Ops::List;
+  using Poly = typename A::Poly;
+
+  static Poly first(List l) { return l ? l->element : nullptr; }
+
+  /// Fatal unless l holds at least n polynomials: the action takes them by position.
+  static void need(unsigned letter, List l, unsigned n) {
+    unsigned k = 0;
+    for (List c = l; c && k < n; c = c->next)
+      ++k;
+    if (k < n)
+      Fatal("Action %c needs at least %u polynomials\n", static_cast<char>(letter), n);
+  }
+
+  /// The pipe header with prefix, then the display of l and its newline.
+  static void headed_display(const char* prefix, List& l) {
+    R::pipe_header(prefix);
+    R::display(l);
+    R::label("\n");
+  }
+
+  /// The list as a message file "output" in the working directory, closed by QUIT. The opener
+  /// refuses a symbolic link there (reported; the run goes on) and truncates an older file.
+  static void save(List list) {
+    Output("\nSauve en binaire dans output\n");
+    std::unique_ptr<WBUS> file = qov::rt::open_named_writer("output");
+    if (!file)
+      return;
+    Ops::save(*file, list);
+    *file << MSG_WZ_QUIT;
+    file->kill();
+  }
+
+  static void homogenise(List& list) {
+    list = homog_d(list, static_cast<int>(Ops::nvars()) - 1);
+    R::show("Homog: ", list);
+  }
+
+  /// The Hilbert lines of the input taken as a basis.
+  static void hilbert(List list) {
+    if (list)
+      R::hilbert_lines(list);
+  }
+
+  /// The orbit forms of every polynomial; consing reverses the order.
+  static void compact(List& list) {
+    const BuildFlags& o = R::options();
+    List result = nullptr;
+    for (List c = list; c; c = c->next) {
+      Poly p = o.want_map_canonic ? A::canonic(c->element)
+               : o.want_map_orbit ? A::orbit(c->element)
+                                  : A::compact(c->element);
+      result = qov::fam::cons<typename B::Family>(p, result);
+    }
+    headed_display("#properties [Compact, ", result);
+  }
+
+  /// The two-step decomposition, keeping the last three variables (prime-field build).
+  static void decompose(List list, float t0) {
+    if constexpr (B::kPrimeField) {
+      const std::uint32_t n = Ops::nvars();
+      // Fewer than three variables leave none to eliminate.
+      const std::uint32_t k = n > 3 ? n - 3 : 0;
+      List_List_DMP__DRLDRL__GFC sets =
+          want_minimal ? decomp_2steps_minimal(list, k) : decomp_2steps(list, k);
+      R::want_to_save = 1;
+      if (!want_quiet)
+        R::label("Output: ");
+      R::show_sets(sets);
+      const double t = static_cast<double>(delay() - t0);
+      if (want_pipe)
+        Stderr("#C Time for decomposing %.2f sec\n", t);
+      else
+        Output("#C Time for decomposing %.2f sec\n", t);
+    }
+  }
+
+  static void useful_part(List list) {
+    if constexpr (B::kPrimeField)
+      (void)extract_useful_part(list);
+  }
+
+  static void useless_part(List list) {
+    if constexpr (B::kPrimeField)
+      list = extract_useless_part(list);
+    R::display(list);
+    R::label("\n");
+  }
+
+  /// The Hilbert series of the input taken as it is: pairs of every reachable degree skipped.
+  static void hilbert_include(List list) {
+    R::want_to_save = 1;
+    want_fake = 1;
+    want_dGroebner = 1000000;
+    want_dGroebner_min = 99999;
+    list = Ops::groebner(list);
+    R::pipe_header("#properties [Hilbert, ");
+    if (!list)
+      return;
+    R::with_hilbert(list, [](const typename Ops::Hilb* numerator, const typename Ops::Hilb* reduced,
+                             std::int32_t dim, std::int32_t deg) {
+      Output("\n[");
+      Ops::print_hilbert(numerator);
+      Output(",");
+      Ops::print_hilbert(reduced);
+      Output(",%d,%d]%s\n", dim, deg, R::options().end_of_math);
+    });
+  }
+
+  /// The intersection with, or the quotient by, the list that follows in the source.
+  static void intersect(List list, String_or_File& source) {
+    List second = Ops::parse(source);
+    // The header comes first: the integer build's intersection and quotient end the run.
+    R::pipe_header("#properties [GB, ");
+    List result = want_quotient ? A::quotient(list, second) : A::intersect(list, second);
+    Fortran << result;
+    Fortran << "\n";
+  }
+
+  static void log_analysis(List list, float t0) {
+    analyse_system(A::linear_basis(A::logs(list)));
+    A::set_dim_of_basis(-1);
+    Output("#C Serveur: %.2f sec\n", static_cast<double>(delay() - t0));
+  }
+
+  /// Ends the run: the factorisation is not built in.
+  static void factor(List list) { (void)ntl_factor(first(list), want_ntl_squarefree); }
+
+  static void real_roots(List list) {
+    const unsigned roots = static_cast<unsigned>(uspensky(first(list)));
+    if (!want_pipe2)
+      Output("# %u real root(s)\n", roots);
+  }
+
+  static void squarefree(List list) {
+    if (want_squarefreedecompform)
+      list = A::sqfr(first(list));
+    else if (list)
+      list->element = A::sqfr_radical(list->element);
+    headed_display("#properties [GB, ", list);
+  }
+
+  static void unform(List list) {
+    List result = GSL_unform(list);
+    headed_display("#properties [GB, ", result);
+  }
+
+  /// [p1, p2, p3, rest...] gives [multZ(p1, -p2, p3, rest, m), m].
+  static void mult_z(List list) {
+    need('V', list, 3);
+    typename B::Coef m{};
+    List rest = list->next->next;
+    Poly q = multZ(list->element, A::negate(list->next->element), rest->element, rest->next, m);
+    List result = qov::fam::cons<typename B::Family>(
+        q, qov::fam::cons<typename B::Family>(Ops::constant(m), List{}));
+    headed_display("#properties [Inverse, ", result);
+  }
+
+  static void nbody(List list) {
+    need('W', list, 2);
+    List result = traitement_nbody(list->element, list->next->element, list->next->next);
+    headed_display("#properties [Inverse, ", result);
+  }
+
+  /// The matrix of the input and the list that follows in the source.
+  static void matrix(List list, String_or_File& source) {
+    List second = Ops::parse(source);
+    std::uint32_t size = 0;
+    auto rows = construct_Matrix(list, second, size);
+    if (want_pipe) {
+      Output("#matrix [%u,%u]\n", size, size);
+      Output("%s", state_of<B>.parser.memo_header);
+      Ops::header_coefficients();
+      Output("\n#list\n");
+    }
+    Fortran << rows;
+    Fortran << "\n";
+  }
+};
+
+} // namespace
 
 template <class B>
 void run_action(unsigned letter, typename MainOps<B>::List& list, String_or_File& source,
                 float t0) {
   using Detail = DetailActions<B>;
+  using T = TableActions<B>;
   switch (letter) {
   case 'c':
     Detail::change_order(list, source, t0);
@@ -24,6 +263,57 @@ void run_action(unsigned letter, typename MainOps<B>::List& list, String_or_File
     return;
   case 'l':
     Detail::triangular(list, source, t0);
+    return;
+  case 'h':
+    T::homogenise(list);
+    return;
+  case 'p':
+    T::hilbert(list);
+    return;
+  case 's':
+    T::save(list);
+    return;
+  case 'C':
+    T::compact(list);
+    return;
+  case 'D':
+    T::decompose(list, t0);
+    return;
+  case 'G':
+    T::useful_part(list);
+    return;
+  case 'H':
+    T::hilbert_include(list);
+    return;
+  case 'I':
+    T::intersect(list, source);
+    return;
+  case 'L':
+    T::log_analysis(list, t0);
+    return;
+  case 'N':
+    T::factor(list);
+    return;
+  case 'P':
+    T::useless_part(list);
+    return;
+  case 'R':
+    T::real_roots(list);
+    return;
+  case 'S':
+    T::squarefree(list);
+    return;
+  case 'U':
+    T::unform(list);
+    return;
+  case 'V':
+    T::mult_z(list);
+    return;
+  case 'W':
+    T::nbody(list);
+    return;
+  case 'Z':
+    T::matrix(list, source);
     return;
   default:
     Output("Unknown type %c of file!\n", static_cast<char>(letter));

@@ -222,7 +222,7 @@ template <class B> struct Main : Run<B> {
       show("Output: ", basis);
       if (!want_quiet)
         Output("       Nb sol: %d Sp dim: %u Serveur: %.2f sec\n", Ops::dim_of_basis(),
-               sparse_dim(basis), static_cast<double>(t6 - t5 + extra));
+               Base::sparse_dimension(basis), static_cast<double>(t6 - t5 + extra));
       if (want_hilbert)
         hilbert_lines(basis);
       if (options().want_statistics)
@@ -285,7 +285,8 @@ template <class B> struct Main : Run<B> {
     show("Output: ", basis);
     if (!want_quiet)
       Output("       Nb sol: %d Sp dim: %u Serveur: %.2f sec + %.2f sec\n", Ops::dim_of_basis(),
-             sparse_dim(basis), static_cast<double>(t8 - t7), static_cast<double>(aux_cpu));
+             Base::sparse_dimension(basis), static_cast<double>(t8 - t7),
+             static_cast<double>(aux_cpu));
     if (options().want_statistics)
       Signals<B>::display_stats(basis);
     if (want_hilbert)

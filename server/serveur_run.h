@@ -66,6 +66,8 @@ template <> struct MainOps<IntServer> {
   }
   static DMP__BigDexp__VGF constant(VGF c) { return Coerce_from_VGF_DMP__BigDexp__VGF_d(c); }
   static List eval_var_one(List l, int i) { return eval_var_one_DMP__BigDexp__VGF_d(l, i); }
+  static void gather_monomials(DMP__BigDexp__VGF p) { sparse_dim_DMP__BigDexp__VGF(p); }
+  static std::uint32_t count_monomials() { return compute_sparse_dim_DMP__BigDexp__VGF(); }
   static unsigned nvars() { return internal_nb_var_BigDexp; }
   static void replay_message(BUS& bus, Messages& out, Messages m) { bus.Wz_int_parse(out, m); }
   static int dim_of_basis() { return Wz_int_dim_of_basis; }
@@ -111,6 +113,8 @@ template <> struct MainOps<ModpServer> {
   }
   static DMP__DRLDRL__GFC constant(unsigned c) { return Coerce_from_GFC_DMP__DRLDRL__GFC_d(c); }
   static List eval_var_one(List l, int i) { return eval_var_one_DMP__DRLDRL__GFC_d(l, i); }
+  static void gather_monomials(DMP__DRLDRL__GFC p) { sparse_dim_DMP__DRLDRL__GFC(p); }
+  static std::uint32_t count_monomials() { return compute_sparse_dim_DMP__DRLDRL__GFC(); }
   static unsigned nvars() { return internal_nb_var_DRLDRL; }
   static void replay_message(BUS& bus, Messages& out, Messages m) { bus.Wz_parse(out, m); }
   static int dim_of_basis() { return Wz_dim_of_basis; }
@@ -190,30 +194,48 @@ template <class B> struct Run {
     Output("]\n\n#%s\n", options().message_Qov);
   }
 
-  static void hilbert_lines(List basis) {
+  /// Calls print(N, R, dim, deg) with the Hilbert series of basis (its numerator N and reduced
+  /// numerator R, which may be N itself), then gives both chains back once.
+  template <class Print> static void with_hilbert(List basis, Print print) {
     typename Ops::Hilb* reduced = nullptr;
     std::int32_t dim = 0;
     std::int32_t deg = 0;
     typename Ops::Hilb* numerator = compute_Hilbert(basis, reduced, dim, deg);
-    if (want_quiet) {
-      if (options().want_hilbert_poly) {
-        Output("#C Hilbert ");
-        Ops::print_hilbert(reduced);
-        Output("\n");
-      }
-      Output("#C Dimension %d   Degree %d\n", dim, deg);
-    } else {
-      Output("\n");
-      Ops::print_hilbert(numerator);
-      Output("\n");
-      Ops::print_hilbert(reduced);
-      Output("\nDim : %d\n", dim);
-      Output("\nDeg : %d\n", deg);
-    }
+    print(numerator, reduced, dim, deg);
     if (reduced && reduced != numerator)
       Ops::kill_hilbert(reduced);
     if (numerator)
       Ops::kill_hilbert(numerator);
+  }
+
+  static void hilbert_lines(List basis) {
+    with_hilbert(basis, [](const typename Ops::Hilb* numerator, const typename Ops::Hilb* reduced,
+                           std::int32_t dim, std::int32_t deg) {
+      if (want_quiet) {
+        if (options().want_hilbert_poly) {
+          Output("#C Hilbert ");
+          Ops::print_hilbert(reduced);
+          Output("\n");
+        }
+        Output("#C Dimension %d   Degree %d\n", dim, deg);
+      } else {
+        Output("\n");
+        Ops::print_hilbert(numerator);
+        Output("\n");
+        Ops::print_hilbert(reduced);
+        Output("\nDim : %d\n", dim);
+        Output("\nDeg : %d\n", deg);
+      }
+    });
+  }
+
+  /// The number of distinct monomials of a basis. The family's sparse_dim counts lists of
+  /// sentinel-headed polynomials and so would skip every leading term of a basis.
+  static std::uint32_t sparse_dimension(List basis) {
+    for (List c = basis; c; c = c->next)
+      if (c->element)
+        Ops::gather_monomials(c->element);
+    return Ops::count_monomials();
   }
 
   /// The normal end: the -save file complete and cut, status 0.

@@ -339,6 +339,25 @@ TEST(DerivedModes, PositiveDimensionAndNoShapePositionAreHostErrors) {
   EXPECT_GE(discarded, 3u) << err;
 }
 
+TEST(DerivedModes, AFatalErrorInsideTheCommandPutsBackTheCallersBlocksAndSwitches) {
+  const PolyFile sys = read_fixture("systems/twisted-cubic-block1.txt");
+  ASSERT_EQ(sys.block1, 1);
+  IntSession s(4, 1);
+  s.stage_all(sys.polys);
+  const qov::ExposLayout before = qov::expos_layout<IntBuild>;
+  const int raw = qov::g_print<IntBuild>.Qov_want_raw_output;
+  IntCall call;
+  call.options = options(QOV_COMPUTE_RRFORM);
+  const olvex::CallResult r = s.compute(call);
+  ASSERT_TRUE(r.raised);
+  EXPECT_EQ(r.error.rfind("The basis is not zero-dimensional: ", 0), 0u) << r.error;
+  const qov::ExposLayout& after = qov::expos_layout<IntBuild>;
+  EXPECT_EQ(after.var_second_block, before.var_second_block);
+  EXPECT_EQ(after.sz_Expos, before.sz_Expos);
+  EXPECT_EQ(qov::g_print<IntBuild>.Qov_want_raw_output, raw);
+  EXPECT_EQ(qov::g_interface<IntBuild>.want_lift, 1);
+}
+
 /// Rows of prime 1 set to zero in the first change of ordering: its sparse FGLM gives up.
 int g_spoiled = 0;
 void spoil_prime_one(int k, int d, int*, int* nosp, unsigned* cfs) {

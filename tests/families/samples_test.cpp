@@ -318,6 +318,13 @@ TYPED_TEST(FamilySamplesDeathTest, TheRandomSystemIsPrintedAndEndsTheRun) {
   QOV_EXPECT_WZ_FATAL(run(2, 1, 0), "(^|\n)\\[[^],]+\\]\n#error \\(fatal\\): fin temporaire\n");
   QOV_EXPECT_WZ_FATAL(run(2, 3, 1),
                       "(^|\n)\\[[^],]+,[^],]+,[^],]+\\]\n#error \\(fatal\\): fin tempo");
+  // Sizes from the command line are counted first: C(3002, 2) monomials, or 6 monomials times
+  // a million polynomials, are refused before anything is built.
+  QOV_EXPECT_WZ_FATAL(run(3000, 1, 0),
+                      "random_List: 1 polynomials over the monomials of degree at most 3000 in 2 "
+                      "variables need more than 2000000 terms\n");
+  QOV_EXPECT_WZ_FATAL(run(2, 1000000, 0), "random_List: 1000000 polynomials .* need more than");
+  QOV_EXPECT_WZ_FATAL(run(2000000000, 2000000000, 0), "need more than 2000000 terms");
 }
 
 } // namespace

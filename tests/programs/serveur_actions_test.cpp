@@ -279,6 +279,12 @@ INSTANTIATE_TEST_SUITE_P(
          {"-pipe", "-display"},
          "#vars [x,y]\n#list\n[x+1,y^2]\n",
          kModpHeader + "\n#list\n[y^2,x+1]\n"},
+        // -NTL: the working primes, then each polynomial's dense coefficients, lowest first.
+        {"ntl_int",
+         false,
+         {"-quiet", "-NTL"},
+         "#vars [x]\n#list\n[x^2+3,2*x+1]\n",
+         " 4294967291 \n[ 1 2]\n[ 3 0 1]\n"},
         {"ntl_modp",
          true,
          {"-quiet", "-NTL"},

@@ -1,12 +1,17 @@
-// Reading back what the server programs print: the items of a bracketed list in the Fortran
-// form, their canonical text, and the canonical text of a fixture basis.
+// What the server program tests share: the items of printed lists and lists of lists, their
+// canonical text, fixture bases, series and triangular sets, masked times, per-test temporaries.
 #pragma once
 
 #include "tests/support/ref_poly.h"
 #include "tests/support/triangular_sets.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -65,6 +70,57 @@ inline std::string residue_text(const std::string& item, std::size_t j) {
 inline std::string fixture_basis(const std::string& system, std::uint64_t p) {
   const ref::PolyFile f = ref::read_fixture("bases/" + system + ".p" + std::to_string(p) + ".txt");
   return ref::canonical(ref::Zp{p}, f.polys, f.vars);
+}
+
+// The coefficients of a series numerator printed in T ("1-T-T^2+T^4"), lowest degree first.
+inline std::vector<long> series(const std::string& text) {
+  const qov::ref::IntPoly f = qov::ref::parse_poly(text, {"T"});
+  std::map<int, long> by_degree;
+  for (const auto& [e, c] : f.terms)
+    by_degree[e[0]] += c.get_si();
+  std::vector<long> coefficients(by_degree.empty() ? 0 : by_degree.rbegin()->first + 1, 0);
+  for (const auto& [d, c] : by_degree)
+    coefficients[static_cast<std::size_t>(d)] = c;
+  return coefficients;
+}
+
+// The text with every time ("12.34 sec") masked as "T sec".
+inline std::string mask_times(const std::string& text) {
+  std::string out;
+  std::size_t k = 0;
+  while (k < text.size()) {
+    std::size_t j = k;
+    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])))
+      ++j;
+    const bool time = j > k && j + 7 <= text.size() && text[j] == '.' &&
+                      std::isdigit(static_cast<unsigned char>(text[j + 1])) &&
+                      std::isdigit(static_cast<unsigned char>(text[j + 2])) &&
+                      text.compare(j + 3, 4, " sec") == 0;
+    if (time) {
+      out += "T sec";
+      k = j + 7;
+    } else {
+      const std::size_t next = std::max(j, k + 1);
+      out.append(text, k, next - k);
+      k = next;
+    }
+  }
+  return out;
+}
+
+inline void write_file(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+/// A path of the temporary folder named after prefix, the running test (CTest runs the tests
+/// of one suite side by side) and name.
+inline std::string per_test_temp(const std::string& prefix, const std::string& name) {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string stem = std::string(test->test_suite_name()) + "_" + test->name();
+  for (char& c : stem)
+    if (c == '/')
+      c = '_';
+  return testing::TempDir() + prefix + stem + "_" + name;
 }
 
 /// The lists of the printed list of lists ("[[p,q],[r]]", or "[]") that begins at or after from.

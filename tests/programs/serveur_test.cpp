@@ -220,6 +220,19 @@ TEST(ServeurSignals, TermEndsCleanlyAndCutsTheSaveFile) {
   EXPECT_NE(l.out.find("Exit serveur \n"), std::string::npos) << l.out;
 }
 
+// Two SIGTERMs in a row: whichever ends the run, the text comes once and the status is 0.
+TEST(ServeurSignals, SecondTermEndsOnceToo) {
+  Program p(kModp, {"-block", "7", "7"});
+  ASSERT_TRUE(p.wait_for("[2]", true));
+  p.signal(SIGTERM);
+  p.signal(SIGTERM);
+  const ProgramResult r = p.finish();
+  EXPECT_EQ(r.status, 0);
+  const std::size_t exit = r.out.find("Exit serveur \n");
+  ASSERT_NE(exit, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Exit serveur", exit + 1), std::string::npos) << r.out;
+}
+
 TEST(ServeurSignals, SegvIsFatal) {
   Program p = cyclic7();
   ASSERT_TRUE(p.wait_for("["));

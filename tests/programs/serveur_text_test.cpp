@@ -21,8 +21,10 @@ namespace {
 using qov::test::canonical_items;
 using qov::test::fixture_basis;
 using qov::test::list_items;
+using qov::test::mask_times;
 using qov::test::ProgramResult;
 using qov::test::run_program;
+using qov::test::series;
 
 const std::string kInt = QOV_SERVEUR_INT;
 const std::string kModp = QOV_SERVEUR_MODP;
@@ -69,18 +71,6 @@ std::vector<std::string> fixture_vars(const std::string& system) {
   return vars;
 }
 
-// The coefficients of a series numerator printed in T ("1-T-T^2+T^4"), lowest degree first.
-std::vector<long> series(const std::string& text) {
-  const qov::ref::IntPoly f = qov::ref::parse_poly(text, {"T"});
-  std::map<int, long> by_degree;
-  for (const auto& [e, c] : f.terms)
-    by_degree[e[0]] += c.get_si();
-  std::vector<long> coefficients(by_degree.empty() ? 0 : by_degree.rbegin()->first + 1, 0);
-  for (const auto& [d, c] : by_degree)
-    coefficients[static_cast<std::size_t>(d)] = c;
-  return coefficients;
-}
-
 std::vector<long> fixture_series(const std::string& system, const std::string& key) {
   for (const std::string& line : fixture_lines("hilbert/" + system + ".p65521.txt"))
     if (line.rfind(key + ": ", 0) == 0) {
@@ -91,30 +81,6 @@ std::vector<long> fixture_series(const std::string& system, const std::string& k
       return values;
     }
   return {};
-}
-
-// The text with every time ("12.34 sec") masked as "T sec".
-std::string mask_times(const std::string& text) {
-  std::string out;
-  std::size_t k = 0;
-  while (k < text.size()) {
-    std::size_t j = k;
-    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])))
-      ++j;
-    const bool time = j > k && j + 7 <= text.size() && text[j] == '.' &&
-                      std::isdigit(static_cast<unsigned char>(text[j + 1])) &&
-                      std::isdigit(static_cast<unsigned char>(text[j + 2])) &&
-                      text.compare(j + 3, 4, " sec") == 0;
-    if (time) {
-      out += "T sec";
-      k = j + 7;
-    } else {
-      const std::size_t next = std::max(j, k + 1);
-      out.append(text, k, next - k);
-      k = next;
-    }
-  }
-  return out;
 }
 
 class ReadRun : public testing::TestWithParam<std::tuple<Build, const char*>> {};

@@ -1,0 +1,512 @@
+// The one-step actions of the text-file run in both server programs: golden outputs on small
+// inputs, the Hilbert series against the fixtures, the intersection and quotient against the
+// fixtures, homogenisation against separate polynomial code, and the fatal paths.
+#include "tests/programs/serveur_output.h"
+#include "tests/support/hilbert_fixture.h"
+#include "tests/support/program_driver.h"
+#include "tests/support/ref_poly.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using qov::test::canonical_items;
+using qov::test::list_items;
+using qov::test::mask_times;
+using qov::test::ProgramResult;
+using qov::test::run_program;
+using qov::test::series;
+using qov::test::write_file;
+
+const std::string kInt = QOV_SERVEUR_INT;
+const std::string kModp = QOV_SERVEUR_MODP;
+
+std::string temp(const std::string& name) {
+  return qov::test::per_test_temp("serveur_table_actions_", name);
+}
+
+/// Runs program on the text input with the options (-read added last).
+ProgramResult run_on(const std::string& program, std::vector<std::string> options,
+                     const std::string& input) {
+  static int serial = 0;
+  const std::string path = temp("in" + std::to_string(serial++) + ".txt");
+  write_file(path, input);
+  options.push_back("-read");
+  options.push_back(path);
+  ProgramResult r = run_program(program, options);
+  std::remove(path.c_str());
+  return r;
+}
+
+/// The polynomials of a fixture file (its lines that are not comments), with its variables.
+struct FixtureList {
+  std::vector<std::string> vars;
+  std::vector<std::string> polys;
+};
+
+FixtureList fixture_list(const std::string& name) {
+  std::ifstream in(qov::ref::data_path("fixtures/" + name));
+  EXPECT_TRUE(in.good()) << name;
+  FixtureList f;
+  const std::string vars = "# vars: ";
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(vars, 0) == 0)
+      line = line.substr(vars.size());
+    else if (line.empty() || line[0] == '#')
+      continue;
+    if (f.vars.empty()) {
+      std::stringstream names(line);
+      for (std::string v; std::getline(names, v, ',');)
+        f.vars.push_back(v);
+    } else {
+      f.polys.push_back(line);
+    }
+  }
+  return f;
+}
+
+std::string bracketed(const std::vector<std::string>& polys) {
+  std::string text = "[";
+  for (std::size_t k = 0; k < polys.size(); ++k)
+    text += (k ? ",\n" : "") + polys[k];
+  return text + "]\n";
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t k = 0; k < names.size(); ++k)
+    text += (k ? "," : "") + names[k];
+  return text;
+}
+
+// ---- golden outputs
+
+struct Golden {
+  const char* name;
+  const std::string* program;
+  std::vector<std::string> options;
+  const char* input;
+  int status;
+  const char* out; ///< the standard output, times masked
+};
+
+const char* const kXyz = "#vars [x,y,z]\n#list\n[x, y*z]\n";
+const char* const kXy = "#vars [x,y]\n#list\n[x*y, y^2-x]\n";
+const char* const kPipeInt = "#vars [x,y]\n\n\n#modulo <4294967291 >\n";
+const char* const kPipeModp = "#vars [x,y]\n\n#coeffring modulo 65521\n";
+
+const Golden kGolden[] = {
+    // 'C': the forms come back in the reverse of the list's order, that is the input's.
+    {"C_orbit_int", &kInt, {"-map-orbit"}, kXyz, 0, "[x+y+z,x*y+x*z+y*z]\n"},
+    {"C_canonic_modp", &kModp, {"-map-canonic"}, kXyz, 0, "[x,x*y]\n"},
+    {"C_compact_pipe_modp",
+     &kModp,
+     {"-pipe", "-map-compact"},
+     "#vars [x,y]\n#list\n[x+y, x^2*y+x*y^2]\n",
+     0,
+     "#vars [x,y]\n\n#coeffring modulo 65521\n#properties [Compact, DRLDRL(2,0)]\n\n#list\n"
+     "[x,x^2*y]\n"},
+    // 'D', 'G' in the integer build: nothing at all; 'P' there: the input list.
+    {"D_int", &kInt, {"-split"}, kXyz, 0, ""},
+    {"G_int", &kInt, {"-prepare-shape"}, kXyz, 0, ""},
+    {"P_int", &kInt, {"-prepare-useless"}, kXyz, 0, "[y*z,x]\n"},
+    // 'D' keeps the last three of the six variables (-split adds one in front and one at the
+    // end): x2 + x3 is not free of the first three and nothing is left to decompose.
+    {"D_modp",
+     &kModp,
+     {"-split"},
+     "#vars [x1,x2,x3,x4]\n#list\n[x2+x3]\n",
+     0,
+     "[]\n#C Time for decomposing T sec\n"},
+    {"D_pipe_modp",
+     &kModp,
+     {"-pipe", "-split"},
+     "#vars [x1,x2,x3,x4]\n#list\n[x2+x3]\n",
+     0,
+     "[]\n"},
+    {"G_empty_modp",
+     &kModp,
+     {"-prepare-shape"},
+     "#vars [x,y]\n#list\n[]\n",
+     0,
+     "[]\n#coeffring modulo 65521\n#listlist\n[]\n"},
+    {"P_empty_modp", &kModp, {"-prepare-useless"}, "#vars [x,y]\n#list\n[]\n", 0, "[]\n"},
+    // The main-variable paths of the prime-field build end with its fatal error.
+    {"G_modp",
+     &kModp,
+     {"-prepare-shape"},
+     "#vars [x,y]\n#list\n[x]\n",
+     3,
+     "[#error (fatal): Pas fait mainVariable_DRLDRL !\n"},
+    {"P_modp",
+     &kModp,
+     {"-prepare-useless"},
+     "#vars [x,y]\n#list\n[x]\n",
+     3,
+     "#error (fatal): Pas fait mainVariable_DRLDRL !\n"},
+    // 'I': the integer build has no intersection; its display variant gives the generators
+    // t*I and (1 - t)*f unreduced (t the first variable, which the input leaves free).
+    {"I_int",
+     &kInt,
+     {"-intersect"},
+     "#vars [x,y]\n#list\n[x*y]\n[x]\n",
+     3,
+     "#error (fatal): Intersection and quotient need the prime-field build\n"},
+    {"I_pipe_int",
+     &kInt,
+     {"-pipe", "-quotient"},
+     "#vars [x,y]\n#list\n[x*y]\n[x]\n",
+     3,
+     "#vars [x,y]\n\n\n#modulo <4294967291 >\n#properties [GB, BigDexp(2)]\n\n#list\n"
+     "#error (fatal): Intersection and quotient need the prime-field build\n"},
+    {"I_display_int",
+     &kInt,
+     {"-quotient-display"},
+     "#vars [t,x,y]\n#list\n[x*y, y^2-x]\n[x*y]\n",
+     0,
+     "[t*y^2+4294967290*t*x,t*x*y,4294967290*t*x*y+x*y]\n"},
+    {"I_display_modp",
+     &kModp,
+     {"-quotient-display"},
+     "#vars [x,y]\n#list\n[x*y, y^2-x]\n[x*y]\n",
+     0,
+     "[hy*y^2+65520*hy*x,hy*x*y,65520*hy*x*y+x*y]\n"},
+    {"I_pipe_modp",
+     &kModp,
+     {"-pipe", "-intersect"},
+     "#vars [x,y]\n#list\n[x*y, y^2-x]\n[x*y]\n",
+     0,
+     "#vars [x,y]\n\n#coeffring modulo 65521\n#properties [GB, DRLDRL(2)]\n\n#list\n[x*y]\n"},
+    // A second list that is not there is the empty list.
+    {"I_no_second_modp", &kModp, {"-intersect"}, "#vars [x,y]\n#list\n[x*y]\n", 0, "[]\n"},
+    {"L_int", &kInt, {"-log"}, kXy, 0, "#weights <4294967289 1 >\n#C Serveur: T sec\n"},
+    {"R_int", &kInt, {"-uspensky"}, kXy, 0, "# 0 real root(s)\n"},
+    {"R_pipe2_modp", &kModp, {"-pipe2", "-uspensky"}, kXy, 0, ""},
+    // 'S': the square-free stubs answer the zero polynomial and the empty list.
+    {"S_modp", &kModp, {"-sqfr"}, kXy, 0, "[0,x*y]\n"},
+    {"S_empty_int", &kInt, {"-sqfr"}, "#vars [x,y]\n#list\n[]\n", 0, "[]\n"},
+    {"S_decomp_pipe_int",
+     &kInt,
+     {"-pipe", "-sqfr-decomp"},
+     kXy,
+     0,
+     "#vars [x,y]\n\n\n#modulo <4294967291 >\n#properties [GB, BigDexp(2)]\n\n#list\n[]\n"},
+    // 'U': x^3 + y with f = y^2 + y + 1: the tail times the inverse of f' made monic,
+    // y / (y + 1/2) = 21841*y + 43682 modulo f and 65521 (worked out by hand).
+    {"U_modp",
+     &kModp,
+     {"-unrr"},
+     "#vars [x,y]\n#list\n[y^2+y+1, x^3+y]\n",
+     0,
+     "[x^3+21841*y+43682,y^2+y+1]\n"},
+    {"U_int",
+     &kInt,
+     {"-unrr"},
+     "#vars [x,y]\n#list\n[y^2+y+1, x^3+y]\n",
+     3,
+     "#error (fatal): inverse_decomp_step1_DMP__BigDexp__VGF not done\n"},
+    // 'V' on [p1, p2, p3, L0, L1] (the list is the input reversed): p1 * (L0*x + L1) modulo
+    // -p2 = x^2 - 2 is y*(x^2 + 1) = 3*y, whose normal form by p3 = y - 1 is 3, multiplier 1.
+    {"V_int", &kInt, {"-multZ"}, "#vars [x,y]\n#list\n[1, x, y-1, x^2-2, y]\n", 0, "[3,1]\n"},
+    {"V_pipe_modp",
+     &kModp,
+     {"-pipe", "-multZ"},
+     "#vars [x,y]\n#list\n[1, x, y-1, x^2-2, y]\n",
+     0,
+     "#vars [x,y]\n\n#coeffring modulo 65521\n#properties [Inverse, DRLDRL(2,0)]\n\n#list\n"
+     "[3,1]\n"},
+    {"V_short_int",
+     &kInt,
+     {"-multZ"},
+     "#vars [x,y]\n#list\n[x, y]\n",
+     3,
+     "#error (fatal): Action V needs at least 3 polynomials\n"},
+    {"V_empty_modp",
+     &kModp,
+     {"-multZ"},
+     "#vars [x,y]\n#list\n[]\n",
+     3,
+     "#error (fatal): Action V needs at least 3 polynomials\n"},
+    {"W_short_int",
+     &kInt,
+     {"-nbody"},
+     "#vars [x,y]\n#list\n[y]\n",
+     3,
+     "#error (fatal): Action W needs at least 2 polynomials\n"},
+    {"W_short_modp",
+     &kModp,
+     {"-nbody"},
+     "#vars [x,y]\n#list\n[]\n",
+     3,
+     "#error (fatal): Action W needs at least 2 polynomials\n"},
+    // 'Z': staircase {1, x} of x^2 - y in the first block; x*1 = x, x*x = y.
+    {"Z_modp",
+     &kModp,
+     {"-robot"},
+     "#vars [x][y]\n#list\n[x^2-y]\n[y^2-2]\n",
+     0,
+     "#C Escalier 1+x\n[[0,1],[y,0]]\n"},
+    {"Z_pipe_modp",
+     &kModp,
+     {"-pipe", "-robot"},
+     "#vars [x][y]\n#list\n[x^2-y]\n[y^2-2]\n",
+     0,
+     "#C Escalier 1+x\n#matrix [2,2]\n#coeffring modulo 65521\n\n#list\n[[0,1],[y,0]]\n"},
+};
+
+class TableActions : public testing::TestWithParam<Golden> {};
+
+TEST_P(TableActions, GoldenOutput) {
+  const Golden& g = GetParam();
+  std::vector<std::string> options{"-quiet"};
+  options.insert(options.end(), g.options.begin(), g.options.end());
+  const ProgramResult r = run_on(*g.program, options, g.input);
+  EXPECT_EQ(r.status, g.status) << r.out << r.err;
+  EXPECT_EQ(mask_times(r.out), g.out) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Serveur, TableActions, testing::ValuesIn(kGolden),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// ---- results against the fixtures and separate code
+
+struct Build {
+  const char* label;
+  const std::string* program;
+  std::uint64_t prime;
+};
+const Build kBuilds[] = {{"int", &kInt, 4294967291u}, {"modp", &kModp, 65521}};
+
+class ActionResults : public testing::TestWithParam<Build> {};
+
+// 'p' and 'H' on fixture bases taken as they are: the numerator, the reduced numerator, the
+// dimension and the degree of the fixtures.
+TEST_P(ActionResults, HilbertSeriesOfAGivenBasis) {
+  const Build& b = GetParam();
+  for (const char* system : {"katsura-3", "cyclic-4", "twisted-cubic"}) {
+    SCOPED_TRACE(system);
+    const FixtureList basis = fixture_list(std::string("bases/") + system + ".p65521.txt");
+    const qov::ref::HilbertFixture h =
+        qov::ref::read_hilbert_fixture(std::string(system) + ".p65521.txt");
+    const std::vector<long> numerator(h.numerator.begin(), h.numerator.end());
+    const std::vector<long> reduced(h.reduced.begin(), h.reduced.end());
+    const std::string vars = "#vars [" + joined(basis.vars) + "]\n";
+
+    // 'p' in its long form: N and R on the two lines before "Dim : ".
+    const ProgramResult p = run_on(*b.program, {}, vars + "#pretend\n" + bracketed(basis.polys));
+    ASSERT_EQ(p.status, 0) << p.out << p.err;
+    const std::size_t dim = p.out.find("\nDim : ");
+    ASSERT_NE(dim, std::string::npos) << p.out;
+    const std::size_t reduced_at = p.out.rfind('\n', dim - 1);
+    const std::size_t numerator_at = p.out.rfind('\n', reduced_at - 1);
+    EXPECT_EQ(series(p.out.substr(numerator_at + 1, reduced_at - numerator_at - 1)), numerator);
+    EXPECT_EQ(series(p.out.substr(reduced_at + 1, dim - reduced_at - 1)), reduced);
+    EXPECT_NE(p.out.find("\nDim : " + std::to_string(h.dim) +
+                         "\n\nDeg : " + std::to_string(h.degree) + "\n"),
+              std::string::npos)
+        << p.out;
+
+    // 'H': "[N,R,dim,deg]" after an empty line.
+    const ProgramResult hh = run_on(*b.program, {"-quiet", "-hilbert-include"},
+                                    vars + "#list\n" + bracketed(basis.polys));
+    ASSERT_EQ(hh.status, 0) << hh.out << hh.err;
+    ASSERT_EQ(hh.out.rfind("\n[", 0), 0u) << hh.out;
+    std::vector<std::string> parts;
+    std::stringstream in(hh.out.substr(2, hh.out.find(']') - 2));
+    for (std::string part; std::getline(in, part, ',');)
+      parts.push_back(part);
+    ASSERT_EQ(parts.size(), 4u) << hh.out;
+    EXPECT_EQ(series(parts[0]), numerator);
+    EXPECT_EQ(series(parts[1]), reduced);
+    EXPECT_EQ(parts[2], std::to_string(h.dim));
+    EXPECT_EQ(parts[3], std::to_string(h.degree));
+    EXPECT_EQ(hh.out.substr(hh.out.find(']')), "]\n");
+  }
+}
+
+// 'H' under -pipe: its own properties line before the series.
+TEST_P(ActionResults, HilbertIncludeHeader) {
+  const Build& b = GetParam();
+  const ProgramResult r =
+      run_on(*b.program, {"-quiet", "-pipe", "-hilbert-include"}, "#vars [x,y]\n#list\n[x^2, y]\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string head = b.prime == 65521 ? kPipeModp : kPipeInt;
+  const std::string order = b.prime == 65521 ? "DRLDRL(2,0)" : "BigDexp(2)";
+  EXPECT_EQ(r.out,
+            head + "#properties [Hilbert, " + order + "]\n\n#list\n\n[1-T-T^2+T^3,1+T,0,2]\n");
+}
+
+// 'h': every polynomial homogenised by the last variable (which the input leaves free), checked
+// term by term; a homogeneous polynomial stays as it is.
+TEST_P(ActionResults, Homogenise) {
+  const Build& b = GetParam();
+  const std::vector<std::string> vars{"x", "y", "z"};
+  const std::vector<std::string> inputs{"x^2+y-3", "x*y-1", "x^3+2*x*y+y-5", "x*y+y^2"};
+  const ProgramResult r =
+      run_on(*b.program, {"-quiet"}, "#vars [x,y,z]\n#homog\n" + bracketed(inputs));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  ASSERT_EQ(r.out.rfind("Homog: [", 0), 0u) << r.out;
+  const std::vector<std::string> got = list_items(r.out, 0);
+  ASSERT_EQ(got.size(), inputs.size());
+  const qov::ref::Zp k{b.prime};
+  const qov::ref::Order o{3, 0, false};
+  // The list holds the input in reverse order.
+  for (std::size_t j = 0; j < inputs.size(); ++j) {
+    const qov::ref::IntPoly f = qov::ref::parse_poly(inputs[inputs.size() - 1 - j], vars);
+    int degree = 0;
+    for (const auto& [e, c] : f.terms)
+      degree = std::max(degree, e[0] + e[1] + e[2]);
+    std::vector<std::pair<qov::ref::Exps, qov::ref::Zp::Elem>> terms;
+    for (auto [e, c] : f.terms) {
+      e[2] += degree - (e[0] + e[1] + e[2]);
+      terms.emplace_back(e, k.from(c));
+    }
+    EXPECT_EQ(qov::ref::convert(k, o, qov::ref::parse_poly(got[j], vars)),
+              qov::ref::from_terms(k, o, terms))
+        << got[j];
+  }
+}
+
+// The sample run's "Sp dim" counts every distinct monomial of the basis, leading terms included.
+TEST_P(ActionResults, SampleRunSparseDimension) {
+  const Build& b = GetParam();
+  struct Case {
+    const char* system;
+    bool katsura;
+    const char* size;
+  };
+  // The samples in four variables (katsura-3 has four): the prime-field build's one block.
+  for (const Case& c : {Case{"cyclic-4", false, "4"}, Case{"katsura-3", true, "4"}}) {
+    SCOPED_TRACE(c.system);
+    const char* system = c.system;
+    std::vector<std::string> args;
+    if (b.prime == 65521)
+      args = {"-block", "4"};
+    if (c.katsura)
+      args.push_back("-kat");
+    args.push_back(c.size);
+    const ProgramResult r = run_program(*b.program, args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const qov::ref::PolyFile basis = qov::ref::read_fixture(std::string("bases/") + system + ".p" +
+                                                            std::to_string(b.prime) + ".txt");
+    std::set<qov::ref::Exps> monomials;
+    for (const qov::ref::IntPoly& f : basis.polys)
+      for (const auto& [e, c] : f.terms)
+        monomials.insert(e);
+    EXPECT_NE(r.out.find(" Sp dim: " + std::to_string(monomials.size()) + " "), std::string::npos)
+        << r.out;
+  }
+}
+
+// -random with sizes whose terms would not fit is refused before anything is built.
+TEST_P(ActionResults, RandomSystemTooLarge) {
+  const Build& b = GetParam();
+  std::vector<std::string> args{"-random", "100000", "2", "5"};
+  if (b.prime == 65521)
+    args.insert(args.begin(), {"-block", "5"});
+  const ProgramResult r = run_program(*b.program, args);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.out.find("#error (fatal): random_List: 2 polynomials over the monomials of degree "
+                       "at most 100000 in 5 variables need more than 2000000 terms\n"),
+            std::string::npos)
+      << r.out;
+}
+
+// 's': the input list as a message file "output" in the working directory, mode 0600 when new;
+// read back with '@' it gives the basis. An older, longer "output" keeps no stale bytes; a
+// symbolic link named "output" is refused with the opener's report and its target untouched.
+TEST_P(ActionResults, SaveToOutput) {
+  const Build& b = GetParam();
+  const FixtureList system = fixture_list("systems/katsura-3.txt");
+  const std::string input =
+      "#vars [" + joined(system.vars) + "]\n#save\n" + bracketed(system.polys);
+  const std::string source = temp("save_input.txt");
+  write_file(source, input);
+  const std::filesystem::path home = std::filesystem::current_path();
+  auto saved_in = [&](const std::string& dir, const std::function<void()>& prepare) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+    std::filesystem::current_path(dir);
+    prepare();
+    const ProgramResult r = run_program(*b.program, {"-quiet", "-read", source});
+    std::filesystem::current_path(home);
+    return r;
+  };
+  auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+
+  const std::string fresh = temp("save_fresh");
+  const ProgramResult r = saved_in(fresh, [] {});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "\nSauve en binaire dans output\n");
+  struct stat st {};
+  ASSERT_EQ(::stat((fresh + "/output").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::vector<std::string> names{"a", "b", "c", "d"};
+  std::vector<std::string> args{"-quiet", "-read", "@" + fresh + "/output"};
+  if (b.prime == 65521)
+    args.insert(args.begin(), {"-block", "4"});
+  const ProgramResult back = run_program(*b.program, args);
+  ASSERT_EQ(back.status, 0) << back.out;
+  EXPECT_EQ(canonical_items(list_items(back.out, back.out.find('[')), names, b.prime, system.vars),
+            qov::test::fixture_basis("katsura-3", b.prime));
+
+  const std::string older = temp("save_older");
+  const ProgramResult over = saved_in(older, [] {
+    write_file("output", std::string(100000, 'x'));
+    ::chmod("output", 0644);
+  });
+  ASSERT_EQ(over.status, 0) << over.out;
+  EXPECT_EQ(bytes(older + "/output"), bytes(fresh + "/output"));
+
+  const std::string linked = temp("save_link");
+  const ProgramResult link = saved_in(linked, [] {
+    write_file("target", "keep");
+    std::filesystem::create_symlink("target", "output");
+  });
+  EXPECT_EQ(link.status, 0) << link.out;
+  EXPECT_NE(link.out.find("Can't open output !"), std::string::npos) << link.out;
+  EXPECT_EQ(bytes(linked + "/target"), "keep");
+  EXPECT_TRUE(std::filesystem::is_symlink(linked + "/output"));
+  for (const std::string& dir : {fresh, older, linked})
+    std::filesystem::remove_all(dir);
+  std::remove(source.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Serveur, ActionResults, testing::ValuesIn(kBuilds),
+                         [](const auto& i) { return std::string(i.param.label); });
+
+// 'I' of the prime-field build: the intersection and the quotient of the mixed case.
+TEST(ActionIdealOps, MixedCaseModulo65521) {
+  const FixtureList I = fixture_list("ideal-ops/mixed.I.txt");
+  const FixtureList J = fixture_list("ideal-ops/mixed.J.txt");
+  const std::string input =
+      "#vars [" + joined(I.vars) + "]\n#list\n" + bracketed(I.polys) + bracketed(J.polys);
+  for (const char* op : {"intersection", "quotient"}) {
+    SCOPED_TRACE(op);
+    const ProgramResult r =
+        run_on(kModp, {"-quiet", op[0] == 'i' ? "-intersect" : "-quotient"}, input);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const qov::ref::PolyFile expected =
+        qov::ref::read_fixture(std::string("ideal-ops/mixed.") + op + ".p65521.txt");
+    EXPECT_EQ(canonical_items(list_items(r.out, 0), I.vars, 65521),
+              qov::ref::canonical(qov::ref::Zp{65521}, expected.polys, expected.vars))
+        << r.out;
+  }
+}
+
+} // namespace
