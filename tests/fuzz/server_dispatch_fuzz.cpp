@@ -59,8 +59,11 @@ using qov::fuzz::ProcessExit;
 
 /// Set while an input plays: file names are confined to the working directory.
 bool g_confined = false;
-/// The target's own directory, made at start-up and removed at exit.
+/// The target's own directory (made at start-up, removed at exit), the working directory while
+/// an input plays; between inputs the start-up directory is, so that libFuzzer's relative
+/// corpus and artifact paths keep their meaning.
 std::string g_work_dir;
+int g_start_dir = -1;
 
 bool confined_name_refused(const char* path) {
   if (!g_confined)
@@ -68,9 +71,9 @@ bool confined_name_refused(const char* path) {
   return std::strchr(path, '/') != nullptr || qov::rt::compressed_name(path);
 }
 
-/// Removes every entry of the working directory (the files the input saved).
+/// Removes every entry of the target's directory (the files the input saved).
 void empty_work_dir() {
-  DIR* d = opendir(".");
+  DIR* d = opendir(g_work_dir.c_str());
   if (d == nullptr)
     return;
   while (const dirent* e = readdir(d))
@@ -81,8 +84,7 @@ void empty_work_dir() {
 
 void remove_work_dir() {
   empty_work_dir();
-  if (chdir("/") == 0)
-    (void)rmdir(g_work_dir.c_str());
+  (void)rmdir(g_work_dir.c_str());
 }
 
 /// The descriptors open now.
@@ -209,7 +211,8 @@ extern "C" int __wrap_open64(const char* path, int flags, ...) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/qov-dispatch-fuzz-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0)
+  g_start_dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (mkdtemp(pattern.data()) == nullptr || g_start_dir < 0)
     std::abort();
   g_work_dir = pattern;
   std::atexit(remove_work_dir);
@@ -235,6 +238,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     BUS bus(fds[0]);
     bus.can_write = 0;
+    if (chdir(g_work_dir.c_str()) != 0)
+      std::abort();
     g_confined = true;
     if (sigsetjmp(g_budget, 1) == 0) {
       arm(250000);
@@ -252,6 +257,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     arm(0);
     g_confined = false;
+    if (fchdir(g_start_dir) != 0)
+      std::abort();
   }
   close(fds[0]);
   if (cut)
