@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
 constinit int* Wz_map = nullptr;
 
@@ -48,9 +49,20 @@ void pretty_rows(const VGF* entries, uint32_t stride, uint32_t rows, uint32_t co
   }
 }
 
+// A handle array of `count` entries. Its size comes from the problem (a normal set can be
+// large), so a refusal is a clear fatal error, never an uncaught exception.
+VGF* handle_array(uint64_t count, const char* what) {
+  auto* entries = new (std::nothrow) VGF[count];
+  if (!entries)
+    Fatal("Not enough memory for %s of %llu entries (%llu octets)\n", what,
+          static_cast<unsigned long long>(count),
+          static_cast<unsigned long long>(count * sizeof(VGF)));
+  return entries;
+}
+
 } // namespace
 
-V__QFVGF::V__QFVGF(uint32_t n) : entries(new VGF[n]), length(n) {}
+V__QFVGF::V__QFVGF(uint32_t n) : entries(handle_array(n, "a vector")), length(n) {}
 
 V__QFVGF::~V__QFVGF() {
   delete[] entries;
@@ -82,7 +94,7 @@ SM__QFVGF::SM__QFVGF(uint32_t dimension) : n(dimension) {
   if (cells > UINT32_MAX)
     Fatal("A %ux%u matrix has more than 2^32 - 1 entries\n", dimension, dimension);
   count = static_cast<uint32_t>(cells);
-  entries = new VGF[count];
+  entries = handle_array(count, "a matrix");
   if (want_pipe == 0) {
     Output("\n*** Extend Memory (SM__QFVGF) ");
     show_date(log_output);

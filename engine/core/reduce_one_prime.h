@@ -5,6 +5,7 @@
 
 #include "engine/core/row_reduce_common.h"
 #include "engine/core/scatter_add.h"
+#include "engine/core/zero_scan.h"
 
 namespace qov {
 namespace {
@@ -110,12 +111,11 @@ inline std::int32_t distrib_basic_step_d_1(Accum<B>* acc, std::int32_t span, con
   acc[0] = 0;
   for (std::int32_t t = 1; t < span; ++t) {
     if (acc[t] == 0) {
-      // Past a zero, four accumulators a test: the runs of zeros between a sparse row's entries
-      // are long.  Callgrind qov_gbasis noon-7 1408.7 M -> 1360.0 M instructions for a test of
-      // four at every step, which cost katsura-8 and cyclic-7 2%; past a zero only, noon-7
-      // 1248.9 M -> 1242.4 M, katsura-8 748.6 M -> 733.3 M, cyclic-7 882.4 M -> 869.0 M.
-      while (t + 5 <= span && (acc[t + 1] | acc[t + 2] | acc[t + 3] | acc[t + 4]) == 0)
-        t += 4;
+      // Past a zero, the next non-zero found 64 bytes a test: the runs of zeros between a sparse
+      // row's entries are long.  Four accumulators a test at every step cost katsura-8 and
+      // cyclic-7 2% (callgrind qov_gbasis); past a zero only, noon-7 1248.9 M -> 1242.4 M
+      // instructions, katsura-8 748.6 M -> 733.3 M, cyclic-7 882.4 M -> 869.0 M.
+      t = next_nonzero(acc, t + 1, span) - 1;
       continue;
     }
     const Dom<B> r = a.reduce(acc[t]);
@@ -138,16 +138,11 @@ template <EngineBuild B> inline void decompress_lzw(Accum<B>* origin, const Row<
   for_each_coded_column(row.code, row.code_items, [&](ColIndex col) { origin[col] = *next++; });
 }
 
-/// For origin[c] == 0: the number of zeros from c on (below span), tested four at a time.
+/// For origin[c] == 0: the number of zeros from c on (below span).
 template <class A>
 [[nodiscard]] inline std::int32_t zero_run_length(const A* origin, std::int32_t c,
                                                   std::int32_t span) {
-  std::int32_t e = c + 1;
-  while (e + 4 <= span && (origin[e] | origin[e + 1] | origin[e + 2] | origin[e + 3]) == 0)
-    e += 4;
-  while (e < span && origin[e] == 0)
-    ++e;
-  return e - c;
+  return next_nonzero(origin, c + 1, span) - c;
 }
 
 /// Reduces rows[i] modulo the current prime by the pivots that precede it. On kPivot the row's
@@ -181,7 +176,10 @@ Outcome reduction_with(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int
       return Outcome::kInterrupted;
     }
     if (v >= 0 && v < i) {
-      const Dom<B> w = a.reduce(origin[0]);
+      // origin[0] is a residue already (put there by decompress_lzw or left reduced by
+      // distrib_basic_step_d_1), so its remainder is a test, not a division: perf, qov_gbasis
+      // katsura-10, 1.8% of the samples sat on that 64-bit division, under 0.4% on the test.
+      const Dom<B> w = origin[0] < a.p ? static_cast<Dom<B>>(origin[0]) : a.reduce(origin[0]);
       if (w != 0)
         add_pivot<B, kDecode>(origin, a.p - w, rows, v, k);
       const std::int32_t f = distrib_basic_step_d_1<B>(origin, span, a);

@@ -12,6 +12,7 @@
 #include "engine/core/reduce_hooks.h"
 #include "engine/core/reduction_trace.h"
 #include "engine/core/shell_sort.h"
+#include "engine/core/zero_scan.h"
 #include "engine/core/zones.h"
 
 #include <algorithm>
@@ -115,16 +116,15 @@ void warn_span_once(std::uint32_t recorded, std::int32_t span, std::uint32_t p) 
   }
 }
 
-/// For origin[t] == 0: the last t' >= t, in steps of four, with origin[t..t'] all zero (and t'
-/// below span).  A new row's residues are a few among a long span: the passes that collect them
-/// skip the zeros four at a time (callgrind qov_gbasis noon-7 1136.8 M -> 1105.9 M instructions;
-/// katsura-8, cyclic-7, eco-10 within 0.2%).
+/// For origin[t] == 0: the last t' >= t with origin[t..t'] all zero (and t' below span).  A new
+/// row's residues are a few among a long span: the passes that collect them skip the zeros
+/// (four at a time: callgrind qov_gbasis noon-7 1136.8 M -> 1105.9 M instructions; katsura-8,
+/// cyclic-7, eco-10 within 0.2%; then 64 bytes a test, next_nonzero: noon-7 861.3 M -> 855.0 M,
+/// katsura-8 and eco-10 -0.04% and -0.09%).
 template <class A>
 [[nodiscard]] inline std::int32_t last_of_zero_run(const A* origin, std::int32_t t,
                                                    std::int32_t span) {
-  while (t + 4 < span && (origin[t + 1] | origin[t + 2] | origin[t + 3] | origin[t + 4]) == 0)
-    t += 4;
-  return t;
+  return next_nonzero(origin, t + 1, span) - 1;
 }
 
 /// The pattern and residue arrays of one new row, merged over the primes handled so far: the

@@ -195,10 +195,15 @@ void display_univ(const std::uint32_t* coefficients, std::uint32_t degree, std::
   save_gc_state<B>(term_mark);
   bool first = true;
   for (std::uint32_t i = degree + 1; i-- > 0;) {
-    if (coefficients[i] == 0)
-      continue;
-    for (std::uint32_t k = 0; k < count; ++k)
+    // A coefficient that vanishes modulo the first prime only is still written: skipping it on
+    // that residue alone would drop a term of the lifted polynomial.
+    bool zero = true;
+    for (std::uint32_t k = 0; k < count; ++k) {
       vector[k] = coefficients[i + std::uint64_t{k} * stride];
+      zero = zero && vector[k] == 0;
+    }
+    if (zero)
+      continue;
     LiftRecord r;
     bool plain_unit = false; // a coefficient +-1 left out before the power
     if (!lift_one(vector, &r)) {

@@ -194,6 +194,14 @@ TEST_F(TracePrint, UnivariatePolynomials) {
   }
 }
 
+TEST_F(TracePrint, UnivariateCoefficientDivisibleByTheFirstPrime) {
+  const Primes primes = use_batch(8, 0);
+  const mpq_class first_prime(primes[0]);
+  const auto v = univariate({0, first_prime, 1}, primes);
+  EXPECT_EQ(captured([&] { qov::display_univ(v.data(), 2, 3, 8, "T", nullptr); }),
+            "T^2+" + first_prime.get_str() + "*T");
+}
+
 TEST_F(TracePrint, SizeStatisticsOfPrintedFractions) {
   const Primes primes = use_batch(8, 0);
   qov::g_print<IntBuild>.Qov_int_taille_maxi = 0;

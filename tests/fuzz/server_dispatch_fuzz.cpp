@@ -174,9 +174,11 @@ template <class B> void play(BUS& bus) {
 
 } // namespace
 
-// The Wz allocator never gives memory back: no leak report.
+// The Wz allocator never gives memory back: no leak report. A peer can ask for a change of
+// ordering whose dense matrix takes gigabytes; allocations above 512 MB are refused (the
+// nothrow form answers null), so the system's own "Not enough memory" ends that input.
 extern "C" const char* __asan_default_options() {
-  return "detect_leaks=0";
+  return "detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=512";
 }
 
 extern "C" int __real_open(const char* path, int flags, ...);

@@ -264,6 +264,17 @@ const Golden kGolden[] = {
      "#vars [x][y]\n#list\n[x^2-y]\n[y^2-2]\n",
      0,
      "#C Escalier 1+x\n#matrix [2,2]\n#coeffring modulo 65521\n\n#list\n[[0,1],[y,0]]\n"},
+    // The integer build's staircase takes every variable: {1, y, x, x*y}, times y modulo
+    // x^2 - y, y^2 - 2; its header names the working primes.
+    {"Z_pipe_int",
+     &kInt,
+     {"-pipe", "-robot"},
+     "#vars [x,y]\n#list\n[x^2-y, y^2-2]\n[]\n",
+     0,
+     "#C Escalier 1+y+x+x*y\n#matrix [4,4]\n\n#modulo <4294967291 >\n\n#list\n"
+     "[[0,1,0,0],[2,0,0,0],[0,0,0,1],[0,0,2,0]]\n"},
+    // 'p' on the empty list writes nothing.
+    {"p_empty_int", &kInt, {}, "#vars [x,y]\n#pretend\n[]\n", 0, ""},
 };
 
 class TableActions : public testing::TestWithParam<Golden> {};
