@@ -23,7 +23,32 @@ namespace {
 struct Child {
   int fd;    // our end of the pipe
   pid_t pid; // the child process
+  Child* prev;
+  Child* next;
 };
+
+/// The children whose stream is open. stdio keeps a stream's cookie where a leak checker does
+/// not look, and a fatal exit does not close the streams of a reader in progress: the list keeps
+/// each record reachable until its stream is closed.
+Child* g_children = nullptr;
+
+Child* link_child(int fd, pid_t pid) {
+  auto* child = new Child{fd, pid, nullptr, g_children};
+  if (g_children != nullptr)
+    g_children->prev = child;
+  g_children = child;
+  return child;
+}
+
+void unlink_child(Child* child) {
+  if (child->prev != nullptr)
+    child->prev->next = child->next;
+  else
+    g_children = child->next;
+  if (child->next != nullptr)
+    child->next->prev = child->prev;
+  delete child;
+}
 
 ssize_t read_child(void* cookie, char* buffer, size_t size) {
   auto* child = static_cast<Child*>(cookie);
@@ -71,7 +96,7 @@ int close_child(void* cookie) {
   int result = ::close(child->fd);
   if (reap(child->pid) != 0)
     result = -1;
-  delete child;
+  unlink_child(child);
   return result;
 }
 
@@ -140,7 +165,7 @@ FILE* start_child(char* const args[], int file_fd, bool reading) {
     errno = e;
     return nullptr;
   }
-  auto* child = new Child{ours, pid};
+  Child* child = link_child(ours, pid);
   const cookie_io_functions_t io{reading ? read_child : nullptr, reading ? nullptr : write_child,
                                  nullptr, close_child};
   FILE* stream = fopencookie(child, reading ? "r" : "w", io);

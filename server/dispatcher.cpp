@@ -10,6 +10,7 @@
 #include "algorithms/sugar.h"
 #include "algorithms/sugar_state.h"
 #include "domains/exponent_forms_core.h"
+#include "families/dmp_biglexp_vgf.h"
 #include "families/family.h"
 #include "runtime/log.h"
 #include "runtime/named_file.h"
@@ -21,6 +22,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace qov::server {
@@ -233,22 +235,15 @@ template <class B> struct Impl {
   /// The messages of this half that exist in this build only, or whose service is not there yet.
   static bool unknown_here(Messages m) {
     switch (m) {
-    // File messages.
-    case MSG_WZ_RMT_SAVE:
-    case MSG_WZ_RMT_LOAD:
-    case MSG_WZ_RMT_LOAD_GBASIS:
-    case MSG_WZ_RMT_SAVE_HOMOG:
-    case MSG_WZ_RMT_SAVE_TXT_REDUC:
-    case MSG_WZ_RMT_SAVE_TXT_GBASIS:
-    case MSG_WZ_RMT_SAVE_TXT_LEX:
-    case MSG_WZ_RMT_SAVE_TXT_LEXTRI:
     // The integer build's change of ordering and its results.
     case MSG_WZ_CHANGE:
     case MSG_WZ_CHANGE_FIRST_POL:
     case MSG_WZ_RMT_CHANGE:
     case MSG_WZ_RMT_SEND_GLBASIS:
+    case MSG_WZ_RMT_SAVE_TXT_LEX:
       return B::kPrimeField;
     // The prime-field build's triangular decomposition.
+    case MSG_WZ_RMT_SAVE_TXT_LEXTRI:
     case MSG_WZ_LEXTRI:
     case MSG_WZ_RMT_LEXTRI:
     case MSG_WZ_RMT_SEND_TRIANG:
@@ -357,6 +352,70 @@ template <class B> struct Impl {
       bus.flush();
       qov::fam::kill_all_list<Lex>(l); // not kept
     }
+  }
+
+  // ---- file messages ----
+
+  /// A file name sent by the peer (a string item); the opener refuses the bad ones.
+  static std::unique_ptr<char[]> file_name(BUS& bus) {
+    return std::unique_ptr<char[]>(bus.read_Atome());
+  }
+
+  /// 129, 138: the last basis in protocol form into the named message file; the flag of 138
+  /// leaves the last variable out of every exponent.
+  static void save_binary(BUS& bus, Messages m) {
+    if (m == MSG_WZ_RMT_SAVE)
+      verbose("Sauver la dernier base de Groebner dans un fichier binaire\n");
+    const auto name = file_name(bus);
+    if (m == MSG_WZ_RMT_SAVE_HOMOG && want_verbose_remote)
+      Output("Sauver dans fichier binaire %s la base de Groebner (mode homog)\n", name.get());
+    const std::unique_ptr<WBUS> file = qov::rt::open_named_writer(name.get());
+    if (!file)
+      return;
+    qov::fam::write_list<I, true>(*file, st().memo_last_Groebner, m == MSG_WZ_RMT_SAVE_HOMOG);
+    file->kill();
+  }
+
+  /// 133: the named message file's messages carried out on its own channel (replies are
+  /// dropped there) up to its QUIT or its end, one load level deeper.
+  static void load(BUS& bus) {
+    verbose("parse le fichier: ");
+    const auto name = file_name(bus);
+    if (!Dispatcher<B>::may_nest(name.get()))
+      return;
+    qov::rt::NamedReader file(name.get());
+    if (!file.bus())
+      return;
+    Output("Load %s file\n", name.get());
+    Dispatcher<B>::replay(*file.bus());
+  }
+
+  /// 135: a message word and a list from the named file become the last basis, made monic.
+  static void load_basis(BUS& bus) {
+    const auto name = file_name(bus);
+    qov::rt::NamedReader file(name.get());
+    if (!file.bus())
+      return;
+    Output("Load gbasis from %s file\n", name.get());
+    L l = read_list(*file.bus());
+    Output("%u polynomes in memory\n", length(l));
+    st().memo_last_Groebner = qov::fam::monic_list<I>(l);
+    O::dim() = nb_solutions(st().memo_last_Groebner);
+    Output("Dim of basis = %d\n", O::dim());
+  }
+
+  /// 147, 149, 154, 157: value and a newline in Fortran form into the named file (trace: the
+  /// message's line, with the name).
+  template <class V> static void save_text(BUS& bus, const char* trace, V* value) {
+    const auto name = file_name(bus);
+    if (want_verbose_remote)
+      Output(trace, name.get());
+    std::FILE* f = qov::rt::open_named_stream(name.get(), qov::rt::Access::Write);
+    if (!f)
+      return;
+    Fortran_Print(f) << value << "\n";
+    if (std::fclose(f) != 0)
+      Perror("fclose(%s)", name.get());
   }
 
   // ---- the text source ----
@@ -799,6 +858,32 @@ template <class B> int Impl<B>::parse(BUS& bus, Messages& out, Messages m) {
     verbose("Affichage sous forme fortran de la derniere liste et du dernier polynome\n");
     Fortran << "last pol " << s.last_pol << "\n"
             << "last lpol " << s.last_lpol << "\n";
+    break;
+  // ---- files ----
+  case MSG_WZ_RMT_SAVE:
+  case MSG_WZ_RMT_SAVE_HOMOG:
+    save_binary(bus, m);
+    break;
+  case MSG_WZ_RMT_LOAD:
+    load(bus);
+    break;
+  case MSG_WZ_RMT_LOAD_GBASIS:
+    load_basis(bus);
+    break;
+  case MSG_WZ_RMT_SAVE_TXT_REDUC:
+    save_text(bus, "Affichage fortran dans fichier %s de Liste Reduction\n", s.memo_list_reduc);
+    break;
+  case MSG_WZ_RMT_SAVE_TXT_GBASIS:
+    save_text(bus, "Affichage fortran dans fichier %s de la derniere base de Groebner\n",
+              s.memo_last_Groebner);
+    break;
+  case MSG_WZ_RMT_SAVE_TXT_LEX:
+    save_text(bus, "Affichage fortran dans fichier %s de la derniere base lex (FGLM)\n",
+              s.memo_lex_Groebner);
+    break;
+  case MSG_WZ_RMT_SAVE_TXT_LEXTRI:
+    save_text(bus, "Affichage fortran dans fichier %s des derniers ensembles triangulaires\n",
+              s.memo_last_triang_sets);
     break;
   case MSG_WZ_RMT_OPEN_FILE:
     open_file(bus, m);

@@ -30,7 +30,9 @@ template <class B> struct DispatchState {
   typename I::List* last_lpol = nullptr;
   float memo_last_time_Groebner = 0;
   /// The text source of 139, 159 and 160, closed (kind 2) until one of them opens it. A stream
-  /// is the dispatcher's own; a string's text is source_text.
+  /// is the dispatcher's own; a string's text is source_text. Read from this object itself,
+  /// never a copy: is_channel_source tells the lexer by its address that a "#read" name in it
+  /// came from a channel.
   String_or_File file_to_parse{nullptr, nullptr, nullptr, String_or_File::kClosed, 1};
   std::unique_ptr<char[]> source_text;
   /// Reads of the text source under way (a read command in it replays a message file through

@@ -23,6 +23,7 @@
 
 #include <arpa/inet.h>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
@@ -30,6 +31,7 @@
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -63,12 +65,20 @@ struct Listener {
   ~Listener() { close(fd); }
 };
 
-/// The test's end of a connection: writes requests, reads replies word by word.
+/// The test's end of a connection: writes requests, reads replies word by word. On a file's
+/// descriptor it decodes a saved message file the same way.
 struct Peer : qov::test::WireReader {
+  struct OnFile {};
   explicit Peer(int listen_fd) { fd = accept(listen_fd, nullptr, nullptr); }
+  Peer(OnFile, const char* name) { fd = open(name, O_RDONLY); }
   ~Peer() { close(fd); }
   Peer(const Peer&) = delete;
   Peer& operator=(const Peer&) = delete;
+  /// True when nothing is left to read.
+  bool at_end() const {
+    unsigned char b;
+    return ::read(fd, &b, 1) == 0;
+  }
   void send(const Bytes& b) const { (void)!write(fd, b.data(), b.size()); }
 };
 
@@ -830,12 +840,18 @@ TEST(DispatcherIntTest, ChangeOfOrderingMatchesTheLexicographicFixtureAndRefuses
   EXPECT_NE(run.out.find("Time "), std::string::npos) << run.out;
 }
 
+/// The two-block fixture of the triangular decompositions, with its field and order.
+struct Block3Fixture {
+  ref::PolyFile system = ref::read_fixture("lextri/katsura-3-block3.txt");
+  ref::PolyFile basis = ref::read_fixture("lextri/katsura-3-block3.p65521.txt");
+  int n = static_cast<int>(system.vars.size());
+  ref::Zp k{65521};
+  ref::Order o{n, system.block1, false};
+};
+
 TEST(DispatcherModpTest, LextriSetsAreTriangularAndCountThePoints) {
-  const ref::PolyFile system = ref::read_fixture("lextri/katsura-3-block3.txt");
-  const ref::PolyFile basis = ref::read_fixture("lextri/katsura-3-block3.p65521.txt");
-  const int n = static_cast<int>(system.vars.size());
-  const ref::Zp k{65521};
-  const ref::Order o{n, system.block1, false};
+  const Block3Fixture fixture;
+  const auto& [system, basis, n, k, o] = fixture;
   const qov::test::ChildRun run =
       serve<ModpBuild>([&](Peer& peer, auto step, Listener&) -> std::string {
         peer.send(cat({word(MSG_WZ_set_module), word(65521), word(MSG_WZ_set_nb_block),
@@ -922,20 +938,400 @@ TEST(DispatcherModpTest, ShapeFormScalesTheTailsByTheDerivative) {
   EXPECT_EQ(run.report, "") << run.out;
 }
 
+// ---- file messages ----
+
+/// A fresh temporary directory, the child's working directory while it lives.
+struct WorkDir {
+  qov::test::TempDir dir;
+  WorkDir() {
+    if (chdir(dir.path().c_str()) != 0)
+      throw std::runtime_error("chdir");
+  }
+};
+
+/// Dispatches of the set-up words of T::domain.
+template <class T> constexpr int kDomainSteps = T::kPrimeField ? 2 : 3;
+
+/// The fixture's polynomials with every coefficient multiplied by c.
+std::vector<ref::IntPoly> scaled(std::vector<ref::IntPoly> polys, long c) {
+  for (ref::IntPoly& f : polys)
+    for (auto& term : f.terms)
+      term.second *= c;
+  return polys;
+}
+
+/// The top-level items of a Fortran-form list "[a,b,...]\n" (white space dropped, nested
+/// brackets kept whole): a reader of that form separate from the server's parser.
+std::vector<std::string> list_items(const std::string& text) {
+  if (text.empty() || text.back() != '\n')
+    throw std::runtime_error("no newline after the list");
+  std::string t;
+  for (char c : text)
+    if (std::isspace(static_cast<unsigned char>(c)) == 0)
+      t.push_back(c);
+  if (t.size() < 2 || t.front() != '[' || t.back() != ']')
+    throw std::runtime_error("not a list: " + t.substr(0, 80));
+  std::vector<std::string> items;
+  if (t == "[]")
+    return items;
+  int depth = 0;
+  std::string item;
+  for (std::size_t i = 1; i + 1 < t.size(); ++i) {
+    const char c = t[i];
+    depth += c == '[' ? 1 : c == ']' ? -1 : 0;
+    if (c == ',' && depth == 0) {
+      items.push_back(item);
+      item.clear();
+    } else {
+      item.push_back(c);
+    }
+  }
+  items.push_back(item);
+  return items;
+}
+
+/// A Fortran-form list of polynomials read back modulo k.
+std::vector<ref::Poly<ref::Zp>> text_polys(const std::string& text,
+                                           const std::vector<std::string>& vars, const ref::Zp& k,
+                                           const ref::Order& o) {
+  std::vector<ref::Poly<ref::Zp>> g;
+  for (const std::string& item : list_items(text))
+    g.push_back(ref::convert(k, o, ref::parse_poly(item, vars)));
+  return g;
+}
+
+/// 170 with the names x1 .. x4, so that text files print them.
+Bytes four_names() {
+  return cat({word(MSG_WZ_RMT_LIST_VARIABLES), atom("x1"), atom("x2"), atom("x3"), atom("x4")});
+}
+
+TYPED_TEST(DispatcherTest, BinarySaveOverALongerFileIsRestoredMonicByLoadGbasis) {
+  using T = TypeParam;
+  const ref::PolyFile basis =
+      ref::read_fixture("bases/katsura-3.p" + std::to_string(T::kPrime) + ".txt");
+  const ref::Zp k{T::kPrime};
+  const std::string expected = ref::canonical(k, basis.polys, basis.vars);
+  const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    WorkDir work;
+    qov::test::write_file("basis.bin", std::string(100000, 'z'));
+    // The basis times 3 stored as it is by [6], saved by 129 (over the longer file) and 138.
+    peer.send(
+        cat({T::domain(4), word(MSG_WZ_RMT_VERBOSE),
+             list_bytes(scaled(basis.polys, 3), T::kPrimeField, T::kPrime), word(MSG_WZ_RMT_SAVE),
+             atom("basis.bin"), word(MSG_WZ_RMT_SAVE_HOMOG), atom("homog.bin")}));
+    for (int i = 0; i < kDomainSteps<T> + 4; ++i)
+      (void)step();
+    Peer file(Peer::OnFile{}, "basis.bin");
+    const auto saved = read_list(file, T::kPrimeField, 4);
+    if (!file.at_end())
+      return "bytes after the saved list";
+    if (canonical_of(saved, T::kPrime, basis.vars) != expected)
+      return "saved list differs from the fixture";
+    for (const auto& f : saved)
+      if (f.at(0).second.at(0) != 3)
+        return "the save changed the coefficients";
+    // 138 leaves the last variable out of every exponent.
+    Peer homog(Peer::OnFile{}, "homog.bin");
+    const auto three = read_list(homog, T::kPrimeField, 3);
+    if (!homog.at_end() || three.size() != saved.size())
+      return "homogeneous save not one list of the basis";
+    for (std::size_t i = 0; i < saved.size(); ++i)
+      for (std::size_t j = 0; j < saved[i].size(); ++j)
+        if (three[i].at(j).first !=
+                ref::Exps(saved[i][j].first.begin(), saved[i][j].first.begin() + 3) ||
+            three[i][j].second != saved[i][j].second)
+          return "homogeneous save term differs";
+    // A new domain forgets the basis; 135 restores it from the file, made monic.
+    peer.send(cat({T::domain(4), word(MSG_WZ_RMT_LOAD_GBASIS), atom("basis.bin"),
+                   word(MSG_WZ_RMT_SEND_GBASIS)}));
+    for (int i = 0; i < kDomainSteps<T> + 2; ++i)
+      (void)step();
+    const auto back = read_list(peer, T::kPrimeField, 4);
+    (void)peer.real();
+    if (peer.integer() != 8)
+      return "solution count of the loaded basis";
+    for (const auto& f : back)
+      if (f.at(0).second.at(0) != 1)
+        return "a loaded member is not monic";
+    return canonical_of(back, T::kPrime, basis.vars) == expected ? "" : "loaded basis differs";
+  });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out;
+  EXPECT_NE(
+      run.out.find("Sauver la dernier base de Groebner dans un fichier binaire\n"
+                   "Sauver dans fichier binaire homog.bin la base de Groebner (mode homog)\n"),
+      std::string::npos)
+      << run.out;
+  const std::string count = std::to_string(basis.polys.size());
+  EXPECT_NE(run.out.find("Load gbasis from basis.bin file\n" + count +
+                         " polynomes in memory\nDim of basis = 8\n"),
+            std::string::npos)
+      << run.out;
+}
+
+TYPED_TEST(DispatcherTest, LoadCarriesOutAFileOfSetUpMessagesUpToItsQuit) {
+  using T = TypeParam;
+  const ref::PolyFile basis =
+      ref::read_fixture("bases/katsura-3.p" + std::to_string(T::kPrime) + ".txt");
+  const std::string expected = ref::canonical(ref::Zp{T::kPrime}, basis.polys, basis.vars);
+  const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    WorkDir work;
+    // Set-up, a pretended basis (its reply goes to the file channel, which drops it), QUIT, and
+    // after it a message that would end the server if it were read.
+    const Bytes file = cat({T::domain(4), word(MSG_WZ_PRETEND_GBASIS),
+                            list_bytes(basis.polys, T::kPrimeField, T::kPrime), word(MSG_WZ_QUIT),
+                            word(MSG_WZ_set_nb_var), word(0)});
+    qov::test::write_file("setup.msg", std::string(file.begin(), file.end()));
+    const std::size_t before = open_descriptors();
+    peer.send(cat({word(MSG_WZ_RMT_VERBOSE), word(MSG_WZ_RMT_LOAD), atom("setup.msg"),
+                   word(MSG_WZ_RMT_SEND_DIMENSION), word(MSG_WZ_RMT_SEND_GBASIS)}));
+    for (int i = 0; i < 3; ++i)
+      (void)step();
+    if (open_descriptors() != before)
+      return "the load left a descriptor open";
+    if (peer.integer() != 8)
+      return "solution count after the load";
+    (void)step();
+    const auto got = read_list(peer, T::kPrimeField, 4);
+    (void)peer.real();
+    (void)peer.integer();
+    return canonical_of(got, T::kPrime, basis.vars) == expected ? "" : "loaded basis differs";
+  });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out;
+  EXPECT_NE(run.out.find("parse le fichier: Load setup.msg file\n"), std::string::npos) << run.out;
+}
+
+TYPED_TEST(DispatcherTest, FileNamesAreOpenedAsGivenOrRefusedAndTheServerGoesOn) {
+  using T = TypeParam;
+  const ref::PolyFile basis =
+      ref::read_fixture("bases/katsura-3.p" + std::to_string(T::kPrime) + ".txt");
+  const std::string expected = ref::canonical(ref::Zp{T::kPrime}, basis.polys, basis.vars);
+  const std::string too_long(qov::rt::kMaxNamedFile + 1, 'n');
+  struct Case {
+    std::uint32_t m;
+    std::string name;
+  };
+  // Refused or failing: every message is reported and has no further effect.
+  const std::vector<Case> refused = {
+      {MSG_WZ_RMT_LOAD, ""},
+      {MSG_WZ_RMT_LOAD, too_long},
+      {MSG_WZ_RMT_LOAD, "missing.msg"},
+      {MSG_WZ_RMT_LOAD_GBASIS, ""},
+      {MSG_WZ_RMT_LOAD_GBASIS, too_long},
+      {MSG_WZ_RMT_LOAD_GBASIS, "nodir/basis.bin"},
+      {MSG_WZ_RMT_SAVE, ""},
+      {MSG_WZ_RMT_SAVE, too_long},
+      {MSG_WZ_RMT_SAVE, "link"},
+      {MSG_WZ_RMT_SAVE_HOMOG, "link"},
+      {MSG_WZ_RMT_SAVE_TXT_GBASIS, "link"},
+      {MSG_WZ_RMT_SAVE_TXT_REDUC, "nodir/reduc.txt"},
+      {MSG_WZ_RMT_SAVE_TXT_GBASIS, ""},
+  };
+  const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    WorkDir work;
+    if (mkdir("sub", 0700) != 0)
+      return "mkdir";
+    qov::test::write_file("target", "keep");
+    if (symlink("target", "link") != 0)
+      return "symlink";
+    peer.send(cat({T::domain(4), word(MSG_WZ_PRETEND_GBASIS),
+                   list_bytes(basis.polys, T::kPrimeField, T::kPrime)}));
+    for (int i = 0; i < kDomainSteps<T> + 1; ++i)
+      (void)step();
+    (void)peer.integer();
+    const std::size_t before = open_descriptors();
+    for (const Case& c : refused) {
+      peer.send(cat({word(c.m), atom(c.name), word(MSG_WZ_LOOPBACK), word(MSG_WZ_SYNC)}));
+      (void)step();
+      (void)step();
+      if (peer.u32() != MSG_WZ_SYNC)
+        return "lost the stream after " + std::to_string(c.m);
+    }
+    if (open_descriptors() != before)
+      return "a refusal left a descriptor open";
+    if (qov::test::read_file("target") != "keep")
+      return "written through the link";
+    // An absolute name and one through "..": saved, then restored.
+    const std::string absolute = work.dir.path() + "/abs.bin";
+    peer.send(cat({word(MSG_WZ_RMT_SAVE), atom(absolute), word(MSG_WZ_RMT_LOAD_GBASIS),
+                   atom("sub/../abs.bin"), word(MSG_WZ_RMT_SEND_GBASIS)}));
+    for (int i = 0; i < 3; ++i)
+      (void)step();
+    const auto got = read_list(peer, T::kPrimeField, 4);
+    (void)peer.real();
+    (void)peer.integer();
+    return canonical_of(got, T::kPrime, basis.vars) == expected ? "" : "basis differs";
+  });
+  EXPECT_EQ(run.status, 0) << run.out.substr(0, 2000) << run.err;
+  EXPECT_EQ(run.report, "") << run.out.substr(0, 2000);
+  for (const Case& c : refused)
+    EXPECT_NE(run.out.find("Error: Can't open " + c.name + " !\n"), std::string::npos)
+        << c.m << " " << c.name.substr(0, 20);
+  EXPECT_EQ(run.out.find("Load "), run.out.find("Load gbasis from sub/../abs.bin file\n"))
+      << "a refused load went on: " << run.out.substr(0, 2000);
+}
+
+TYPED_TEST(DispatcherTest, AFileThatLoadsItselfStopsAtTheNestingBound) {
+  using T = TypeParam;
+  const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    WorkDir work;
+    const Bytes self = cat({word(MSG_WZ_RMT_LOAD), atom("self.msg"), word(MSG_WZ_QUIT)});
+    qov::test::write_file("self.msg", std::string(self.begin(), self.end()));
+    const std::size_t before = open_descriptors();
+    peer.send(
+        cat({word(MSG_WZ_RMT_LOAD), atom("self.msg"), word(MSG_WZ_LOOPBACK), word(MSG_WZ_SYNC)}));
+    (void)step();
+    (void)step();
+    if (peer.u32() != MSG_WZ_SYNC)
+      return "the server did not go on";
+    return open_descriptors() == before ? "" : "descriptors left open";
+  });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out;
+  std::size_t loads = 0;
+  for (std::size_t at = run.out.find("Load self.msg file\n"); at != std::string::npos;
+       at = run.out.find("Load self.msg file\n", at + 1))
+    ++loads;
+  EXPECT_EQ(loads, static_cast<std::size_t>(qov::server::kMaxLoadDepth)) << run.out;
+  EXPECT_NE(run.out.find("Error: Can't load self.msg: more than 16 nested loads !\n"),
+            std::string::npos)
+      << run.out;
+}
+
+TYPED_TEST(DispatcherTest, TextSavesReadBackAsTheFixtures) {
+  using T = TypeParam;
+  const ref::PolyFile system = ref::read_fixture("systems/katsura-3.txt");
+  const ref::PolyFile basis =
+      ref::read_fixture("bases/katsura-3.p" + std::to_string(T::kPrime) + ".txt");
+  const ref::Zp k{T::kPrime};
+  const ref::Order o{4, 0, false};
+  const std::string expected = ref::canonical(k, basis.polys, basis.vars);
+  std::vector<ref::Poly<ref::Zp>> g;
+  for (const ref::IntPoly& f : basis.polys)
+    g.push_back(ref::convert(k, o, f));
+  ref::IntPoly x1sq;
+  x1sq.terms.push_back({{2, 0, 0, 0}, mpz_class(1)});
+  const ref::Poly<ref::Zp> reduced =
+      ref::monic(k, ref::normal_form(k, o, ref::convert(k, o, x1sq), g));
+  const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    WorkDir work;
+    qov::test::write_file("gb.txt", std::string(50000, 'z'));
+    const Bytes one = list_bytes({x1sq}, T::kPrimeField, T::kPrime);
+    peer.send(cat({T::domain(4), four_names(), word(MSG_WZ_RMT_VERBOSE), word(MSG_WZ_RMT_GROEBNER),
+                   word(16), word(0), list_bytes(system.polys, T::kPrimeField, T::kPrime),
+                   word(MSG_WZ_RMT_SAVE_TXT_GBASIS), atom("gb.txt"), word(MSG_WZ_RMT_USE_AS_REDUC),
+                   word(MSG_WZ_RMT_NORMAL_FORM), Bytes(one.begin() + 4, one.end() - 4),
+                   word(MSG_WZ_RMT_SAVE_TXT_REDUC), atom("reduc.txt")}));
+    for (int i = 0; i < kDomainSteps<T> + 7; ++i)
+      (void)step();
+    const std::vector<std::string>& names = basis.vars;
+    if (ref::canonical(k, text_polys(qov::test::read_file("gb.txt"), names, k, o), names) !=
+        expected)
+      return "gb.txt differs from the fixture: " + qov::test::read_file("gb.txt").substr(0, 200);
+    const auto r = text_polys(qov::test::read_file("reduc.txt"), names, k, o);
+    if (r.size() != 1 || ref::monic(k, r[0]) != reduced)
+      return "reduc.txt is not the normal form: " + qov::test::read_file("reduc.txt");
+    if constexpr (!T::kPrimeField) {
+      // 154: the lexicographic basis that 155 keeps.
+      peer.send(cat({word(MSG_WZ_RMT_CHANGE), word(MSG_WZ_RMT_SAVE_TXT_LEX), atom("lex.txt")}));
+      (void)step();
+      (void)step();
+      const ref::PolyFile lex = ref::read_fixture("bases/katsura-3.lex.p4294967291.txt");
+      const ref::Order lo{4, 0, true};
+      if (ref::canonical(k, text_polys(qov::test::read_file("lex.txt"), names, k, lo), names) !=
+          ref::canonical(k, lex.polys, lex.vars))
+        return "lex.txt differs from the fixture: " + qov::test::read_file("lex.txt");
+    }
+    return "";
+  });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out;
+  for (const char* line :
+       {"Affichage fortran dans fichier gb.txt de la derniere base de Groebner\n",
+        "Affichage fortran dans fichier reduc.txt de Liste Reduction\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+  if constexpr (!T::kPrimeField) {
+    EXPECT_NE(
+        run.out.find("Affichage fortran dans fichier lex.txt de la derniere base lex (FGLM)\n"),
+        std::string::npos)
+        << run.out;
+  }
+}
+
+TEST(DispatcherModpTest, TriangularSetsSavedAsTextCountThePoints) {
+  const Block3Fixture fixture;
+  const auto& [system, basis, n, k, o] = fixture;
+  const qov::test::ChildRun run =
+      serve<ModpBuild>([&](Peer& peer, auto step, Listener&) -> std::string {
+        WorkDir work;
+        Bytes names = word(MSG_WZ_RMT_LIST_VARIABLES);
+        for (const std::string& v : system.vars)
+          names = cat({names, atom(v)});
+        peer.send(cat(
+            {word(MSG_WZ_set_module), word(65521), word(MSG_WZ_set_nb_block),
+             word(static_cast<std::uint32_t>(n)), word(static_cast<std::uint32_t>(system.block1)),
+             names, word(MSG_WZ_RMT_PRETEND_GBASIS), list_bytes(basis.polys, true, 65521),
+             word(MSG_WZ_RMT_LEXTRI), word(MSG_WZ_RMT_SAVE_TXT_LEXTRI), atom("tri.txt")}));
+        for (int i = 0; i < 6; ++i)
+          (void)step();
+        std::vector<ref::Poly<ref::Zp>> inputs;
+        for (const ref::IntPoly& f : system.polys)
+          inputs.push_back(ref::convert(k, o, f));
+        const std::string text = qov::test::read_file("tri.txt");
+        int points = 0;
+        for (const std::string& set : list_items(text)) {
+          const auto tri = text_polys(set + "\n", system.vars, k, o);
+          if (tri.size() != static_cast<std::size_t>(n))
+            return "a set without one polynomial per variable: " + set;
+          if (!ref::reduces_to_zero(k, o, inputs, tri))
+            return "an input does not reduce to zero modulo a set";
+          int product = 1;
+          for (const auto& f : tri) {
+            int degree = 0;
+            for (int e : f.terms.at(0).first)
+              degree += e;
+            product *= degree;
+          }
+          points += product;
+        }
+        return points == 8 ? "" : "points " + std::to_string(points) + " in " + text;
+      });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out;
+}
+
 TYPED_TEST(DispatcherTest, RandomWordsAfterASetUpEndWithStatusZeroOrThree) {
   using T = TypeParam;
   const ref::PolyFile system = ref::read_fixture("systems/katsura-3.txt");
+  // The file messages come with names from this table, all inside the run's directory (one for
+  // every case, so later cases find what earlier ones saved).
+  const std::uint32_t file_messages[] = {
+      MSG_WZ_RMT_SAVE,         MSG_WZ_RMT_SAVE_HOMOG,      MSG_WZ_RMT_LOAD,
+      MSG_WZ_RMT_LOAD_GBASIS,  MSG_WZ_RMT_SAVE_TXT_REDUC,  MSG_WZ_RMT_SAVE_TXT_GBASIS,
+      MSG_WZ_RMT_SAVE_TXT_LEX, MSG_WZ_RMT_SAVE_TXT_LEXTRI, MSG_WZ_RMT_OPEN_FILE};
+  const char* names[] = {"a.bin", "b.txt", "sub/../a.bin", "", "missing/x", "c.gz", "b.txt"};
+  const qov::test::TempDir work;
+  const std::string sub = work.path() + "/sub";
+  ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
   std::mt19937 rng(45);
   for (int c = 0; c < 60; ++c) {
-    // A valid set-up and basis, then words mostly among the message numbers, some raw.
+    // A valid set-up and basis, then words mostly among the message numbers, some raw, and file
+    // messages with a name.
     Bytes stream = cat({T::domain(4), word(MSG_WZ_GROEBNER), word(16), word(0),
                         list_bytes(system.polys, T::kPrimeField, T::kPrime)});
     for (int k = 0; k < 12; ++k) {
       const std::uint32_t r = rng();
-      stream = cat({stream, word(r % 4 == 0 ? r : r % 200)});
+      if (r % 3 == 0)
+        stream = cat({stream, word(file_messages[(r / 3) % std::size(file_messages)]),
+                      atom(names[(r / 64) % std::size(names)])});
+      else
+        stream = cat({stream, word(r % 4 == 1 ? r : r % 200)});
     }
     const qov::test::ChildRun run = qov::test::run_in_child([&]() -> std::string {
       alarm(60);
+      if (chdir(work.path().c_str()) != 0)
+        return "chdir";
       T::start();
       int fds[2];
       if (pipe(fds) != 0)
@@ -953,8 +1349,13 @@ TYPED_TEST(DispatcherTest, RandomWordsAfterASetUpEndWithStatusZeroOrThree) {
       }
       return "";
     });
-    EXPECT_TRUE(run.status == 0 || run.status == 3) << "case " << c << ": signal " << run.signal;
+    EXPECT_TRUE(run.status == 0 || run.status == 3)
+        << "case " << c << ": status " << run.status << ", signal " << run.signal << "\n"
+        << run.err.substr(0, 4000);
   }
+  // The file messages were reached: saves left their files.
+  EXPECT_EQ(access((work.path() + "/a.bin").c_str(), F_OK), 0);
+  EXPECT_EQ(access((work.path() + "/b.txt").c_str(), F_OK), 0);
 }
 
 } // namespace
