@@ -152,6 +152,20 @@ template <EngineBuild B> [[nodiscard]] std::byte* give_block_memory();
 
 template <EngineBuild B> void save_gc_state(Mark& m); ///< mark of Z1
 template <EngineBuild B> void restore_gc_state(const Mark& m);
+/// A mark of Z1 for a scope, put back when the scope ends, also when a fatal error unwinds
+/// through it; cut() puts it back early.
+template <EngineBuild B> class Z1Scope {
+public:
+  Z1Scope() { save_gc_state<B>(mark_); }
+  ~Z1Scope() { restore_gc_state<B>(mark_); }
+  Z1Scope(const Z1Scope&) = delete;
+  Z1Scope& operator=(const Z1Scope&) = delete;
+  void cut() const { restore_gc_state<B>(mark_); }
+
+private:
+  Mark mark_;
+};
+
 /// restore_gc_state, then zero from the restored top to the restored block end.
 template <EngineBuild B> void restore_destroy_state(const Mark& m);
 template <EngineBuild B> void save_state2(Mark& m1, Mark& m2); ///< Z1 and Z2

@@ -26,18 +26,6 @@ using B = IntBuild;
 
 inline constexpr ParamMemory& g_param = g_engine<IntBuild>.memory.param;
 
-/// A mark of zone Z1 for a call's scope, restored also when a fatal error unwinds through it.
-class ScratchScope {
-public:
-  ScratchScope() { save_gc_state<B>(mark_); }
-  ~ScratchScope() { restore_gc_state<B>(mark_); }
-  ScratchScope(const ScratchScope&) = delete;
-  ScratchScope& operator=(const ScratchScope&) = delete;
-
-private:
-  Mark mark_;
-};
-
 /// Residues modulo any p < 2^32 (the sums taken in 64 bits); not a hot path.
 struct ModP {
   std::uint32_t p;
@@ -163,7 +151,7 @@ std::uint32_t pass_slots(const std::uint32_t* primes, const char* who) {
 int internal_param_lift(const std::uint32_t* points, const std::uint32_t* values, std::uint32_t c,
                         std::uint32_t p, std::uint32_t* numerator, std::uint32_t* denominator,
                         std::uint32_t* numerator_degree, std::uint32_t* denominator_degree) {
-  const ScratchScope scope;
+  const Z1Scope<B> scope;
   const ModP m{p};
   std::uint32_t* x = zone_zeros(c);
   for (std::uint32_t i = 0; i < c; ++i)
@@ -229,7 +217,7 @@ int param_lift(const std::uint32_t* points, const std::uint32_t* values) {
   }
   const std::uint32_t runs = n / c;
 
-  const ScratchScope scope;
+  const Z1Scope<B> scope;
   std::uint32_t* run_primes = zone_zeros(runs);
   std::uint32_t* num = zone_zeros(n);
   std::uint32_t* den = zone_zeros(n);

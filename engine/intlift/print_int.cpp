@@ -22,15 +22,11 @@ using B = IntBuild;
 /// Engine mode and a mark of zone Z1 for a printer's scope: lifting leaves nothing behind.
 class PrintScope {
 public:
-  PrintScope() { save_gc_state<B>(mark_); }
-  ~PrintScope() { restore_gc_state<B>(mark_); }
-  PrintScope(const PrintScope&) = delete;
-  PrintScope& operator=(const PrintScope&) = delete;
-  void cut() const { restore_gc_state<B>(mark_); }
+  void cut() const { mark_.cut(); }
 
 private:
   EngineMode<B> mode_;
-  Mark mark_;
+  Z1Scope<B> mark_;
 };
 
 /// An integer coefficient before its monomial: "+" unless first and only when positive; nothing
