@@ -442,10 +442,6 @@ List_DMP__BigDexp__VGF staircase__BigDexp__VGF(List_DMP__BigDexp__VGF G) {
   G = hMonic_List_DMP__BigDexp__VGF(G);
   if (!G)
     return nullptr;
-  if (nvars() == 1) {
-    Warning("Les variables ne sont pas specifiees !\n");
-    return nullptr;
-  }
   require_zero_dimensional(G);
   old_base = G;
   DPoly s = trier_DMP__BigDexp__VGF(irreductibles(), comp_DMP__BigDexp__VGF);

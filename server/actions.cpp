@@ -95,7 +95,7 @@ template <class B> struct TableActions : Run<B> {
   }
 
   static void homogenise(List& list) {
-    list = homog_d(list, static_cast<int>(Ops::nvars()) - 1);
+    list = R::homogenised(list);
     R::show("Homog: ", list);
   }
 

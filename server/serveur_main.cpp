@@ -143,7 +143,7 @@ template <class B> struct Main : Run<B> {
     if (action == 'b')
       action = refine(action);
     if (want_homog)
-      list = homog_d(list, static_cast<int>(Ops::nvars()) - 1);
+      list = Base::homogenised(list);
     Signals<B>::safe_point();
     if (action == 'b')
       action_b(list, t0);

@@ -249,6 +249,25 @@ template <class B> struct Run {
     std::exit(0);
   }
 
+  /// The list homogenised with the last variable (-homog, action 'h'). Homogenising sets that
+  /// variable's exponent in every term, so it must be free in the input: a term that already
+  /// holds it would come out out of order (a wrong basis, or a computation without end).
+  static List homogenised(List list) {
+    using Exp = typename B::Family::Exp;
+    const unsigned n = Ops::nvars();
+    if (n == 0)
+      Fatal("Homogenising needs a variable for it: declare one, for example with -lvar h\n");
+    for (List c = list; c; c = c->next)
+      for (auto* t = c->element; t; t = t->next)
+        if (Exp::get(t->exp(), n - 1) != 0) {
+          const char* name = B::names()[n - 1];
+          Fatal("Homogenising uses the last variable, %s, which occurs in the input: declare "
+                "a variable for it, for example with -lvar h\n",
+                name ? name : "?");
+        }
+    return homog_d(list, static_cast<int>(n) - 1);
+  }
+
   /// The dimension check and the zero-dimension predicate every change of order passes first.
   static bool can_change_order(List basis) {
     if (Ops::dim_of_basis() >= 0 && Ops::zero_dimensional(basis))

@@ -192,16 +192,19 @@ TEST(DegreeToLex, MarksMonomialsAndTimingLines) {
   EXPECT_NE(m.err.find("\nFGLM I  CPU time: "), std::string::npos);
 }
 
-TEST(DegreeToLex, NullResults) {
+// The smallest bases are their own lexicographic bases: a basis holding 1 gives {1} (after the
+// timing line of an empty normal set), a basis in one variable gives itself; the empty list null.
+TEST(DegreeToLex, UnitIdealAndOneVariable) {
   {
     SCOPED_TRACE("a basis holding 1");
-    OrderingSession s(2, {kP0});
+    OrderingSession s(2, {kP0, kP1});
+    const ZpBasis one{ref::convert(ref::Zp{kP0}, s.lex(), ref::parse_poly("1", {"x", "y"}))};
     List_DMP__BigLexp__VGF r = nullptr;
     const Marks m = marks_of([&] {
       r = degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(
           s.basis({"1"}, {"x", "y"}));
     });
-    EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(s.read(r), (std::vector<ZpBasis>{one, one}));
     EXPECT_EQ(m.log.rfind("\n#C End of FGLM I computation (", 0), 0u) << m.log;
     const Marks piped = marks_of(
         [&] {
@@ -209,19 +212,19 @@ TEST(DegreeToLex, NullResults) {
               s.basis({"1"}, {"x", "y"}));
         },
         1, 1);
-    EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(s.read(r), (std::vector<ZpBasis>{one, one}));
     EXPECT_EQ(piped.err.rfind("\n#FGLM I  CPU time: ", 0), 0u) << piped.err;
   }
-  {
-    SCOPED_TRACE("one variable");
+  for (const char* f : {"x^2 - 1", "x^3", "x + 5"}) {
+    SCOPED_TRACE(f);
     OrderingSession s(1, {kP0});
+    const ZpBasis want{ref::convert(ref::Zp{kP0}, s.lex(), ref::parse_poly(f, {"x"}))};
     List_DMP__BigLexp__VGF r = nullptr;
     const Marks m = marks_of([&] {
-      r = degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(
-          s.basis({"x^2 - 1"}, {"x"}));
+      r = degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(s.basis({f}, {"x"}));
     });
-    EXPECT_EQ(r, nullptr);
-    EXPECT_NE((m.log + m.err).find("Les variables ne sont pas specifiees !"), std::string::npos);
+    EXPECT_EQ(s.read(r), std::vector<ZpBasis>{want});
+    EXPECT_EQ((m.log + m.err).find("Warning"), std::string::npos) << m.log << m.err;
     EXPECT_EQ(degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(nullptr), nullptr);
   }
 }

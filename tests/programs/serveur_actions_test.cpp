@@ -202,6 +202,40 @@ TEST(ChangeOrderRefusal, NotZeroDimensionalWarnsInEveryMode) {
   }
 }
 
+// A one-variable basis is its own lexicographic basis, with the powers below its degree as the
+// staircase, and the unit ideal's is {1} with an empty staircase: every mode says so, where
+// FGLM I once answered the zero ideal (with a warning that the variables were not given).
+TEST(ChangeOrderEdges, OneVariableAndTheUnitIdeal) {
+  const std::uint64_t p = 4294967291u;
+  struct Case {
+    const char* file;
+    std::vector<std::string> vars, lex, staircase;
+  };
+  const Case cases[] = {
+      {"server-fglm-one-variable.txt", {"t"}, {"t^3-t-1"}, {"1", "t", "t^2"}},
+      {"server-fglm-unit.txt", {"x", "y"}, {"1"}, {}},
+  };
+  for (const Case& c : cases) {
+    const std::string input = ref::data_path(std::string("faults/") + c.file);
+    for (const char* option : {"-fglm", "-fglm3", "-fglm-minpoly", "-staircase"}) {
+      SCOPED_TRACE(std::string(c.file) + " " + option);
+      const ProgramResult r = run_program(kInt, {"-quiet", option, "-read", input});
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_EQ(r.out.find("Warning"), std::string::npos) << r.out;
+      const std::size_t list = r.out.find('[');
+      ASSERT_NE(list, std::string::npos) << r.out;
+      const std::vector<std::string>& expected =
+          std::string(option) == "-staircase" ? c.staircase : c.lex;
+      if (expected.empty())
+        EXPECT_EQ(r.out.compare(list, 2, "[]"), 0) << r.out;
+      else
+        EXPECT_EQ(canonical_items(list_items(r.out, list), c.vars, p),
+                  canonical_items(expected, c.vars, p))
+            << r.out;
+    }
+  }
+}
+
 // -fglm-ntl reads the constant and the quadrics after the basis; without them it is refused.
 TEST(ChangeOrderRefusal, NtlExportNeedsItsConstant) {
   const std::string basis = "[y^2-3*y+2, x-y]\n";

@@ -10,7 +10,9 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <numeric>
 #include <set>
 #include <sstream>
 #include <string>
@@ -415,6 +417,67 @@ TEST_P(TextRun, HomogUsesTheLastVariable) {
   EXPECT_TRUE(qov::ref::is_groebner(k, o, affine));
   EXPECT_TRUE(qov::ref::reduces_to_zero(k, o, affine, fixture));
   EXPECT_TRUE(qov::ref::reduces_to_zero(k, o, fixture, affine));
+  std::remove(input.c_str());
+}
+
+// -homog homogenises with the last variable, so an input that uses it is refused, naming the
+// variable and the remedy, where it once gave a wrong basis or never ended; with -lvar h the
+// same inputs are homogenised by h (checked term by term) and the basis is one of them.
+TEST_P(TextRun, HomogRefusesAnInputThatUsesItsLastVariable) {
+  const Build& b = GetParam();
+  const qov::ref::Zp k{b.prime};
+  for (const auto& [file, last] :
+       {std::pair{"server-homog-hang.txt", "z"}, std::pair{"server-homog-wrong.txt", "y"}}) {
+    SCOPED_TRACE(file);
+    const std::string input = qov::ref::data_path(std::string("faults/") + file);
+    const ProgramResult refused = run_program(*b.program, {"-quiet", "-homog", "-read", input});
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_NE(
+        refused.out.find(std::string("the last variable, ") + last + ", which occurs in the input"),
+        std::string::npos)
+        << refused.out;
+    EXPECT_NE(refused.out.find("-lvar h"), std::string::npos) << refused.out;
+    EXPECT_EQ(refused.out.find('['), std::string::npos) << "no basis: " << refused.out;
+
+    std::ifstream in(input);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> vars = list_items(text, 0);
+    vars.emplace_back("h");
+    const qov::ref::Order o{static_cast<int>(vars.size()), 0, false};
+    std::vector<qov::ref::Poly<qov::ref::Zp>> homogenised;
+    for (const std::string& item : list_items(text, text.find("#list"))) {
+      qov::ref::IntPoly f = qov::ref::parse_poly(item, vars);
+      int top = 0;
+      for (const auto& [e, c] : f.terms)
+        top = std::max(top, std::accumulate(e.begin(), e.end(), 0));
+      for (auto& [e, c] : f.terms)
+        e.back() = top - std::accumulate(e.begin(), e.end(), 0);
+      homogenised.push_back(qov::ref::convert(k, o, f));
+    }
+    const auto read_back = [&](const std::string& out) {
+      std::vector<qov::ref::Poly<qov::ref::Zp>> g;
+      for (const std::string& item : list_items(out, 0))
+        g.push_back(qov::ref::convert(k, o, qov::ref::parse_poly(item, vars)));
+      return g;
+    };
+    const ProgramResult pretend =
+        run_program(*b.program, {"-quiet", "-lvar", "h", "-homog", "-pretend", "-read", input});
+    ASSERT_EQ(pretend.status, 0) << pretend.out;
+    EXPECT_EQ(qov::ref::canonical(k, read_back(pretend.out), vars),
+              qov::ref::canonical(k, homogenised, vars));
+    const ProgramResult r =
+        run_program(*b.program, {"-quiet", "-lvar", "h", "-homog", "-read", input});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<qov::ref::Poly<qov::ref::Zp>> g = read_back(r.out);
+    EXPECT_TRUE(qov::ref::is_groebner(k, o, g)) << r.out;
+    EXPECT_TRUE(qov::ref::reduces_to_zero(k, o, homogenised, g)) << r.out;
+  }
+  // The input's own homogenising action refuses it too.
+  const std::string input = temp(std::string(b.label) + "homog_action.txt");
+  write_file(input, "#vars [x,y]\n#homog\n[x^2+y-1, y^2+x]\n");
+  const ProgramResult action = run_program(*b.program, {"-quiet", "-read", input});
+  EXPECT_EQ(action.status, 3);
+  EXPECT_NE(action.out.find("-lvar h"), std::string::npos) << action.out;
   std::remove(input.c_str());
 }
 

@@ -807,7 +807,7 @@ TYPED_TEST(ServerOptions, HelpWritesItsTextsThroughThePager) {
   EXPECT_EQ(paged.substr(0, version.size()), version);
   for (const char* part :
        {"Usage: serveur [-flags] -read <input-file>", "-help-protocol", "#coeffring modulo <p>",
-        "NBREAL", "#union", "a reduction to zero", "/\\"})
+        "NBREAL", "#union", "a reduction to zero", "/\\", "-homog", "-lvar h"})
     EXPECT_NE(paged.find(part), std::string::npos) << part;
   EXPECT_EQ(paged.find("@"), std::string::npos) << "no address in the texts";
 }
