@@ -25,15 +25,16 @@ QOV_EXPORT void Qov_int_Stderr(const char* format, ...) __attribute__((format(pr
 QOV_EXPORT void Qov_int_Infos(const char* format, ...) __attribute__((format(printf, 1, 2)));
 QOV_EXPORT void Qov_int_Output_string(const char* text);
 QOV_EXPORT void Qov_int_Flush(void);
-[[noreturn]] QOV_EXPORT void Qov_int_Fatal(const char* format, ...)
-    __attribute__((format(printf, 1, 2)));
+// noreturn in the GNU form, as call_qov.h first declares it (clang refuses a later [[noreturn]]).
+QOV_EXPORT void Qov_int_Fatal(const char* format, ...)
+    __attribute__((format(printf, 1, 2), noreturn));
 QOV_EXPORT void Qov_Output(const char* format, ...) __attribute__((format(printf, 1, 2)));
 QOV_EXPORT void Qov_Stderr(const char* format, ...) __attribute__((format(printf, 1, 2)));
 QOV_EXPORT void Qov_Infos(const char* format, ...) __attribute__((format(printf, 1, 2)));
 QOV_EXPORT void Qov_Output_string(const char* text);
 QOV_EXPORT void Qov_Flush(void);
-[[noreturn]] QOV_EXPORT void Qov_Fatal(const char* format, ...)
-    __attribute__((format(printf, 1, 2)));
+// noreturn in the GNU form, as call_qov.h first declares it (clang refuses a later [[noreturn]]).
+QOV_EXPORT void Qov_Fatal(const char* format, ...) __attribute__((format(printf, 1, 2), noreturn));
 }
 
 namespace qov {
