@@ -107,10 +107,12 @@ typename I::List* insert(typename I::Node* p, typename I::List* l,
 // ---- copies ----
 
 /// A new node with t's exponent words and a coefficient of its own holding t's value; its link
-/// is left to the caller.
+/// is left to the caller. The whole slot is copied first: a coefficient narrower than the slot
+/// (GFC) then keeps the rest of it, so the copy of a sentinel head keeps its full record pointer.
 template <class I> [[nodiscard]] typename I::Node* copy_term(const typename I::Node* t) {
   typename I::Node* c = TermPool<I>::take();
   std::memcpy(c->exp(), t->exp(), std::size_t{8} * I::state_.last_Objet);
+  c->slot = t->slot;
   c->coef = I::Coef::copy(t->coef);
   return c;
 }

@@ -241,6 +241,28 @@ TYPED_TEST(FamilyLists, CopiesOwnNewCoefficients) {
   EXPECT_EQ(N::copy_all_List_List_(nullptr), nullptr);
 }
 
+// A prime-field residue is narrower than the node's slot: the copy of a sentinel head still
+// carries the head's whole record pointer (a residue vector family would copy the record as
+// residues, so only the prime field is checked).
+TYPED_TEST(FamilyLists, CopyOfASentinelHeadKeepsItsRecord) {
+  using N = FamilyNames<TypeParam>;
+  if constexpr (!std::is_same_v<typename TypeParam::Coef, qov::fam::GfcCoef>) {
+    GTEST_SKIP() << "residue vectors own their coefficient";
+  } else {
+    auto h = N::link_one_id(this->poly(2), 77);
+    auto c = N::copy_(h);
+    ASSERT_NE(c, h);
+    EXPECT_EQ(c->slot, h->slot);
+    EXPECT_EQ(c->stats, h->stats);
+    EXPECT_EQ(c->stats->id, 77u);
+    EXPECT_EQ(N::size_(c), 3u);
+    EXPECT_TRUE(this->same_term(c->next, h->next));
+    auto one = N::copy_one_(h);
+    EXPECT_EQ(one->stats, h->stats);
+    EXPECT_EQ(one->next, h->next);
+  }
+}
+
 TYPED_TEST(FamilyLists, RecordCopies) {
   using N = FamilyNames<TypeParam>;
   using S = decltype(N::new_Statistiques_());
