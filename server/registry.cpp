@@ -46,8 +46,8 @@ template <class B> int Registry<B>::assoc_map(const char* name, unsigned block, 
 
 template <class B> void Registry<B>::add_bvariable(const char* name) {
   std::uint32_t& extra = B::extra_vars();
-  // The new count plus one must stay below 500: at most 498 leading extra names.
-  if (extra + 2 >= kNamesPerBlock)
+  // The count plus one must stay below 500: at most 499 leading extra names.
+  if (extra + 1 >= kNamesPerBlock)
     Fatal("Too much extra variables\n");
   VariableRegistry& r = state_of<B>.registry;
   char* copy = copy_name(name);

@@ -278,14 +278,14 @@ TYPED_TEST(ServerRegistryDeathTest, LimitsOfTheRegistry) {
          (void)TypeParam::add_variable(std::string("one more").data(), 0);
        },
        "500 ok\n#error (fatal): Too much variables in the 0 block!\n"},
-      {"498 leading extra names",
+      {"499 leading extra names",
        [] {
-         for (unsigned i = 0; i < 498; ++i)
+         for (unsigned i = 0; i < 499; ++i)
            TypeParam::add_bvariable(std::to_string(i).c_str());
          Output("%u ok\n", TypeParam::Traits::extra_vars());
          TypeParam::add_bvariable("one more");
        },
-       "498 ok\n#error (fatal): Too much extra variables\n"},
+       "499 ok\n#error (fatal): Too much extra variables\n"},
       {"10 trailing extra names",
        [] {
          for (unsigned i = 0; i < 10; ++i)
