@@ -1,7 +1,7 @@
 // The built-in test problem and the n-body processing of both builds: the three product families
 // against their formulas expanded by the reference polynomials, the size and independence of the
 // test system, and the n-body output (golden text for degrees 1 and 4 and the -pipe2 tags of
-// degree 5), its equation counts and its divisions by D.
+// degree 5), its equations against separate arithmetic and their divisions by D.
 #include "algorithms/shape.h"
 #include "tests/algorithms/front_test_util.h"
 
@@ -230,6 +230,119 @@ TYPED_TEST(TestProblemsTest, NBodyPrintsItsAssignments) {
   }
   EXPECT_FALSE(std::getline(lines, line)) << run.log;
   EXPECT_EQ(run.err, golden("nbody-b5.tags." + field + ".txt", run.err));
+}
+
+/// The n-body equations of Q = x0^b - x0 - 1, Z = 2·x0 + 3 and a constant D = d over one prime,
+/// computed here apart from the code under test: the Horner steps as dense arithmetic modulo Q in
+/// x0, the traces through power sums from Newton's identities (e_1 = 0, e_k = x_(b+1-k)). Last
+/// computed first, as the processing answers them.
+std::vector<ref::Poly<ref::Zp>> nbody_reference(const ref::Zp& K, const ref::Order& o,
+                                                std::uint32_t b, std::uint64_t d) {
+  using Elem = ref::Zp::Elem;
+  using Uni = std::vector<Elem>; // coefficients of x0^0 .. x0^(b-1)
+  using RP = ref::Poly<ref::Zp>;
+  const auto neg = [&](Elem a) { return K.sub(0, a); };
+  const auto scalar = [&](long v) { return v < 0 ? neg(static_cast<Elem>(-v) % K.p) : v % K.p; };
+  const auto M = [&](const Uni& v) { // v·Z mod Q
+    std::vector<Elem> w(b + 1, 0);
+    for (std::uint32_t k = 0; k < b; ++k) {
+      w[k] = K.add(w[k], K.mul(v[k], 3));
+      w[k + 1] = K.add(w[k + 1], K.mul(v[k], 2));
+    }
+    Uni r(w.begin(), w.begin() + b); // x0^b = x0 + 1
+    r[0] = K.add(r[0], w[b]);
+    r[1] = K.add(r[1], w[b]);
+    return r;
+  };
+  const auto times = [&](long c, const Uni& v) {
+    Uni r(v);
+    for (Elem& x : r)
+      x = K.mul(x, scalar(c));
+    return r;
+  };
+  const auto plus = [&](const Uni& u, const Uni& v) {
+    Uni r(u);
+    for (std::uint32_t k = 0; k < b; ++k)
+      r[k] = K.add(r[k], v[k]);
+    return r;
+  };
+  const Elem inv_d = K.inv(d % K.p);
+  const auto div = [&](const Uni& v) { return times(static_cast<long>(inv_d), v); };
+  const auto constant = [&](Elem c) { return ref::from_terms(K, o, {{ref::Exps(7, 0), c}}); };
+  const auto var = [&](std::uint32_t i) {
+    ref::Exps e(7, 0);
+    e[i] = 1;
+    return ref::from_terms(K, o, {{e, K.one()}});
+  };
+  // Newton: p_k = sum_(i<k) (-1)^(i-1) e_i p_(k-i) + (-1)^(k-1) k e_k.
+  std::vector<RP> e(b + 1), p(b + 1);
+  for (std::uint32_t k = 2; k <= b; ++k)
+    e[k] = var(b + 1 - k);
+  p[0] = constant(b);
+  for (std::uint32_t k = 2; k < b; ++k) {
+    RP sum = ref::scale(K, e[k], scalar((k % 2 == 1 ? 1 : -1) * static_cast<long>(k)));
+    for (std::uint32_t i = 2; i < k; ++i) {
+      const RP t = ref::mul(K, o, e[i], p[k - i]);
+      sum = i % 2 == 1 ? ref::add(K, o, sum, t) : ref::sub(K, o, sum, t);
+    }
+    p[k] = sum;
+  }
+  const auto T = [&](const Uni& v) {
+    RP r;
+    for (std::uint32_t k = 0; k < b; ++k)
+      r = ref::add(K, o, r, ref::scale(K, p[k], v[k]));
+    return r;
+  };
+  const auto scaled = [&](const RP& f, Elem c) { return ref::scale(K, f, c); };
+
+  Uni unit(b, 0), x0(b, 0);
+  unit[0] = 1;
+  x0[1] = 1;
+  const Uni pZ = M(unit), pXZ = M(x0);
+  const long k3 = 2 * static_cast<long>(b) - 3, k4 = static_cast<long>(b) - 2;
+  const long k5 = 2 * static_cast<long>(b) - 5;
+  const Uni A = div(M(pXZ));
+  const Uni B = div(M(pZ));
+  const Uni C = M(A);
+  std::vector<RP> out;
+  out.push_back(T(A));                                                            // eq2
+  out.push_back(T(div(plus(times(2, C), times(-k3 * static_cast<long>(d), B))))); // eq3
+  const Uni E = div(M(C));
+  const Uni Fz = M(B);
+  out.push_back(T(plus(E, times(-k4, Fz)))); // eq4
+  if (b >= 6) {
+    const Uni G = M(E);
+    const Uni H = div(M(Fz));
+    const RP tb = T(B);
+    RP sum = ref::add(K, o, ref::mul(K, o, tb, tb), T(times(k5, H)));
+    sum = scaled(sum, neg(d % K.p));
+    sum = ref::add(K, o, sum, T(times(2, G)));
+    out.push_back(scaled(sum, inv_d)); // eq5
+    if (b == 7) {
+      const Uni J = M(H);
+      RP eq6 = ref::sub(K, o, T(div(M(G))), T(times(4, J)));
+      out.push_back(ref::sub(K, o, eq6, ref::mul(K, o, tb, T(Fz)))); // eq6
+    }
+  }
+  return {out.rbegin(), out.rend()};
+}
+
+TYPED_TEST(TestProblemsTest, NBodyEquationsAgainstSeparateArithmetic) {
+  using F = TypeParam;
+  SugarSession<F> s(7, 7, FrontCase<F>::one_prime());
+  const ref::Zp& K = s.domain().fields()[0];
+  for (const std::uint32_t b : {5u, 6u, 7u})
+    for (const std::uint64_t d : {1u, 3u}) {
+      SCOPED_TRACE("b = " + std::to_string(b) + ", D = " + std::to_string(d));
+      const NBodyRun<F> run = nbody(s, b, std::to_string(d), 0);
+      const std::vector<ref::Poly<ref::Zp>> expected = nbody_reference(K, s.domain().order(), b, d);
+      ASSERT_EQ(run.equations.size(), expected.size());
+      for (std::size_t k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE("eq" + std::to_string(expected.size() + 1 - k));
+        EXPECT_FALSE(expected[k].is_zero());
+        EXPECT_EQ(run.equations[k][0], expected[k]);
+      }
+    }
 }
 
 TYPED_TEST(TestProblemsTest, NBodyEquationsAndTheirDivisionsByD) {
