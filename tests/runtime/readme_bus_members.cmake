@@ -1,0 +1,25 @@
+# The runtime declares BUS members that the server defines (the message dispatchers): every such
+# definition in server/ is named in runtime/README.md, so a reader of the runtime knows that a
+# program linking the runtime without the server must not call them.
+# Usage: cmake -DSOURCE_DIR=<root> -P readme_bus_members.cmake
+file(GLOB sources ${SOURCE_DIR}/server/*.cpp ${SOURCE_DIR}/server/*.h)
+file(READ ${SOURCE_DIR}/runtime/README.md readme)
+set(found "")
+foreach(source IN LISTS sources)
+  file(STRINGS ${source} lines REGEX "BUS::[A-Za-z_0-9]+\\(")
+  foreach(line IN LISTS lines)
+    string(REGEX MATCHALL "BUS::[A-Za-z_0-9]+" members "${line}")
+    list(APPEND found ${members})
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES found)
+if(NOT found)
+  message(FATAL_ERROR "no BUS member defined in server/: the check reads the wrong files")
+endif()
+foreach(member IN LISTS found)
+  string(FIND "${readme}" "${member}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "runtime/README.md does not name ${member}, which server/ defines")
+  endif()
+endforeach()
+message(STATUS "named: ${found}")
