@@ -1,8 +1,10 @@
-// The integer build's host entries through the stand-in host: every argument error with its
-// exact text and values (refused calls stage nothing and keep what was staged), the transfer
-// format both ways, the staging limits, the receive entries (the next term count, the zone, the
-// preview's exponent cap), the option table and the small entries.  CTest runs these suites once
-// per host version text; the harness checks GMP's allocators after every call.
+// The integer build's own host entries through the stand-in host (what both builds share is in
+// host_entries_test.cpp): every argument error of the send and receive entries with its exact
+// text and values (refused calls stage nothing and keep what was staged), the transfer format
+// both ways, the staging limits, the receive entries (the next term count, the zone, the
+// preview's exponent cap), the driver's refusals, the option table and the small entries.
+// CTest runs these suites once per host version text; the harness checks GMP's allocators after
+// every call.
 #include "qov_host.h"
 
 #include "call_qov.h"
@@ -36,37 +38,7 @@ using qov::test::show;
 using qov::test::staged;
 using qov::test::Words;
 
-// ---- init ----
-
-TEST_F(HostInt, InitRefusesBadArgumentsBeforeResettingAnything) {
-  ASSERT_TRUE(send({{{1, 0}, 1}, {{0, 1}, 1}}).returned());
-  const RefusedCall cases[] = {
-      {"three arguments", {i(2), i(0), i(0)}, "%-1 arguments expected", {"4"}},
-      {"five arguments", {i(2), i(0), i(0), i(0), i(0)}, "%-1 arguments expected", {"4"}},
-      {"a text second",
-       {i(2), olvex::string("b"), i(0), i(0)},
-       "integer expected for %-1 argument, instead got %2",
-       {"2", "\"b\""}},
-      {"a big record flag",
-       {i(2), i(0), i(0), olvex::integer("4294967296")},
-       "integer expected for %-1 argument, instead got %2",
-       {"4", "4294967296"}},
-      {"a negative first block",
-       {i(-1), i(3), i(0), i(0)},
-       "non-negative block size expected for %-1 argument, instead got %2",
-       {"1", "-1"}},
-      {"a negative second block",
-       {i(2), i(-2), i(0), i(0)},
-       "non-negative block size expected for %-1 argument, instead got %2",
-       {"2", "-2"}},
-      {"too many variables",
-       {i(5000), i(5000), i(0), i(0)},
-       "at most %1 variables expected, instead got %2",
-       {"9999", "10000"}},
-  };
-  expect_refused(qov_int_gbasis_init, cases, 1);
-  EXPECT_EQ(receive(0), (IntTerms{{{1, 0}, 1}, {{0, 1}, 1}}));
-}
+// ---- init (the shared refusals are in host_entries_test.cpp) ----
 
 TEST_F(HostInt, InitOfEitherBuildEmptiesTheOtherBuildsStaging) {
   ASSERT_TRUE(send({{{1, 0}, 1}}).returned());
@@ -311,49 +283,6 @@ TEST_F(HostInt, PreviewCapsExponentsAtTenAndSumsTheMonomials) {
 
 // ---- compute and Hilbert ----
 
-TEST_F(HostInt, ComputeRefusesBadArgumentsAndKeepsTheStagedPolynomials) {
-  ASSERT_TRUE(send({{{1, 0}, 1}, {{0, 1}, 1}}).returned());
-  const RefusedCall cases[] = {
-      {"thirteen arguments",
-       [] {
-         Args a = compute_args();
-         a.push_back(i(0));
-         return a;
-       }(),
-       "Incorrect number of arguments ! (C code new version with Options table/12 args --> "
-       "receive %-1 arguments)",
-       {"13"}},
-      {"options not a table",
-       compute_args("", olvex::list({})),
-       "array is not of type INTEGER32",
-       {}},
-      {"three options",
-       compute_args("", olvex::int32_table({3, 0, 0, 0})),
-       "Incorrect number of options for this version of the interface !",
-       {}},
-      {"an empty option table",
-       compute_args("", olvex::int32_table({})),
-       "Incorrect number of options for this version of the interface !",
-       {}},
-      {"five options in four entries",
-       compute_args("", olvex::int32_table({5, 0, 0, 0})),
-       "rtable of at least %1 entries expected for parameter %2",
-       {"5", "12"}},
-      {"six options in four entries",
-       compute_args("", olvex::int32_table({6, 0, 0, 0})),
-       "rtable of at least %1 entries expected for parameter %2",
-       {"5", "12"}},
-      {"four options in three entries",
-       compute_args("", olvex::int32_table({4, 0, 0})),
-       "rtable of at least %1 entries expected for parameter %2",
-       {"4", "12"}},
-  };
-  expect_refused(qov_int_gbasis_compute, cases, 1);
-  qov::reset_all_memory();
-  expect_raised(olvex::call(qov_int_gbasis_compute, compute_args()), "Incorrect index");
-  expect_raised(olvex::call(qov_int_hilbert_compute, compute_args()), "Incorrect index");
-}
-
 TEST_F(HostInt, RefusedComputeKeepsTheStagedPolynomials) {
   // Refusals of the driver itself: raised before the staged polynomials are handed over, so
   // the next compute still finds them.
@@ -444,49 +373,15 @@ TEST(HostIntOptions, OptionTableFillsTheOptionsRecordAndWarnsAboveFive) {
   }
 }
 
-TEST_F(HostInt, HilbertChecksItsArgumentsThenAnswers) {
-  ASSERT_TRUE(send({{{2, 0}, 1}}).returned());
-  ASSERT_TRUE(send({{{1, 1}, 1}}).returned());
-  ASSERT_TRUE(send({{{0, 3}, 1}}).returned());
-  Args few = compute_args();
-  few.resize(11);
-  expect_raised(olvex::call(qov_int_hilbert_compute, few),
-                "Incorrect number of arguments ! (C code - Hilbert)");
-  EXPECT_EQ(staged(), 3);
-  const olvex::CallResult r = olvex::call(qov_int_hilbert_compute, compute_args("", i(0)));
-  ASSERT_TRUE(r.returned()) << r.error;
-  ASSERT_EQ(staged(), 2);
-  EXPECT_EQ(show(receive(0)), show({{{2, 0}, 1}, {{1, 0}, 2}, {{0, 0}, 1}}));
-  EXPECT_EQ(show(receive(1)), show({{{0, 0}, 2}}));
-  // A second request on the results works too: x1^2 and the constant 2 give the unit ideal.
-  ASSERT_TRUE(olvex::call(qov_int_hilbert_compute, compute_args()).returned());
-  EXPECT_EQ(show(receive(0)), show({}));
-  EXPECT_EQ(show(receive(1)), show({{{0, 0}, 2}}));
-}
-
-TEST_F(HostInt, HilbertNumeratorBeyondTheBuildsExponentsIsAnErrorAndTheNextRequestWorks) {
-  // x1^20000, x2^20000: a numerator of degree 39998, inside the array but above 32767.
-  ASSERT_TRUE(send({{{20000, 0}, 1}}).returned());
-  ASSERT_TRUE(send({{{0, 20000}, 1}}).returned());
-  expect_raised(olvex::call(qov_int_hilbert_compute, compute_args()),
-                "Hilbert numerator too large for this build");
-  init(2, 0);
-  ASSERT_TRUE(send({{{1, 0}, 1}}).returned());
-  ASSERT_TRUE(send({{{0, 2}, 1}}).returned());
-  ASSERT_TRUE(olvex::call(qov_int_hilbert_compute, compute_args()).returned());
-  EXPECT_EQ(show(receive(0)), show({{{1, 0}, 1}, {{0, 0}, 1}}));
-}
-
 // ---- small entries ----
 
-TEST_F(HostInt, DebugLevelAnswersThePreviousLevel) {
+TEST_F(HostInt, DebugLevelOfOneBuildLeavesTheOthersAndTheKernel) {
   ASSERT_TRUE(olvex::call(qov_int_debug_level, {i(0)}).returned());
   EXPECT_EQ(olvex::to_text(olvex::call(qov_int_debug_level, {i(2)}).value), "0");
-  EXPECT_EQ(olvex::to_text(olvex::call(qov_int_debug_level, {i(0)}).value), "2");
-  std::remove(qov::record::last_program_name<qov::IntBuild>()); // the replay program level 2 opened
-  expect_raised(olvex::call(qov_int_debug_level, {}), "%-1 arguments expected", {"1"});
   // The other build keeps its own level.
   EXPECT_EQ(olvex::to_text(olvex::call(qov_debug_level, {i(0)}).value), "0");
+  EXPECT_EQ(olvex::to_text(olvex::call(qov_int_debug_level, {i(0)}).value), "2");
+  std::remove(qov::record::last_program_name<qov::IntBuild>()); // the replay program level 2 opened
   // The entry uses the kernel it is given without keeping it, a refused call included.
   int other_kernel = 0;
   Olvex_kernel = reinterpret_cast<OlvexKernel>(&other_kernel);
@@ -512,15 +407,8 @@ TEST_F(HostInt, UnloadGivesEverythingBackAndTheNextCallMustBeAnInit) {
   EXPECT_TRUE(send({{{1, 0}, 1}}).returned());
 }
 
-TEST_F(HostInt, SmallEntries) {
-  EXPECT_EQ(olvex::to_text(olvex::call(qov_int_internal_version, {}).value), "8780");
-  EXPECT_EQ(olvex::to_text(olvex::call(qov_int_scheduler, {}).value), "0");
+TEST_F(HostInt, ReceiveMonomAndTheTimeText) {
   EXPECT_EQ(olvex::to_text(olvex::call(qov_int_receive_monom, {}).value), "NULL");
-  const double a = qov_int_my_cpu();
-  volatile double sink = 0;
-  for (int k = 0; k < 1000000; ++k)
-    sink = sink + k;
-  EXPECT_GE(qov_int_my_cpu(), a);
   // The ctime form: "Www Mmm dd hh:mm:ss yyyy\n" (A upper, a lower, 9 digit, _ blank or digit).
   const std::string now = qov_int_my_time();
   const std::string form = "Aaa Aaa _9 99:99:99 9999\n";

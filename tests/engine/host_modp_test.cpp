@@ -1,7 +1,6 @@
-// The prime-field build's host entries through the stand-in host: every argument error with its
-// exact text and values, the plain C send and receive entries (reduction modulo the prime, the
-// refused inputs, the staging limits), refusals that leave the staged polynomials in place, and
-// the small entries.
+// The prime-field build's own host entries through the stand-in host (what both builds share is
+// in host_entries_test.cpp): the prime of the init, the plain C send and receive entries
+// (reduction modulo the prime, the refused inputs, the staging limits).
 #include "qov_host.h"
 
 #include "call_qov.h"
@@ -33,7 +32,7 @@ std::int32_t staged() {
   return qov::staging_memory<ModpBuild>.global_nb;
 }
 
-TEST_F(HostModp, InitRefusesBadArgumentsBeforeResettingAnything) {
+TEST_F(HostModp, InitRefusesABadPrimeBeforeResettingAnything) {
   ASSERT_EQ(send({{1, 0}, {0, 1}}, {1, 1}), 1);
   const std::int32_t before = staged();
   struct Case {
@@ -42,26 +41,8 @@ TEST_F(HostModp, InitRefusesBadArgumentsBeforeResettingAnything) {
     const char* text;
     std::vector<std::string> values;
   };
-  const OlvexValue s = olvex::string("two");
+  // The refusals both builds share are in host_entries_test.cpp.
   const Case cases[] = {
-      {"four arguments", {i(2), i(0), i(0), i(65521)}, "%-1 arguments expected", {"5"}},
-      {"six arguments", {i(2), i(0), i(0), i(65521), i(0), i(0)}, "%-1 arguments expected", {"5"}},
-      {"a text first",
-       {s, i(0), i(0), i(65521), i(0)},
-       "integer expected for %-1 argument, instead got %2",
-       {"1", "\"two\""}},
-      {"a float fifth",
-       {i(2), i(0), i(0), i(65521), olvex::floating(1.5)},
-       "integer expected for %-1 argument, instead got %2",
-       {"5", "1.5"}},
-      {"a negative block",
-       {i(-1), i(3), i(0), i(65521), i(0)},
-       "non-negative block size expected for %-1 argument, instead got %2",
-       {"1", "-1"}},
-      {"ten thousand variables",
-       {i(5000), i(5000), i(0), i(65521), i(0)},
-       "at most %1 variables expected, instead got %2",
-       {"9999", "10000"}},
       {"a prime beyond 32 bits",
        {i(2), i(0), i(0), olvex::integer("4294967311"), i(0)},
        "integer expected for %-1 argument, instead got %2",
@@ -210,121 +191,6 @@ TEST_F(HostModp, ReceiveChecksIndexAndTermCountAndLeavesNextForTheLast) {
     next = -9;
     EXPECT_EQ(qov_receive_poly(k.i, k.v, k.t, e.data(), c.data(), &next), -1);
   }
-}
-
-TEST_F(HostModp, ComputeRefusesBadArgumentsAndKeepsTheStagedPolynomials) {
-  ASSERT_EQ(send({{1, 0}, {0, 1}}, {1, 1}), 1);
-  struct Case {
-    const char* what;
-    Args args;
-    const char* text;
-    std::vector<std::string> values;
-  };
-  const OlvexValue wrong_type = olvex::int32_table({5, 0, 0, 0, 0}, {}, 2);
-  const OlvexValue wrong_element = olvex::int32_table({5, 0, 0, 0, 0}, {}, 4, olvex::name("x"));
-  const Case cases[] = {
-      {"eleven arguments",
-       [] {
-         Args a = compute_args();
-         a.pop_back();
-         return a;
-       }(),
-       "Incorrect number of arguments ! (C code new version with Options table/12 args --> "
-       "receive %-1 arguments)",
-       {"11"}},
-      {"options not a table", compute_args("", i(5)), "array is not of type INTEGER32", {}},
-      {"options of another data type",
-       compute_args("", wrong_type),
-       "array is not of type INTEGER32",
-       {}},
-      {"options with an element type",
-       compute_args("", wrong_element),
-       "array is not of type INTEGER32",
-       {}},
-      {"three options",
-       compute_args("", olvex::int32_table({3, 0, 0, 0})),
-       "Incorrect number of options for this version of the interface !",
-       {}},
-      // The driver's own refusals come before the hand-over too.
-      {"_index -1",
-       compute_args("", olvex::int32_table({4, 0, -1, 0})),
-       "The matrix size _index=-1 is out of range: it must lie between 512 and 154350409\n",
-       {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    expect_raised(olvex::call(qov_gbasis_compute, c.args), c.text, c.values);
-    EXPECT_EQ(staged(), 1);
-  }
-  const olvex::CallResult r = olvex::call(qov_gbasis_compute, compute_args());
-  ASSERT_TRUE(r.returned()) << r.error;
-  EXPECT_EQ(staged(), 1);
-  Qov_reset_memory();
-  expect_raised(olvex::call(qov_gbasis_compute, compute_args()), "Incorrect index");
-  expect_raised(olvex::call(qov_hilbert_compute, compute_args()), "Incorrect index");
-}
-
-TEST_F(HostModp, HilbertChecksItsArgumentsThenAnswers) {
-  // x1^2, x1*x2, x2^3: numerator 1 + 2 T + T^2 (the degree 4), dimension 0.
-  ASSERT_EQ(send({{2, 0}}, {1}), 1);
-  ASSERT_EQ(send({{1, 1}}, {1}), 1);
-  ASSERT_EQ(send({{0, 3}}, {1}), 1);
-  Args few = compute_args();
-  few.resize(9);
-  expect_raised(olvex::call(qov_hilbert_compute, few),
-                "Incorrect number of arguments ! (C code - Hilbert)");
-  EXPECT_EQ(staged(), 3);
-  // Arguments 10 to 12 are not read: a bad option table changes nothing.
-  const olvex::CallResult r = olvex::call(qov_hilbert_compute, compute_args("", i(0)));
-  ASSERT_TRUE(r.returned()) << r.error;
-  ASSERT_EQ(staged(), 2);
-  EXPECT_EQ(read(0), (Terms{{{2, 0}, 1}, {{1, 0}, 2}, {{0, 0}, 1}}));
-  EXPECT_EQ(read(1), (Terms{{{0, 0}, 2}}));
-  EXPECT_EQ(Qov_verb_info, 0);
-}
-
-TEST_F(HostModp, HilbertNumeratorBeyondTheBuildsExponentsIsAnError) {
-  // x1^100, x2^100: numerator of degree 198, above the 127 of the build's monomials.
-  ASSERT_EQ(send({{100, 0}}, {1}), 1);
-  ASSERT_EQ(send({{0, 100}}, {1}), 1);
-  expect_raised(olvex::call(qov_hilbert_compute, compute_args()),
-                "Hilbert numerator too large for this build");
-  init(2, 0, 65521);
-  ASSERT_EQ(send({{1, 0}}, {1}), 1);
-  ASSERT_EQ(send({{0, 1}}, {1}), 1);
-  ASSERT_TRUE(olvex::call(qov_hilbert_compute, compute_args()).returned());
-  EXPECT_EQ(read(0), (Terms{{{0, 0}, 1}}));
-}
-
-TEST_F(HostModp, HilbertOfTheUnitIdealIsZeroOverTwo) {
-  ASSERT_EQ(send({{1, 0}}, {1}), 1);
-  ASSERT_EQ(send({{0, 0}}, {5}), 1);
-  ASSERT_TRUE(olvex::call(qov_hilbert_compute, compute_args()).returned());
-  ASSERT_EQ(staged(), 2);
-  EXPECT_EQ(read(0), Terms{});
-  EXPECT_EQ(read(1), (Terms{{{0, 0}, 2}}));
-}
-
-TEST_F(HostModp, DebugLevelAnswersThePreviousLevel) {
-  const olvex::CallResult first = olvex::call(qov_debug_level, {i(3)});
-  ASSERT_TRUE(first.returned()) << first.error;
-  EXPECT_EQ(olvex::to_text(first.value), "0");
-  EXPECT_EQ(olvex::to_text(olvex::call(qov_debug_level, {i(0)}).value), "3");
-  std::remove(
-      qov::record::last_program_name<qov::ModpBuild>()); // the replay program level 3 opened
-  expect_raised(olvex::call(qov_debug_level, {i(1), i(2)}), "%-1 arguments expected", {"1"});
-  EXPECT_EQ(olvex::to_text(olvex::call(qov_debug_level, {i(0)}).value), "0");
-}
-
-TEST_F(HostModp, SmallEntries) {
-  EXPECT_EQ(olvex::to_text(olvex::call(qov_internal_version, {}).value), "8780");
-  EXPECT_EQ(olvex::to_text(olvex::call(qov_scheduler, {}).value), "0");
-  const double a = qov_my_cpu();
-  volatile double sink = 0;
-  for (int k = 0; k < 1000000; ++k)
-    sink = sink + k;
-  EXPECT_GE(qov_my_cpu(), a);
-  EXPECT_GE(a, 0.0);
 }
 
 } // namespace
