@@ -14,6 +14,7 @@
 #include "runtime/options.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -57,6 +58,14 @@ template <class F> [[nodiscard]] bool in_window(const Pair<F>* c) {
 [[nodiscard]] inline bool exit_at_dimension_zero() {
   const char* v = std::getenv("EXITDIM0");
   return v && std::strcmp(v, "true") == 0;
+}
+
+/// A solution count as the dimension global holds it: -1 for a basis that is not
+/// zero-dimensional, counts above INT32_MAX held as INT32_MAX.
+[[nodiscard]] inline int dimension_of_count(std::uint32_t count) {
+  if (count == qov::fam::kNotZeroDimensional)
+    return -1;
+  return static_cast<int>(std::min<std::uint32_t>(count, INT32_MAX));
 }
 
 /// Gives back the reducer list's cells and every polynomial of it that the basis G does not hold.
@@ -276,7 +285,7 @@ template <class F>
       }
     }
     if (want_compute_nb_sol) {
-      const int count = static_cast<int>(qov::fam::nb_sol_dim0<F>(G));
+      const int count = dimension_of_count(qov::fam::nb_sol_dim0<F>(G));
       st.dim_of_basis = count;
       if (want_pipe2)
         Stderr("|%d|", count);
@@ -317,7 +326,7 @@ template <class F>
   if (trace_reduced == 1 || trace_info == 1)
     Inform("   THE GROEBNER BASIS POLYNOMIALS\n");
   if (st.dim_of_basis == -2 && want_compute_nb_sol)
-    st.dim_of_basis = static_cast<int>(qov::fam::is_dim0<F>(G));
+    st.dim_of_basis = dimension_of_count(qov::fam::is_dim0<F>(G));
   G = qov::fam::merge_sort<F>(G, qov::fam::IntOrder<ListOf<F>>{+[](ListOf<F>* a, ListOf<F>* b) {
                                 return qov::fam::comp_garb_list<F>(a, b);
                               }});
