@@ -157,6 +157,29 @@ bool same_component(L a, L b) {
   return !a && !b;
 }
 
+bool contains_component(LL l, L c) {
+  for (; l; l = l->next)
+    if (same_component(l->element, c))
+      return true;
+  return false;
+}
+
+/// Whether G holds no zero polynomial and every leading monomial of basis is a multiple of one
+/// of G's.
+bool leading_ideal_holds(L G, L basis) {
+  for (L g = G; g; g = g->next)
+    if (!g->element)
+      return false;
+  for (L b = basis; b; b = b->next) {
+    bool divided = false;
+    for (L g = G; g && !divided; g = g->next)
+      divided = is_sub_DRLDRL(b->element->exp(), g->element->exp()) != 0;
+    if (!divided)
+      return false;
+  }
+  return true;
+}
+
 // ---- cut patterns
 
 /// Position of the one integer conversion of pattern; fatal for any other pattern.
@@ -665,7 +688,10 @@ List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G) {
       top = worked;
       continue;
     }
-    result = cons_list(top->T, result);
+    // Splits on a repeated factor (x^k, or a mixed first block) end in equal branches: each
+    // component once.
+    if (!contains_component(result, top->T))
+      result = cons_list(top->T, result);
     top = kill_State(top);
   }
   const float factor_start = delay();
@@ -683,6 +709,23 @@ List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G) {
       if (is_triang(c->element))
         (void)GSL_form(&c->element);
   return result;
+}
+
+List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G) {
+  if (!G)
+    return nullptr;
+  L basis = GC_groebner__DRLDRL__GFC_d(copy_List_DMP__DRLDRL__GFC(G));
+  if (basis && !basis->next && null_DRLDRL(basis->element->exp()) != 0) {
+    qov::fam::kill_all_list<I>(basis);
+    qov::fam::kill_all_list<I>(G);
+    return nullptr;
+  }
+  if (leading_ideal_holds(G, basis)) {
+    qov::fam::kill_all_list<I>(basis);
+    return decomp_step1(G);
+  }
+  qov::fam::kill_all_list<I>(G);
+  return decomp_step1(basis);
 }
 
 // ---- factor splitting
