@@ -527,6 +527,47 @@ TEST_P(TextRun, HomogRefusesAnInputThatUsesItsLastVariable) {
   std::remove(input.c_str());
 }
 
+// The Hilbert numerator of the unit ideal (and of an input holding a constant) is the number 0
+// on its comment or list line in every form that prints it, where it once stood alone on a line
+// of its own (five lines for -hilbert-include); the -pipe output still reads back.
+TEST_P(TextRun, ZeroHilbertNumeratorStaysOnItsLine) {
+  const Build& b = GetParam();
+  const std::string unit = qov::ref::data_path("faults/server-unit-ideal.txt");
+  const std::string constant = temp(std::string(b.label) + "constant.txt");
+  write_file(constant, "#vars [x,y]\n#list\n[1, x]\n");
+  struct Case {
+    std::vector<std::string> args;
+    const std::string* input;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"-quiet", "-hilbert"}, &unit, "#C Hilbert 0\n"},
+      {{"-pipe", "-hilbert"}, &unit, "#C Hilbert 0\n"},
+      {{"-quiet", "-hilbert-include"}, &constant, "\n[0,0,0,0]\n"},
+      {{"-pipe", "-hilbert-include"}, &constant, "\n[0,0,0,0]\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-read", *c.input});
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const ProgramResult r = run_program(*b.program, args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_TRUE(line != "0" && line != "[" && line != ",") << "a bare line in\n" << r.out;
+    if (args[0] == "-pipe" && c.input == &unit) {
+      const std::string piped = temp(std::string(b.label) + "unit_pipe.txt");
+      write_file(piped, r.out);
+      const ProgramResult back = run_program(*b.program, {"-quiet", "-read", piped});
+      EXPECT_EQ(back.status, 0) << back.out;
+      EXPECT_EQ(list_items(back.out, 0), std::vector<std::string>{"1"}) << back.out;
+      std::remove(piped.c_str());
+    }
+  }
+  std::remove(constant.c_str());
+}
+
 // "#Map" without a second list reduces modulo the empty list: the input made monic, in the
 // order read.
 TEST_P(TextRun, MapWithoutASecondList) {
@@ -536,6 +577,24 @@ TEST_P(TextRun, MapWithoutASecondList) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "[y,x+1]\n") << r.out;
   std::remove(input.c_str());
+}
+
+// The prime-field sample run needs the length of the first block: without -block or WZBLOCK
+// the message names both, as the help does; with either the sample runs.
+TEST(SampleRun, FirstBlockFromTheOptionOrTheEnvironment) {
+  const ProgramResult missing = run_program(kModp, {"-quiet", "-kat", "4"});
+  EXPECT_EQ(missing.status, 3);
+  for (const char* name : {"-block <length>", "WZBLOCK", "4 for one block"})
+    EXPECT_NE(missing.out.find(name), std::string::npos) << name << " in " << missing.out;
+  const ProgramResult help = run_program(kModp, {"-help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* name : {"-block <k>", "WZBLOCK", "-kat"})
+    EXPECT_NE(help.out.find(name), std::string::npos) << name << " in " << help.out;
+  const ProgramResult option = run_program(kModp, {"-quiet", "-block", "4", "-kat", "4"});
+  EXPECT_EQ(option.status, 0) << option.out;
+  const ProgramResult environment = run_program(kModp, {"-quiet", "-kat", "4"}, {"WZBLOCK=4"});
+  EXPECT_EQ(environment.status, 0) << environment.out;
+  EXPECT_EQ(mask_times(option.out), mask_times(environment.out));
 }
 
 INSTANTIATE_TEST_SUITE_P(Serveur, TextRun, testing::ValuesIn(kBuilds),
