@@ -7,6 +7,7 @@
 
 #include "engine/core/dom.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/hash_table.h"
 #include "engine/core/log.h"
 #include "engine/host/glue.h"
 #include "engine/intlift/int_driver.h"
@@ -140,6 +141,23 @@ std::vector<IntPoly> univariate_polys(const std::vector<std::vector<const char*>
     out.push_back(f);
   }
   return out;
+}
+
+TEST(GroebnerIntPasses, SmallColumnLimitGrowsOnDemandAcrossPasses) {
+  // katsura-7's largest matrix has 846 columns: with _index 512 (617 buckets) the first pass
+  // raises the limit and the later passes (several primes' batches) keep the larger table.
+  const PolyFile sys = read_fixture("systems/katsura-7.txt");
+  const PolyFile expected = read_fixture("bases/katsura-7.q.txt");
+  auto& sizes = qov::hash_state<qov::IntBuild>;
+  const auto saved = sizes;
+  IntCall call;
+  call.options._index = 512;
+  const Outcome r = compute(sys, call);
+  const std::uint32_t raised = sizes.qov_max_index;
+  sizes = saved;
+  ASSERT_TRUE(r.call.returned()) << r.call.error;
+  EXPECT_EQ(canonical(r.basis, sys), canonical(expected.polys, sys));
+  EXPECT_GT(raised, 512u);
 }
 
 TEST(GroebnerIntSteps, FirstStepFromCallerOrCoefficientSizes) {
