@@ -110,6 +110,9 @@ const Case kCases[] = {
     {"unit-ideal"},
     {"bigcoef-quadrics-4"},
     {"bigcoef-quadrics-5"},
+    // Coefficients that are products of batch primes: a residue vanishes modulo several of them.
+    {"engine-tiny3"},
+    {"engine-chain7"},
     {"cyclic-5-block1"},
     {"cyclic-5-block1", true},
     {"katsura-5-block2"},
