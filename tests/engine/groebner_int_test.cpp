@@ -111,9 +111,6 @@ const Case kCases[] = {
     {"unit-ideal"},
     {"bigcoef-quadrics-4"},
     {"bigcoef-quadrics-5"},
-    // Coefficients that are products of batch primes: a residue vanishes modulo several of them.
-    {"engine-tiny3"},
-    {"engine-chain7"},
     {"cyclic-5-block1"},
     {"cyclic-5-block1", true},
     {"katsura-5-block2"},
@@ -295,6 +292,20 @@ TEST(GroebnerIntPasses, ResultsOfAComputeComputeAgain) {
   const olvex::CallResult again = s.compute();
   ASSERT_TRUE(again.returned()) << again.error;
   EXPECT_EQ(canonical(s.results(), sys), canonical(expected.polys, sys));
+}
+
+TEST(GroebnerIntLifting, CoefficientsThatSeveralBatchPrimesDivide) {
+  // Basis coefficients that are products of the largest table primes vanish modulo several
+  // primes of a batch and not the others: none may lift as 0 (or as a fraction of those primes).
+  for (const char* name : {"engine-tiny3", "engine-chain7"}) {
+    SCOPED_TRACE(name);
+    const PolyFile sys = read_fixture(std::string("systems/") + name + ".txt");
+    const PolyFile expected = read_fixture(std::string("bases/") + name + ".q.txt");
+    const Outcome r = compute(sys, {});
+    ASSERT_TRUE(r.call.returned()) << r.call.error;
+    expect_primitive(r.basis);
+    EXPECT_EQ(canonical(r.basis, sys), canonical(expected.polys, sys));
+  }
 }
 
 // ---- batches whose every prime is unlucky ----
