@@ -4,6 +4,8 @@
 // are primitive; prime-field results are reduced and minimal, exported leading term first, and
 // (on the smaller systems) the inputs and S-polynomials reduce to zero by plain reference
 // arithmetic.
+#include "engine/core/engine_state.h"
+#include "engine/core/hash_table.h"
 #include "tests/engine/groebner_int_util.h"
 #include "tests/engine/int_session.h"
 #include "tests/engine/modp_session.h"
@@ -116,6 +118,8 @@ struct ModpBuildBases {
         {"katsura-5-block2", 65521, true},
         {"twisted-cubic-block1", 65521},
         {"twisted-cubic-block1", 65521, true},
+        // Past the default column limit: the tables grow on demand.
+        {"sparse-9-columns", 65521, false, false},
     };
   }
   static void check(const Case& c) {
@@ -123,7 +127,12 @@ struct ModpBuildBases {
     const auto n = static_cast<std::uint32_t>(f.sys.vars.size());
     qov_test::ModpSession s(c.prime, n, static_cast<std::uint32_t>(f.sys.block1));
     s.stage_all(f.sys.polys);
+    // A system past the default column limit raises it for the session; the next cases start
+    // from the default.
+    auto& sizes = qov::hash_state<qov::ModpBuild>;
+    const auto saved = sizes;
     const int count = s.compute(c.restricted ? 1 : 0);
+    sizes = saved;
     const std::vector<RefPoly> g = s.results();
     ASSERT_EQ(count, static_cast<int>(g.size()));
     const auto k = s.field();
