@@ -11,6 +11,7 @@
 #include "server/build_names.h"
 #include "server/dispatch_impl.h"
 #include "server/registry.h"
+#include "server/signals.h"
 
 #include <array>
 #include <cstdint>
@@ -549,17 +550,12 @@ template <class B> struct Remote : Base<B> {
             << "last lpol " << st().last_lpol << "\n";
   }
 
-  /// The end of the server: the -save channel cut, the second channel flushed, status 0.
+  /// The end of the server: the second channel flushed, then the normal end.
   [[noreturn]] static void quit(Call&) {
     verbose("exit du programme !\n");
-    if (WBUS* save = state_of<B>.options.bin_save_file) {
-      save->kill();
-      delete save;
-      state_of<B>.options.bin_save_file = nullptr;
-    }
     if (st().second_stream)
       std::fflush(st().second_stream);
-    qov::rt::exit_process(0);
+    Signals<B>::finish();
   }
 };
 

@@ -241,12 +241,7 @@ template <class B> struct Run {
   /// The normal end: the -save file complete and cut, status 0.
   [[noreturn]] static void finish() {
     Signals<B>::safe_point();
-    if (WBUS* save = options().bin_save_file) {
-      options().bin_save_file = nullptr;
-      save->kill();
-      delete save;
-    }
-    std::exit(0);
+    Signals<B>::finish();
   }
 
   /// The list homogenised with the last variable (-homog, action 'h'). Homogenising sets that

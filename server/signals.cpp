@@ -131,14 +131,18 @@ template <class B> void Signals<B>::safe_point() {
   if (signal_requests.terminate) {
     Inform(kExitText);
     Flush();
-    BuildFlags& options = state_of<B>.options;
-    if (WBUS* save = options.bin_save_file) {
-      options.bin_save_file = nullptr;
-      save->kill();
-      delete save;
-    }
-    std::exit(0);
+    finish();
   }
+}
+
+template <class B> void Signals<B>::finish() {
+  BuildFlags& options = state_of<B>.options;
+  if (WBUS* save = options.bin_save_file) {
+    options.bin_save_file = nullptr;
+    save->kill();
+    delete save;
+  }
+  qov::rt::exit_process(0);
 }
 
 template <class B> void Signals<B>::info_inter() {
