@@ -41,12 +41,12 @@ template <class B> struct SourceRead {
 /// The header of the text source (variables, modulus, up to the action); a header that changes
 /// the domain forgets what was computed under the old one.
 template <class B> void read_source_header() {
-  const std::vector<std::uint32_t> before = Ops<B>::domain_mark();
+  const std::vector<std::uint32_t> before = B::domain_mark();
   {
     const SourceRead<B> reading;
     (void)HeaderReader<B>::init_file_parse(st<B>().file_to_parse);
   }
-  if (Ops<B>::domain_mark() != before)
+  if (B::domain_mark() != before)
     Dispatcher<B>::forget();
 }
 
@@ -168,8 +168,8 @@ template <class B> void Files<B>::load_basis(Call& call) {
   typename I::List* l = Base<B>::read_list(*file.bus());
   Output("%u polynomes in memory\n", Base<B>::length(l));
   st<B>().memo_last_Groebner = qov::fam::monic_list<I>(l);
-  Ops<B>::dim() = Base<B>::nb_solutions(st<B>().memo_last_Groebner);
-  Output("Dim of basis = %d\n", Ops<B>::dim());
+  B::dim_of_basis() = Base<B>::nb_solutions(st<B>().memo_last_Groebner);
+  Output("Dim of basis = %d\n", B::dim_of_basis());
 }
 
 /// One stored value in Fortran form into the named file: the reduction list, the last basis,

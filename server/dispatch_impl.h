@@ -4,15 +4,7 @@
 // dispatcher.cpp. Not for use outside the dispatcher.
 #pragma once
 
-#include "algorithms/hilbert.h"
-#include "algorithms/lextri.h"
-#include "algorithms/normal.h"
-#include "algorithms/sucre.h"
-#include "algorithms/sugar.h"
 #include "algorithms/sugar_state.h"
-#include "domains/gfc.h"
-#include "domains/vgf.h"
-#include "families/dmp_biglexp_vgf.h"
 #include "families/family.h"
 #include "runtime/bus.h"
 #include "runtime/log.h"
@@ -21,7 +13,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace qov::server::dispatch {
 
@@ -70,74 +61,6 @@ inline char* read_name(BUS& bus, Messages m) {
   return s;
 }
 
-/// The computations and counters whose fixed names differ between the builds.
-template <class B> struct Ops;
-
-template <> struct Ops<IntServer> {
-  using I = IntServer::Family;
-  using L = I::List*;
-  using P = I::Node*;
-  static int& dim() { return Wz_int_dim_of_basis; }
-  static void set_sucre(unsigned n, unsigned b) { set_SUCRE__DMP__BigDexp__VGF(n, b, 0); }
-  static L groebner(L l, int r, int i) {
-    return Groebner_SUCRE__DMP__BigDexp__VGF_d(l, r, i, nullptr);
-  }
-  static L nr_groebner(L l, int r, int i) {
-    return NRGroebner_SUCRE__DMP__BigDexp__VGF_d(l, r, i, nullptr);
-  }
-  static P normal_form(P p, L g, VGF& c) { return normalForm_NORMAL__DMP__BigDexp__VGF_d(p, g, c); }
-  static P fast_normal_form(P p, L g, VGF& c1, VGF& c2) {
-    return fastnormalForm__BigDexp__VGF_d(p, g, c1, c2);
-  }
-  using H = qov::wz_int::univarpoly;
-  static std::int32_t& verboselevel() { return qov::wz_int::verboselevel; }
-  static void out_hilbert(BUS& bus, qov::wz_int::univarpoly* r, int dim, int deg) {
-    Wz_int_out_Hilb_Poly(bus, r, dim, deg);
-  }
-  static void kill_hilbert(qov::wz_int::univarpoly* p) { Wz_int_kill_all_Hilb_Poly(p); }
-  static VGF zero() { return qov::vgf::make_zero(); }
-  /// What a domain message changes: the variable count and the working primes.
-  static std::vector<std::uint32_t> domain_mark() {
-    std::vector<std::uint32_t> d{internal_nb_var_BigDexp};
-    d.insert(d.end(), VGF::_prime, VGF::_prime + size_of_vectors);
-    return d;
-  }
-  static I::ListList* decompose(L) { return nullptr; } // the prime-field build's only
-};
-
-template <> struct Ops<ModpServer> {
-  using I = ModpServer::Family;
-  using L = I::List*;
-  using P = I::Node*;
-  static int& dim() { return Wz_dim_of_basis; }
-  static void set_sucre(unsigned n, unsigned b) { set_SUCRE__DMP__DRLDRL__GFC(n, b, 0); }
-  static L groebner(L l, int r, int i) {
-    return Groebner_SUCRE__DMP__DRLDRL__GFC_d(l, r, i, nullptr);
-  }
-  static L nr_groebner(L l, int r, int i) {
-    return NRGroebner_SUCRE__DMP__DRLDRL__GFC_d(l, r, i, nullptr);
-  }
-  static P normal_form(P p, L g, unsigned& c) {
-    return normalForm_NORMAL__DMP__DRLDRL__GFC_d(p, g, c);
-  }
-  static P fast_normal_form(P p, L g, unsigned& c1, unsigned& c2) {
-    return fastnormalForm__DRLDRL__GFC_d(p, g, c1, c2);
-  }
-  using H = qov::wz_modp::univarpoly;
-  static std::int32_t& verboselevel() { return qov::wz_modp::verboselevel; }
-  static void out_hilbert(BUS& bus, qov::wz_modp::univarpoly* r, int dim, int deg) {
-    Wz_out_Hilb_Poly(bus, r, dim, deg);
-  }
-  static void kill_hilbert(qov::wz_modp::univarpoly* p) { Wz_kill_all_Hilb_Poly(p); }
-  static unsigned zero() { return 0; }
-  /// The variable count, the first block and the prime.
-  static std::vector<std::uint32_t> domain_mark() {
-    return {internal_nb_var_DRLDRL, internal_nb_var_block1_DRLDRL, qov::gfc::prime()};
-  }
-  /// decomp_step1 sorts the cells of its list: it gets a copy, the stored basis stays whole.
-  static I::ListList* decompose(L g) { return decomp_step1(qov::fam::copy_list<I>(g)); }
-};
-
 /// What every group of handlers uses: the state, the readers and writers of the channel, the
 /// basis by mode word and the log lines of the remote-control messages.
 template <class B> struct Base {
@@ -145,7 +68,6 @@ template <class B> struct Base {
   using L = typename I::List*;
   using LL = typename I::ListList*;
   using P = typename I::Node*;
-  using O = Ops<B>;
   using Lists = qov::fam::Pool<I, typename I::List>;
   using Terms = qov::fam::Pool<I, typename I::Node>;
 
@@ -158,7 +80,7 @@ template <class B> struct Base {
     const int level = plain ? v - 128 : v;
     const int reduced = level == 2 ? 1 : 0;
     const int info = level == 1 ? 1 : 0;
-    return plain ? O::nr_groebner(l, reduced, info) : O::groebner(l, reduced, info);
+    return plain ? B::nr_groebner(l, reduced, info) : B::groebner(l, reduced, info);
   }
 
   static L read_list(BUS& bus) {

@@ -50,8 +50,8 @@ template <class B> struct SetUp : Base<B> {
     if (b < 0 || b > n)
       out_of_range(m, "first block", b);
     Dispatcher<B>::forget();
-    Ops<B>::set_sucre(static_cast<unsigned>(total),
-                      m == MSG_WZ_set_nb_block ? static_cast<unsigned>(b + extra) : 0u);
+    B::set_sucre(static_cast<unsigned>(total),
+                 m == MSG_WZ_set_nb_block ? static_cast<unsigned>(b + extra) : 0u);
   }
   static void set_nb_var(Call& c) { shape(c.m, word(c.bus), 0); }
   static void set_nb_block(Call& c) {
@@ -154,7 +154,6 @@ template <class B> struct Replies : Base<B> {
   using typename Base<B>::L;
   using typename Base<B>::LL;
   using typename Base<B>::P;
-  using typename Base<B>::O;
   using typename Base<B>::Terms;
   using Base<B>::st;
   using Second = SecondChannel<B>;
@@ -178,17 +177,17 @@ template <class B> struct Replies : Base<B> {
       c.bus.flush(); // the list goes out before the report
       Second::report(host, port, [&] { Preparation(s.memo_last_Groebner); });
     }
-    c.bus << Base<B>::time_plus_aux(c.t0) << O::dim();
+    c.bus << Base<B>::time_plus_aux(c.t0) << B::dim_of_basis();
     c.bus.flush();
   }
 
   /// MSG_WZ_NORMAL_FORM and MSG_WZ_FAST_NORMAL_FORM.
   static void normal_form(Call& c) {
     P p = Base<B>::read_poly(c.bus);
-    typename B::Coef c1 = O::zero();
-    typename B::Coef c2 = O::zero();
-    P r = c.m == MSG_WZ_NORMAL_FORM ? O::normal_form(p, st().memo_last_Groebner, c1)
-                                    : O::fast_normal_form(p, st().memo_last_Groebner, c1, c2);
+    typename B::Coef c1 = B::zero();
+    typename B::Coef c2 = B::zero();
+    P r = c.m == MSG_WZ_NORMAL_FORM ? B::normal_form(p, st().memo_last_Groebner, c1)
+                                    : B::fast_normal_form(p, st().memo_last_Groebner, c1, c2);
     qov::fam::write_poly<I, true>(c.bus, r, 0);
     c.bus << (delay() - c.t0);
     c.bus.flush();
@@ -208,14 +207,14 @@ template <class B> struct Replies : Base<B> {
       Base<B>::verbose("Calcul de la fonction de Hilbert de la derniere base calculee\n");
     int level = 0;
     c.bus >> level;
-    O::verboselevel() = level;
-    typename O::H* r = nullptr;
+    B::hilbert_verbose() = level;
+    typename B::Hilb* r = nullptr;
     std::int32_t dim = 0;
     std::int32_t deg = 0;
-    typename O::H* n = compute_Hilbert(st().memo_last_Groebner, r, dim, deg);
+    typename B::Hilb* n = compute_Hilbert(st().memo_last_Groebner, r, dim, deg);
     const float t = delay() - c.t0;
     if (reply) {
-      O::out_hilbert(c.bus, r, dim, deg);
+      B::out_hilbert(c.bus, r, dim, deg);
       c.bus << t;
       c.bus.flush();
     } else {
@@ -223,8 +222,8 @@ template <class B> struct Replies : Base<B> {
     }
     // R may be N itself: each chain is given back once.
     if (r != n)
-      O::kill_hilbert(r);
-    O::kill_hilbert(n);
+      B::kill_hilbert(r);
+    B::kill_hilbert(n);
   }
 
   static void cyclic(Call& c) {
@@ -293,7 +292,7 @@ template <class B> struct Replies : Base<B> {
   /// The triangular decomposition of the last basis (prime-field build).
   static void lextri(Call& c) {
     DispatchState<B>& s = st();
-    s.memo_last_triang_sets = O::decompose(s.memo_last_Groebner);
+    s.memo_last_triang_sets = B::decompose(s.memo_last_Groebner);
     int sets = 0;
     for (LL cell = s.memo_last_triang_sets; cell; cell = cell->next)
       ++sets;
@@ -317,16 +316,8 @@ template <class B> struct Recall : Base<B> {
   using typename Base<B>::I;
   using typename Base<B>::L;
   using typename Base<B>::LL;
-  using typename Base<B>::O;
   using typename Base<B>::Terms;
   using Base<B>::st;
-
-  static L sorted(L l) {
-    return qov::fam::merge_sort<I>(
-        l, qov::fam::IntOrder<typename I::List>{+[](typename I::List* a, typename I::List* b) {
-          return qov::fam::comp_list<I>(a, b);
-        }});
-  }
 
   /// MSG_WZ_PRETEND_GBASIS replies the solution count; MSG_WZ_RMT_PRETEND_GBASIS does not.
   static void pretend_basis(Call& c) {
@@ -338,9 +329,9 @@ template <class B> struct Recall : Base<B> {
                        "Groebner\n");
     L l = qov::fam::monic_list<I>(qov::fam::read_list<I>(c.bus));
     st().memo_last_Groebner = l;
-    O::dim() = Base<B>::nb_solutions(l);
+    B::dim_of_basis() = Base<B>::nb_solutions(l);
     if (reply) {
-      c.bus << O::dim();
+      c.bus << B::dim_of_basis();
       c.bus.flush();
     }
   }
@@ -362,20 +353,20 @@ template <class B> struct Recall : Base<B> {
     DispatchState<B>& s = st();
     Base<B>::verbose("La derniere liste de polynomes est transformee en base de Groebner sans "
                      "verification\n");
-    s.last_lpol = qov::fam::monic_list<I>(sorted(s.last_lpol));
+    s.last_lpol = qov::fam::monic_list<I>(by_leading<I>(s.last_lpol));
     s.memo_last_Groebner = qov::fam::copy_list<I>(s.last_lpol);
-    O::dim() = Base<B>::nb_solutions(s.memo_last_Groebner);
+    B::dim_of_basis() = Base<B>::nb_solutions(s.memo_last_Groebner);
     s.memo_last_time_Groebner = delay() - c.t0;
   }
 
   static void send_basis(Call& c) {
     Base<B>::out_list(c.bus, st().memo_last_Groebner);
-    c.bus << st().memo_last_time_Groebner << O::dim();
+    c.bus << st().memo_last_time_Groebner << B::dim_of_basis();
     c.bus.flush();
   }
   static void send_lex_basis(Call& c) {
     qov::fam::write_list<qov::fam::BigLexpVgf, true>(c.bus, st().memo_lex_Groebner, 0);
-    c.bus << st().memo_last_time_Groebner << O::dim();
+    c.bus << st().memo_last_time_Groebner << B::dim_of_basis();
     c.bus.flush();
   }
   static void send_sets(Call& c) {
@@ -396,7 +387,7 @@ template <class B> struct Recall : Base<B> {
     c.bus.flush();
   }
   static void send_dimension(Call& c) {
-    c.bus << O::dim();
+    c.bus << B::dim_of_basis();
     c.bus.flush();
   }
   static void send_variables(Call& c) {
@@ -418,7 +409,6 @@ template <class B> struct Remote : Base<B> {
   using typename Base<B>::I;
   using typename Base<B>::L;
   using typename Base<B>::P;
-  using typename Base<B>::O;
   using typename Base<B>::Lists;
   using typename Base<B>::Terms;
   using Base<B>::st;
@@ -433,7 +423,7 @@ template <class B> struct Remote : Base<B> {
   /// two holders share it); answers the normal form.
   static P reduce_and_collect(P p, typename B::Coef& k) {
     DispatchState<B>& s = st();
-    P r = O::normal_form(p, s.memo_last_reduc_Groebner, k);
+    P r = B::normal_form(p, s.memo_last_reduc_Groebner, k);
     if (r)
       s.memo_list_reduc =
           qov::fam::cons<I, typename I::List>(qov::fam::copy<I>(r), s.memo_list_reduc);
@@ -469,14 +459,14 @@ template <class B> struct Remote : Base<B> {
     s.memo_list_reduc = nullptr;
     s.memo_last_Groebner = Base<B>::basis(l, v);
     Output("Time %.2f sec, dim = %d\n", static_cast<double>(Base<B>::time_plus_aux(c.t0)),
-           O::dim());
+           B::dim_of_basis());
   }
 
   static void normal_form(Call& c) {
     P p = Base<B>::read_poly(c.bus);
     verbose("Forme normale d'un polynome par Liste Reduction\n");
     const std::uint32_t d1 = degree(p);
-    typename B::Coef k = O::zero();
+    typename B::Coef k = B::zero();
     P r = reduce_and_collect(p, k);
     Output("%s 0 (deg %u -> deg %u)\n", r ? "<>" : "=", d1, degree(r));
     Output("Time %2f sec\n", static_cast<double>(delay() - c.t0));
@@ -494,8 +484,8 @@ template <class B> struct Remote : Base<B> {
     DispatchState<B>& s = st();
     verbose("Map normalform(.,Liste Reduction) sur la derniere liste\n");
     for (L cell = s.last_lpol; cell; cell = cell->next) {
-      typename B::Coef k = O::zero();
-      P r = O::normal_form(cell->element, s.memo_last_reduc_Groebner, k);
+      typename B::Coef k = B::zero();
+      P r = B::normal_form(cell->element, s.memo_last_reduc_Groebner, k);
       cell->element = nullptr;
       if (r) {
         s.memo_list_reduc = qov::fam::cons<I, typename I::List>(r, s.memo_list_reduc);
@@ -515,13 +505,13 @@ template <class B> struct Remote : Base<B> {
     L l = s.last_lpol;
     if (want_homog_before_compute)
       l = homog_d(l, last_var());
-    s.memo_last_Groebner = O::groebner(l, 0, 0);
+    s.memo_last_Groebner = B::groebner(l, 0, 0);
     s.last_lpol = qov::fam::copy_list<I>(s.memo_last_Groebner);
     s.memo_last_time_Groebner = Base<B>::time_plus_aux(c.t0);
   }
 
   static void lextri(Call& c) {
-    st().memo_last_triang_sets = O::decompose(st().memo_last_Groebner);
+    st().memo_last_triang_sets = B::decompose(st().memo_last_Groebner);
     st().memo_last_time_Groebner = delay() - c.t0;
   }
   static void dehomog(Call&) {
@@ -542,7 +532,7 @@ template <class B> struct Remote : Base<B> {
   }
   static void sort_last(Call&) {
     verbose("Trier la derniere liste de polynomes\n");
-    st().last_lpol = Recall<B>::sorted(st().last_lpol);
+    st().last_lpol = by_leading<I>(st().last_lpol);
   }
   static void see_last(Call&) {
     verbose("Affichage sous forme fortran de la derniere liste et du dernier polynome\n");
@@ -697,7 +687,7 @@ namespace qov::server {
 template <class B> int Dispatcher<B>::parse(BUS& bus, Messages& out, Messages m) {
   DispatchState<B>& s = dispatch_state<B>;
   if (!s.coef_made) {
-    s.last_pol_coef = dispatch::Ops<B>::zero();
+    s.last_pol_coef = B::zero();
     s.coef_made = true;
   }
   if (m == MSG_WZ_UNKNOWN)
