@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace qov::server {
 
@@ -76,6 +77,9 @@ struct VariableRegistry {
   /// Trailing extra names, registered after the header's; their count is the exponent type's
   /// extra_nb_end_vars_ counter.
   char* memo_lvar[kMaxTrailingNames] = {};
+  /// Every name copy made, ordered by text: each distinct name is copied once and stays
+  /// reachable for the rest of the run, though a later header declares others in its place.
+  std::vector<char*> copies;
 };
 
 /// Text the lexer keeps for the rest of the run.

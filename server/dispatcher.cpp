@@ -7,6 +7,7 @@
 #include "algorithms/ordering.h"
 #include "algorithms/shape.h"
 #include "domains/exponent_forms_core.h"
+#include "runtime/hooks.h"
 #include "runtime/printer.h"
 #include "server/build_names.h"
 #include "server/dispatch_impl.h"
@@ -709,8 +710,13 @@ template <class B> void Dispatcher<B>::replay(BUS& bus) {
     explicit Level(int& d) : depth(d) { ++depth; }
     ~Level() { --depth; }
   } level(dispatch_state<B>.load_depth);
-  for (Messages out = MSG_WZ_UNKNOWN; out != MSG_WZ_QUIT;)
+  // The safe point before each message: a channel that never ends (/dev/zero) still ends the
+  // run on SIGTERM.
+  for (Messages out = MSG_WZ_UNKNOWN; out != MSG_WZ_QUIT;) {
+    if (void (*safe_point)() = wz_safe_point)
+      safe_point();
     (void)parse(bus, out, MSG_WZ_UNKNOWN);
+  }
 }
 
 template <class B> bool Dispatcher<B>::may_nest(const char* name) {
