@@ -33,6 +33,16 @@
 
 namespace qov::server {
 
+/// A Hilbert polynomial on the log stream by print, but a polynomial without terms (the unit
+/// ideal's, an empty basis's) as "0" on the line it belongs to: the printer's own "\n0\n"
+/// would leave the number outside its comment or list line.
+template <class H> void print_series(const H* p, void (*print)(const H*)) {
+  if (!p || !p->next)
+    Output("0");
+  else
+    print(p);
+}
+
 /// Integer build: residue vectors modulo the working primes, one block of variables.
 struct IntServer {
   using Coef = VGF;
@@ -108,7 +118,7 @@ struct IntServer {
   // ---- Hilbert series ----
   using Hilb = qov::wz_int::univarpoly;
   [[nodiscard]] static std::int32_t& hilbert_verbose() { return qov::wz_int::verboselevel; }
-  static void print_hilbert(const Hilb* p) { Wz_int_affiche_Hilbert(p); }
+  static void print_hilbert(const Hilb* p) { print_series(p, &Wz_int_affiche_Hilbert); }
   static void out_hilbert(BUS& bus, Hilb* r, int dim, int deg) {
     Wz_int_out_Hilb_Poly(bus, r, dim, deg);
   }
@@ -200,13 +210,16 @@ struct ModpServer {
   static L quotient(L i, L j) { return quotient_SUCRE__DMP__DRLDRL__GFC_dd(i, j, nullptr); }
   static L sqfr(P p) { return sqfr_DMP__DRLDRL__GFC(p); }
   static P sqfr_radical(P p) { return sqfr_radical_DMP__DRLDRL__GFC(p); }
-  /// decomp_step1 sorts the cells of its list: it gets a copy, the stored basis stays whole.
-  static Family::ListList* decompose(L g) { return decomp_step1(qov::fam::copy_list<Family>(g)); }
+  /// The decomposition sorts the cells of its list: it gets a copy, the stored list stays whole
+  /// (a pretended list that is not a basis is decomposed through its basis).
+  static Family::ListList* decompose(L g) {
+    return decomp_step1_of_system(qov::fam::copy_list<Family>(g));
+  }
 
   // ---- Hilbert series ----
   using Hilb = qov::wz_modp::univarpoly;
   [[nodiscard]] static std::int32_t& hilbert_verbose() { return qov::wz_modp::verboselevel; }
-  static void print_hilbert(const Hilb* p) { Wz_affiche_Hilbert(p); }
+  static void print_hilbert(const Hilb* p) { print_series(p, &Wz_affiche_Hilbert); }
   static void out_hilbert(BUS& bus, Hilb* r, int dim, int deg) {
     Wz_out_Hilb_Poly(bus, r, dim, deg);
   }

@@ -26,6 +26,7 @@
 #include "server/build_state.h"
 #include "server/build_traits.h"
 #include "server/dispatcher.h"
+#include "server/save_file.h"
 #include "server/signals.h"
 
 #include <cstdint>
@@ -77,8 +78,8 @@ template <class B> struct Run {
         Pretty << l;
       }
     }
-    if (want_to_save && options().bin_save_file)
-      qov::fam::write_list<I, true>(*options().bin_save_file, l, 0);
+    if (want_to_save)
+      SaveFile<B>::template list<I>(l);
   }
 
   static void show(const char* text, List& l) {
@@ -185,8 +186,8 @@ template <class B> struct Run {
       else
         Pretty << sets;
     }
-    if (want_to_save && options().bin_save_file)
-      out_protocol_List_List_DMP__DRLDRL__GFC(*options().bin_save_file, sets, 0);
+    if (want_to_save)
+      SaveFile<B>::sets(sets);
   }
   /// The same, followed by a newline.
   static void show_sets(List_List_DMP__DRLDRL__GFC sets) {
