@@ -3,10 +3,10 @@
 #include "engine/core/dom.h"
 #include "engine/core/engine_state.h"
 
+#include "arith/u128.h"
 #include "engine/core/default_primes.h"
 #include "engine/core/expos.h"
 #include "engine/core/reset.h"
-#include "engine/core/u128.h"
 #include "engine/core/zones.h"
 #include "olvex/harness.h"
 
