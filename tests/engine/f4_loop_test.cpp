@@ -10,6 +10,7 @@
 #include "engine/core/f4.h"
 #include "engine/core/log.h"
 #include "engine/core/printers.h"
+#include "engine/core/row_reduce.h"
 #include "engine/core/seg_table.h"
 #include "engine/core/symbolic.h"
 #include "engine/core/zones.h"
@@ -177,6 +178,8 @@ TEST(GroebnerModpLoop, VerboseDegreePrintsThatStepsNewPolynomials) {
   auto run = [](const char* verbose) {
     ModpSession s(kPrime, 4, 0);
     s.stage_all(qov_test::cyclic(4));
+    // The percentage is written every 64th row the process reduces: count from zero each run.
+    qov::g_reduce<ModpBuild>.progress_rows = 0;
     if (verbose)
       setenv("VERBOSE", verbose, 1);
     const std::string text = engine_text([&] { (void)s.compute(); });
