@@ -464,6 +464,22 @@ TEST_F(HostInt, HilbertChecksItsArgumentsThenAnswers) {
   EXPECT_EQ(show(receive(1)), show({{{0, 0}, 2}}));
 }
 
+// An ideal with no generator: nothing staged, or only zero polynomials. No staircase: the zero
+// numerator and the constant 2, as for the unit ideal.
+TEST_F(HostInt, HilbertWithNoGeneratorGivesTheZeroNumeratorAndTwo) {
+  for (const int zeros : {0, 2}) {
+    SCOPED_TRACE(zeros);
+    init(2, 0);
+    for (int k = 0; k < zeros; ++k)
+      ASSERT_TRUE(send({}).returned());
+    const olvex::CallResult r = olvex::call(qov_int_hilbert_compute, compute_args());
+    ASSERT_TRUE(r.returned()) << r.error;
+    ASSERT_EQ(staged(), 2);
+    EXPECT_EQ(show(receive(0)), show({}));
+    EXPECT_EQ(show(receive(1)), show({{{0, 0}, 2}}));
+  }
+}
+
 TEST_F(HostInt, HilbertNumeratorBeyondTheBuildsExponentsIsAnErrorAndTheNextRequestWorks) {
   // x1^20000, x2^20000: a numerator of degree 39998, inside the array but above 32767.
   ASSERT_TRUE(send({{{20000, 0}, 1}}).returned());
