@@ -78,6 +78,27 @@ void enter_tail(const MatrixRow<B>& row, Table_de_Recherche* table, std::int32_t
       marks[code] = 0;
 }
 
+/// The largest exponent of quotient x term over the terms of r when one passes what the build's
+/// monomials hold, else 0. Exponents stay below half the lane range, so a word-wise sum never
+/// carries and its borrow bits show a lane past the limit.
+template <EngineBuild B>
+[[nodiscard]] std::uint32_t product_overflow(const ExpoWord* quotient, const Dpol<B>* r) {
+  const std::uint32_t words = expos_words<B>();
+  ExpoWord seen = 0;
+  for (std::uint32_t t = 0; t < r->nb; ++t)
+    for (std::uint32_t w = 0; w < words; ++w)
+      seen |= quotient[w] + r->monomials[t]->words()[w];
+  if ((seen & ExposTraits<B>::kBorrowMask) == 0)
+    return 0;
+  std::uint32_t top = 0;
+  const Slot slots = words * ExposTraits<B>::kLanesPerWord;
+  for (std::uint32_t t = 0; t < r->nb; ++t)
+    for (Slot k = 0; k < slots; ++k)
+      top = std::max(top, extraire_Expos<B>(quotient, k) +
+                              extraire_Expos<B>(r->monomials[t]->words(), k));
+  return top;
+}
+
 /// Numbers the m codes of the table by increasing monomial (comp5_Expos when strong): the
 /// monomial at sorted position z gets column number z in its bucket, and code z's record then
 /// names that bucket, so that the row export goes from a number to its monomial.  Monomials are
@@ -309,6 +330,13 @@ std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array, std::uint
     }
     Dpol<B>* r = array[i];
     (void)is_sub_in_place_Expos<B>(m, leading_words(r), quotient); // divides: the quotient
+    // The final reduction works on affine monomials, whose products are bounded by no step
+    // degree: the tail of a reductor of an elimination order may reach far above its head.
+    if (sw.use_strong_order != 0)
+      if (const std::uint32_t e = product_overflow<B>(quotient, r))
+        fatal<B>("The final reduction needs the exponent %u, above the %u that this build's "
+                 "monomials hold\n",
+                 e, ExposTraits<B>::kMaxExponent);
     marks[k] = 1;
     // The hash is linear in the exponents: the quotient's code comes from the two heads.
     const std::uint32_t p = table->prime;
