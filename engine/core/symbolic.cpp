@@ -78,13 +78,15 @@ void enter_tail(const MatrixRow<B>& row, Table_de_Recherche* table, std::int32_t
       marks[code] = 0;
 }
 
-/// The largest exponent of quotient x term over the terms of r when one passes what the build's
-/// monomials hold, else 0. Exponents stay below half the lane range, so a word-wise sum never
-/// carries and its borrow bits show a lane past the limit.
+/// The largest exponent of quotient x term over the terms of r when one does not fit its lane
+/// (it would carry into the next slot), else 0. Lanes below half their range add without
+/// carrying: only a product with a top bit set needs the exponents looked at one by one.
 template <EngineBuild B>
 [[nodiscard]] std::uint32_t product_overflow(const ExpoWord* quotient, const Dpol<B>* r) {
   const std::uint32_t words = expos_words<B>();
   ExpoWord seen = 0;
+  for (std::uint32_t w = 0; w < words; ++w)
+    seen |= quotient[w];
   for (std::uint32_t t = 0; t < r->nb; ++t)
     for (std::uint32_t w = 0; w < words; ++w)
       seen |= quotient[w] + r->monomials[t]->words()[w];
@@ -96,7 +98,7 @@ template <EngineBuild B>
     for (Slot k = 0; k < slots; ++k)
       top = std::max(top, extraire_Expos<B>(quotient, k) +
                               extraire_Expos<B>(r->monomials[t]->words(), k));
-  return top;
+  return top > ExposTraits<B>::kLaneMask ? top : 0;
 }
 
 /// Numbers the m codes of the table by increasing monomial (comp5_Expos when strong): the
@@ -336,7 +338,7 @@ std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array, std::uint
       if (const std::uint32_t e = product_overflow<B>(quotient, r))
         fatal<B>("The final reduction needs the exponent %u, above the %u that this build's "
                  "monomials hold\n",
-                 e, ExposTraits<B>::kMaxExponent);
+                 e, static_cast<std::uint32_t>(ExposTraits<B>::kLaneMask));
     marks[k] = 1;
     // The hash is linear in the exponents: the quotient's code comes from the two heads.
     const std::uint32_t p = table->prime;

@@ -204,10 +204,11 @@ TEST(GroebnerModpLoop, PairDegreeAbove127IsFatal) {
 }
 
 // A two-block system whose reduced basis (degree 68, bases/longjump-3vars-small.p65521.txt) fits
-// the build's monomials, but whose final reduction needs affine products far above 127: the
-// head x1*x3 of one element has tail terms up to x3^67, and reducing x1*x3^k by it needs
-// x3^(k-1+67). Such a product would wrap its exponent lane and misorder the row, so the run
-// ends with the exponent it needed, never with a wrong basis or a column-code failure.
+// the build's monomials, but whose final reduction needs affine products above what an 8-bit
+// exponent lane holds: the head x1*x3 of one element has tail terms up to x3^67, and reducing
+// x1*x3^k by it needs x3^(k-1+67), again and again. Such a product would carry into the next
+// lane and misorder the row, so the run ends with the exponent it needed, never with a wrong
+// basis or a column-code failure.
 TEST(GroebnerModpLoop, FinalReductionPastTheExponentLimitSaysSo) {
   const auto sys = qov::ref::read_fixture("systems/longjump-3vars-small.txt");
   for (const std::uint32_t prime : {65521u, 32003u, 7u}) {
@@ -218,7 +219,7 @@ TEST(GroebnerModpLoop, FinalReductionPastTheExponentLimitSaysSo) {
     ASSERT_TRUE(r.raised);
     EXPECT_NE(r.error.find("The final reduction needs the exponent "), std::string::npos)
         << r.error;
-    EXPECT_NE(r.error.find(", above the 127 that this build's monomials hold\n"), std::string::npos)
+    EXPECT_NE(r.error.find(", above the 255 that this build's monomials hold\n"), std::string::npos)
         << r.error;
   }
 }
