@@ -123,6 +123,16 @@ template <EngineBuild B> std::uint32_t minimal_leading(Dpol<B>** basis, std::uin
   return k;
 }
 
+/// The largest exponent of f's terms.
+template <EngineBuild B> [[nodiscard]] std::uint32_t top_exponent(const Dpol<B>* f) {
+  const Slot slots = expos_words<B>() * ExposTraits<B>::kLanesPerWord;
+  std::uint32_t top = 0;
+  for (std::uint32_t t = 0; t < f->nb; ++t)
+    for (Slot k = 0; k < slots; ++k)
+      top = std::max(top, extraire_Expos<B>(f->monomials[t]->words(), k));
+  return top;
+}
+
 /// The final full reduction of the basis ("Mingbasis2"): the extra slot set to 0 everywhere and
 /// every element reduced by the others in one matrix with the affine column order.
 template <EngineBuild B> std::uint32_t full_reduction(Dpol<B>** basis, std::uint32_t count) {
@@ -157,9 +167,28 @@ template <EngineBuild B> std::uint32_t full_reduction(Dpol<B>** basis, std::uint
   if (!hooks::want_quiet<B>)
     QOV_WRITE(B, Output, "[<-]");
   QOV_WRITE(B, Stderr, "Mingbasis2\n");
-  g_step<B>.use_strong_order = 1;
+  StepSwitches<B>& step = g_step<B>;
+  step.use_strong_order = 1;
+  step.overflow = 0;
   sw.ignore_simulin = 1;
-  const std::uint32_t c = symbolic_reduction<B>(count, array, count, count, room);
+  std::uint32_t c = symbolic_reduction<B>(count, array, count, count, room);
+  if (step.overflow != 0) {
+    // A reductor's tail of an elimination order can lie far above its head, and the first
+    // divisor's products passed what a monomial holds: again, each monomial reduced by the head
+    // of largest degree, which takes the products down before they climb.
+    restore_gc_state<B>(mark);
+    step.use_strong_order = 1;
+    step.largest_divisor = 1;
+    c = symbolic_reduction<B>(count, array, count, count, room);
+    step.largest_divisor = 0;
+    step.overflow = 0;
+    for (std::uint32_t j = 0; j < c; ++j)
+      if (const std::uint32_t e = top_exponent<B>(array[count + j]);
+          e > ExposTraits<B>::kMaxExponent)
+        fatal<B>("The reduced basis needs the exponent %u, above the %u that this build's "
+                 "monomials hold\n",
+                 e, ExposTraits<B>::kMaxExponent);
+  }
   sw.ignore_simulin = 0;
   restore_gc_state<B>(mark);
   for (std::uint32_t j = 0; j < c; ++j)
