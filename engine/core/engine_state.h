@@ -71,6 +71,7 @@ template <EngineBuild B> struct EngineState {
   [[no_unique_address]] std::conditional_t<B::kInteger, DerivedSwitches, NotInBuild> derived;
   std::uint32_t prime_group = kDefaultPrimeGroup;
   std::int32_t bad_prime_traps = 0;
+  std::int32_t column_growth = 0; ///< 1 while the F4 loop grows its tables on demand
   InterfaceState<B> interface;
   int want_quiet = 0; ///< Qov_int_want_quiet / Qov_want_quiet
   LogStreams log_streams;

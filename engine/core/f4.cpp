@@ -133,63 +133,114 @@ template <EngineBuild B> [[nodiscard]] std::uint32_t top_exponent(const Dpol<B>*
   return top;
 }
 
+/// Runs a matrix step (step(), which builds and reduces one matrix above a mark it saves itself)
+/// with the tables grown on demand: a matrix past the column limit (the table full, its rows past
+/// qov_max_index or the room) is thrown away, Z1 cut back to mark, the polynomial counter set back
+/// (so the ids are those of a run with the larger limit from the start), the limit raised
+/// (grow(), which rehashes what the next attempt uses) and the step built again.  At the largest
+/// limit the step's errors are fatal as they stand.  Answers step()'s result.
+template <EngineBuild B, class Step, class Grow>
+std::uint32_t grown_step(Mark& mark, Step step, Grow grow) {
+  const std::uint32_t counter = g_poly_counter<B>;
+  for (;;) {
+    g_column_growth<B> = hash_state<B>.qov_max_index < kMaxIndexOption ? 1 : 0;
+    try {
+      const std::uint32_t c = step();
+      g_column_growth<B> = 0;
+      return c;
+    } catch (const ColumnLimitReached&) {
+      g_column_growth<B> = 0;
+      restore_gc_state<B>(mark);
+      set_new_symb<B>(counter);
+      grow();
+      save_gc_state<B>(mark);
+    }
+  }
+}
+
 /// The final full reduction of the basis ("Mingbasis2"): the extra slot set to 0 everywhere and
 /// every element reduced by the others in one matrix with the affine column order.
 template <EngineBuild B> std::uint32_t full_reduction(Dpol<B>** basis, std::uint32_t count) {
   const LoopSwitches sw = loop_switches<B>();
   const Slot h = extra_slot<B>();
-  const std::uint32_t p = hash_state<B>.qov_hash_prime;
   for (std::uint32_t i = 0; i < count; ++i) {
     Dpol<B>* f = basis[i];
-    for (std::uint32_t t = 0; t < f->nb; ++t) {
+    for (std::uint32_t t = 0; t < f->nb; ++t)
       ranger_Expos<B>(f->monomials[t]->words(), 0, h);
-      f->monomials[t]->hash = hash_Expos<B>(f->monomials[t]->words(), p);
-    }
   }
-  const std::uint32_t max_index = hash_state<B>.qov_max_index;
-  const std::int64_t room = std::int64_t{max_index} - 2 * std::int64_t{count};
+  rehash_polys<B>(basis, count);
   // The rows go after the basis in a scratch array of count + room entries.  Too little room is
-  // the error the preprocessing would raise at the first row past the room.
-  if (std::int64_t{count} > room)
-    fatal<B>("Sorry max number of columns is set to %u in qov linear algebra package (2) !%s",
-             room > 0 ? static_cast<std::uint32_t>(room) : 0u, "\n");
-  const auto size = static_cast<std::uint64_t>(count + room);
-  auto** array = zone_new_array<B, Dpol<B>*>(size);
-  StepTables<B>& tables = g_step_tables<B>;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    array[i] = basis[i];
-    array[count + i] = basis[i];
-    tables.cboolean.set(i, 1);
-    tables.expos.set(i, nullptr);
+  // the error the preprocessing would raise at the first row past the room, unless the limit
+  // can be raised.
+  auto room = [](std::uint32_t n) {
+    return std::int64_t{hash_state<B>.qov_max_index} - 2 * std::int64_t{n};
+  };
+  while (std::int64_t{count} > room(count)) {
+    if (!raise_column_limit<B>()) {
+      const std::int64_t r = room(count);
+      fatal<B>("Sorry max number of columns is set to %u in qov linear algebra package (2) !%s",
+               r > 0 ? static_cast<std::uint32_t>(r) : 0u, "\n");
+    }
+    rehash_polys<B>(basis, count);
   }
+  Dpol<B>** array = nullptr;
+  StepTables<B>& tables = g_step_tables<B>;
+  auto make_array = [&] {
+    array = zone_new_array<B, Dpol<B>*>(static_cast<std::uint64_t>(count + room(count)));
+    for (std::uint32_t i = 0; i < count; ++i) {
+      array[i] = basis[i];
+      array[count + i] = basis[i];
+      tables.cboolean.set(i, 1);
+      tables.expos.set(i, nullptr);
+    }
+  };
+  make_array();
   Mark mark;
   save_gc_state<B>(mark);
   if (!hooks::want_quiet<B>)
     QOV_WRITE(B, Output, "[<-]");
   QOV_WRITE(B, Stderr, "Mingbasis2\n");
   StepSwitches<B>& step = g_step<B>;
-  step.use_strong_order = 1;
-  step.overflow = 0;
-  sw.ignore_simulin = 1;
-  std::uint32_t c = symbolic_reduction<B>(count, array, count, count, room);
-  if (step.overflow != 0) {
-    // A reductor's tail of an elimination order can lie far above its head, and the first
-    // divisor's products passed what a monomial holds: again, each monomial reduced by the head
-    // of largest degree, which takes the products down before they climb.
-    restore_gc_state<B>(mark);
-    step.use_strong_order = 1;
-    step.largest_divisor = 1;
-    c = symbolic_reduction<B>(count, array, count, count, room);
-    step.largest_divisor = 0;
-    step.overflow = 0;
-    for (std::uint32_t j = 0; j < c; ++j)
-      if (const std::uint32_t e = top_exponent<B>(array[count + j]);
-          e > ExposTraits<B>::kMaxExponent)
-        fatal<B>("The reduced basis needs the exponent %u, above the %u that this build's "
-                 "monomials hold\n",
-                 e, ExposTraits<B>::kMaxExponent);
-  }
-  sw.ignore_simulin = 0;
+  const std::uint32_t c = grown_step<B>(
+      mark,
+      [&] {
+        const std::uint32_t counter = g_poly_counter<B>;
+        step.largest_divisor = 0;
+        step.overflow = 0;
+        step.use_strong_order = 1;
+        sw.ignore_simulin = 1;
+        std::uint32_t made = symbolic_reduction<B>(count, array, count, count, room(count));
+        if (step.overflow != 0) {
+          // A reductor's tail of an elimination order can lie far above its head, and the first
+          // divisor's products passed what a monomial holds: again, each monomial reduced by
+          // the head of largest degree, which takes the products down before they climb.
+          restore_gc_state<B>(mark);
+          set_new_symb<B>(counter);
+          step.use_strong_order = 1;
+          step.largest_divisor = 1;
+          made = symbolic_reduction<B>(count, array, count, count, room(count));
+          step.largest_divisor = 0;
+          step.overflow = 0;
+          for (std::uint32_t j = 0; j < made; ++j)
+            if (const std::uint32_t e = top_exponent<B>(array[count + j]);
+                e > ExposTraits<B>::kMaxExponent)
+              fatal<B>("The reduced basis needs the exponent %u, above the %u that this build's "
+                       "monomials hold\n",
+                       e, ExposTraits<B>::kMaxExponent);
+        }
+        sw.ignore_simulin = 0;
+        return made;
+      },
+      [&] {
+        sw.ignore_simulin = 0;
+        step.largest_divisor = 0;
+        step.overflow = 0;
+        if (!raise_column_limit<B>())
+          fatal<B>("Sorry max number of columns is set to %u in qov linear algebra package (2) !%s",
+                   0u, "\n"); // not reached: the step is not retried at the largest limit
+        rehash_polys<B>(basis, count);
+        make_array();
+      });
   restore_gc_state<B>(mark);
   for (std::uint32_t j = 0; j < c; ++j)
     basis[j] = array[count + j];
@@ -222,6 +273,8 @@ std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double
   const LoopSwitches sw = loop_switches<B>();
   // A fatal error may have ended the previous run between setting and clearing these.
   g_step<B>.use_strong_order = 0;
+  g_step<B>.largest_divisor = 0;
+  g_step<B>.overflow = 0;
   sw.ignore_simulin = 0;
   auto finish = [&](std::uint32_t count) {
     if (time)
@@ -264,15 +317,15 @@ std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double
     count = join_pairs_and_basis<B>(inputs[i], pairs, result, count);
   }
 
-  const std::uint32_t max_index = hash_state<B>.qov_max_index;
-  auto** reductors_array = zone_new_array<B, Dpol<B>*>(max_index);
+  g_column_growth<B> = 0;
+  auto** reductors_array = zone_new_array<B, Dpol<B>*>(hash_state<B>.qov_max_index);
   StepTables<B>& tables = g_step_tables<B>;
   tables.forget_all();
   tables.indexes.reset();
   tables.cboolean.reset();
   tables.expos.reset();
   std::uint32_t len = 0;
-  reductors<B>(reductors_array, len, result, count, max_index);
+  reductors<B>(reductors_array, len, result, count, hash_state<B>.qov_max_index);
 
   for (std::uint64_t step = 0;
        pairs && pairs->degree <= static_cast<std::uint32_t>(crit_state<B>.Dlim) && step < kMaxSteps;
@@ -285,14 +338,27 @@ std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double
     if (sw.very_quiet == 0 || g_log_streams<B>.want_pipe2)
       QOV_WRITE(B, Infos, "[%u]", d);
     const std::uint32_t nrows = select_step_rows<B>(pairs, reductors_array, len);
-    const std::int64_t room = std::int64_t{max_index} - len - nrows;
 
     Mark mark;
     save_gc_state<B>(mark);
     const int aggressive = sw.aggressive, aggressive2 = sw.aggressive2;
-    // The per-degree limits of the aggressive mode are all 0.
-    sw.aggressive2 = sw.aggressive && d < 1000 ? 0 : static_cast<int>(max_index);
-    const std::uint32_t c = symbolic_reduction<B>(nrows, reductors_array, len, len, room);
+    const std::uint32_t c = grown_step<B>(
+        mark,
+        [&] {
+          const std::uint32_t max_index = hash_state<B>.qov_max_index;
+          const std::int64_t room = std::int64_t{max_index} - len - nrows;
+          // The per-degree limits of the aggressive mode are all 0.
+          sw.aggressive2 = sw.aggressive && d < 1000 ? 0 : static_cast<int>(max_index);
+          return symbolic_reduction<B>(nrows, reductors_array, len, len, room);
+        },
+        [&] {
+          sw.aggressive = aggressive;
+          sw.aggressive2 = aggressive2;
+          Dpol<B>** larger = grow_reductor_array<B>(reductors_array, len + nrows);
+          if (!larger) // not reached: the step is not retried at the largest limit
+            fatal<B>("Not enough memory for the table of reductors!\n");
+          reductors_array = larger;
+        });
     sw.aggressive = aggressive;
     sw.aggressive2 = aggressive2;
     restore_gc_state<B>(mark);
@@ -325,7 +391,7 @@ std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double
       }
       count = join_pairs_and_basis<B>(f, pairs, result, count);
     }
-    reductors<B>(reductors_array, len, fresh, c, max_index);
+    reductors<B>(reductors_array, len, fresh, c, hash_state<B>.qov_max_index);
     if constexpr (!B::kInteger)
       degree_summary<B>(result, count);
   }

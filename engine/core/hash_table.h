@@ -112,6 +112,27 @@ template <EngineBuild B> void grow_staged(Table_de_Recherche* t);
 /// Largest _index a computation may give: above it the table would pass 4 GiB.
 inline constexpr std::uint32_t kMaxIndexOption = 154350409;
 
+/// Thrown in place of the column-limit errors of a matrix (a full table, rows past
+/// qov_max_index or past the room) while the F4 loop grows its tables on demand: the loop then
+/// raises the limit and builds the step's matrix again.  Never leaves the engine.
+struct ColumnLimitReached {};
+
+/// 1 while the F4 loop builds a matrix it can rebuild with larger tables (and the limit can
+/// still be raised); the loop clears it at its start, a fatal error having maybe ended the last.
+template <EngineBuild B> inline constexpr std::int32_t& g_column_growth = g_engine<B>.column_growth;
+
+/// Throws ColumnLimitReached while g_column_growth is set.
+template <EngineBuild B> inline void column_limit_reached() {
+  if (g_column_growth<B> != 0)
+    throw ColumnLimitReached{};
+}
+
+/// Doubles the column limit (at most kMaxIndexOption), selects P for it and makes the current
+/// table a new one of that size, from the table allocator so that it outlives the zone cuts of
+/// the call; false (nothing changed) when the limit is already the largest.  The monomials'
+/// stored hash codes are then those of the old P: the caller sets them again (set_hash_records).
+template <EngineBuild B> bool raise_column_limit();
+
 /// P for the column limit M by the engine's table of primes; M below 512 is fatal.
 template <EngineBuild B> [[nodiscard]] std::uint32_t select_hash_prime(std::uint32_t m);
 /// qov_hash_prime := select_hash_prime(qov_max_index).

@@ -47,10 +47,14 @@ template <EngineBuild B> struct RowLimits {
   /// The check after row i: over_max (with qov_max_index) and over_room (with the room) are
   /// the errors (1) and (2) for a step row, (3) and (4) for a reductor row.
   void check(std::uint32_t i, const char* over_max, const char* over_room) const {
-    if (i >= max_index)
+    if (i >= max_index) {
+      column_limit_reached<B>();
       fatal<B>(over_max, max_index, "\n");
-    if (static_cast<std::int64_t>(i) >= room)
+    }
+    if (static_cast<std::int64_t>(i) >= room) {
+      column_limit_reached<B>();
       fatal<B>(over_room, shown_room(), "\n");
+    }
   }
   void check_step_row(std::uint32_t i) const {
     check(i, "Sorry max number of columns is set to %u in qov linear algebra package (1) !%s",
@@ -238,15 +242,18 @@ template <EngineBuild B> [[nodiscard]] int& want_quiet() {
 } // namespace
 
 template <EngineBuild B>
-std::uint32_t select_step_rows(Crit<B>*& pairs, Dpol<B>** array, std::uint32_t len) {
+std::uint32_t select_step_rows(Crit<B>*& pairs, Dpol<B>**& array, std::uint32_t len, bool grow) {
   StepTables<B>& tables = g_step_tables<B>;
-  const std::uint32_t max_index = hash_state<B>.qov_max_index;
   const std::uint32_t d = pairs->degree;
   std::uint32_t nrows = 0;
   auto place = [&](ExpoWord* cofactor, Dpol<B>* f) {
-    if (std::uint64_t{len} + nrows >= max_index)
-      fatal<B>("Sorry max number of columns is set to %u in qov linear algebra package (1) !%s",
-               max_index, "\n");
+    if (std::uint64_t{len} + nrows >= hash_state<B>.qov_max_index) {
+      Dpol<B>** larger = grow ? grow_reductor_array<B>(array, len + nrows) : nullptr;
+      if (!larger)
+        fatal<B>("Sorry max number of columns is set to %u in qov linear algebra package (1) !%s",
+                 hash_state<B>.qov_max_index, "\n");
+      array = larger;
+    }
     array[len + nrows] = f;
     tables.expos.set(nrows, cofactor);
     tables.cboolean.set(nrows, 1);
@@ -294,6 +301,20 @@ std::uint32_t select_step_rows(Crit<B>*& pairs, Dpol<B>** array, std::uint32_t l
     tables.cboolean.set(start, 0);
   }
   return nrows;
+}
+
+template <EngineBuild B> void rehash_polys(Dpol<B>* const* polys, std::uint32_t n) {
+  for (std::uint32_t i = 0; i < n; ++i)
+    set_hash_records<B>(polys[i]->monomials, polys[i]->nb);
+}
+
+template <EngineBuild B> Dpol<B>** grow_reductor_array(Dpol<B>** array, std::uint32_t used) {
+  if (!raise_column_limit<B>())
+    return nullptr;
+  auto** larger = zone_new_array<B, Dpol<B>*>(hash_state<B>.qov_max_index);
+  std::copy_n(array, used, larger);
+  rehash_polys<B>(larger, used);
+  return larger;
 }
 
 template <EngineBuild B>
@@ -348,8 +369,9 @@ std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array, std::uint
     const ExpoWord* m = bucket_of_code(table, k).monomial;
     if (!quotient)
       quotient = static_cast<ExpoWord*>(pool_take<B>(PoolKind::Expos)); // raw words
-    const std::uint32_t i = sw.largest_divisor != 0 ? largest_divisor<B>(m, array, nreductors)
-                                                    : first_divisor<B>(m, heads);
+    const std::uint32_t i = sw.use_strong_order != 0 && sw.largest_divisor != 0
+                                ? largest_divisor<B>(m, array, nreductors)
+                                : first_divisor<B>(m, heads);
     if (i == nreductors) {
       marks[k] = -1;
       continue;
@@ -571,7 +593,9 @@ void compactify(std::uint8_t* buffer, std::uint32_t length, const std::uint32_t*
 }
 
 #define QOV_SYMBOLIC_INSTANTIATE(B)                                                                \
-  template std::uint32_t select_step_rows<B>(Crit<B>*&, Dpol<B>**, std::uint32_t);                 \
+  template std::uint32_t select_step_rows<B>(Crit<B>*&, Dpol<B>**&, std::uint32_t, bool);          \
+  template void rehash_polys<B>(Dpol<B>* const*, std::uint32_t);                                   \
+  template Dpol<B>** grow_reductor_array<B>(Dpol<B>**, std::uint32_t);                             \
   template std::uint32_t symbolic_reduction<B>(std::uint32_t, Dpol<B>**, std::uint32_t,            \
                                                std::uint32_t, std::int64_t);                       \
   template ExpoWord* flat_leading_words<B>(Dpol<B>* const*, std::uint32_t);                        \

@@ -73,9 +73,20 @@ static_assert(sizeof(MatrixRow<IntBuild>) == 32);
 /// The step rows of the pairs of the smallest degree at the head of pairs (which then starts with
 /// the first pair of higher degree): placed at array[len], array[len + 1], ..., their cofactors
 /// and to-reduce flags in the step tables.  Answers their number.  A row that would not fit in
-/// the array of qov_max_index entries is the fatal error (1).
+/// the array of qov_max_index entries makes it larger (grow_reductor_array, when grow is set and
+/// the limit can be raised) or is the fatal error (1).  Called outside the marks of the steps.
 template <EngineBuild B>
-[[nodiscard]] std::uint32_t select_step_rows(Crit<B>*& pairs, Dpol<B>** array, std::uint32_t len);
+[[nodiscard]] std::uint32_t select_step_rows(Crit<B>*& pairs, Dpol<B>**& array, std::uint32_t len,
+                                             bool grow = true);
+
+/// Sets the stored hash codes of the monomials of polys[0..n-1] for the current P again.
+template <EngineBuild B> void rehash_polys(Dpol<B>* const* polys, std::uint32_t n);
+
+/// Raises the column limit (raise_column_limit) and answers a copy of the used entries of array
+/// in a new array of qov_max_index entries in the current zone, their monomials' hash codes set
+/// for the new P; null (nothing changed) when the limit is already the largest.
+template <EngineBuild B>
+[[nodiscard]] Dpol<B>** grow_reductor_array(Dpol<B>** array, std::uint32_t used);
 
 /// Builds and reduces the matrix of the nrows step rows at array[position ...] with the first
 /// nreductors entries of array as reductors, room (signed) bounding its rows; writes the new

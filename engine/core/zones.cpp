@@ -439,6 +439,16 @@ void* carve_big_area(BigArea& a, std::uint64_t size) {
 
 } // namespace
 
+template <EngineBuild B> void raise_block_size(std::uint64_t size) {
+  ZoneState& s = g_zones<B>;
+  if (size >= kMaxZoneRequest)
+    too_large<B>(size);
+  if (size < s.zone_memory_allocated)
+    return;
+  s.zone_memory_allocated = static_cast<std::uint32_t>(size + 64);
+  zone_log<B>("INCREASE HEAP %d\n", static_cast<int>(s.zone_memory_allocated));
+}
+
 template <EngineBuild B> void* xmalloc_spec(std::uint64_t size, int) {
   TableAllocator& t = g_zones<B>.tables;
   if (size >= (std::uint64_t{1} << 32))
@@ -587,6 +597,7 @@ template <EngineBuild B> std::int32_t reset_memory_internal(int flag) {
   template void swap_zone3<B>();                                                                   \
   template void* malloc_checked<B>(std::uint64_t);                                                 \
   template void* xmalloc_spec<B>(std::uint64_t, int);                                              \
+  template void raise_block_size<B>(std::uint64_t);                                                \
   template void make_slot_tables<B>();                                                             \
   template void apply_memory_factor<B>(std::int32_t);                                              \
   template bool refuse_memory_factor<B>(std::int32_t, Refusal&);                                   \

@@ -200,6 +200,10 @@ template <EngineBuild B, class F> decltype(auto) in_zone2(F&& f) {
 
 /// size bytes from the table allocator (kind only labels the request); WZBIGMEM aware.
 template <EngineBuild B> [[nodiscard]] void* xmalloc_spec(std::uint64_t size, int kind);
+/// Raises the size of fresh blocks as a request of size bytes in the zone would ("INCREASE HEAP"
+/// when size reaches it), without taking a block: for a table made outside the zones that the
+/// zones would otherwise have held.
+template <EngineBuild B> void raise_block_size(std::uint64_t size);
 /// The pooled allocator's memory, fatal "Cannot allocate memory !" when it gives nothing.
 template <EngineBuild B> [[nodiscard]] void* malloc_checked(std::uint64_t size);
 

@@ -233,50 +233,52 @@ TEST(GroebnerModpLoop, FinalReductionWhoseFirstDivisorsOverflowGivesTheBasis) {
   }
 }
 
-TEST(GroebnerModpLoop, SmallColumnLimitsAreFatal) {
-  struct Case {
-    std::int32_t index;
-    const char* error;
-  };
-  // 512: the monomial table (617 buckets) fills; 2000: the room of a matrix is exceeded.
-  for (const Case c :
-       {Case{512, "Sorry the size of the matrix is too big ![1]\n"},
-        Case{2000,
-             "Sorry max number of columns is set to 1511 in qov linear algebra package (4) !\n"}}) {
-    SCOPED_TRACE(c.index);
-    ModpSession s(kPrime, 9, 0);
-    s.stage_all(qov_test::katsura(8));
-    const auto r = olvex::call_direct([&] { (void)s.compute(0, c.index); });
-    ASSERT_TRUE(r.raised);
-    EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+/// Restores build B's column limit and table modulus, which outlive a computation, at scope end.
+struct KeepTableSizes {
+  qov::HashState<ModpBuild> saved = qov::hash_state<ModpBuild>;
+  ~KeepTableSizes() { qov::hash_state<ModpBuild> = saved; }
+};
+
+TEST(GroebnerModpLoop, SmallColumnLimitsGrowOnDemand) {
+  // katsura-7's largest matrix has 806 rows and 846 columns.  512: the monomial table (617
+  // buckets) fills; 800: the rows pass the limit first (1231 buckets).  Either way the limit is
+  // raised and the matrix built again, and the basis is the independent system's.
+  const auto sys = qov::ref::read_fixture("systems/katsura-7.txt");
+  const auto expected = qov::ref::read_fixture("bases/katsura-7.p65521.txt");
+  for (const std::int32_t index : {512, 800}) {
+    SCOPED_TRACE(index);
+    const KeepTableSizes keep;
+    ModpSession s(kPrime, 8, 0);
+    s.stage_all(sys.polys);
+    int count = -1;
+    const auto r = olvex::call_direct([&] { count = s.compute(0, index); });
+    ASSERT_FALSE(r.raised) << r.error;
+    EXPECT_EQ(count, static_cast<int>(expected.polys.size()));
+    EXPECT_EQ(qov::ref::canonical(s.field(), s.results(), sys.vars),
+              qov::ref::canonical(s.field(), expected.polys, sys.vars));
+    EXPECT_GT(qov::hash_state<ModpBuild>.qov_max_index, static_cast<std::uint32_t>(index));
   }
 }
 
-TEST(GroebnerModpLoop, FinalReductionNeedsRoomForTheBasisTwice) {
+TEST(GroebnerModpLoop, FinalReductionRaisesALimitWithoutRoomForTheBasisTwice) {
   // One input: no pairs, so only the final reduction's matrix needs room (its row after the
-  // basis): a column limit of 3 leaves room 1, a limit of 2 none.
+  // basis): a column limit of 3 leaves room 1, a limit of 2 none, and is raised.
   struct Case {
     std::uint32_t max_index;
-    bool raised;
+    std::uint32_t after;
   };
   auto& sizes = qov::hash_state<ModpBuild>;
-  const std::uint32_t saved = sizes.qov_max_index;
-  for (const Case c : {Case{3, false}, Case{2, true}}) {
+  for (const Case c : {Case{3, 3}, Case{2, 512}}) {
     SCOPED_TRACE(c.max_index);
+    const KeepTableSizes keep;
     ModpSession s(kPrime, 2, 0);
     s.stage(qov::ref::parse_poly("x1^2+x1*x2+x2", s.names()));
     sizes.qov_max_index = c.max_index;
     int count = -1;
     const auto r = olvex::call_direct([&] { count = s.compute(); });
-    sizes.qov_max_index = saved;
-    EXPECT_EQ(r.raised, c.raised);
-    if (c.raised)
-      EXPECT_NE(r.error.find("Sorry max number of columns is set to 0 in qov linear algebra "
-                             "package (2) !\n"),
-                std::string::npos)
-          << r.error;
-    else
-      EXPECT_EQ(count, 1);
+    ASSERT_FALSE(r.raised) << r.error;
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(sizes.qov_max_index, c.after);
   }
 }
 
@@ -310,7 +312,8 @@ TEST(GroebnerModpSteps, ThreePolynomialsOfOneLcmGiveThreeRowsWithTheSmallestIdAs
   tables.forget_all();
   std::vector<qov::Dpol<ModpBuild>*> array(8, nullptr);
   qov::Crit<ModpBuild>* pairs = c12;
-  const std::uint32_t rows = qov::select_step_rows<ModpBuild>(pairs, array.data(), 1);
+  qov::Dpol<ModpBuild>** at = array.data();
+  const std::uint32_t rows = qov::select_step_rows<ModpBuild>(pairs, at, 1, false);
   EXPECT_EQ(pairs, nullptr);
   ASSERT_EQ(rows, 3u);
   for (std::uint32_t j = 0; j < 3; ++j) {

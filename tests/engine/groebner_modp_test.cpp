@@ -3,6 +3,8 @@
 // inputs reduce to zero, S-polynomials reduce to zero, the basis is reduced and minimal.
 #include "tests/engine/modp_session.h"
 
+#include "engine/core/engine_state.h"
+#include "engine/core/hash_table.h"
 #include "engine/core/log.h"
 #include "engine/host/glue.h"
 #include "olvex/harness.h"
@@ -55,7 +57,12 @@ TEST_P(GroebnerModpFixture, MatchesIndependentBasisAndProperties) {
   const auto n = static_cast<std::uint32_t>(sys.vars.size());
   ModpSession s(c.prime, n, static_cast<std::uint32_t>(sys.block1));
   s.stage_all(sys.polys);
+  // A system past the default column limit raises it for the session; the next tests start
+  // from the default.
+  auto& sizes = qov::hash_state<qov::ModpBuild>;
+  const auto saved = sizes;
   const int count = s.compute(c.restricted ? 1 : 0);
+  sizes = saved;
   const std::vector<RefPoly> g = s.results();
   ASSERT_EQ(count, static_cast<int>(g.size()));
   const auto k = s.field();
@@ -104,6 +111,8 @@ const Case kCases[] = {
     {"katsura-5-block2", 65521, true},
     {"twisted-cubic-block1", 65521},
     {"twisted-cubic-block1", 65521, true},
+    // Past the default column limit: the tables grow on demand.
+    {"sparse-9-columns", 65521, false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, GroebnerModpFixture, testing::ValuesIn(kCases),
