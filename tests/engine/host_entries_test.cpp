@@ -289,6 +289,22 @@ TYPED_TEST(HostEntries, HilbertNumeratorBeyondTheBuildsExponentsIsAnErrorAndTheN
   }
 }
 
+// An ideal with no generator: nothing staged, or only zero polynomials. No staircase: the zero
+// numerator and the constant 2, as for the unit ideal.
+TYPED_TEST(HostEntries, HilbertWithNoGeneratorGivesTheZeroNumeratorAndTwo) {
+  for (const int zeros : {0, 2}) {
+    SCOPED_TRACE(zeros);
+    this->reinit();
+    for (int k = 0; k < zeros; ++k)
+      ASSERT_TRUE(this->put({}));
+    const olvex::CallResult r = olvex::call(TypeParam::kHilbert, compute_args());
+    ASSERT_TRUE(r.returned()) << r.error;
+    ASSERT_EQ(this->count(), 2);
+    EXPECT_EQ(this->get(0), Poly{});
+    EXPECT_EQ(this->get(1), (Poly{{{0, 0}, 2}}));
+  }
+}
+
 TYPED_TEST(HostEntries, HilbertOfTheUnitIdealIsZeroOverTwo) {
   ASSERT_TRUE(this->put({{{1, 0}, 1}}));
   ASSERT_TRUE(this->put({{{0, 0}, 5}}));
