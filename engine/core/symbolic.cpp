@@ -66,6 +66,9 @@ template <EngineBuild B> struct RowLimits {
   }
 };
 
+/// Lookups whose start buckets are asked for ahead, in a row's run of terms.
+inline constexpr std::uint32_t kLookahead = 16;
+
 /// Hash code of a monomial of the table's matrix from its record head.
 template <EngineBuild B> [[nodiscard]] inline std::uint32_t stored_hash(const ExpoWord* words) {
   return static_cast<std::uint32_t>(expos_of<B>(words)->hash);
@@ -77,9 +80,22 @@ void enter_tail(const MatrixRow<B>& row, Table_de_Recherche* table, std::int32_t
   const Dpol<B>* f = row.poly;
   std::uint32_t code = 0;
   Expos<B>* mono = nullptr;
-  for (std::uint32_t t = 1; t < f->nb; ++t)
-    if (get_code<B>(row.hash, row.cofactor, f->monomials[t], table, code, mono))
-      marks[code] = 0;
+  // kLookahead start buckets computed and asked for ahead of their lookups: the loads of the
+  // terms' hash codes and of their buckets overlap instead of waiting one after the other (here
+  // and in the matrix construction's find_code).  qov_gbasis --index 1000000 noon-8, user
+  // seconds, five runs alternated on the loaded machine: 3.03-3.19 -> 2.42-2.75 (perf put 26% of
+  // the symbolic step on the first bucket reads); katsura-10 and eco-11 unchanged.
+  std::uint32_t starts[kLookahead];
+  for (std::uint32_t t0 = 1; t0 < f->nb; t0 += kLookahead) {
+    const std::uint32_t n = std::min(kLookahead, f->nb - t0);
+    for (std::uint32_t j = 0; j < n; ++j) {
+      starts[j] = start_bucket<B>(row.hash, row.cofactor, f->monomials[t0 + j], table->prime);
+      prefetch_bucket<B>(starts[j], table);
+    }
+    for (std::uint32_t j = 0; j < n; ++j)
+      if (get_code_at<B>(starts[j], row.cofactor, f->monomials[t0 + j], table, code, mono))
+        marks[code] = 0;
+  }
 }
 
 /// Numbers the m codes of the table by increasing monomial (comp5_Expos when strong): the
@@ -171,8 +187,16 @@ MatrixRowRecord<B>** relative_construire_Matrix(std::uint32_t R, std::uint32_t C
       rec.coefficients = const_cast<Dom<B>**>(f->coefs());
     }
     positions[0] = 0;
-    for (std::uint32_t t = 1; t < f->nb; ++t)
-      positions[t] = z - find_code<B>(e.hash, e.cofactor, f->monomials[t], table);
+    std::uint32_t starts[kLookahead];
+    for (std::uint32_t t0 = 1; t0 < f->nb; t0 += kLookahead) {
+      const std::uint32_t n = std::min(kLookahead, f->nb - t0);
+      for (std::uint32_t j = 0; j < n; ++j) {
+        starts[j] = start_bucket<B>(e.hash, e.cofactor, f->monomials[t0 + j], table->prime);
+        prefetch_bucket<B>(starts[j], table);
+      }
+      for (std::uint32_t j = 0; j < n; ++j)
+        positions[t0 + j] = z - find_code_at<B>(starts[j], e.cofactor, f->monomials[t0 + j], table);
+    }
     std::uint32_t bytes = 0;
     rec.code = compress_lzw<B>(std::span<const ColIndex>(positions, f->nb), rec.code_items, bytes);
     pointers[r] = &rec;
