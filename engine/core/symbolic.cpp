@@ -74,17 +74,16 @@ template <EngineBuild B> [[nodiscard]] inline std::uint32_t stored_hash(const Ex
   return static_cast<std::uint32_t>(expos_of<B>(words)->hash);
 }
 
-/// Enters cofactor x every term of f after the first, marking the new codes 0.
-template <EngineBuild B>
-void enter_tail(const MatrixRow<B>& row, Table_de_Recherche* table, std::int32_t* marks) {
+/// Calls look(t, start) for the terms t = 1 .. nb - 1 of row's product cofactor x poly, start
+/// being the term's start bucket.  kLookahead start buckets are computed and asked for ahead of
+/// their lookups: the loads of the terms' hash codes and of their buckets overlap instead of
+/// waiting one after the other.  qov_gbasis --index 1000000 noon-8, user seconds, five runs
+/// alternated on the loaded machine: 3.03-3.19 -> 2.42-2.75 (perf put 26% of the symbolic step on
+/// the first bucket reads); katsura-10 and eco-11 unchanged.  Asking for the bucket's stored
+/// monomial too, one pass later, did not pay (noon-8 2.55-2.83 -> 2.58-2.95).
+template <EngineBuild B, class Look>
+inline void lookups_ahead(const MatrixRow<B>& row, const Table_de_Recherche* table, Look look) {
   const Dpol<B>* f = row.poly;
-  std::uint32_t code = 0;
-  Expos<B>* mono = nullptr;
-  // kLookahead start buckets computed and asked for ahead of their lookups: the loads of the
-  // terms' hash codes and of their buckets overlap instead of waiting one after the other (here
-  // and in the matrix construction's find_code).  qov_gbasis --index 1000000 noon-8, user
-  // seconds, five runs alternated on the loaded machine: 3.03-3.19 -> 2.42-2.75 (perf put 26% of
-  // the symbolic step on the first bucket reads); katsura-10 and eco-11 unchanged.
   std::uint32_t starts[kLookahead];
   for (std::uint32_t t0 = 1; t0 < f->nb; t0 += kLookahead) {
     const std::uint32_t n = std::min(kLookahead, f->nb - t0);
@@ -93,9 +92,19 @@ void enter_tail(const MatrixRow<B>& row, Table_de_Recherche* table, std::int32_t
       prefetch_bucket<B>(starts[j], table);
     }
     for (std::uint32_t j = 0; j < n; ++j)
-      if (get_code_at<B>(starts[j], row.cofactor, f->monomials[t0 + j], table, code, mono))
-        marks[code] = 0;
+      look(t0 + j, starts[j]);
   }
+}
+
+/// Enters cofactor x every term of f after the first, marking the new codes 0.
+template <EngineBuild B>
+void enter_tail(const MatrixRow<B>& row, Table_de_Recherche* table, std::int32_t* marks) {
+  std::uint32_t code = 0;
+  Expos<B>* mono = nullptr;
+  lookups_ahead<B>(row, table, [&](std::uint32_t t, std::uint32_t start) {
+    if (get_code_at<B>(start, row.cofactor, row.poly->monomials[t], table, code, mono))
+      marks[code] = 0;
+  });
 }
 
 /// Numbers the m codes of the table by increasing monomial (comp5_Expos when strong): the
@@ -187,16 +196,9 @@ MatrixRowRecord<B>** relative_construire_Matrix(std::uint32_t R, std::uint32_t C
       rec.coefficients = const_cast<Dom<B>**>(f->coefs());
     }
     positions[0] = 0;
-    std::uint32_t starts[kLookahead];
-    for (std::uint32_t t0 = 1; t0 < f->nb; t0 += kLookahead) {
-      const std::uint32_t n = std::min(kLookahead, f->nb - t0);
-      for (std::uint32_t j = 0; j < n; ++j) {
-        starts[j] = start_bucket<B>(e.hash, e.cofactor, f->monomials[t0 + j], table->prime);
-        prefetch_bucket<B>(starts[j], table);
-      }
-      for (std::uint32_t j = 0; j < n; ++j)
-        positions[t0 + j] = z - find_code_at<B>(starts[j], e.cofactor, f->monomials[t0 + j], table);
-    }
+    lookups_ahead<B>(e, table, [&](std::uint32_t t, std::uint32_t start) {
+      positions[t] = z - find_code_at<B>(start, e.cofactor, f->monomials[t], table);
+    });
     std::uint32_t bytes = 0;
     rec.code = compress_lzw<B>(std::span<const ColIndex>(positions, f->nb), rec.code_items, bytes);
     pointers[r] = &rec;
