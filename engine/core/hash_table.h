@@ -127,6 +127,16 @@ template <EngineBuild B> inline void column_limit_reached() {
     throw ColumnLimitReached{};
 }
 
+/// Whether a matrix's rows may pass the column limit where they stand (they live in growable
+/// tables; only the monomial table must be rebuilt larger): true while g_column_growth is set,
+/// which then becomes 2, the loop's note that the limit is to be raised after the matrix.
+template <EngineBuild B> [[nodiscard]] inline bool rows_pass_limit() {
+  if (g_column_growth<B> == 0)
+    return false;
+  g_column_growth<B> = 2;
+  return true;
+}
+
 /// Doubles the column limit (at most kMaxIndexOption), selects P for it and makes the current
 /// table a new one of that size, from the table allocator so that it outlives the zone cuts of
 /// the call; false (nothing changed) when the limit is already the largest.  The monomials'

@@ -47,14 +47,13 @@ template <EngineBuild B> struct RowLimits {
   /// The check after row i: over_max (with qov_max_index) and over_room (with the room) are
   /// the errors (1) and (2) for a step row, (3) and (4) for a reductor row.
   void check(std::uint32_t i, const char* over_max, const char* over_room) const {
-    if (i >= max_index) {
-      column_limit_reached<B>();
+    if (i < max_index && static_cast<std::int64_t>(i) < room)
+      return;
+    if (rows_pass_limit<B>())
+      return;
+    if (i >= max_index)
       fatal<B>(over_max, max_index, "\n");
-    }
-    if (static_cast<std::int64_t>(i) >= room) {
-      column_limit_reached<B>();
-      fatal<B>(over_room, shown_room(), "\n");
-    }
+    fatal<B>(over_room, shown_room(), "\n");
   }
   void check_step_row(std::uint32_t i) const {
     check(i, "Sorry max number of columns is set to %u in qov linear algebra package (1) !%s",
