@@ -1,198 +1,49 @@
-// The LEXTRI package (prime-field build only). Triangular sets are family lists whose cells
-// branches share: a split rebuilds only the cells in front of the replaced element, so cells of
-// a triangular set are never given back here.
+// The LEXTRI package (prime-field build only): the decomposition, its factor splitting, the
+// two-level decompositions, the preparation actions and the set-up. Triangular sets are family
+// lists whose cells branches share: a split rebuilds only the cells in front of the replaced
+// element, so cells of a triangular set are never given back here. The display of components
+// and cut files is lextri_show.cpp, the state pool lextri_state.cpp, what they share
+// lextri_local.h.
 #include "algorithms/lextri.h"
+#include "algorithms/lextri_local.h"
 
-#include "algorithms/hilbert.h"
 #include "algorithms/normal.h"
 #include "algorithms/shape.h"
 #include "algorithms/sucre.h"
-#include "domains/drldrl.h"
 #include "domains/exponent_forms.h"
 #include "domains/gfc.h"
-#include "families/family.h"
-#include "runtime/files.h"
 #include "runtime/log.h"
 #include "runtime/options.h"
 #include "runtime/printer.h"
 
-#include <array>
-#include <cstdio>
+#include <string>
 #include <vector>
+
+using namespace qov::lextri::local;
 
 namespace {
 
-using I = qov::fam::DrldrlGfc;
-using P = DMP__DRLDRL__GFC;
-using L = List_DMP__DRLDRL__GFC;
-using LL = List_List_DMP__DRLDRL__GFC;
-using Cells = qov::fam::Pool<I, I::List>;
-using CellsOfLists = qov::fam::Pool<I, I::ListList>;
-using Terms = qov::fam::Pool<I, I::Node>;
-using Exp = std::array<qov::wz::ExpWord, qov::wz::kMaxWords32DRLDRL / 2>;
-
-constexpr int kNoVariable = -1;
-
-/// 1-based index of the first variable of p's leading monomial, -1 for a constant.
-int main_variable(P p) {
-  const std::uint32_t v = mainVariable_DRLDRL(p->exp());
-  return v == ~std::uint32_t{0} ? kNoVariable : static_cast<int>(v);
-}
-
-unsigned mul_mod(unsigned a, unsigned b) {
-  return static_cast<unsigned>(std::uint64_t{a} * b % static_cast<std::uint64_t>(MAGIC));
-}
-unsigned neg_mod(unsigned a) {
-  return a == 0 ? 0 : static_cast<unsigned>(MAGIC - a);
-}
-
-L cons(P p, L rest) {
-  L cell = Cells::take();
-  cell->element = p;
-  cell->next = rest;
-  return cell;
-}
-LL cons_list(L l, LL rest) {
-  LL cell = CellsOfLists::take();
-  cell->element = l;
-  cell->next = rest;
-  return cell;
-}
-
-L last_cell(L l) {
-  while (l && l->next)
-    l = l->next;
-  return l;
-}
-
-/// Hangs extra after the last cell of l for the scope (nothing when either is empty).
-class Hang {
-public:
-  Hang(L l, L extra) : last_(extra ? last_cell(l) : nullptr) {
-    if (last_)
-      last_->next = extra;
-  }
-  ~Hang() {
-    if (last_)
-      last_->next = nullptr;
-  }
-  Hang(const Hang&) = delete;
-  Hang& operator=(const Hang&) = delete;
-
-private:
-  L last_;
-};
-
-/// Clears the cut pattern, the shape form and the factor splitting for an inner decomposition.
-class InnerOptions {
-public:
-  InnerOptions() : cut_(want_cut), rr_(want_rr), factor_(want_factor_decomp_step1) {
-    want_cut = nullptr;
-    want_rr = 0;
-    want_factor_decomp_step1 = 0;
-  }
-  ~InnerOptions() {
-    want_cut = cut_;
-    want_rr = rr_;
-    want_factor_decomp_step1 = factor_;
-  }
-  InnerOptions(const InnerOptions&) = delete;
-  InnerOptions& operator=(const InnerOptions&) = delete;
-
-private:
-  char* cut_;
-  int rr_;
-  int factor_;
-};
-
-/// c := the scalar polynomial c * x^e.
-P monomial(unsigned c, const qov::wz::ExpWord* e) {
-  return dec_DMP__DRLDRL__GFC(c, e, one_DMP__DRLDRL__GFC());
-}
-
-/// a + b, either possibly zero (both consumed).
-P add(P a, P b) {
-  if (!a)
-    return b;
-  if (!b)
-    return a;
-  return add_DMP__DRLDRL__GFC_dd(a, b);
-}
-/// a * b, either possibly zero (both consumed).
-P mul(P a, P b) {
-  if (!a || !b) {
-    free_all_DMP__DRLDRL__GFC(a);
-    free_all_DMP__DRLDRL__GFC(b);
-    return nullptr;
-  }
-  return mul_DMP__DRLDRL__GFC_dd(a, b);
-}
-
-/// The list of the polynomials of l in reverse order, in new cells.
-L reversed_cells(L l) {
-  L out = nullptr;
+bool contains_component(LL l, L c) {
   for (; l; l = l->next)
-    out = cons(l->element, out);
-  return out;
+    if (same_component(l->element, c))
+      return true;
+  return false;
 }
 
-/// Deep copies of the lists a and b joined (new cells, new polynomials).
-L joined_copies(L a, L b) {
-  return Cells::append(copy_List_DMP__DRLDRL__GFC(a), copy_List_DMP__DRLDRL__GFC(b));
-}
-
-// ---- the memo of components already shown: a copy of each for confirming hash matches
-
-constexpr std::size_t kMemoSize = 10000;
-struct Shown {
-  std::uint32_t hash;
-  L copy;
-};
-std::vector<Shown> memo_display_component;
-
-bool same_component(L a, L b) {
-  for (; a && b; a = a->next, b = b->next)
-    if (!qov::fam::equal<I>(a->element, b->element))
+/// Whether G holds no zero polynomial and every leading monomial of basis is a multiple of one
+/// of G's.
+bool leading_ideal_holds(L G, L basis) {
+  for (L g = G; g; g = g->next)
+    if (!g->element)
       return false;
-  return !a && !b;
-}
-
-// ---- cut patterns
-
-/// Position of the one integer conversion of pattern; fatal for any other pattern.
-std::size_t conversion_of(const char* pattern) {
-  std::size_t at = std::string::npos;
-  for (std::size_t k = 0; pattern[k]; ++k) {
-    if (pattern[k] != '%')
-      continue;
-    const char next = pattern[k + 1];
-    if (next == '%') {
-      ++k;
-      continue;
-    }
-    if ((next != 'd' && next != 'u') || at != std::string::npos)
-      Fatal("Invalid cut file: %s", pattern);
-    at = k++;
+  for (L b = basis; b; b = b->next) {
+    bool divided = false;
+    for (L g = G; g && !divided; g = g->next)
+      divided = is_sub_DRLDRL(b->element->exp(), g->element->exp()) != 0;
+    if (!divided)
+      return false;
   }
-  if (at == std::string::npos)
-    Fatal("Invalid cut file: %s", pattern);
-  return at;
-}
-
-/// pattern's text from..to with %% read as %.
-void append_literal(std::string& out, const char* pattern, std::size_t from, std::size_t to) {
-  for (std::size_t k = from; k < to; ++k) {
-    out += pattern[k];
-    if (pattern[k] == '%')
-      ++k;
-  }
-}
-
-FILE* open_graph() {
-  return ouvrir(want_graph, "a");
-}
-const char* graph_label() {
-  return graph_cmd ? graph_cmd : "";
+  return true;
 }
 
 /// Buffers the two-level functions point want_cut and graph_cmd at.
@@ -204,87 +55,12 @@ char* hold(std::vector<char>& buffer, const std::string& text) {
   return buffer.data();
 }
 
-/// Asks the main variable with its degree, which the exponent type does not provide (fatal).
-[[noreturn]] void main_variable_with_degree(P p) {
-  std::uint32_t degree = 0;
-  mainVariable_DRLDRL(p->exp(), degree);
-}
-
 } // namespace
-
-// ---- state pool
-
-#define QOV_FAMILY State
-#define QOV_I ::qov::lextri::StatePool
-#define QOV_FN(id, result, pre, post, params, call)                                                \
-  result QOV_NAME(pre, post) params {                                                              \
-    return call;                                                                                   \
-  }
-#define QOV_VAR(id, type, pre, post, member) type& QOV_NAME(pre, post) = member;
-#include "families/pool_names.def"
-QOV_POOL_NAMES(, QOV_NAME(, ), Node)
-#undef QOV_POOL_NAMES
-#undef QOV_POOL_NAMES_HOLDING
-#undef QOV_FN
-#undef QOV_VAR
-#undef QOV_I
-#undef QOV_FAMILY
-
-void* sState::operator new(std::size_t) {
-  return new_State();
-}
-void kill_all_State(State chain) {
-  qov::lextri::States::give_chain(chain);
-}
-void free_all_State(State chain) {
-  qov::lextri::States::give_chain(chain);
-}
-State copy_one_State(State s) {
-  if (!s)
-    return nullptr;
-  State c = new_State();
-  c->cursor = s->cursor;
-  c->T = s->T;
-  c->next = nullptr;
-  return c;
-}
-State copy_State(State chain) {
-  State head = nullptr;
-  State* link = &head;
-  for (; chain; chain = chain->next) {
-    *link = copy_one_State(chain);
-    link = &(*link)->next;
-  }
-  return head;
-}
 
 // ---- globals
 
-int sum_display_component = 0;
 int want_ntl_factor_split = 0;
 qov::fam::StatusHandler LEXTRI__DMP__DRLDRL__GFC_handler = &inter_info_LEXTRI__DMP__DRLDRL__GFC;
-
-void qov::lextri::reset_display_memo() {
-  memo_display_component.clear();
-  sum_display_component = 0;
-}
-
-std::string qov::lextri::cut_file_name(const char* pattern, int n) {
-  const std::size_t at = conversion_of(pattern);
-  std::string out;
-  append_literal(out, pattern, 0, at);
-  out += pattern[at + 1] == 'u' ? std::to_string(static_cast<unsigned>(n)) : std::to_string(n);
-  append_literal(out, pattern, at + 2, std::char_traits<char>::length(pattern));
-  return out;
-}
-
-std::string qov::lextri::sub_cut_pattern(const char* pattern, int b) {
-  const std::size_t at = conversion_of(pattern);
-  std::string out(pattern, at);
-  out += std::to_string(b) + ".%d";
-  out += pattern + at + 2;
-  return out;
-}
 
 // ---- file-local operations
 
@@ -382,109 +158,6 @@ Boolean is_triang(List_DMP__DRLDRL__GFC T) {
       return 0;
   }
   return 1;
-}
-
-int compute_degree(List_DMP__DRLDRL__GFC A, List_DMP__DRLDRL__GFC B) {
-  if (!want_hilbert)
-    return 0;
-  std::int32_t dim = 0;
-  std::int32_t deg = 0;
-  if (!A) {
-    hilbertFunction(B, dim, deg);
-  } else {
-    const Hang hang(A, B);
-    hilbertFunction(A, dim, deg);
-  }
-  return deg;
-}
-
-int graph_display(List_DMP__DRLDRL__GFC A, List_DMP__DRLDRL__GFC B, int n, const char* kind) {
-  if (!want_graph)
-    return compute_degree(A, B);
-  FILE* out = open_graph();
-  const int d = compute_degree(A, B);
-  const char* word = kind && std::string(kind) == "PRIME" ? "prime" : "component";
-  if (n > 0)
-    std::fprintf(out, "%s %s/%d 0,%d green\n", word, graph_label(), n, d);
-  else
-    std::fprintf(out, "%s %s 0,%d green\n", word, graph_label(), d);
-  fermer(out);
-  return d;
-}
-
-std::uint32_t deja_affiche(List_DMP__DRLDRL__GFC C, std::uint32_t seed) {
-  std::uint32_t h = qov::lextri::component_hash ? qov::lextri::component_hash(C, seed)
-                                                : Hash_List_DMP__DRLDRL__GFC(C, seed);
-  if (h == 0)
-    h = 1;
-  for (const Shown& s : memo_display_component)
-    if (s.hash == h && same_component(s.copy, C))
-      return 0;
-  if (memo_display_component.size() >= kMemoSize)
-    Fatal("Not enough room in memo_display_component\n");
-  memo_display_component.push_back({h, copy_List_DMP__DRLDRL__GFC(C)});
-  return h;
-}
-
-void display_component(List_DMP__DRLDRL__GFC C, List_DMP__DRLDRL__GFC extra, const char* name) {
-  const Hang hang(C, extra);
-  L whole = C ? C : extra;
-  const int d = graph_display(whole, nullptr, global_index_cut, name);
-  const Boolean tri = is_triang(whole);
-  sum_display_component += d;
-  // Under -rr a triangular component is shown in its derivative-scaled shape form.
-  L shown = whole;
-  const int rr = tri && want_rr ? GSL_form(&shown) : 0;
-  if (!want_pipe || !want_cut) {
-    if (rr)
-      qov::fam::kill_all_list<I>(shown);
-    return;
-  }
-  const std::string file = qov::lextri::cut_file_name(want_cut, global_index_cut);
-  FILE* out = ouvrir(file.c_str(), "w");
-  FILE* saved_log = log_output;
-  FILE* saved_fortran = Fortran.stream;
-  log_output = out;
-  Fortran.stream = out;
-  Output("#C Generated by Vm2 (Oskel)\n");
-  afficherHeader_DRLDRL(0);
-  Output("%ccoeffring %codulo %u\n", '#', 'm', static_cast<unsigned>(MAGIC));
-  if (d < 0)
-    Output("#C Dimension: 0, Degree: ?\n");
-  else
-    Output("#C Dimension: 0, Degree: %d\n", d);
-  Output("#properties [GB, ");
-  afficherName_DRLDRL();
-  if (tri)
-    Output(", TRIANG");
-  if (rr)
-    Output(", RR");
-  if (name)
-    Output(", %s", name);
-  Output("]\n\n#list\n\n");
-  Fortran << shown;
-  Output("\n");
-  log_output = saved_log;
-  Fortran.stream = saved_fortran;
-  fermer(out);
-  if (rr)
-    qov::fam::kill_all_list<I>(shown);
-}
-
-List_List_DMP__DRLDRL__GFC display_components(List_List_DMP__DRLDRL__GFC l,
-                                              List_DMP__DRLDRL__GFC extra, const char* name) {
-  const std::uint32_t seed = Hash_domain_DRLDRL(0);
-  for (; l; l = l->next) {
-    if (!want_radical || deja_affiche(l->element, seed) != 0)
-      display_component(l->element, extra, name);
-    ++global_index_cut;
-  }
-  if (want_graph) {
-    FILE* out = open_graph();
-    std::fprintf(out, "#C total degree %d\n", sum_display_component);
-    fermer(out);
-  }
-  return nullptr;
 }
 
 List_List_DMP__DRLDRL__GFC decomp2_univ_prime(List_DMP__DRLDRL__GFC C, int, int) {
@@ -665,7 +338,10 @@ List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G) {
       top = worked;
       continue;
     }
-    result = cons_list(top->T, result);
+    // Splits on a repeated factor (x^k, or a mixed first block) end in equal branches: each
+    // component once.
+    if (!contains_component(result, top->T))
+      result = cons_list(top->T, result);
     top = kill_State(top);
   }
   const float factor_start = delay();
@@ -683,6 +359,23 @@ List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G) {
       if (is_triang(c->element))
         (void)GSL_form(&c->element);
   return result;
+}
+
+List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G) {
+  if (!G)
+    return nullptr;
+  L basis = GC_groebner__DRLDRL__GFC_d(copy_List_DMP__DRLDRL__GFC(G));
+  if (basis && !basis->next && null_DRLDRL(basis->element->exp()) != 0) {
+    qov::fam::kill_all_list<I>(basis);
+    qov::fam::kill_all_list<I>(G);
+    return nullptr;
+  }
+  if (leading_ideal_holds(G, basis)) {
+    qov::fam::kill_all_list<I>(basis);
+    return decomp_step1(G);
+  }
+  qov::fam::kill_all_list<I>(G);
+  return decomp_step1(basis);
 }
 
 // ---- factor splitting

@@ -96,6 +96,10 @@ extern int want_ntl_factor_split;
 
 // ---- the package
 List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G);
+/// decomp_step1 of a system as the server's users give it: when G is not a Groebner basis of
+/// the block order (the leading monomials of its basis are not all multiples of G's own), its
+/// basis is decomposed instead; the unit ideal has no component (null). G is taken.
+List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G);
 DMP__DRLDRL__GFC inverse_decomp_step1_DMP__DRLDRL__GFC(DMP__DRLDRL__GFC c, List_DMP__DRLDRL__GFC T,
                                                        DMP__DRLDRL__GFC& z);
 List_List_DMP__DRLDRL__GFC decomp_2steps(List_DMP__DRLDRL__GFC G, std::uint32_t n);

@@ -14,6 +14,7 @@
 #include "runtime/options.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -59,6 +60,14 @@ template <class F> [[nodiscard]] bool in_window(const Pair<F>* c) {
   return v && std::strcmp(v, "true") == 0;
 }
 
+/// A solution count as the dimension global holds it: -1 for a basis that is not
+/// zero-dimensional, counts above INT32_MAX held as INT32_MAX.
+[[nodiscard]] inline int dimension_of_count(std::uint32_t count) {
+  if (count == qov::fam::kNotZeroDimensional)
+    return -1;
+  return static_cast<int>(std::min<std::uint32_t>(count, INT32_MAX));
+}
+
 /// Gives back the reducer list's cells and every polynomial of it that the basis G does not hold.
 template <class F> void drop_reducers(ListOf<F>* reducers, const ListOf<F>* G) {
   std::vector<Poly<F>> kept;
@@ -93,13 +102,291 @@ template <class F> [[nodiscard]] ListOf<F>* restrict_basis(ListOf<F>* G) {
   return G;
 }
 
+/// One run of the loop: its working data (the basis G, the pair list D, the reducer list, the
+/// staircase table, the counters of the traces) and its three parts, each in the numbered order
+/// of its steps: the preparation of the inputs, the loop over the pairs (selection, the result
+/// of a pair, a zero or constant result, a new basis element and the staircase) and the end.
+template <class F> class LoopRun {
+public:
+  LoopRun(int trace_reduced, int trace_info)
+      : st_(sugar_state<F>), trace_reduced_(trace_reduced), trace_info_(trace_info),
+        legend_(trace_info) {}
+  LoopRun(const LoopRun&) = delete;
+  LoopRun& operator=(const LoopRun&) = delete;
+
+  /// Preparation: the clock and the labels, the staircase of the inputs' pure powers, the
+  /// sorted inputs made monic into G and D, the reducer list, the history, the sorted pairs.
+  void prepare(ListOf<F>* list) {
+    t0_ = delay();
+    aux_cpu = 0;
+    st_.maxi_bignum = 0;
+    verbose_ = std::getenv("VERBOSE") != nullptr;
+    st_.info_string = "gbasis init";
+    n_ = LoopExp<F>::nvars();
+    stairs_.assign(n_, -1);
+    for (const ListOf<F>* c = list; c; c = c->next)
+      note_power(c->element->exp());
+    st_.dim_of_basis = -2;
+    list = qov::fam::merge_sort<F>(list,
+                                   qov::fam::IntOrder<ListOf<F>>{+[](ListOf<F>* a, ListOf<F>* b) {
+                                     return qov::fam::comp_list<F>(a, b);
+                                   }});
+    exitdim0_ = exit_at_dimension_zero();
+    for (ListOf<F>* c = list; c; c = Lists<F>::give(c)) {
+      Poly<F> h = hMonic<F>(qov::fam::link_one<F>(c->element));
+      const Sugar s = PairExp<F>::degree(lm<F>(h));
+      if (G_)
+        update<F>(h, s, G_, D_);
+      else
+        G_ = updatF<F>(h, s, G_);
+    }
+    for (const ListOf<F>* g = G_; g; g = g->next)
+      add_reducer(g->element);
+    open_history<F>();
+    D_ = sort_pairs<F>(D_);
+  }
+
+  /// Loop steps 1-5: the next pair out of D, after its degree mark; null ends the loop.
+  [[nodiscard]] Pair<F>* select() {
+    if (!D_)
+      return nullptr;
+    if (want_dGroebner >= 0) {
+      while (D_ && !in_window<F>(D_))
+        D_ = Pairs<F>::give(D_);
+      if (!D_)
+        return nullptr;
+    }
+    Pair<F>* c = D_;
+    D_ = D_->next;
+    c->next = nullptr;
+    if (interrupted()) {
+      (void)Pairs<F>::give(c);
+      return nullptr;
+    }
+    st_.info_string = "Choix d'une paire critique";
+    if (take_show_info<F>())
+      Output("Nombre de paires critiques: %d\n", static_cast<int>(Pairs<F>::size(D_)));
+    const Sugar s = c->sugar;
+    if (want_dGroebner > 0 && s > static_cast<Sugar>(want_dGroebner)) {
+      (void)Pairs<F>::give(c);
+      return nullptr;
+    }
+    if (s > shown_) {
+      shown_ = s;
+      if (want_pipe2)
+        Stderr("[%u]", s);
+      if (!want_quiet) {
+        if (trace_reduced_ || trace_info_)
+          Output("\n--------------------- degree %u ------------------\n", s);
+        else
+          Output("[%u]", s);
+      }
+    }
+    return c;
+  }
+
+  /// Loop steps 6-11: the pair's result r (replayed, or the reduced S-polynomial), recorded and
+  /// traced; the pair goes back to the pool.
+  [[nodiscard]] Poly<F> result_of(Pair<F>* c) {
+    st_.symbol_nil_syz = '*';
+    st_.info_string = "Calcul du sPol";
+    Poly<F> replayed = nullptr;
+    Poly<F> r = nullptr;
+    if (replay<F>(replayed) != Replay::Compute) {
+      r = qov::fam::link_one<F>(replayed);
+    } else {
+      r = hMonic<F>(qov::fam::link_one<F>(s_poly<F>(c)));
+      st_.info_string = "Reduction totale du sPol";
+      r = tail_reduce<F, true>(head_reduce<F, true>(r, reducers_), reducers_);
+      if (want_cste && (!r->next || F::Exp::is_one(r->next->exp())))
+        Stderr("!");
+      else
+        (void)hMonic<F>(r);
+    }
+    record<F>(r->next);
+    if (verbose_) {
+      trace_reduced_ = 1;
+      trace_info_ = 1;
+    }
+    if (trace_reduced_ == 1)
+      print_reduced<F>(r);
+    if (trace_info_ == 1) {
+      if (legend_ == 1)
+        print_info_legend();
+      print_info<F>(c, r, Lists<F>::size(G_), Pairs<F>::size(D_));
+      legend_ = 2;
+    }
+    (void)Pairs<F>::give(c);
+    return r;
+  }
+
+  /// Loop steps 12-13: a zero result shows its symbol and goes back (true); a non-zero one
+  /// shows "+" (false).
+  bool zero(Poly<F> r) {
+    if (!r->next) {
+      st_.info_string = "Calcul d'un sPol nul";
+      if (want_pipe2)
+        Stderr("%c", st_.symbol_nil_syz);
+      if (!want_quiet)
+        Outputc(st_.symbol_nil_syz);
+      give_headed<F>(r);
+      return true;
+    }
+    st_.info_string = "sPol est non nul";
+    if (want_pipe2)
+      Stderr("+");
+    if (!want_quiet)
+      Outputc('+');
+    return false;
+  }
+
+  /// Loop step 14: a constant result ends the run with the one-element list holding it (null
+  /// for any other result).
+  [[nodiscard]] ListOf<F>* constant(Poly<F> r) {
+    if (!F::Exp::is_one(r->next->exp()))
+      return nullptr;
+    st_.info_string = "pas de solutions";
+    Pairs<F>::give_chain(D_);
+    Lists<F>::give_chain(G_);
+    drop_reducers<F>(reducers_, nullptr);
+    st_.dim_of_basis = 0;
+    st_.info_string = nullptr;
+    close_history<F>();
+    ListOf<F>* one = Lists<F>::take();
+    one->element = r;
+    one->next = nullptr;
+    return one;
+  }
+
+  /// Loop steps 15-16: r with the pair's sugar s into the pairs, the reducers and G, then the
+  /// staircase and, once it is closed, the count of solutions; false when EXITDIM0 ends the
+  /// loop there.
+  bool add(Poly<F> r, Sugar s) {
+    st_.info_string = "Calcul des nouvelles paires critiques";
+    Pair<F>* N = new_pairs<F>(r, s, G_);
+    st_.info_string = "Mise a jour des paires critiques";
+    D_ = critBonD<F>(lm<F>(r), D_);
+    D_ = updatD<F>(critMTonD1<F>(sort_pairs<F>(N)), D_);
+    st_.info_string = "Mise a jour de la liste des polynomes";
+    add_reducer(r);
+    G_ = updatF<F>(r, s, G_);
+    st_.info_string = "Calcul de l'escalier";
+    int e = 0;
+    if (const int k = LoopExp<F>::power(lm<F>(r), e); k >= 0) {
+      if (!want_quiet)
+        Output("|x%d^%d|", k, e);
+      if (e == 1)
+        Stderr("x%d", k);
+      if (static_cast<std::uint32_t>(k) < n_)
+        stairs_[static_cast<std::uint32_t>(k)] = e;
+    }
+    if (!closed_) {
+      const std::uint32_t counted = want_qhomogene && n_ > 0 ? n_ - 1 : n_;
+      if (std::find(stairs_.begin(), stairs_.begin() + counted, -1) != stairs_.begin() + counted) {
+        st_.dim_of_basis = -1;
+        return true;
+      }
+    }
+    if (want_compute_nb_sol) {
+      const int count = dimension_of_count(qov::fam::nb_sol_dim0<F>(G_));
+      st_.dim_of_basis = count;
+      if (want_pipe2)
+        Stderr("|%d|", count);
+      if (!want_quiet)
+        Output("|%d|", count);
+    } else {
+      Inform("|?|");
+    }
+    if (exitdim0_)
+      return false;
+    closed_ = true;
+    return true;
+  }
+
+  /// The end of the run: the pairs left go back, the closing lines, the dimension when still
+  /// unknown, G sorted (the larger leading term first), the reducers G does not hold given
+  /// back, the history closed and the restriction under want_elim.
+  [[nodiscard]] ListOf<F>* finish() {
+    Pairs<F>::give_chain(D_);
+    const float t = delay() - t0_;
+    if (want_interupt) {
+      st_.info_string = "Fin du calcul: stop";
+      Output("\nInterupt: end of gbasis computation (%.2f sec)!\n", static_cast<double>(t));
+    } else {
+      st_.info_string = "Fin du calcul";
+      if (want_pipe2)
+        Stderr("\nTime: %.2f sec\n", static_cast<double>(t));
+      if (!want_quiet) {
+        if (want_pipe2)
+          Stderr("\nEnd of gbasis computation (%.2f sec)!\n", static_cast<double>(t));
+        else
+          Output("\nEnd of gbasis computation (%.2f sec)!\n", static_cast<double>(t));
+      }
+    }
+    if (trace_info_ == 1) {
+      const std::uint32_t size = Lists<F>::size(G_);
+      if (size == 1)
+        Inform("  There is one Groebner Basis Polynomial \n");
+      else
+        Output("  There are %d Groebner Basis Polynomials.\n", static_cast<int>(size));
+    }
+    if (trace_reduced_ == 1 || trace_info_ == 1)
+      Inform("   THE GROEBNER BASIS POLYNOMIALS\n");
+    if (st_.dim_of_basis == -2 && want_compute_nb_sol)
+      st_.dim_of_basis = dimension_of_count(qov::fam::is_dim0<F>(G_));
+    ListOf<F>* G =
+        qov::fam::merge_sort<F>(G_, qov::fam::IntOrder<ListOf<F>>{+[](ListOf<F>* a, ListOf<F>* b) {
+                                  return qov::fam::comp_garb_list<F>(a, b);
+                                }});
+    drop_reducers<F>(reducers_, G);
+    st_.info_string = nullptr;
+    close_history<F>();
+    if (want_elim)
+      G = restrict_basis<F>(G);
+    return G;
+  }
+
+private:
+  /// A leading monomial that is a pure power x_k^e sets the staircase entry of x_k.
+  void note_power(const ExpWord* m) {
+    int e = 0;
+    const int k = LoopExp<F>::power(m, e);
+    if (k >= 0 && static_cast<std::uint32_t>(k) < n_)
+      stairs_[static_cast<std::uint32_t>(k)] = e;
+  }
+
+  /// The reducers: G's polynomials, then every new one (kept through a tail link).
+  void add_reducer(Poly<F> h) {
+    ListOf<F>* cell = Lists<F>::take();
+    cell->element = h;
+    cell->next = nullptr;
+    *reducers_end_ = cell;
+    reducers_end_ = &cell->next;
+  }
+
+  SugarState<F>& st_;
+  int trace_reduced_;
+  int trace_info_;
+  int legend_;
+  float t0_ = 0;
+  bool verbose_ = false;
+  bool exitdim0_ = false;
+  std::uint32_t n_ = 0;
+  std::vector<std::int32_t> stairs_;
+  ListOf<F>* G_ = nullptr;
+  Pair<F>* D_ = nullptr;
+  ListOf<F>* reducers_ = nullptr;
+  ListOf<F>** reducers_end_ = &reducers_;
+  Sugar shown_ = 0;
+  bool closed_ = false;
+};
+
 /// Buchberger's algorithm on list (non-zero polynomials without headers, consumed): the reduced
 /// leading terms of the basis as headed monic polynomials, sorted with the larger leading term
 /// first and restricted under want_elim, or the one constant found. Zero inputs are dropped; no
 /// input left gives the empty basis without a run.
 template <class F>
 [[nodiscard]] ListOf<F>* gbasis(ListOf<F>* list, int trace_reduced, int trace_info) {
-  SugarState<F>& st = sugar_state<F>;
   for (ListOf<F>** link = &list; *link;) {
     if ((*link)->element)
       link = &(*link)->next;
@@ -108,225 +395,19 @@ template <class F>
   }
   if (!list)
     return nullptr;
-
-  // Preparation.
-  const float t0 = delay();
-  aux_cpu = 0;
-  st.maxi_bignum = 0;
-  const bool verbose = std::getenv("VERBOSE") != nullptr;
-  st.info_string = "gbasis init";
-  const std::uint32_t n = LoopExp<F>::nvars();
-  std::vector<std::int32_t> stairs(n, -1);
-  const auto note_power = [&](const ExpWord* m) {
-    int e = 0;
-    const int k = LoopExp<F>::power(m, e);
-    if (k >= 0 && static_cast<std::uint32_t>(k) < n)
-      stairs[static_cast<std::uint32_t>(k)] = e;
-    return k;
-  };
-  for (const ListOf<F>* c = list; c; c = c->next)
-    (void)note_power(c->element->exp());
-  st.dim_of_basis = -2;
-  list =
-      qov::fam::merge_sort<F>(list, qov::fam::IntOrder<ListOf<F>>{+[](ListOf<F>* a, ListOf<F>* b) {
-                                return qov::fam::comp_list<F>(a, b);
-                              }});
-  const bool exitdim0 = exit_at_dimension_zero();
-  ListOf<F>* G = nullptr;
-  Pair<F>* D = nullptr;
-  for (ListOf<F>* c = list; c; c = Lists<F>::give(c)) {
-    Poly<F> h = hMonic<F>(qov::fam::link_one<F>(c->element));
-    const Sugar s = PairExp<F>::degree(lm<F>(h));
-    if (G)
-      update<F>(h, s, G, D);
-    else
-      G = updatF<F>(h, s, G);
-  }
-  // The reducers: G's polynomials, then every new one (kept through a tail link).
-  ListOf<F>* reducers = nullptr;
-  ListOf<F>** reducers_end = &reducers;
-  const auto add_reducer = [&](Poly<F> h) {
-    ListOf<F>* cell = Lists<F>::take();
-    cell->element = h;
-    cell->next = nullptr;
-    *reducers_end = cell;
-    reducers_end = &cell->next;
-  };
-  for (const ListOf<F>* g = G; g; g = g->next)
-    add_reducer(g->element);
-  open_history<F>();
-  D = sort_pairs<F>(D);
-
-  // The loop.
-  Sugar shown = 0;
-  bool closed = false;
-  int legend = trace_info;
-  while (D) {
-    if (want_dGroebner >= 0) {
-      while (D && !in_window<F>(D))
-        D = Pairs<F>::give(D);
-      if (!D)
-        break;
-    }
-    Pair<F>* c = D;
-    D = D->next;
-    c->next = nullptr;
-    if (interrupted()) {
-      (void)Pairs<F>::give(c);
-      break;
-    }
-    st.info_string = "Choix d'une paire critique";
-    if (take_show_info<F>())
-      Output("Nombre de paires critiques: %d\n", static_cast<int>(Pairs<F>::size(D)));
+  LoopRun<F> run(trace_reduced, trace_info);
+  run.prepare(list);
+  while (Pair<F>* c = run.select()) {
     const Sugar s = c->sugar;
-    if (want_dGroebner > 0 && s > static_cast<Sugar>(want_dGroebner)) {
-      (void)Pairs<F>::give(c);
-      break;
-    }
-    if (s > shown) {
-      shown = s;
-      if (want_pipe2)
-        Stderr("[%u]", s);
-      if (!want_quiet) {
-        if (trace_reduced || trace_info)
-          Output("\n--------------------- degree %u ------------------\n", s);
-        else
-          Output("[%u]", s);
-      }
-    }
-    st.symbol_nil_syz = '*';
-    st.info_string = "Calcul du sPol";
-    Poly<F> replayed = nullptr;
-    Poly<F> r = nullptr;
-    if (replay<F>(replayed) != Replay::Compute) {
-      r = qov::fam::link_one<F>(replayed);
-    } else {
-      r = hMonic<F>(qov::fam::link_one<F>(s_poly<F>(c)));
-      st.info_string = "Reduction totale du sPol";
-      r = tail_reduce<F, true>(head_reduce<F, true>(r, reducers), reducers);
-      if (want_cste && (!r->next || F::Exp::is_one(r->next->exp())))
-        Stderr("!");
-      else
-        (void)hMonic<F>(r);
-    }
-    record<F>(r->next);
-    if (verbose) {
-      trace_reduced = 1;
-      trace_info = 1;
-    }
-    if (trace_reduced == 1)
-      print_reduced<F>(r);
-    if (trace_info == 1) {
-      if (legend == 1)
-        print_info_legend();
-      print_info<F>(c, r, Lists<F>::size(G), Pairs<F>::size(D));
-      legend = 2;
-    }
-    (void)Pairs<F>::give(c);
-    if (!r->next) {
-      st.info_string = "Calcul d'un sPol nul";
-      if (want_pipe2)
-        Stderr("%c", st.symbol_nil_syz);
-      if (!want_quiet)
-        Outputc(st.symbol_nil_syz);
-      give_headed<F>(r);
+    const Poly<F> r = run.result_of(c);
+    if (run.zero(r))
       continue;
-    }
-    st.info_string = "sPol est non nul";
-    if (want_pipe2)
-      Stderr("+");
-    if (!want_quiet)
-      Outputc('+');
-    if (F::Exp::is_one(r->next->exp())) {
-      st.info_string = "pas de solutions";
-      Pairs<F>::give_chain(D);
-      Lists<F>::give_chain(G);
-      drop_reducers<F>(reducers, nullptr);
-      st.dim_of_basis = 0;
-      st.info_string = nullptr;
-      close_history<F>();
-      ListOf<F>* one = Lists<F>::take();
-      one->element = r;
-      one->next = nullptr;
+    if (ListOf<F>* one = run.constant(r))
       return one;
-    }
-    st.info_string = "Calcul des nouvelles paires critiques";
-    Pair<F>* N = new_pairs<F>(r, s, G);
-    st.info_string = "Mise a jour des paires critiques";
-    D = critBonD<F>(lm<F>(r), D);
-    D = updatD<F>(critMTonD1<F>(sort_pairs<F>(N)), D);
-    st.info_string = "Mise a jour de la liste des polynomes";
-    add_reducer(r);
-    G = updatF<F>(r, s, G);
-    st.info_string = "Calcul de l'escalier";
-    int e = 0;
-    if (const int k = LoopExp<F>::power(lm<F>(r), e); k >= 0) {
-      if (!want_quiet)
-        Output("|x%d^%d|", k, e);
-      if (e == 1)
-        Stderr("x%d", k);
-      if (static_cast<std::uint32_t>(k) < n)
-        stairs[static_cast<std::uint32_t>(k)] = e;
-    }
-    if (!closed) {
-      const std::uint32_t counted = want_qhomogene && n > 0 ? n - 1 : n;
-      if (std::find(stairs.begin(), stairs.begin() + counted, -1) != stairs.begin() + counted) {
-        st.dim_of_basis = -1;
-        continue;
-      }
-    }
-    if (want_compute_nb_sol) {
-      const int count = static_cast<int>(qov::fam::nb_sol_dim0<F>(G));
-      st.dim_of_basis = count;
-      if (want_pipe2)
-        Stderr("|%d|", count);
-      if (!want_quiet)
-        Output("|%d|", count);
-    } else {
-      Inform("|?|");
-    }
-    if (exitdim0)
+    if (!run.add(r, s))
       break;
-    closed = true;
   }
-
-  // The end of the run.
-  Pairs<F>::give_chain(D);
-  const float t = delay() - t0;
-  if (want_interupt) {
-    st.info_string = "Fin du calcul: stop";
-    Output("\nInterupt: end of gbasis computation (%.2f sec)!\n", static_cast<double>(t));
-  } else {
-    st.info_string = "Fin du calcul";
-    if (want_pipe2)
-      Stderr("\nTime: %.2f sec\n", static_cast<double>(t));
-    if (!want_quiet) {
-      if (want_pipe2)
-        Stderr("\nEnd of gbasis computation (%.2f sec)!\n", static_cast<double>(t));
-      else
-        Output("\nEnd of gbasis computation (%.2f sec)!\n", static_cast<double>(t));
-    }
-  }
-  if (trace_info == 1) {
-    const std::uint32_t size = Lists<F>::size(G);
-    if (size == 1)
-      Inform("  There is one Groebner Basis Polynomial \n");
-    else
-      Output("  There are %d Groebner Basis Polynomials.\n", static_cast<int>(size));
-  }
-  if (trace_reduced == 1 || trace_info == 1)
-    Inform("   THE GROEBNER BASIS POLYNOMIALS\n");
-  if (st.dim_of_basis == -2 && want_compute_nb_sol)
-    st.dim_of_basis = static_cast<int>(qov::fam::is_dim0<F>(G));
-  G = qov::fam::merge_sort<F>(G, qov::fam::IntOrder<ListOf<F>>{+[](ListOf<F>* a, ListOf<F>* b) {
-                                return qov::fam::comp_garb_list<F>(a, b);
-                              }});
-  drop_reducers<F>(reducers, G);
-  st.info_string = nullptr;
-  close_history<F>();
-  if (want_elim)
-    G = restrict_basis<F>(G);
-  return G;
+  return run.finish();
 }
 
 /// Every headed polynomial of G replaced by its terms in place (headers back to the pools).

@@ -65,8 +65,10 @@ void set_nb_var_DRLDRL(std::uint32_t n, std::uint32_t b1, std::uint32_t) {
   if (b1 == 0)
     b1 = first_block_from_environment();
   if (b1 == 0 && n >= 2)
-    Fatal("You must specify the length of the first block for an elimination order %d blk=%d\n",
-          static_cast<int>(n), want_block);
+    Fatal("You must specify the length of the first block for an elimination order %d blk=%d "
+          "(the servers take it from -block <length> or the environment variable WZBLOCK; %d "
+          "for one block)\n",
+          static_cast<int>(n), want_block, static_cast<int>(n));
   const std::uint64_t block1 = std::uint64_t{b1} / 4 + 1;
   std::uint64_t words = b1 < n ? block1 + (std::uint64_t{n} - b1) / 4 + 1 : block1 + 1;
   words += words % 2;

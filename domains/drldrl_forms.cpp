@@ -1,5 +1,6 @@
 // DRLDRL's names, printed forms and channel forms: the traits the generic forms read, and the
-// fixed names as forwarders. Under want_elim the lists start at the second block.
+// fixed names as forwarders. Under want_elim the lists start at the second block; the header
+// writes the two blocks apart, so that it reads back as the same order.
 #include "domains/drldrl.h"
 #include "domains/exponent_forms.h"
 #include "domains/exponent_forms_core.h"
@@ -51,7 +52,8 @@ void afficherName_DRLDRL() {
   T::print_name();
 }
 void afficherHeader_DRLDRL(int) {
-  F::header(Output);
+  // The intersection and quotient results keep their one-list header.
+  F::header(Output, want_intersect != 0 ? UINT32_MAX : internal_nb_var_block1_DRLDRL);
 }
 void info_DRLDRL() {
   F::header(Stderr);

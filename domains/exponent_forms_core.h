@@ -69,11 +69,12 @@ template <class T> struct Forms {
         f(i, e);
   }
 
-  /// f(name) for the variables from `first` on whose name is not a placeholder (an unsigned
-  /// start at or past n gives nothing).
-  template <class F> static void for_listed(std::uint32_t first, F f) {
+  /// f(name) for the variables from `first` on (up to `end`, at most n) whose name is not a
+  /// placeholder (an unsigned start at or past the end gives nothing).
+  template <class F>
+  static void for_listed(std::uint32_t first, F f, std::uint32_t end = UINT32_MAX) {
     NameBuffer buf;
-    for (std::uint32_t i = first; i < T::nvars(); ++i)
+    for (std::uint32_t i = first; i < T::nvars() && i < end; ++i)
       if (const char* s = name(i, buf); !is_placeholder(s))
         f(s);
   }
@@ -85,18 +86,40 @@ template <class T> struct Forms {
     return h % kHashModulus;
   }
 
-  /// The listed names from `first` on, separated by ",".
-  static void comma_list(std::uint32_t first, Writer write) {
+  /// The listed names from `first` on (up to `end`), separated by ",".
+  static void comma_list(std::uint32_t first, Writer write, std::uint32_t end = UINT32_MAX) {
     bool lead = true;
-    for_listed(first, [&](const char* s) {
-      write(lead ? "%s" : ",%s", s);
-      lead = false;
-    });
+    for_listed(
+        first,
+        [&](const char* s) {
+          write(lead ? "%s" : ",%s", s);
+          lead = false;
+        },
+        end);
   }
 
-  static void header(Writer write) {
+  /// How many names from `first` up to `end` are listed.
+  [[nodiscard]] static std::uint32_t listed(std::uint32_t first, std::uint32_t end) {
+    std::uint32_t count = 0;
+    for_listed(
+        first, [&](const char*) { ++count; }, end);
+    return count;
+  }
+
+  /// "#vars [names]" and a blank line; with a split below n whose two sides both list names,
+  /// the names before it and from it on as two blocks, "#vars [a,b] [c]", as the header
+  /// reader takes a two-block order.
+  static void header(Writer write, std::uint32_t split = UINT32_MAX) {
+    const std::uint32_t first = T::header_start();
     write("#vars [");
-    comma_list(T::header_start(), write);
+    if (split > first && split < T::nvars() && listed(first, split) != 0 &&
+        listed(split, T::nvars()) != 0) {
+      comma_list(first, write, split);
+      write("] [");
+      comma_list(split, write);
+    } else {
+      comma_list(first, write);
+    }
     write("]\n\n");
   }
 

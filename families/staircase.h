@@ -1,7 +1,8 @@
 // The staircase of a basis and what is read from it, written once over the family's traits I:
 // the standard monomials under the leading monomials of old_base (enumerated variable by
-// variable), the staircase lists, the zero-dimension tests and the number of solutions, the
-// univariate test, the common monomial factor and the debugging stop permut_fast_.
+// variable), the staircase lists, the zero-dimension tests and the number of solutions (counted
+// by slices, without listing the monomials), the univariate test, the common monomial factor and
+// the debugging stop permut_fast_.
 //
 // The enumeration ends only when every counted variable has a pure power among the leading
 // monomials, so each entry that enumerates checks that first and refuses any other basis with an
@@ -13,6 +14,7 @@
 #include "families/text.h"
 #include "runtime/log.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -143,11 +145,82 @@ template <class I> [[nodiscard]] typename I::Node* irreductibles() {
                                [](const W* a, W* b) { return E::divides(a, b); });
 }
 
-/// The number of nodes of a chain, which goes back to the pool.
-template <class I> [[nodiscard]] std::uint32_t count_and_give(typename I::Node* chain) {
-  const std::uint32_t n = TermPool<I>::size(chain);
-  TermPool<I>::give_chain(chain);
-  return n;
+/// The number of monomials in `count` variables that no generator divides, without listing
+/// them: for the first variable, between two successive exponents it takes in the generators
+/// (from 0 up to its smallest pure power) the slice of the generators it allows is the same, so
+/// the count is the width of the interval times the count of that slice over the remaining
+/// variables. Needs a pure power of every variable (see enumerable); every slice keeps those of
+/// the remaining variables. Counts from kNotZeroDimensional on are answered as one less.
+class StaircaseCounter {
+public:
+  using Gens = std::vector<std::vector<std::uint32_t>>;
+
+  [[nodiscard]] static std::uint32_t count(const Gens& gens) {
+    const std::uint64_t c = slices(gens, 0);
+    return c >= kNotZeroDimensional ? kNotZeroDimensional - 1 : static_cast<std::uint32_t>(c);
+  }
+
+private:
+  static constexpr std::uint64_t kCap = kNotZeroDimensional;
+
+  [[nodiscard]] static bool is_one_from(const std::vector<std::uint32_t>& g, std::size_t i) {
+    for (std::size_t j = i; j < g.size(); ++j)
+      if (g[j] != 0)
+        return false;
+    return true;
+  }
+
+  /// The count over variables i.. of gens (capped at kCap).
+  [[nodiscard]] static std::uint64_t slices(const Gens& gens, std::size_t i) {
+    for (const auto& g : gens)
+      if (is_one_from(g, i))
+        return 0;
+    if (gens.empty() || i == gens.front().size())
+      return 1;
+    std::uint32_t power = UINT32_MAX;
+    std::vector<std::uint32_t> steps{0};
+    for (const auto& g : gens) {
+      if (is_one_from(g, i + 1))
+        power = std::min(power, g[i]);
+      steps.push_back(g[i]);
+    }
+    std::sort(steps.begin(), steps.end());
+    steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+    std::uint64_t total = 0;
+    Gens slice;
+    for (std::size_t k = 0; k < steps.size() && steps[k] < power; ++k) {
+      const std::uint32_t end = k + 1 < steps.size() ? std::min(steps[k + 1], power) : power;
+      slice.clear();
+      for (const auto& g : gens)
+        if (g[i] <= steps[k])
+          slice.push_back(g);
+      const std::uint64_t width = end - steps[k];
+      const std::uint64_t below = slices(slice, i + 1);
+      if (below != 0 && width > (kCap - total) / below)
+        return kCap;
+      total += width * below;
+    }
+    return total;
+  }
+};
+
+/// The number of standard monomials of old_base over the counted variables (see
+/// StaircaseCounter), read from the generators' exponents; under want_qhomogene the last
+/// variable is not counted.
+template <class I> [[nodiscard]] std::uint32_t count_irreductibles() {
+  using E = ExpTextOf<I>;
+  const std::uint32_t n = counted_variables<I>();
+  StaircaseCounter::Gens gens;
+  for (const typename I::List* c = I::state_.old_base; c; c = c->next)
+    if (const typename I::Node* t = leading_term<I>(c)) {
+      std::vector<std::uint32_t> g(n);
+      for (std::uint32_t i = 0; i < n; ++i)
+        g[i] = E::get(t->exp(), i);
+      gens.push_back(std::move(g));
+    }
+  if (gens.empty())
+    return 0;
+  return StaircaseCounter::count(gens);
 }
 
 template <class I> int term_order(typename I::Node* a, typename I::Node* b) {
@@ -169,7 +242,7 @@ template <class I> [[nodiscard]] std::uint32_t is_dim0(typename I::List* l) {
   case PurePowers::Complete:
     break;
   }
-  return count_and_give<I>(irreductibles<I>());
+  return count_irreductibles<I>();
 }
 
 /// The number of standard monomials of l (current sentinel mode); refused as by is_dim0.
@@ -177,7 +250,7 @@ template <class I> [[nodiscard]] std::uint32_t nb_sol_dim0(typename I::List* l) 
   if (!enumerable<I>(l, counted_variables<I>(), "nb_sol_dim0_"))
     return kNotZeroDimensional;
   I::state_.old_base = l;
-  return count_and_give<I>(irreductibles<I>());
+  return count_irreductibles<I>();
 }
 
 /// is_dim0 of a plain basis; sentinel mode is on afterwards.

@@ -82,13 +82,15 @@ template <class B> struct TableActions : Run<B> {
     R::label("\n");
   }
 
-  /// The list as a message file "output" in the working directory, closed by QUIT. The opener
-  /// refuses a symbolic link there (reported; the run goes on) and truncates an older file.
+  /// The list as a message file "output" in the working directory after the domain set-up,
+  /// closed by QUIT. The opener refuses a symbolic link there (reported; the run goes on) and
+  /// truncates an older file.
   static void save(List list) {
     Output("\nSauve en binaire dans output\n");
     std::unique_ptr<WBUS> file = qov::rt::open_named_writer("output");
     if (!file)
       return;
+    SaveFile<B>::write_setup(*file);
     Ops::save(*file, list);
     *file << MSG_WZ_QUIT;
     file->kill();

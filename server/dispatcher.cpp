@@ -97,8 +97,9 @@ template <> struct Ops<ModpServer> {
   static std::vector<std::uint32_t> domain_mark() {
     return {internal_nb_var_DRLDRL, internal_nb_var_block1_DRLDRL, qov::gfc::prime()};
   }
-  /// decomp_step1 sorts the cells of its list: it gets a copy, the stored basis stays whole.
-  static I::ListList* decompose(L g) { return decomp_step1(qov::fam::copy_list<I>(g)); }
+  /// The decomposition sorts the cells of its list: it gets a copy, the stored list stays whole
+  /// (a pretended list that is not a basis is decomposed through its basis).
+  static I::ListList* decompose(L g) { return decomp_step1_of_system(qov::fam::copy_list<I>(g)); }
 };
 
 /// A peer value out of range: the protocol has no error reply, so the server ends here, naming

@@ -59,8 +59,8 @@ template <class B> struct Main : Run<B> {
       pretty_List_DMP__BigLexp__VGF(lex);
       Pretty.flush();
     }
-    if (want_to_save && options().bin_save_file)
-      out_protocol_List_DMP__BigLexp__VGF(*options().bin_save_file, lex, 0);
+    if (want_to_save)
+      SaveFile<IntServer>::list<qov::fam::BigLexpVgf>(lex);
     label("\n");
     if (!want_quiet)
       Output("                Serveur: %.2f sec\n", static_cast<double>(delay() - t9));

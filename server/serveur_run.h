@@ -26,6 +26,7 @@
 #include "server/build_state.h"
 #include "server/build_traits.h"
 #include "server/dispatcher.h"
+#include "server/save_file.h"
 #include "server/signals.h"
 
 #include <cstdint>
@@ -34,6 +35,16 @@
 namespace qov::server {
 
 template <class B> struct MainOps;
+
+/// A Hilbert polynomial on the log stream by print, but a polynomial without terms (the unit
+/// ideal's, an empty basis's) as "0" on the line it belongs to: the printer's own "\n0\n"
+/// would leave the number outside its comment or list line.
+template <class H> void print_series(const H* p, void (*print)(const H*)) {
+  if (!p || !p->next)
+    Output("0");
+  else
+    print(p);
+}
 
 template <> struct MainOps<IntServer> {
   using List = sList_DMP__BigDexp__VGF*;
@@ -71,7 +82,9 @@ template <> struct MainOps<IntServer> {
   static unsigned nvars() { return internal_nb_var_BigDexp; }
   static void replay_message(BUS& bus, Messages& out, Messages m) { bus.Wz_int_parse(out, m); }
   static int dim_of_basis() { return Wz_int_dim_of_basis; }
-  static void print_hilbert(const qov::wz_int::univarpoly* p) { Wz_int_affiche_Hilbert(p); }
+  static void print_hilbert(const qov::wz_int::univarpoly* p) {
+    print_series(p, &Wz_int_affiche_Hilbert);
+  }
   static void kill_hilbert(qov::wz_int::univarpoly* p) { Wz_int_kill_all_Hilb_Poly(p); }
   static void header_vars() { afficherHeader_BigDexp(0); }
   static void header_coefficients() { afficherHeader_VGF(); }
@@ -118,7 +131,9 @@ template <> struct MainOps<ModpServer> {
   static unsigned nvars() { return internal_nb_var_DRLDRL; }
   static void replay_message(BUS& bus, Messages& out, Messages m) { bus.Wz_parse(out, m); }
   static int dim_of_basis() { return Wz_dim_of_basis; }
-  static void print_hilbert(const qov::wz_modp::univarpoly* p) { Wz_affiche_Hilbert(p); }
+  static void print_hilbert(const qov::wz_modp::univarpoly* p) {
+    print_series(p, &Wz_affiche_Hilbert);
+  }
   static void kill_hilbert(qov::wz_modp::univarpoly* p) { Wz_kill_all_Hilb_Poly(p); }
   static void header_vars() { afficherHeader_DRLDRL(0); }
   static void header_coefficients() {
@@ -173,8 +188,8 @@ template <class B> struct Run {
         Pretty << l;
       }
     }
-    if (want_to_save && options().bin_save_file)
-      Ops::save(*options().bin_save_file, l);
+    if (want_to_save)
+      SaveFile<B>::template list<typename B::Family>(l);
   }
 
   static void show(const char* text, List& l) {
@@ -286,8 +301,8 @@ template <class B> struct Run {
       else
         Pretty << sets;
     }
-    if (want_to_save && options().bin_save_file)
-      out_protocol_List_List_DMP__DRLDRL__GFC(*options().bin_save_file, sets, 0);
+    if (want_to_save)
+      SaveFile<B>::sets(sets);
   }
   /// The same, followed by a newline.
   static void show_sets(List_List_DMP__DRLDRL__GFC sets) {

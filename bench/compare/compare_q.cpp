@@ -187,28 +187,24 @@ std::string ours_over_q(const std::string& name, const std::vector<qov::ref::Int
   }
   std::printf("  %4s %6s %10s %10s %10s %10s %8s\n", "pass", "primes", "low prime", "F4 s",
               "lift s", "s/prime", "lifted");
-  double lift = 0, check = 0;
+  double lift = 0;
   const qov::PassReport* last = nullptr;
-  std::uint32_t primes = 0;
+  std::uint32_t primes = 0, rejected = 0;
   std::size_t passes = 0;
   for (const auto& r : g_reports) {
     std::printf("  %4u %6u %10u %10.3f %10.3f %10.4f %5u/%u%s\n", r.pass, r.primes, r.low_prime,
                 r.f4_seconds, r.lift_seconds, r.f4_seconds / r.primes, r.lifted, r.count,
-                r.check ? (r.kept ? " (extra prime)" : " (extra prime: differs)")
-                        : (r.kept ? "" : " (discarded)"));
-    if (r.check) {
-      check += r.f4_seconds;
-      continue;
-    }
+                r.kept ? "" : " (discarded)");
     ++passes;
     lift += r.lift_seconds;
     primes += r.primes;
+    rejected += r.rejected;
     if (r.kept)
       last = &r;
   }
   std::printf("  over Q: %.3f s, %d polynomials, %zu passes, %u primes; lifting %.3f s (%.1f%%); "
-              "extra prime %.3f s (%.1f%%)\n",
-              q, count_q, passes, primes, lift, 100.0 * lift / q, check, 100.0 * check / q);
+              "lifts refused by the check primes %u\n",
+              q, count_q, passes, primes, lift, 100.0 * lift / q, rejected);
   std::printf("  digest %016llx\n", static_cast<unsigned long long>(digest(text)));
   char note[96];
   std::snprintf(note, sizeof note, "%.6f %.6f %d", q, last ? last->f4_seconds / last->primes : -1.0,

@@ -189,6 +189,11 @@ Outcome reduction_with(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int
         origin += f;
         continue;
       }
+      // Replayed, the row survived modulo the prime that learned the trace: this prime is bad,
+      // not the others of its batch, which would lose the row with it.
+      if constexpr (B::kInteger)
+        if (recorded != 0)
+          bad_prime<B>("Bad prime number bp=%u\n", a.p);
       row.first_column = 0;
       row.span = 0;
       row.coefficients[k] = nullptr;

@@ -24,6 +24,7 @@
 #include "engine/host/glue.h"
 #include "engine/intlift/derived_modes.h"
 #include "engine/intlift/lift.h"
+#include "engine/intlift/outside_primes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -103,32 +104,6 @@ struct PassSwitches {
   std::int32_t raw_output;
 };
 
-/// The switches and the log sink the check by an extra prime changes, put back afterwards: the
-/// check writes nothing, and after the call the switches are those of the last pass.
-struct CheckSwitches {
-  CheckSwitches()
-      : sink(Qov_verb_info), write(simul_write), ignore(Qov_int_want_ignore_simulin),
-        pipe2(g_log_streams<B>.want_pipe2), very_quiet(Qov_int_want_very_quiet),
-        percent(Qov_int_want_state_percent), ids(g_poly_counter<B>) {
-    Qov_verb_info = 0;
-  }
-  ~CheckSwitches() {
-    Qov_verb_info = sink;
-    simul_write = write;
-    Qov_int_want_ignore_simulin = ignore;
-    g_log_streams<B>.want_pipe2 = pipe2;
-    Qov_int_want_very_quiet = very_quiet;
-    Qov_int_want_state_percent = percent;
-    g_poly_counter<B> = ids;
-  }
-  CheckSwitches(const CheckSwitches&) = delete;
-  CheckSwitches& operator=(const CheckSwitches&) = delete;
-  int sink;
-  std::int32_t write, ignore, pipe2;
-  int very_quiet, percent;
-  std::uint32_t ids;
-};
-
 /// A disagreement of a pass with the first one: the message the discarded pass writes.
 struct Disagreement {
   bool found = false;
@@ -151,17 +126,16 @@ private:
   void set_up();
   /// One attempt at pass k with step primes; false when it was discarded.
   bool pass(std::uint32_t step, Disagreement& why);
-  /// Converts the inputs modulo the primes of the pass (batch: the pass's index for the inputs
-  /// hook, or -1) and runs the compute code into per_prime_; false when a prime of the batch
-  /// behaved unlike the first (why holds the message).
-  bool compute_modulo(std::uint32_t step, std::int64_t batch, std::uint32_t& got,
-                      Disagreement& why);
-  /// After a first pass whose results all lifted: the basis modulo one prime outside the batch
-  /// agrees with the lifted results reduced modulo it (true), or why says how it does not.
-  bool confirm_by_extra_prime(std::uint32_t step, Disagreement& why);
-  [[nodiscard]] bool agrees_modulo(std::uint32_t p, std::uint32_t got) const;
-  /// Forgets the first pass: its results go with Z3's call mark, the next pass is a first one.
-  void restart();
+  /// The step primes of the pass at the current offset (a first pass's smallest one replaced by
+  /// first_prime_) with the lifting set-up over them, then the pass's check prime after them.
+  void take_primes(std::uint32_t step, bool first);
+  /// Converts the inputs modulo the primes of the pass and its check prime and runs the compute
+  /// code into per_prime_; false when a prime behaved unlike the first (why holds the message).
+  bool compute_modulo(std::uint32_t step, std::uint32_t& got, Disagreement& why);
+  /// After primpart or primpart_upgrade lifted r from f (lcm: the lcm of its denominators, m:
+  /// the modulus of its values): when r disagrees with f modulo the check prime, r takes back its
+  /// values and is not lifted.
+  void check_lift(DpolInt* r, const IntDpol* f, const INT& lcm, const INT& m);
   [[nodiscard]] Disagreement compare_with_first(std::uint32_t got) const;
   void lift_first(std::uint32_t got);
   void lift_later();
@@ -184,8 +158,14 @@ private:
 
   IntDpol** per_prime_ = nullptr; ///< the per-prime results of the current pass
   std::uint32_t id_start_ = 0;
+  /// The first pass's prime 0, drawn outside the table: its trace is learned modulo it.
+  std::uint32_t first_prime_ = 0;
+  /// The pass's check prime, drawn outside the table: computed after the batch's primes (index
+  /// step_), never lifted; every lift of the pass must agree with it.
+  std::uint32_t check_prime_ = 0;
+  std::uint32_t step_ = 0;     ///< primes of the pass that are lifted
+  std::uint32_t rejected_ = 0; ///< lifts of the pass the check prime refused
   Mark m1_, m2_;
-  Mark m3_call_;  ///< Z3 before any result
   INT macc_ = {}; ///< product of the primes combined into the waiting results (in Z3)
   bool first_done_ = false;
   std::uint32_t count_ = 0;  ///< results of the first pass
@@ -208,7 +188,6 @@ void IntDriver::set_up() {
     const EngineMode<B> mode;
     in_zone3<B>([&] { mpz_init_set_ui(&macc_, 1); });
   }
-  save_state_z3<B>(m3_call_);
   Qov_int_Stderr("Lin Bk ignored [NEW lib]");
 }
 
@@ -254,7 +233,8 @@ void IntDriver::lift_first(std::uint32_t got) {
       save_gc_state<B>(mark);
       INT lcm;
       const bool marks = marks_multiplier(i);
-      r->lifted = primpart(marks ? &lcm : nullptr, r->coefs(), f, f->nb);
+      r->lifted = primpart(&lcm, r->coefs(), f, f->nb);
+      check_lift(r, f, lcm, g_lift.product);
       restore_gc_state<B>(mark);
       slide_lifted(r, marks && r->lifted ? &lcm : nullptr, i, false);
       results_[i] = r;
@@ -294,8 +274,8 @@ void IntDriver::lift_later() {
       save_gc_state<B>(mark);
       INT lcm;
       const bool marks = marks_multiplier(i);
-      r->lifted =
-          primpart_upgrade(marks ? &lcm : nullptr, r->coefs(), per_prime_[i], r->nb, macc_, k);
+      r->lifted = primpart_upgrade(&lcm, r->coefs(), per_prime_[i], r->nb, macc_, k);
+      check_lift(r, per_prime_[i], lcm, macc_);
       restore_gc_state<B>(mark);
       slide_lifted(r, marks && r->lifted ? &lcm : nullptr, i, true);
     }
@@ -317,22 +297,20 @@ void IntDriver::swap_work_zones() {
   Qov_int_Stderr("SWAP Z1/2 ");
 }
 
-bool IntDriver::compute_modulo(std::uint32_t step, std::int64_t batch, std::uint32_t& got,
-                               Disagreement& why) {
+bool IntDriver::compute_modulo(std::uint32_t step, std::uint32_t& got, Disagreement& why) {
   // The first pass writes the reduction trace and later passes replay it, skipping the rows it
-  // records as vanishing.  The check by an extra prime (batch < 0) must compute on its own: a
-  // replay would skip the rows that vanished modulo the batch, which are what it looks for.  It
-  // writes its own trace over the first pass's, which nothing reads afterwards (an agreeing check
-  // ends the run, a disagreeing one starts it again with a new first pass).
-  const bool first = !first_done_ || batch < 0;
+  // records as vanishing.  The trace is learned modulo the first pass's prime 0, drawn outside
+  // the table, where a row that is not zero over Q vanishes only by a chance the input cannot
+  // arrange.
+  const bool first = !first_done_;
   const std::uint32_t* primes = dom_memory<B>.Primes;
+  const auto nprimes = static_cast<std::uint32_t>(dom_state<B>.vectorize);
   IntDpol** converted = zone_new_array<B, IntDpol*>(std::max<std::uint32_t>(n_, 1));
   for (std::uint32_t i = 0; i < n_; ++i)
-    converted[i] = convert_input(inputs_[i], primes, step);
-  if (g_pass_inputs_hook && batch >= 0)
-    g_pass_inputs_hook(static_cast<std::uint32_t>(batch), converted, n_);
-  if (batch >= 0)
-    Qov_int_Stderr("/S:%d -> %u/", static_cast<int>(k_), total_ + step);
+    converted[i] = convert_input(inputs_[i], primes, nprimes);
+  if (g_pass_inputs_hook)
+    g_pass_inputs_hook(k_, converted, n_);
+  Qov_int_Stderr("/S:%d -> %u/", static_cast<int>(k_), total_ + step);
   g_step<B>.want_mingbasis = 0;
 
   got = 0;
@@ -373,105 +351,65 @@ bool IntDriver::compute_modulo(std::uint32_t step, std::int64_t batch, std::uint
   return !why.found;
 }
 
-bool IntDriver::agrees_modulo(std::uint32_t p, std::uint32_t got) const {
-  if (got != count_)
-    return false;
-  for (std::uint32_t i = 0; i < got; ++i) {
-    const DpolInt* stored = results_[i];
-    const IntDpol* f = per_prime_[i];
-    if (stored->nb != f->nb || first_other_monomial(stored, f) >= 0)
-      return false;
-    if (f->nb == 0)
-      continue;
-    // The same polynomial up to a unit: f_t lc(stored) = stored_t f_0 for every term t.
-    const B::Dom* r = f->coefs()[0];
-    const std::uint64_t lc = int_to_dom(stored->coefs()[0], p);
-    if (lc == 0 || r[0] == 0)
-      return false;
-    for (std::uint32_t t = 0; t < f->nb; ++t)
-      if (std::uint64_t{r[t]} * lc % p !=
-          std::uint64_t{int_to_dom(stored->coefs()[t], p)} * r[0] % p)
-        return false;
-  }
-  return true;
-}
-
-bool IntDriver::confirm_by_extra_prime(std::uint32_t step, Disagreement& why) {
-  const std::uint32_t batch_offset = dom_state<B>.offset_primes;
-  const std::uint32_t kb_before = kb_before_, kb_after = kb_after_; // the pass's figures
-  bool agree = false, decided = false;
-  for (std::uint32_t attempt = 0; attempt < kMaxDiscardedInRow && !decided; ++attempt) {
-    // The primes just below the batch, else (at the table's end) the ones just above it.
-    const std::uint64_t below = std::uint64_t{batch_offset} + step + attempt;
-    if (below + 1 <= kDefaultPrimeCount)
-      dom_state<B>.offset_primes = static_cast<std::uint32_t>(below);
-    else if (batch_offset > attempt)
-      dom_state<B>.offset_primes = batch_offset - 1 - attempt;
-    else
-      break;
-    PassReport report;
-    report.pass = k_;
-    report.primes = 1;
-    report.check = true;
-    const double start = wall_seconds();
-    {
-      const CheckSwitches switches;
-      set_new_symb<B>(id_start_);
-      pools_forget_all<B>();
-      internal_reset_coeffs<B>(1);
-      Mark m3;
-      save_state_z3<B>(m3);
-      const std::uint32_t p = dom_memory<B>.Primes[0];
-      report.low_prime = report.high_prime = p;
-      std::uint32_t got = 0;
-      Disagreement bad;
-      // A bad extra prime (a leading coefficient it divides) says nothing: take the next one.
-      if (compute_modulo(1, -1, got, bad)) {
-        decided = true;
-        agree = interrupted() || agrees_modulo(p, got);
-        if (!agree)
-          std::snprintf(why.text, sizeof why.text,
-                        "The basis modulo p=%u differs from the lifted results\n", p);
-      }
-      release_pass_zones(m3);
-      restore_gc_state<B>(m1_);
-      restore_state_z2<B>(m2_);
-    }
-    report.f4_seconds = wall_seconds() - start;
-    report.kept = agree;
-    report.count = count_;
-    report.lifted = lifted_;
-    if (g_pass_report_hook)
-      g_pass_report_hook(report);
-  }
-  if (!decided)
-    std::snprintf(why.text, sizeof why.text,
-                  "No prime outside the batch could check the lifted results\n");
-  // The batch's primes and lifting set-up again, as the pass left them.
-  dom_state<B>.offset_primes = batch_offset;
+void IntDriver::take_primes(std::uint32_t step, bool first) {
   internal_reset_coeffs<B>(static_cast<int>(step));
-  kb_before_ = kb_before;
-  kb_after_ = kb_after;
-  why.found = !agree;
-  return agree;
+  DomMemory& m = dom_memory<B>;
+  if (first) {
+    m.Primes[0] = m.Primes_ori[0] = first_prime_; // below the table: still ascending
+    in_zone3<B>([] { Qov_int_re_init_Chineese_INT(); });
+  }
+  // The F4 loop computes modulo one more prime, which the lifting (set up above) leaves out.
+  check_prime_ = draw_outside_prime(first_prime_);
+  const std::size_t bytes = sizeof(std::uint32_t) * (std::size_t{step} + 1);
+  auto grow = [&](std::uint32_t*& vector) {
+    auto* grown = static_cast<std::uint32_t*>(xmalloc_spec<B>(bytes, 0));
+    std::copy(vector, vector + step, grown);
+    grown[step] = check_prime_;
+    vector = grown;
+  };
+  grow(m.Primes);
+  grow(m.Primes_ori);
+  step_ = step;
+  rejected_ = 0;
+  dom_state<B>.vectorize = dom_state<B>.maxi_vectorize = static_cast<std::int32_t>(step + 1);
 }
 
-void IntDriver::restart() {
-  restore_state_z3<B>(m3_call_);
-  pools_forget_all<B>();
-  restore_gc_state<B>(m1_);
-  restore_state_z2<B>(m2_);
-  first_done_ = false;
-  count_ = 0;
-  lifted_ = 0;
-  total_ = 0;
+void IntDriver::check_lift(DpolInt* r, const IntDpol* f, const INT& lcm, const INT& m) {
+  if (!r->lifted || f->nb == 0)
+    return;
+  // The same polynomial up to a unit: r_t f_0 = f_t r_0 modulo q for every term t.
+  const std::uint32_t q = check_prime_;
+  const B::Dom* residues = f->coefs()[step_];
+  const std::uint64_t r0 = int_to_dom(r->coefs()[0], q), f0 = residues[0];
+  bool agree = r0 != 0 && f0 != 0;
+  for (std::uint32_t t = 0; t < f->nb && agree; ++t)
+    agree =
+        std::uint64_t{int_to_dom(r->coefs()[t], q)} * f0 % q == std::uint64_t{residues[t]} * r0 % q;
+  if (agree)
+    return;
+  // c_t = L v_t modulo m (every denominator is invertible modulo m): the values are c_t / L.
+  INT inv;
+  mpz_init(&inv);
+  if (mpz_invert(&inv, &lcm, &m) == 0)
+    fatal<B>("Qov lifting error: a lifted row's common denominator is not invertible\n");
+  for (std::uint32_t t = 0; t < r->nb; ++t) {
+    INT v;
+    mpz_init(&v);
+    mpz_mul(&v, &r->coefs()[t], &inv);
+    mpz_mod(&v, &v, &m);
+    r->coefs()[t] = v;
+  }
+  r->lifted = 0;
+  ++rejected_;
 }
 
 bool IntDriver::pass(std::uint32_t step, Disagreement& why) {
   const bool first = !first_done_;
   set_new_symb<B>(id_start_);
   pools_forget_all<B>();
-  internal_reset_coeffs<B>(static_cast<int>(step));
+  if (first)
+    first_prime_ = draw_outside_prime(0);
+  take_primes(step, first);
   // Everything of the pass in Z3 (pool objects: monomials, pairs, cells) lies above this mark.
   Mark m3;
   save_state_z3<B>(m3);
@@ -482,8 +420,11 @@ bool IntDriver::pass(std::uint32_t step, Disagreement& why) {
   report.low_prime = primes[0]; // ascending
   report.high_prime = primes[step - 1];
   const double pass_start = wall_seconds();
+  report.check_prime = check_prime_;
   std::uint32_t got = 0;
-  compute_modulo(step, k_, got, why);
+  compute_modulo(step, got, why);
+  // The lifting reads the batch's residues only.
+  dom_state<B>.vectorize = dom_state<B>.maxi_vectorize = static_cast<std::int32_t>(step);
   if (!why.found && !interrupted() && pass_block_ != 0)
     got = restrict_with_block<B>(per_prime_, got, static_cast<std::uint32_t>(pass_block_));
   if (!why.found && !first && !interrupted())
@@ -511,7 +452,12 @@ bool IntDriver::pass(std::uint32_t step, Disagreement& why) {
     for (std::uint32_t i = 0; i < count_; ++i)
       lifted_ += results_[i]->lifted ? 1u : 0u;
     report.lift_seconds = wall_seconds() - lift_start;
+    if (rejected_ > 0) {
+      std::fprintf(stderr, "The basis modulo p=%u differs from the lifted results\n", check_prime_);
+      std::fflush(stderr);
+    }
   }
+  report.rejected = rejected_;
   total_ += step;
   report.kept = true;
   report.lifted = lifted_;
@@ -530,17 +476,6 @@ std::uint32_t IntDriver::run(std::uint32_t step, std::int32_t final_restriction,
     Disagreement why;
     if (!pass(step, why)) {
       // A prime of this batch behaves unlike the first pass's: try the batch below it.
-      dom_state<B>.offset_primes += step;
-      if (++discarded_in_row == kMaxDiscardedInRow)
-        fatal<B>("%s", why.text);
-      continue;
-    }
-    // A first pass whose results all lift ends the run: one prime outside the batch checks them
-    // first (every prime of a batch can be unlucky in the same way, with results that lift).
-    if (k_ == 0 && !interrupted() && lifted_ == count_ && !confirm_by_extra_prime(step, why)) {
-      std::fprintf(stderr, "%s", why.text);
-      std::fflush(stderr);
-      restart();
       dom_state<B>.offset_primes += step;
       if (++discarded_in_row == kMaxDiscardedInRow)
         fatal<B>("%s", why.text);

@@ -30,8 +30,9 @@ inline constexpr std::uint32_t kMaxDiscardedInRow = 3;
 /// Room of the per-prime result array of a pass.
 inline constexpr std::uint32_t kPassResultRoom = 100000;
 
-/// Test hook: called after the inputs of each pass are converted modulo its batch, with the pass
-/// index (a pass redone after a disagreement keeps its index).  Null in normal use.
+/// Test hook: called after the inputs of each pass are converted modulo its batch (and, last, its
+/// check prime), with the pass index (a pass redone after a disagreement keeps its index).  Null
+/// in normal use.
 using PassInputsHook = void (*)(std::uint32_t pass, Dpol<IntBuild>** inputs, std::uint32_t n);
 inline constinit PassInputsHook g_pass_inputs_hook = nullptr;
 
@@ -42,11 +43,12 @@ struct PassReport {
   std::uint32_t primes = 0;    ///< primes of the batch
   std::uint32_t low_prime = 0; ///< the smallest and largest prime of the batch
   std::uint32_t high_prime = 0;
-  double f4_seconds = 0;    ///< converting the inputs and the F4 loop modulo the batch
-  double lift_seconds = 0;  ///< Chinese remaindering, reconstruction and primitive parts
-  bool kept = false;        ///< false: the pass disagreed with the first and was thrown away
-  bool check = false;       ///< the one prime outside the batch that checks a single pass's results
-  std::uint32_t lifted = 0; ///< results lifted after the pass, of count
+  double f4_seconds = 0;         ///< converting the inputs and the F4 loop modulo the batch
+  double lift_seconds = 0;       ///< Chinese remaindering, reconstruction and primitive parts
+  bool kept = false;             ///< false: the pass disagreed with the first and was thrown away
+  std::uint32_t check_prime = 0; ///< computed with the batch, not lifted: checks every lift
+  std::uint32_t rejected = 0;    ///< lifts of the pass that disagreed with the check prime
+  std::uint32_t lifted = 0;      ///< results lifted after the pass, of count
   std::uint32_t count = 0;
 };
 using PassReportHook = void (*)(const PassReport& report);

@@ -98,11 +98,24 @@ private:
   return static_cast<mp_size_t>(x._mp_size < 0 ? -x._mp_size : x._mp_size);
 }
 
+/// Whether t (tn limbs, > 1) shares a factor with the modulus.
+[[nodiscard]] inline bool shares_factor(const INT& modulus, const lk::Limb* t, mp_size_t tn) {
+  const ZoneMark mark;
+  const INT tv = view_of_limbs(t, tn);
+  INT g = fresh();
+  mpz_gcd(&g, &tv, &modulus);
+  const bool shared = mpz_cmp_ui(&g, 1) != 0;
+  mark.cut();
+  return shared;
+}
+
 /// Euclid on (modulus, value) with cofactors (0, 1) until the remainder r1 is below thr; then a
-/// fraction when |t1| is below thr too.  value is in [0, modulus).  On success num/den are the
-/// fraction in lowest terms with the sign of t1 on num, fresh in the current zone; on failure
-/// report(t1, r1) and num = 0, den = 1.  The steps run in work (buffers for the modulus'
-/// size), so only the answer is allocated.
+/// fraction when |t1| is below thr too and invertible modulo the modulus (t1 v = +-r1 holds only
+/// modulo the modulus: with a common factor, r1 / t1 is not a preimage of v; a value that
+/// vanishes modulo several of its primes ends so, often with r1 = 0).  value is in
+/// [0, modulus).  On success num/den are the fraction in lowest terms with the sign of t1 on
+/// num, fresh in the current zone; on failure report(t1, r1) and num = 0, den = 1.  The steps
+/// run in work (buffers for the modulus' size), so only the answer is allocated.
 template <class Report>
 bool reconstruct(const INT& modulus, const lk::Limb* v, mp_size_t vn, const lk::Limb* thr,
                  mp_size_t tn, const lk::EuclidWork& work, Report report, INT* num, INT* den) {
@@ -110,13 +123,14 @@ bool reconstruct(const INT& modulus, const lk::Limb* v, mp_size_t vn, const lk::
       lk::remainder_sequence(limbs_of(modulus), size_of(modulus), v, vn, thr, tn, work);
   if (e.not_coprime)
     fatal<B>("(G5) The primes are not coprime");
-  if (!lk::less(e.t, e.tn, thr, tn)) {
+  const bool unit = e.tn == 1 && e.t[0] == 1;
+  if (!lk::less(e.t, e.tn, thr, tn) || (!unit && shares_factor(modulus, e.t, e.tn))) {
     report(view_of_limbs(e.t, e.tn), view_of_limbs(e.r, e.rn));
     *num = fresh();
     *den = from_ui(1);
     return false;
   }
-  if (e.tn == 1 && e.t[0] == 1) { // gcd(1, num) = 1
+  if (unit) { // gcd(1, num) = 1
     *num = int_of_limbs(e.r, e.rn, e.t_negative);
     *den = from_ui(1);
     return true;
@@ -309,13 +323,8 @@ public:
     INT l = fresh();
     mpz_lcm(&l, &l_, &den);
     l_ = l;
-    if (!bound_ok_ || !lk::less(limbs_of(l_), size_of(l_), thr_, tn_)) {
-      usable_ = false;
-      return;
-    }
-    INT g = fresh();
-    mpz_gcd(&g, &l_, &m_);
-    usable_ = mpz_cmp_ui(&g, 1) == 0;
+    // gcd(L, m) = 1: every denominator found is invertible modulo m (reconstruct).
+    usable_ = bound_ok_ && lk::less(limbs_of(l_), size_of(l_), thr_, tn_);
   }
 
   /// The lcm of every denominator found or given out so far.

@@ -257,7 +257,7 @@ TEST_F(ExponentFormsGolden, GeneratedNamesAreLettersUpToNineVariables) {
   for (const Type* t : kTypes)
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(t->name) + " n=" + std::to_string(c.n));
-      t->set(c.n, 1);
+      t->set(c.n, c.n); // one block: DRLDRL's header lists it whole
       EXPECT_EQ(log_of(t->display), c.list);
       EXPECT_EQ(log_of([&] { t->header(0); }), std::string("#vars [") + c.list + "]\n\n");
     }
@@ -268,7 +268,7 @@ TEST_F(ExponentFormsGolden, NamesComeFromTheSharedTableThenTheTypesSlots) {
   static char* shared[2000] = {u, nullptr, z};
   for (const Type* t : kTypes) {
     SCOPED_TRACE(t->name);
-    t->set(3, 1);
+    t->set(3, 3);
     name_slots(*t, {x, y});
     EXPECT_EQ(log_of(t->display), "x,yy,c"); // an empty slot is generated
     global_List_variables = shared;
@@ -292,7 +292,8 @@ TEST_F(ExponentFormsGolden, PlaceholdersAreLeftOutOfEveryListButPrintedInMonomia
     SCOPED_TRACE(t->name);
     t->set(4, 2);
     name_slots(*t, {q, a, at, b});
-    EXPECT_EQ(log_of([&] { t->header(1); }), "#vars [a,b]\n\n");
+    // DRLDRL's blocks are ?, a and @, b: the header writes them apart.
+    EXPECT_EQ(log_of([&] { t->header(1); }), t == &kDrl ? "#vars [a] [b]\n\n" : "#vars [a,b]\n\n");
     EXPECT_EQ(log_of(t->display), "a,b");
     EXPECT_EQ(log_of(t->assign), "a:=Var(a);\nb:=Var(b);\n");
     qov::test::RedirectStream err(wz_stderr);
@@ -399,6 +400,35 @@ TEST_F(ExponentFormsGolden, DomainNames) {
     want_elim = c.elim;
     EXPECT_EQ(log_of(c.type->name_out), c.name);
     *c.type->extra = 0;
+  }
+}
+
+// DRLDRL's header writes its two blocks apart, as the header reader takes them, unless one side
+// lists no name; intersection keeps one list.
+TEST_F(ExponentFormsGolden, TwoBlockHeaderReadsBackAsTheSameOrder) {
+  struct Case {
+    const char* what;
+    std::uint32_t n, b1;
+    int intersect;
+    std::vector<const char*> slots;
+    const char* header;
+  };
+  const Case cases[] = {
+      {"two blocks", 3, 2, 0, {}, "#vars [a,b] [c]\n\n"},
+      {"one variable in the first", 4, 1, 0, {}, "#vars [a] [b,c,d]\n\n"},
+      {"one block", 3, 3, 0, {}, "#vars [a,b,c]\n\n"},
+      {"intersection", 3, 1, 1, {}, "#vars [a,b,c]\n\n"},
+      {"only placeholders after the split", 3, 1, 0, {"a", "?", "@"}, "#vars [a]\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kDrl.set(c.n, c.b1);
+    for (std::size_t i = 0; i < c.slots.size(); ++i)
+      kDrl.table[i] = const_cast<char*>(c.slots[i]);
+    want_intersect = c.intersect;
+    EXPECT_EQ(log_of([&] { kDrl.header(0); }), c.header);
+    want_intersect = 0;
+    clear_names();
   }
 }
 

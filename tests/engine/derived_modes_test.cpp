@@ -113,7 +113,7 @@ sQOV_Comp_Desc options(std::int32_t code, std::int32_t nb = 0) {
 /// Kept passes of the last call.
 std::uint32_t g_kept = 0;
 void count_passes(const qov::PassReport& r) {
-  if (r.kept && !r.check)
+  if (r.kept)
     ++g_kept;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/host/glue.h"
 #include "engine/intlift/int_driver.h"
+#include "engine/intlift/outside_primes.h"
 #include "olvex/harness.h"
 #include "tests/support/word_primes.h"
 
@@ -311,6 +312,20 @@ TEST(GroebnerIntPasses, ResultsOfAComputeComputeAgain) {
   EXPECT_EQ(canonical(s.results(), sys), canonical(expected.polys, sys));
 }
 
+TEST(GroebnerIntLifting, CoefficientsThatSeveralBatchPrimesDivide) {
+  // Basis coefficients that are products of the largest table primes vanish modulo several
+  // primes of a batch and not the others: none may lift as 0 (or as a fraction of those primes).
+  for (const char* name : {"engine-tiny3", "engine-chain7"}) {
+    SCOPED_TRACE(name);
+    const PolyFile sys = read_fixture(std::string("systems/") + name + ".txt");
+    const PolyFile expected = read_fixture(std::string("bases/") + name + ".q.txt");
+    const Outcome r = compute(sys, {});
+    ASSERT_TRUE(r.call.returned()) << r.call.error;
+    expect_primitive(r.basis);
+    EXPECT_EQ(canonical(r.basis, sys), canonical(expected.polys, sys));
+  }
+}
+
 // ---- batches whose every prime is unlucky ----
 
 /// The linear system a_i x_i + x_(i+1) - x_(i-1), the last one minus 1, whose determinant is N:
@@ -361,9 +376,17 @@ std::vector<IntPoly> continuant_system(const mpz_class& n_det, const mpz_class& 
   return polys;
 }
 
-TEST(GroebnerIntExtraPrime, BatchThatSeesAnInconsistentSystemIsNotTheAnswer) {
-  // Every prime of the first batch (offset 0: the 8 largest) divides the determinant, so each
-  // sees an inconsistent system and {1} lifts at once; the one solution is rational.
+/// Whether err tells of a batch prime that behaved unlike the first pass's prime 0.
+bool tells_bad_prime(const std::string& err) {
+  return err.find("Bad prime number bp=") != std::string::npos ||
+         err.find("Cas complique line") != std::string::npos;
+}
+
+TEST(GroebnerIntCheckPrimes, BatchThatSeesAnInconsistentSystemIsNotTheAnswer) {
+  // Every table prime of the first batch (offset 0: the 8 largest) divides the determinant, so
+  // each sees an inconsistent system, where {1} would lift at once; the one solution is
+  // rational.  The batch's prime 0, drawn outside the table, sees the solution: the others are
+  // bad primes, and the next batch computes.
   mpz_class n_det = 1;
   for (const std::uint32_t p : qov_test::word_primes(8, true))
     n_det *= p;
@@ -383,7 +406,7 @@ TEST(GroebnerIntExtraPrime, BatchThatSeesAnInconsistentSystemIsNotTheAnswer) {
   }
   const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(r.returned()) << r.error;
-  EXPECT_NE(err.find("differs from the lifted results"), std::string::npos) << err;
+  EXPECT_TRUE(tells_bad_prime(err)) << err;
   // The basis is x_i - x(i) for every i: d x_i - c with c / d the solution.
   const std::vector<IntPoly> g = s.results();
   ASSERT_EQ(g.size(), n);
@@ -396,46 +419,155 @@ TEST(GroebnerIntExtraPrime, BatchThatSeesAnInconsistentSystemIsNotTheAnswer) {
   }
 }
 
-TEST(GroebnerIntExtraPrime, BatchThatLosesARowIsNotTheAnswer) {
-  // w2 x - w1 y and b1 x + b2 y with b . w = P, the product of the first batch's primes: the
-  // determinant is P, so modulo every prime of the batch the second input's row vanishes and
-  // x - (w1 / w2) y lifts at once, while over Q the basis is {x, y}.  A prime reduced under the
-  // first prime's structure would agree (its zero rows are never reduced again): only a basis
-  // computed on its own modulo a prime outside the batch shows the lost row.
+TEST(GroebnerIntCheckPrimes, BatchThatLosesARowIsNotTheAnswer) {
+  // w2 x - w1 y and b1 x + b2 y with b . w = P, the product of the 8 largest table primes: the
+  // determinant is P, so modulo each of them the second input's row vanishes, and
+  // x - (w1 / w2) y would lift, after one pass or (large w) several, while over Q the basis is
+  // {x, y}.  The trace is learned modulo a prime outside the table, where the row stays: the
+  // table primes are bad primes of the batch, and the next batch computes.
   mpz_class product = 1;
   for (const std::uint32_t p : qov_test::word_primes(8, true))
     product *= p;
-  mpz_class w1, w2, g, s, t;
-  mpz_ui_pow_ui(w1.get_mpz_t(), 3, 25);
-  mpz_ui_pow_ui(w2.get_mpz_t(), 2, 40);
-  mpz_gcdext(g.get_mpz_t(), s.get_mpz_t(), t.get_mpz_t(), w1.get_mpz_t(), w2.get_mpz_t());
-  ASSERT_EQ(g, 1);
-  // No input coefficient vanishes modulo a batch prime (that would be a bad prime of the input).
-  const mpz_class b1 = product * s + w2, b2 = product * t - w1;
-  ASSERT_EQ(b1 * w1 + b2 * w2, product);
-  PolyFile sys;
-  sys.vars = {"x", "y"};
-  auto signed_term = [](const mpz_class& c, const char* var) {
-    return (c < 0 ? "" : "+") + c.get_str() + "*" + var;
+  struct Case {
+    unsigned w1_power_of_3, w2_power_of_2;
   };
-  sys.polys = {qov::ref::parse_poly(w2.get_str() + "*x" + signed_term(-w1, "y"), sys.vars),
-               qov::ref::parse_poly(b1.get_str() + "*x" + signed_term(b2, "y"), sys.vars)};
-  testing::internal::CaptureStderr();
-  IntCall call;
-  call.step = 8; // the batch whose primes divide the determinant
-  const Outcome r = compute(sys, call, false);
-  const std::string err = testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(r.call.returned()) << r.call.error;
-  EXPECT_NE(err.find("differs from the lifted results"), std::string::npos) << err;
-  ASSERT_EQ(r.count, 2);
-  EXPECT_EQ(
-      canonical(r.basis, sys),
-      canonical({qov::ref::parse_poly("x", sys.vars), qov::ref::parse_poly("y", sys.vars)}, sys));
+  for (const Case c : {Case{25, 40}, Case{130, 200}}) {
+    SCOPED_TRACE(c.w1_power_of_3);
+    mpz_class w1, w2, g, s, t;
+    mpz_ui_pow_ui(w1.get_mpz_t(), 3, c.w1_power_of_3);
+    mpz_ui_pow_ui(w2.get_mpz_t(), 2, c.w2_power_of_2);
+    mpz_gcdext(g.get_mpz_t(), s.get_mpz_t(), t.get_mpz_t(), w1.get_mpz_t(), w2.get_mpz_t());
+    ASSERT_EQ(g, 1);
+    // No input coefficient vanishes modulo a batch prime (that would be a bad prime of the input).
+    const mpz_class b1 = product * s + w2, b2 = product * t - w1;
+    ASSERT_EQ(b1 * w1 + b2 * w2, product);
+    PolyFile sys;
+    sys.vars = {"x", "y"};
+    auto signed_term = [](const mpz_class& k, const char* var) {
+      return (k < 0 ? "" : "+") + k.get_str() + "*" + var;
+    };
+    sys.polys = {qov::ref::parse_poly(w2.get_str() + "*x" + signed_term(-w1, "y"), sys.vars),
+                 qov::ref::parse_poly(b1.get_str() + "*x" + signed_term(b2, "y"), sys.vars)};
+    testing::internal::CaptureStderr();
+    IntCall call;
+    call.step = 8; // the batch whose primes divide the determinant
+    const Outcome r = compute(sys, call, false);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(r.call.returned()) << r.call.error;
+    EXPECT_TRUE(tells_bad_prime(err)) << err;
+    ASSERT_EQ(r.count, 2);
+    EXPECT_EQ(
+        canonical(r.basis, sys),
+        canonical({qov::ref::parse_poly("x", sys.vars), qov::ref::parse_poly("y", sys.vars)}, sys));
+  }
 }
 
-TEST(GroebnerIntExtraPrime, OnePassRunsWriteWhatTheyWroteBefore) {
-  // The check by an extra prime is silent and leaves the offset and the batch's primes as the
-  // single pass left them.
+/// The primes drawn outside the table by a call, and what its passes reported.
+struct Drawn {
+  std::vector<qov::PassReport> reports;
+};
+Drawn* g_drawn = nullptr;
+void keep_report(const qov::PassReport& r) {
+  g_drawn->reports.push_back(r);
+}
+
+TEST(GroebnerIntCheckPrimes, EveryPassHasARandomCheckPrimeAndTheFirstARandomPrimeZero) {
+  const PolyFile sys = read_fixture("systems/bigcoef-quadrics-4.txt");
+  const PolyFile expected = read_fixture("bases/bigcoef-quadrics-4.q.txt");
+  std::vector<std::uint32_t> seen;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Drawn drawn;
+    g_drawn = &drawn;
+    qov::g_pass_report_hook = keep_report;
+    IntCall call;
+    call.step = 8;
+    const Outcome r = compute(sys, call);
+    qov::g_pass_report_hook = nullptr;
+    ASSERT_TRUE(r.call.returned()) << r.call.error;
+    EXPECT_EQ(canonical(r.basis, sys), canonical(expected.polys, sys));
+    ASSERT_GE(drawn.reports.size(), 2u); // several passes
+    for (const qov::PassReport& p : drawn.reports) {
+      SCOPED_TRACE(p.pass);
+      EXPECT_GT(p.check_prime, 0x80000000u);
+      EXPECT_LT(p.check_prime, 4294075199u); // below the table
+      EXPECT_GT(mpz_probab_prime_p(mpz_class(p.check_prime).get_mpz_t(), 30), 0);
+      EXPECT_EQ(p.rejected, 0u);
+      seen.push_back(p.check_prime);
+      if (p.pass == 0) {
+        EXPECT_GT(p.low_prime, 0x80000000u);
+        EXPECT_LT(p.low_prime, 4294075199u);
+        EXPECT_NE(p.low_prime, p.check_prime);
+        seen.push_back(p.low_prime);
+      } else {
+        EXPECT_GE(p.low_prime, 4294075199u); // later batches: table primes only
+      }
+    }
+    // The _off = 0 batches as before: the first ends with the table's largest prime.
+    EXPECT_EQ(drawn.reports.front().high_prime, 4294967291u);
+  }
+  // Drawn afresh: two calls do not draw the same primes.
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+}
+
+/// Draws the given primes in turn, the last one for ever after.
+std::vector<std::uint32_t> g_fixed_primes;
+std::size_t g_fixed_next = 0;
+std::uint32_t fixed_prime() {
+  const std::uint32_t p = g_fixed_primes[std::min(g_fixed_next, g_fixed_primes.size() - 1)];
+  ++g_fixed_next;
+  return p;
+}
+
+TEST(GroebnerIntCheckPrimes, ALaterPassLiftThatOnlyAgreesWithItsPrimesIsNotTheAnswer) {
+  // x - C with C = a + M1, M1 the product of the 16 primes of the first two batches (step 8)
+  // and 2^112 < a < 2^127: too large for the first pass's bound (about 2^111), below the size
+  // bound after 16 primes (2^128), so pass 1 lifts a, which agrees with every prime combined.
+  // The pass's check prime refuses it, and the run goes on until C lifts.  The primes outside
+  // the table are fixed here, to build C against them as an input cannot.
+  mpz_class r0, q;
+  mpz_nextprime(r0.get_mpz_t(), mpz_class(0x80000000u + 12345u).get_mpz_t());
+  mpz_nextprime(q.get_mpz_t(), r0.get_mpz_t());
+  g_fixed_primes = {static_cast<std::uint32_t>(r0.get_ui()),
+                    static_cast<std::uint32_t>(q.get_ui())};
+  g_fixed_next = 0;
+  const std::vector<std::uint32_t> top = qov_test::word_primes(16, true); // ascending
+  mpz_class m1 = r0;
+  for (std::size_t i = 0; i < top.size(); ++i)
+    if (i != 8) // the first batch's smallest table prime gives way to r0
+      m1 *= top[i];
+  const mpz_class a = (mpz_class(1) << 120) + 12345;
+  const mpz_class c = a + m1;
+  PolyFile sys;
+  sys.vars = {"x1", "x2"};
+  sys.polys = {qov::ref::parse_poly("x1-" + c.get_str(), sys.vars),
+               qov::ref::parse_poly("x2-1", sys.vars)};
+  qov::g_outside_prime_hook = fixed_prime;
+  Drawn drawn;
+  g_drawn = &drawn;
+  qov::g_pass_report_hook = keep_report;
+  testing::internal::CaptureStderr();
+  IntCall call;
+  call.step = 8;
+  const Outcome r = compute(sys, call, false);
+  const std::string err = testing::internal::GetCapturedStderr();
+  qov::g_pass_report_hook = nullptr;
+  qov::g_outside_prime_hook = nullptr;
+  ASSERT_TRUE(r.call.returned()) << r.call.error;
+  EXPECT_EQ(canonical(r.basis, sys), canonical(sys.polys, sys));
+  EXPECT_NE(err.find("The basis modulo p=" + q.get_str() + " differs from the lifted results"),
+            std::string::npos)
+      << err;
+  ASSERT_GE(drawn.reports.size(), 3u);
+  EXPECT_EQ(drawn.reports[0].low_prime, r0.get_ui());
+  EXPECT_EQ(drawn.reports[1].rejected, 1u);
+  EXPECT_EQ(drawn.reports.back().rejected, 0u);
+}
+
+TEST(GroebnerIntCheckPrimes, OnePassRunsWriteWhatTheyWroteBefore) {
+  // The check prime is silent and leaves the offset and the batch's primes as the single pass
+  // left them.
   const PolyFile sys = read_fixture("systems/katsura-4.txt");
   IntSession s(static_cast<std::uint32_t>(sys.vars.size()), 0);
   s.stage_all(sys.polys);

@@ -144,6 +144,21 @@ TEST_F(Lift, ReconstructionFailsAtTheBoundAndOnLargeValues) {
   EXPECT_EQ(lifted, 0);
 }
 
+TEST_F(Lift, ValuesThatVanishModuloSeveralPrimesAreNotFractionsOfThem) {
+  // c, a product of primes of the batch: its value shares them with M, Euclid ends on a zero
+  // remainder with a small cofactor t = M / c, but 0 / t is no preimage (t is not invertible).
+  const Primes primes = use_batch(8, 0);
+  for (const std::size_t k : {5u, 6u, 7u}) {
+    SCOPED_TRACE(k);
+    const mpz_class c = product(Primes(primes.begin(), primes.begin() + static_cast<long>(k)));
+    for (const mpq_class& q : {mpq_class(c), mpq_class(-c), mpq_class(c, 3)}) {
+      const auto [ok, got] = lift_rational(q, primes);
+      EXPECT_EQ(ok, 0) << q.get_str();
+      EXPECT_EQ(got, 0);
+    }
+  }
+}
+
 TEST_F(Lift, FailureMessageOnlyWhenNeitherSmallNorQuiet) {
   const Primes primes = use_batch(2, 0);
   const std::vector<std::uint32_t> r = residues(mpq_class(value_of(qov::g_lift.bound)), primes);
@@ -421,6 +436,17 @@ TEST_F(Lift, LaterPassSizeBoundCountsLimbs) {
     ASSERT_EQ(r.coefs.size(), 2u);
     EXPECT_EQ(mpq_class(r.coefs[1], r.coefs[0]), c.q);
   }
+}
+
+TEST_F(Lift, LaterPassesDoNotTakeAValueSharingPrimesWithTheModulus) {
+  // c = four primes of the first batch times the eight of the second: modulo the 16 primes the
+  // cofactor is the other four (below 2^128, "small"), a zero remainder that is no fraction.
+  // After 32 primes c itself (below 2^384) is small.
+  const Primes first = use_batch(8, 0), second = use_batch(8, 8);
+  const mpz_class c = product(Primes(first.begin(), first.begin() + 4)) * product(second);
+  const PassResult r = run_passes({1, mpq_class(c)}, {8, 8, 16});
+  EXPECT_EQ(r.lifted_at, 2);
+  EXPECT_EQ(r.coefs, (std::vector<mpz_class>{1, c}));
 }
 
 TEST_F(Lift, SmallAccumulatedModulusOnlyCombinesUntilFiveLimbs) {

@@ -408,6 +408,27 @@ TEST_F(RowReduce, AReplayedTraceSkipsTheRowsThatVanished) {
   }
 }
 
+TEST_F(RowReduce, AReplayedRowThatVanishesModuloTheFirstPrimeMakesItTheBadPrime) {
+  // The trace keeps the row (it survives the reducer); replayed with the row equal to the
+  // reducer modulo the first prime only, the first prime is the bad one: the others keep it.
+  const auto primes = qov_test::word_primes(3, false);
+  auto matrix = [&](std::uint64_t c2) {
+    RowMatrix<IntBuild> m(3, primes);
+    m.add(RowSpec{false, 0, {1, 2, 3}, {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}});
+    m.add(RowSpec{true, 0, {1, 2, 3}, {{1, c2, 2}, {1, 3, 2}, {1, 3, 2}}});
+    return m;
+  };
+  std::vector<NewRow> first, again;
+  ASSERT_EQ(matrix(3).run(first), 1);
+  simul_write = 0;
+  Qov_int_reset_simulation();
+  RowMatrix<IntBuild> spoilt = matrix(1);
+  spoilt.add(RowSpec{false, 0, {3}, {{1}, {1}, {1}}}); // col 3 too: the row vanishes there
+  const auto r = olvex::call_direct([&] { (void)spoilt.run(again); });
+  EXPECT_TRUE(r.raised);
+  EXPECT_EQ(r.error, "Bad prime number bp=" + std::to_string(primes[0]) + "\n");
+}
+
 TEST_F(RowReduce, NoTraceIsWrittenWhileReplayIsIgnored) {
   RowMatrix<IntBuild> m(3, qov_test::word_primes(2, true));
   m.add_integer_row(true, {1, 2}, {1, 1});

@@ -262,6 +262,50 @@ TYPED_TEST(StaircaseTest, EdgeCases) {
             1u);
 }
 
+// Staircases far too large to list: [x0^100, ..., x3^100] holds 10^8 standard monomials, and
+// with x0*x1*x2 added the box loses the 99^3 monomials that x0*x1*x2 divides in x0..x2 (times
+// the 100 exponents of x3); five variables pass UINT32_MAX and are answered one below it. The
+// homogenising last variable is not counted.
+TYPED_TEST(StaircaseTest, LargeStaircasesAreCounted) {
+  using I = TypeParam;
+  using N = FamilyNames<I>;
+  struct Case {
+    std::uint32_t n;
+    bool homog;
+    bool corner;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {
+      {4, false, false, 100000000u},
+      {4, false, true, 100u * (1000000u - 970299u)},
+      {5, false, false, UINT32_MAX - 1},
+      {5, true, false, 100000000u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "n " << c.n << " homog " << c.homog);
+    TextScope<I> scope(c.n);
+    want_qhomogene = c.homog ? 1 : 0;
+    std::vector<Exps> leads;
+    for (std::uint32_t i = 0; i < c.n; ++i) {
+      Exps g(c.n, 0);
+      if (c.homog && i + 1 == c.n) {
+        g[0] = 100; // x0^100 once the last variable is ignored
+        g[i] = 20;
+      } else {
+        g[i] = 100;
+      }
+      leads.push_back(g);
+    }
+    if (c.corner)
+      leads.push_back({1, 1, 1, 0});
+    typename I::List* plain = basis_of<I>(leads);
+    EXPECT_EQ(N::calculer_nb_solutions_(plain), c.expected);
+    typename I::List* heads = headed<I>(plain);
+    EXPECT_EQ(N::is_dim0_(heads), c.expected);
+    EXPECT_EQ(N::nb_sol_dim0_(heads), c.expected);
+  }
+}
+
 // The first block x | y of the two-block family: [x^3 + y] gives 1, x, x^2; with y^2 added no
 // monomial is left (its first-block part is 1).
 TYPED_TEST(StaircaseTest, FirstBlockEdgeCases) {

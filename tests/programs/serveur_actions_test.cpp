@@ -324,12 +324,13 @@ INSTANTIATE_TEST_SUITE_P(
          {"-quiet", "-NTL"},
          "#vars [x]\n#list\n[x^2+3,2*x+1]\n",
          "65521\n[ 1 2]\n[ 3 0 1]\n"},
-        // The triangular sets of small-3 (x1 in the first block) after the header.
+        // The triangular sets of small-3 (x1 in the first block) after the header, which
+        // keeps the two blocks.
         {"lextri_modp",
          true,
          {"-pipe", "-lextri"},
          "#vars [x1] [x2]\n#list\n[x2^2-1,x1*x2-x1,x1^2-x1]\n",
-         "#vars [x1,x2]\n\n#coeffring modulo 65521\n#properties [GB, DRLDRL(1,1), TRIANG]\n\n"
+         "#vars [x1] [x2]\n\n#coeffring modulo 65521\n#properties [GB, DRLDRL(1,1), TRIANG]\n\n"
          "#list\n[[x1,x2+1],[x1^2+65520*x1,x2+65520]]\n"},
         // Monic normal forms of the command-line polynomials modulo the input.
         {"map_gbasis_nf",
@@ -727,6 +728,90 @@ std::vector<std::vector<std::string>> nested_items(const std::string& out) {
        at = out.find_first_of("[]", out.find(']', at) + 1))
     lists.push_back(list_items(out, at));
   return lists;
+}
+
+// Inputs that once came back wrong: a split on a repeated factor gave the same set seven times
+// (x3^7) or twice (a mixed first block), and a system that is not a basis came back as one
+// "triangular set". Now each component comes once, every set is triangular and holds the
+// system, and the main degrees add up to the points (counted by hand: x1^3, x2^2 = x1, x3 = 0;
+// x1^2, x2 = 0; and the two points of the third system modulo 65521, checked by its basis).
+TEST(TriangularDecomposition, FaultInputsGiveEachComponentOnce) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> vars;
+    int block1;
+    std::uint64_t prime;
+    int points;
+  };
+  const Case cases[] = {
+      {"server-lextri-duplicates.txt", {"x1", "x2", "x3"}, 2, 32003, 6},
+      {"server-lextri-mixed.txt", {"x1", "x2"}, 1, 32003, 2},
+      {"server-lextri-not-a-basis.txt", {"x", "y", "z"}, 0, 65521, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string input = ref::data_path(std::string("faults/") + c.file);
+    const ProgramResult r = run_program(kModp, {"-quiet", "-lextri", "-read", input});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const ref::Zp k{c.prime};
+    const ref::Order o{static_cast<int>(c.vars.size()), c.block1, false};
+    const std::string text = file_text(input);
+    const std::vector<ref::Poly<ref::Zp>> system =
+        polys_of(list_items(text, text.find("#list")), c.vars, c.prime, o);
+    std::vector<std::vector<ref::Poly<ref::Zp>>> sets;
+    std::vector<std::string> seen;
+    for (const auto& items : nested_items(r.out)) {
+      sets.push_back(polys_of(items, c.vars, c.prime, o));
+      // One block orders a set by degree: the check wants it by main variable.
+      if (c.block1 == 0)
+        std::sort(sets.back().begin(), sets.back().end(),
+                  [](const auto& a, const auto& b) { return a.terms[0].first > b.terms[0].first; });
+      seen.push_back(ref::canonical(k, sets.back(), c.vars));
+    }
+    ASSERT_FALSE(sets.empty()) << r.out;
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << r.out;
+    const ref::TriangularCheck check = ref::check_triangular_sets(k, o, sets, system);
+    EXPECT_EQ(check.fault, "") << r.out;
+    EXPECT_EQ(check.degree, c.points) << r.out;
+  }
+}
+
+// The -pipe output of a two-block system writes both blocks in its header, so that it reads
+// back as the same system: its decomposition is the decomposition of the input (whose basis is
+// computed first), eight points in all.
+TEST(TriangularDecomposition, PipeOutputReadsBackAsTheSameSystem) {
+  const std::string input = ref::data_path("faults/server-lextri-after-pipe.txt");
+  const ProgramResult piped = run_program(kModp, {"-pipe", "-read", input});
+  ASSERT_EQ(piped.status, 0) << piped.out;
+  EXPECT_EQ(piped.out.rfind("#vars [x1,x2] [x3]\n", 0), 0u) << piped.out;
+  const std::string path = temp("after-pipe.txt");
+  write_file(path, piped.out);
+  const ProgramResult back = run_program(kModp, {"-quiet", "-lextri", "-read", path});
+  std::remove(path.c_str());
+  const ProgramResult direct = run_program(kModp, {"-quiet", "-lextri", "-read", input});
+  ASSERT_EQ(back.status, 0) << back.out;
+  ASSERT_EQ(direct.status, 0) << direct.out;
+  const std::vector<std::string> vars{"x1", "x2", "x3"};
+  const ref::Zp k{32003};
+  const ref::Order o{3, 2, false};
+  const auto sets_of = [&](const std::string& out) {
+    std::vector<std::vector<ref::Poly<ref::Zp>>> sets;
+    std::vector<std::string> text;
+    for (const auto& items : nested_items(out)) {
+      sets.push_back(polys_of(items, vars, 32003, o));
+      text.push_back(ref::canonical(k, sets.back(), vars));
+    }
+    std::sort(text.begin(), text.end());
+    return std::pair{sets, text};
+  };
+  const auto [sets, text] = sets_of(back.out);
+  EXPECT_EQ(text, sets_of(direct.out).second);
+  const std::string system = file_text(input);
+  const ref::TriangularCheck check = ref::check_triangular_sets(
+      k, o, sets, polys_of(list_items(system, system.find("#list")), vars, 32003, o));
+  EXPECT_EQ(check.fault, "") << back.out;
+  EXPECT_EQ(check.degree, 8) << back.out;
 }
 
 // The two-block fixture bases: every set triangular and monic, every input of the system

@@ -380,7 +380,8 @@ std::string fixture_value(const std::string& name, const std::string& key) {
   throw std::runtime_error("no " + key + " in " + name);
 }
 
-// The lists of a -save file in their order, decoded modulo p in the order o.
+// The lists of a -save file in their order (after the head that replays as the first),
+// decoded modulo p in the order o.
 std::vector<std::vector<qov::ref::Poly<qov::ref::Zp>>> saved_lists(const std::string& path,
                                                                    std::size_t count,
                                                                    const qov::ref::Zp& k,
@@ -388,6 +389,7 @@ std::vector<std::vector<qov::ref::Poly<qov::ref::Zp>>> saved_lists(const std::st
   qov::test::WireReader file{open(path.c_str(), O_RDONLY)};
   std::vector<std::vector<qov::ref::Poly<qov::ref::Zp>>> lists(count);
   try {
+    EXPECT_EQ(qov::test::read_save_head(file, false), o.nvars) << path;
     for (auto& l : lists)
       for (const auto& f : qov::test::read_list(file, false, o.nvars))
         l.push_back(qov::test::poly_of(f, k, o));

@@ -436,8 +436,9 @@ TEST_P(ActionResults, RandomSystemTooLarge) {
 }
 
 // 's': the input list as a message file "output" in the working directory, mode 0600 when new;
-// read back with '@' it gives the basis. An older, longer "output" keeps no stale bytes; a
-// symbolic link named "output" is refused with the opener's report and its target untouched.
+// read back with '@' it gives the basis in the input's ring and names. An older, longer "output"
+// keeps no stale bytes; a symbolic link named "output" is refused with the opener's report and its
+// target untouched.
 TEST_P(ActionResults, SaveToOutput) {
   const Build& b = GetParam();
   const FixtureList system = fixture_list("systems/katsura-3.txt");
@@ -467,13 +468,10 @@ TEST_P(ActionResults, SaveToOutput) {
   struct stat st {};
   ASSERT_EQ(::stat((fresh + "/output").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  const std::vector<std::string> names{"a", "b", "c", "d"};
-  std::vector<std::string> args{"-quiet", "-read", "@" + fresh + "/output"};
-  if (b.prime == 65521)
-    args.insert(args.begin(), {"-block", "4"});
-  const ProgramResult back = run_program(*b.program, args);
+  // The file holds its domain and names: no -block needed, the input's names printed.
+  const ProgramResult back = run_program(*b.program, {"-quiet", "-read", "@" + fresh + "/output"});
   ASSERT_EQ(back.status, 0) << back.out;
-  EXPECT_EQ(canonical_items(list_items(back.out, back.out.find('[')), names, b.prime, system.vars),
+  EXPECT_EQ(canonical_items(list_items(back.out, back.out.find('[')), system.vars, b.prime),
             qov::test::fixture_basis("katsura-3", b.prime));
 
   const std::string older = temp("save_older");

@@ -187,9 +187,6 @@ TEST(ReadRunInt, TwoWorkingPrimes) {
   }
 }
 
-// The names of a run whose input declared none (a message file replayed).
-const std::vector<std::string> kDefaultNames{"a", "b", "c", "d"};
-
 class TextRun : public testing::TestWithParam<Build> {};
 
 // -pipe: the header block and the quiet Hilbert line; that output read back gives the same basis.
@@ -241,7 +238,8 @@ TEST_P(TextRun, DisplayOptions) {
   EXPECT_EQ(none.status, 0);
   EXPECT_NE(none.out.find("[]\n"), std::string::npos) << none.out;
 
-  // -head shows and saves the leading terms; the save file read back through '@' gives them.
+  // -head shows and saves the leading terms; the save file read back through '@' gives them,
+  // in the names of the input.
   const ProgramResult head =
       run_program(*b.program, {"-quiet", "-head", "-save", save, "-read", input});
   const std::vector<std::string> heads = list_items(head.out, 0);
@@ -249,7 +247,7 @@ TEST_P(TextRun, DisplayOptions) {
   for (std::size_t k = 0; k < heads.size(); ++k)
     EXPECT_EQ(basis[k].rfind(heads[k], 0), 0u) << heads[k] << " of " << basis[k];
   const ProgramResult heads_back = run_program(*b.program, {"-quiet", "-read", "@" + save});
-  EXPECT_EQ(canonical_items(list_items(heads_back.out, 0), kDefaultNames, b.prime, vars),
+  EXPECT_EQ(canonical_items(list_items(heads_back.out, 0), vars, b.prime),
             canonical_items(heads, vars, b.prime));
 
   // -nooutput -save: nothing shown, the whole basis saved.
@@ -257,7 +255,7 @@ TEST_P(TextRun, DisplayOptions) {
       run_program(*b.program, {"-quiet", "-nooutput", "-head", "-save", save, "-read", input});
   EXPECT_EQ(quiet.out.find('['), std::string::npos) << quiet.out;
   const ProgramResult saved = run_program(*b.program, {"-quiet", "-read", "@" + save});
-  EXPECT_EQ(canonical_items(list_items(saved.out, 0), kDefaultNames, b.prime, vars),
+  EXPECT_EQ(canonical_items(list_items(saved.out, 0), vars, b.prime),
             fixture_basis("katsura-3", b.prime));
 
   // -sum: the system without its last polynomial, that polynomial given by -sum.
@@ -274,6 +272,54 @@ TEST_P(TextRun, DisplayOptions) {
   EXPECT_EQ(hilbert.status, 3) << "missing text file";
   for (const std::string& f : {input, save, empty})
     std::remove(f.c_str());
+}
+
+// A -save file replays as the system it saved, in its own ring and names, through -read @FILE
+// and -file, whatever the reader's defaults (four variables, the default prime), where it once
+// read back only for four-variable systems: two variables, two blocks modulo 32003 (the integer
+// build reads them as one block) and a sample run without names.
+TEST_P(TextRun, SaveFileReadsBackAsTheSystem) {
+  const Build& b = GetParam();
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    std::vector<std::string> vars;
+    std::uint64_t prime; ///< of the prime-field build
+  };
+  const std::string faults = qov::ref::data_path("faults/");
+  const Case cases[] = {
+      {"two variables", {"-read", faults + "server-save-roundtrip.txt"}, {"x", "y"}, 65521},
+      {"two blocks", {"-read", faults + "server-lextri-after-pipe.txt"}, {"x1", "x2", "x3"}, 32003},
+      {"sample", {"-kat", "3"}, {"a", "b", "c"}, 65521},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::uint64_t p = b.prime == 65521 ? c.prime : b.prime;
+    const std::string save = temp(std::string(b.label) + "roundtrip.save");
+    std::vector<std::string> args{"-quiet", "-save", save};
+    if (b.prime == 65521 && std::string(c.label) == "sample")
+      args.insert(args.end(), {"-block", "3"}); // the sample's one block
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramResult first = run_program(*b.program, args);
+    ASSERT_EQ(first.status, 0) << first.out;
+    const std::size_t shown = first.out.find("Output: ");
+    const std::string basis =
+        canonical_items(list_items(first.out, shown == std::string::npos ? 0 : shown), c.vars, p);
+    for (const std::vector<std::string>& reader :
+         {std::vector<std::string>{"-read", "@" + save}, std::vector<std::string>{"-file", save}}) {
+      SCOPED_TRACE(reader[0]);
+      std::vector<std::string> again{"-quiet"};
+      again.insert(again.end(), reader.begin(), reader.end());
+      const ProgramResult back = run_program(*b.program, again);
+      ASSERT_EQ(back.status, 0) << back.out;
+      const std::size_t output = back.out.find("Output: ");
+      EXPECT_EQ(canonical_items(list_items(back.out, output == std::string::npos ? 0 : output),
+                                c.vars, p),
+                basis)
+          << back.out;
+    }
+    std::remove(save.c_str());
+  }
 }
 
 // -read - reads standard input; a .gz input under a name with blanks and quotes goes through
@@ -481,6 +527,47 @@ TEST_P(TextRun, HomogRefusesAnInputThatUsesItsLastVariable) {
   std::remove(input.c_str());
 }
 
+// The Hilbert numerator of the unit ideal (and of an input holding a constant) is the number 0
+// on its comment or list line in every form that prints it, where it once stood alone on a line
+// of its own (five lines for -hilbert-include); the -pipe output still reads back.
+TEST_P(TextRun, ZeroHilbertNumeratorStaysOnItsLine) {
+  const Build& b = GetParam();
+  const std::string unit = qov::ref::data_path("faults/server-unit-ideal.txt");
+  const std::string constant = temp(std::string(b.label) + "constant.txt");
+  write_file(constant, "#vars [x,y]\n#list\n[1, x]\n");
+  struct Case {
+    std::vector<std::string> args;
+    const std::string* input;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"-quiet", "-hilbert"}, &unit, "#C Hilbert 0\n"},
+      {{"-pipe", "-hilbert"}, &unit, "#C Hilbert 0\n"},
+      {{"-quiet", "-hilbert-include"}, &constant, "\n[0,0,0,0]\n"},
+      {{"-pipe", "-hilbert-include"}, &constant, "\n[0,0,0,0]\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-read", *c.input});
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const ProgramResult r = run_program(*b.program, args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_TRUE(line != "0" && line != "[" && line != ",") << "a bare line in\n" << r.out;
+    if (args[0] == "-pipe" && c.input == &unit) {
+      const std::string piped = temp(std::string(b.label) + "unit_pipe.txt");
+      write_file(piped, r.out);
+      const ProgramResult back = run_program(*b.program, {"-quiet", "-read", piped});
+      EXPECT_EQ(back.status, 0) << back.out;
+      EXPECT_EQ(list_items(back.out, 0), std::vector<std::string>{"1"}) << back.out;
+      std::remove(piped.c_str());
+    }
+  }
+  std::remove(constant.c_str());
+}
+
 // "#Map" without a second list reduces modulo the empty list: the input made monic, in the
 // order read.
 TEST_P(TextRun, MapWithoutASecondList) {
@@ -490,6 +577,24 @@ TEST_P(TextRun, MapWithoutASecondList) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "[y,x+1]\n") << r.out;
   std::remove(input.c_str());
+}
+
+// The prime-field sample run needs the length of the first block: without -block or WZBLOCK
+// the message names both, as the help does; with either the sample runs.
+TEST(SampleRun, FirstBlockFromTheOptionOrTheEnvironment) {
+  const ProgramResult missing = run_program(kModp, {"-quiet", "-kat", "4"});
+  EXPECT_EQ(missing.status, 3);
+  for (const char* name : {"-block <length>", "WZBLOCK", "4 for one block"})
+    EXPECT_NE(missing.out.find(name), std::string::npos) << name << " in " << missing.out;
+  const ProgramResult help = run_program(kModp, {"-help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* name : {"-block <k>", "WZBLOCK", "-kat"})
+    EXPECT_NE(help.out.find(name), std::string::npos) << name << " in " << help.out;
+  const ProgramResult option = run_program(kModp, {"-quiet", "-block", "4", "-kat", "4"});
+  EXPECT_EQ(option.status, 0) << option.out;
+  const ProgramResult environment = run_program(kModp, {"-quiet", "-kat", "4"}, {"WZBLOCK=4"});
+  EXPECT_EQ(environment.status, 0) << environment.out;
+  EXPECT_EQ(mask_times(option.out), mask_times(environment.out));
 }
 
 INSTANTIATE_TEST_SUITE_P(Serveur, TextRun, testing::ValuesIn(kBuilds),

@@ -106,6 +106,39 @@ inline std::vector<std::vector<Term>> read_list(const WireReader& p, bool prime_
   return read_list_body(p, prime_field, nvars);
 }
 
+/// The head of a -save file up to its results: the domain set-up (set_nb_var n or
+/// set_nb_block n b; the working primes and their offset, or the prime), the names when present,
+/// the first list and QUIT; answers the variable count.
+inline int read_save_head(const WireReader& p, bool prime_field) {
+  int n = 0;
+  for (;;) {
+    const std::uint32_t w = p.u32();
+    if (w == MSG_WZ_set_nb_var) {
+      n = static_cast<int>(p.u32());
+    } else if (w == MSG_WZ_set_nb_block) {
+      n = static_cast<int>(p.u32());
+      (void)p.u32();
+    } else if (w == MSG_WZ_set_vect) {
+      for (std::uint32_t k = p.u32(); k > 0; --k)
+        (void)p.u32();
+    } else if (w == MSG_WZ_set_offset || w == MSG_WZ_set_module) {
+      (void)p.u32();
+    } else if (w == MSG_WZ_RMT_LIST_VARIABLES) {
+      for (int i = 0; i < n; ++i) {
+        p.expect(MSG_WZ_Atome);
+        std::string name(p.u32(), '\0');
+        p.read_bytes(name.data(), name.size());
+      }
+    } else if (w == MSG_WZ_Begin) {
+      (void)read_list_body(p, prime_field, n);
+      p.expect(MSG_WZ_QUIT);
+      return n;
+    } else {
+      throw std::runtime_error("unexpected word " + std::to_string(w) + " in a save head");
+    }
+  }
+}
+
 /// A list of lists (triangular sets): [6], each list with its own [6] ... [7], then [7].
 inline std::vector<std::vector<std::vector<Term>>> read_list_list(const WireReader& p,
                                                                   bool prime_field, int nvars) {

@@ -1,0 +1,67 @@
+// The -save channel as a message file that replays as the system it saves. Its first result is
+// preceded by the domain set-up (the exponent and coefficient domain records and the variable
+// names), so that a run with other defaults reads it in the same ring; a first plain list is
+// written before QUIT, where `-read @FILE` takes the list the replay read, and again after it,
+// where `-file` reads its input. Later results follow; both readers stop before them.
+#pragma once
+
+#include "families/wire.h"
+#include "runtime/bus.h"
+#include "runtime/messages.h"
+#include "server/build_state.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace qov::server {
+
+template <class B> struct SaveFile {
+  using I = typename B::Family;
+
+  /// The domain records, then MSG_WZ_RMT_LIST_VARIABLES with the names when every variable has
+  /// one (without, the reader generates the same default names).
+  static void write_setup(BUS& bus) {
+    qov::fam::write_domain<I>(bus);
+    const std::uint32_t n = I::Exp::nvars();
+    char** names = B::names();
+    for (std::uint32_t i = 0; i < n; ++i)
+      if (!names[i])
+        return;
+    bus << MSG_WZ_RMT_LIST_VARIABLES;
+    for (std::uint32_t i = 0; i < n; ++i)
+      bus.out_Atome(names[i], std::strlen(names[i]));
+  }
+
+  /// A plain list of family F (the build's, or the lexicographic one of a change of order).
+  template <class F> static void list(const typename F::List* l) {
+    WBUS* bus = state_of<B>.options.bin_save_file;
+    if (!bus)
+      return;
+    if (!begun) {
+      begun = true;
+      write_setup(*bus);
+      qov::fam::write_list<F, true>(*bus, l, 0);
+      *bus << MSG_WZ_QUIT;
+    }
+    qov::fam::write_list<F, true>(*bus, l, 0);
+  }
+
+  /// A list of lists (a triangular decomposition): after the set-up and QUIT when it comes
+  /// first, so that the replay ends before it.
+  static void sets(const typename I::ListList* ll) {
+    WBUS* bus = state_of<B>.options.bin_save_file;
+    if (!bus)
+      return;
+    if (!begun) {
+      begun = true;
+      write_setup(*bus);
+      *bus << MSG_WZ_QUIT;
+    }
+    qov::fam::write_list_list<I, true>(*bus, ll);
+  }
+
+private:
+  static inline bool begun = false;
+};
+
+} // namespace qov::server
