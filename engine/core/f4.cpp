@@ -296,6 +296,10 @@ std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double
   tables.expos.reset();
   std::uint32_t len = 0;
   reductors<B>(reductors_array, len, result, count, hash_state<B>.qov_max_index);
+  // Once this run has raised the limit, it raises it again before the monomial table of the
+  // last matrix's size is half full: a table past its largest power of two probes all P buckets
+  // (up to 100% full), and the next, larger, matrix would rebuild at the full table.
+  bool grown = false;
 
   for (std::uint64_t step = 0;
        pairs && pairs->degree <= static_cast<std::uint32_t>(crit_state<B>.Dlim) && step < kMaxSteps;
@@ -329,14 +333,20 @@ std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double
           if (!larger) // not reached: the step is not retried at the largest limit
             fatal<B>("Not enough memory for the table of reductors!\n");
           reductors_array = larger;
+          grown = true;
         },
         raise_after);
     sw.aggressive = aggressive;
     sw.aggressive2 = aggressive2;
     restore_gc_state<B>(mark);
-    if (raise_after) // the new polynomials (after the reductors) are copied and rehashed too
+    const Table_de_Recherche* table = hash_memory<B>.ptr_Base_Exposants;
+    if (grown && std::uint64_t{Max_Code(table)} * 2 > table->prime)
+      raise_after = true;
+    if (raise_after) { // the new polynomials (after the reductors) are copied and rehashed too
       if (Dpol<B>** larger = grow_reductor_array<B>(reductors_array, len + c))
         reductors_array = larger;
+      grown = true;
+    }
 
     Dpol<B>** fresh = reductors_array + len;
     if (static_cast<std::int64_t>(d) == verbose) {
