@@ -133,6 +133,9 @@ template <EngineBuild B> std::uint32_t minimal_leading(Dpol<B>** basis, std::uin
 template <EngineBuild B, class Step, class Grow>
 std::uint32_t grown_step(Mark& mark, Step step, Grow grow, bool& raise_after) {
   const std::uint32_t counter = g_poly_counter<B>;
+  struct Off { // also when another exception (a bad prime) leaves the step
+    ~Off() { g_column_growth<B> = 0; }
+  } off;
   for (;;) {
     g_column_growth<B> = hash_state<B>.qov_max_index < kMaxIndexOption ? 1 : 0;
     try {
