@@ -11,6 +11,10 @@
 #include "runtime/log.h"
 #include "runtime/options.h"
 
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
 namespace qov::sugar {
 
 inline constexpr const char* kHistoryWritten = "wz.Whistory";
@@ -34,6 +38,15 @@ template <class F> void close_history() {
   }
 }
 
+/// The working directory, or "." when it cannot be named.
+inline std::string working_directory() {
+  std::string dir(4096, '\0');
+  if (::getcwd(dir.data(), dir.size()) == nullptr)
+    return ".";
+  dir.resize(std::strlen(dir.c_str()));
+  return dir;
+}
+
 /// Opens the channels the options ask for, at the start of a run. A reader whose file cannot be
 /// opened (reported by the channel) is an empty history.
 template <class F> void open_history() {
@@ -42,6 +55,10 @@ template <class F> void open_history() {
   if (want_use_hist) {
     s.hist_read = new RCBUS(kHistoryRead);
     s.hist_read_EOF = s.hist_read->valid ? 0 : 1;
+    if (!s.hist_read->valid)
+      Warning("-usehist replays the file %s of the working directory %s, which cannot be "
+              "opened: every pair is computed\n",
+              kHistoryRead, working_directory().c_str());
   }
   if (want_save_hist)
     s.hist_write = new WCBUS(kHistoryWritten);

@@ -20,12 +20,17 @@
 namespace qov::fam {
 
 /// Reads one word and ends the process unless it is `expected`: what arrives is outside input.
+/// A stream that ends here reads as QUIT; it is reported as the end it is.
 inline void expect_word(BUS& bus, Messages expected) {
   Messages m{};
   bus >> m;
-  if (m != expected)
-    Fatal("Unexpected word %u in a polynomial message (expected %u)\n", static_cast<unsigned>(m),
+  if (m == expected)
+    return;
+  if (bus.ended())
+    Fatal("Unexpected end of message stream in a polynomial message (expected %u)\n",
           static_cast<unsigned>(expected));
+  Fatal("Unexpected word %u in a polynomial message (expected %u)\n", static_cast<unsigned>(m),
+        static_cast<unsigned>(expected));
 }
 
 template <class C> struct CoefIo;

@@ -9,16 +9,23 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-/// Opens a message file; a failure is reported and answers -1.
+/// Opens a message file; a failure is reported and answers -1. A directory opens for reading,
+/// and every read of it then fails: it is refused here.
 int open_message_file(const char* name, int flags) {
   int d;
   do {
     d = ::open(name, flags | O_CLOEXEC, 0600);
   } while (d < 0 && errno == EINTR);
+  if (struct stat st{}; d >= 0 && ::fstat(d, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(d);
+    d = -1;
+    errno = EISDIR;
+  }
   if (d < 0) {
     ::perror("open");
     Erreur("Can't open %s !\n", name);

@@ -6,10 +6,12 @@
 
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <netdb.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 constinit char* internal_WZHOME = nullptr;
@@ -141,6 +143,13 @@ FILE* ouvrir(const char* name, const char* mode) {
     f = qov::rt::gzip_read_stream(name);
   else
     f = std::fopen(name, mode);
+  // A directory opens for reading, and every read of it then fails: it cannot be opened as a
+  // file.
+  if (struct stat st{}; f != nullptr && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    f = nullptr;
+    errno = EISDIR;
+  }
   if (f != nullptr)
     return f;
   if (human_user != 0)

@@ -20,8 +20,8 @@ extern char* internal_WZHOME;
 extern const char* last_file_input;
 
 /// Opens a file: "-" is standard input ("r") or output ("w"); a ".gz" or ".Z" name opened with
-/// "r" is read through `gzip -cd`. Never returns null: a failure is fatal, or prompts for another
-/// name while human_user is set.
+/// "r" is read through `gzip -cd`. Never returns null: a failure (a directory included) is
+/// fatal, or prompts for another name while human_user is set.
 [[nodiscard]] FILE* ouvrir(const char* name, const char* mode);
 /// Closes a stream from ouvrir (waiting for its gzip child); the standard streams are only
 /// flushed. Answers 0, or EOF when the close or the child failed.

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace qov::server {
 
@@ -76,6 +77,11 @@ struct VariableRegistry {
   /// Trailing extra names, registered after the header's; their count is the exponent type's
   /// extra_nb_end_vars_ counter.
   char* memo_lvar[kMaxTrailingNames] = {};
+  /// Every name copy made, ordered by text: each distinct name is copied once and stays
+  /// reachable for the rest of the run, though a later header declares others in its place.
+  /// Made on first use and never destroyed, so that the copies stay reachable through the
+  /// process exit too (a member vector would be destroyed before the leak check runs).
+  std::vector<char*>* copies = nullptr;
 };
 
 /// Text the lexer keeps for the rest of the run.

@@ -9,11 +9,14 @@
 #include "server/build_traits.h"
 #include "server/registry.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 namespace qov::server {
 namespace {
@@ -112,6 +115,21 @@ template <class B> void help(void (*text)(FILE*), bool version) {
 
 [[noreturn]] void bad_option(const char* word) {
   Fatal("Bad option %s !\nTry `%s -help' for more information.\n", word, name_of_appli);
+}
+
+/// A bad option with the line that says what is wrong with its words, between the two lines.
+[[noreturn]] void bad_option(const char* word, const std::string& why) {
+  Fatal("Bad option %s !\n%s\nTry `%s -help' for more information.\n", word, why.c_str(),
+        name_of_appli);
+}
+
+/// The value of a word of decimal digits alone from 1 to limit; 0 for any other word.
+long whole_number(const char* word, long limit) {
+  if (*word == '\0' || std::strspn(word, "0123456789") != std::strlen(word))
+    return 0;
+  errno = 0;
+  const long v = std::strtol(word, nullptr, 10);
+  return errno == 0 && v <= limit ? v : 0;
 }
 
 // The options in their comparison order (141 names).
@@ -414,10 +432,15 @@ constexpr Option kOptions[] = {
      }},
     {"-test-memory", 2,
      [](char** w) {
-       const long pages = std::atol(w[1]);
-       const long wanted = std::atol(w[2]);
-       if (pages < 1 || pages > kMaxTestZonePages || wanted < 1)
-         bad_option(w[0]);
+       const long pages = whole_number(w[1], kMaxTestZonePages);
+       const long wanted = whole_number(w[2], LONG_MAX);
+       const std::string words = std::string(w[0]) + " " + w[1] + " " + w[2] + ": ";
+       if (pages == 0)
+         bad_option(w[0], words + "the zone size " + w[1] +
+                              " is not a number of 4096-byte pages from 1 to " +
+                              std::to_string(kMaxTestZonePages));
+       if (wanted == 0)
+         bad_option(w[0], words + "the zone count " + w[2] + " is not a number from 1 on");
        test_memory<B>(pages, wanted);
      }},
     {"-eval-one", 1, [](char** w) { own<B>().tmp_eval_var_one = w[1]; }},

@@ -64,7 +64,8 @@ template <class B> struct Dispatcher {
   /// message carried out. Always answers 0.
   static int parse(BUS& bus, Messages& out, Messages m);
   /// Dispatches the channel's messages until one leaves out = MSG_WZ_QUIT (end of input reads
-  /// as QUIT), one load level deeper while it runs.
+  /// as QUIT), one load level deeper while it runs; the safe point (wz_safe_point) runs before
+  /// each message.
   static void replay(BUS& bus);
   /// Whether one more replay may nest; otherwise writes the refusal naming what was to be
   /// loaded (the caller then skips it, before opening anything).

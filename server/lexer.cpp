@@ -9,6 +9,7 @@
 #include "server/dispatcher.h"
 #include "server/registry.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -108,6 +109,44 @@ std::optional<std::uint64_t> read_unsigned(String_or_File& source, std::uint64_t
 unsigned read_exponent(String_or_File& source, unsigned otherwise) {
   const auto e = read_unsigned(source, UINT32_MAX);
   return e ? static_cast<unsigned>(*e) : otherwise;
+}
+
+/// Characters of an unreadable modulus that its message shows.
+constexpr std::size_t kShownModulus = 40;
+
+/// The single modulus of "#coeffring modulo p" and "#modulo p": an unsigned decimal below
+/// 2^32 - 1 (all bits set marks a list). "%u" would wrap a negative or too long number into
+/// another one, so anything else (no digits, a sign '-', a number of 2^32 - 1 or more) is fatal,
+/// naming what was written and the command.
+unsigned read_modulus(String_or_File& source, const char* command) {
+  int c = next_char(source);
+  for (; is_space(c); c = next_char(source))
+    if (c == '\n')
+      ++source.line;
+  std::string shown;
+  bool negative = false;
+  if (c == '+' || c == '-') {
+    negative = c == '-';
+    shown.push_back(static_cast<char>(c));
+    c = next_char(source);
+  }
+  bool digits = false;
+  std::uint64_t value = 0;
+  for (; is_digit(c); c = next_char(source)) {
+    digits = true;
+    if (shown.size() < kShownModulus)
+      shown.push_back(static_cast<char>(c));
+    else if (shown.size() == kShownModulus)
+      shown += "...";
+    value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(c - '0'), kModulusList);
+  }
+  put_back(source, c);
+  if (!digits)
+    Fatal("The modulus of %s cannot be read: no number follows, line %u\n", command, source.line);
+  if (negative || value >= kModulusList)
+    Fatal("The modulus %s of %s cannot be read: it must be a number below 2^32 - 1, line %u\n",
+          shown.c_str(), command, source.line);
+  return static_cast<unsigned>(value);
 }
 
 /// Skips blanks and tabs, and newlines (counted) when asked; answers the next other character,
@@ -332,8 +371,7 @@ int Lexer<B>::get_token(String_or_File& source, unsigned& index, unsigned& expon
       if (word == "integer" || word == "rational")
         continue;
       if (word == "modulo") {
-        (void)skip_blanks(source, true);
-        index = read_exponent(source, 0);
+        index = read_modulus(source, "#coeffring modulo");
         return kModulusToken;
       }
       Warning("Unknow sub command %s of coeffring\n", word.c_str());
@@ -342,7 +380,7 @@ int Lexer<B>::get_token(String_or_File& source, unsigned& index, unsigned& expon
     if (name == "modulo") {
       const int d = skip_blanks(source, true);
       if (is_digit(d)) {
-        index = read_exponent(source, 0);
+        index = read_modulus(source, "#modulo");
         return kModulusToken;
       }
       if (d == '<') {

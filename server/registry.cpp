@@ -4,16 +4,29 @@
 #include "runtime/log.h"
 #include "server/build_traits.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qov::server {
 
 template <class B> char* Registry<B>::copy_name(const char* name) {
+  // The copies are never given back (the allocator may not take them): a name met again, by a
+  // second header read say, gets its first copy.
+  std::vector<char*>*& held = state_of<B>.registry.copies;
+  if (held == nullptr)
+    held = new std::vector<char*>;
+  std::vector<char*>& copies = *held;
+  const auto at =
+      std::lower_bound(copies.begin(), copies.end(), name,
+                       [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+  if (at != copies.end() && std::strcmp(*at, name) == 0)
+    return *at;
   const std::size_t bytes = std::strlen(name) + 1;
   auto* copy = static_cast<char*>(B::allocate(static_cast<std::uint32_t>(bytes)));
   if (copy == nullptr)
     Fatal("Not enough memory for the variable %s\n", name);
   std::memcpy(copy, name, bytes);
+  copies.insert(at, copy);
   return copy;
 }
 

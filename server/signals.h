@@ -54,6 +54,9 @@ template <class B> struct Signals {
   /// Carries out what the handlers asked for: the report, the warning, the clean end (which
   /// closes the -save file and exits 0).
   static void safe_point();
+  /// The normal end of the server, every path's: the -save file complete and cut, then the
+  /// runtime's process exit with status 0.
+  [[noreturn]] static void finish();
   /// The status report of SIGUSR2.
   static void info_inter();
   /// The statistics block of -stats, on the log.

@@ -314,6 +314,21 @@ TYPED_TEST(WireDeathTest, MalformedMessagesEndTheProcess) {
         (void)N::read_(ch.bus(), ch.word());
       },
       "Unexpected word 13 in a polynomial message \\(expected 12\\)");
+  // A stream that ends where a term's next item belongs says so, and names the item expected
+  // (the end reads as the word 3, which once was reported as an unexpected word 3).
+  QOV_EXPECT_WZ_FATAL(
+      {
+        FedChannel ch(cat({word(14)}));
+        (void)N::read_(ch.bus(), ch.word());
+      },
+      "Unexpected end of message stream in a polynomial message \\(expected " +
+          std::to_string(lead) + "\\)");
+  QOV_EXPECT_WZ_FATAL(
+      {
+        FedChannel ch(cat({word(14), coef_item<I>(1)}));
+        (void)N::read_(ch.bus(), ch.word());
+      },
+      "Unexpected end of message stream in a polynomial message \\(expected 12\\)");
   // End of input inside a term, and a list that never ends.
   QOV_EXPECT_WZ_FATAL(
       {

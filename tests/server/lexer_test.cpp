@@ -163,6 +163,7 @@ const TokenCase kTokenCases[] = {
     {"#properties [GB]", "| line 1"},
     {"#vars [x, y]", "[ v0^1 , v1^1 ] | line 1"},
     {"#modulo 65521", "m65521 | line 1"},
+    {"#modulo 4294967294", "m4294967294 | line 1"},
     {"#coeffring modulo\n 7 x", "m7 v0^1 | line 2"},
     {"#coeffring\nmodulo 7", "m7 | line 2"},
     {"#modulo <5 7\n 11> x", "m<5,7,11> v0^1 | line 2"},
@@ -356,6 +357,16 @@ TYPED_TEST(ServerLexerDeathTest, BoundedReadsAndDefinedEndsAreFatal) {
       {"#modulo <5 7", "#error (fatal): End of file while reading a list of primes\n"},
       {"#modulo <5 x>",
        "#error (fatal): Syntax #modulo number or #modulo <p1 p2 ...>: unexpected |x| line 1\n"},
+      // A single modulus that "%u" would wrap into another number.
+      {"#coeffring modulo\n -7", "#error (fatal): The modulus -7 of #coeffring modulo cannot be "
+                                 "read: it must be a number below 2^32 - 1, line 2\n"},
+      {"#modulo 4294967295", "#error (fatal): The modulus 4294967295 of #modulo cannot be read: "
+                             "it must be a number below 2^32 - 1, line 1\n"},
+      {"#modulo " + std::string(50, '9'), "#error (fatal): The modulus " + std::string(40, '9') +
+                                              "... of #modulo cannot be read: it must be a "
+                                              "number below 2^32 - 1, line 1\n"},
+      {"#coeffring modulo x", "#error (fatal): The modulus of #coeffring modulo cannot be read: "
+                              "no number follows, line 1\n"},
       {"#error bad input\nx", "#error bad input\n#error (fatal): #error in input !\n"},
       {"#error at the end", "#error at the end\n#error (fatal): #error in input !\n"},
       {"#points <" + std::string(199990, 'a') + ">",

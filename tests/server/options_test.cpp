@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -712,15 +713,8 @@ class ServerOptionsDeathTest : public ::testing::Test {};
 
 TEST_F(ServerOptionsDeathTest, BadOptionsEndWithStatusThreeNamingTheProgram) {
   const std::vector<std::vector<std::string>> bad = {
-      {"-read"},
-      {"-random", "3"},
-      {"-nonsense"},
-      {"-graph", "g"},
-      {"-test-memory", "0", "1"},
-      {"-test-memory", "1048576", "1"},
-      {"-test-memory", "1", "0"},
-      {"-header"},
-      {"-out-float-modp", "1"},
+      {"-read"},       {"-random", "3"}, {"-nonsense"},
+      {"-graph", "g"}, {"-header"},      {"-out-float-modp", "1"},
   };
   for (const auto& words : bad) {
     SCOPED_TRACE(words[0]);
@@ -739,6 +733,35 @@ TEST_F(ServerOptionsDeathTest, BadOptionsEndWithStatusThreeNamingTheProgram) {
       EXPECT_EQ(run.out, "#error (fatal): Bad option " + words[0] +
                              " !\nTry `serveur -help' for more information.\n");
     }
+  }
+}
+
+// A bad value of -test-memory: the bad-option text with, between its lines, the words and what
+// is wrong with the value.
+TEST_F(ServerOptionsDeathTest, TestMemoryNamesItsBadValue) {
+  const std::string zone = "is not a number of 4096-byte pages from 1 to 1048575";
+  const std::string count = "is not a number from 1 on";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
+      {{"-test-memory", "0", "1"}, "-test-memory 0 1: the zone size 0 " + zone},
+      {{"-test-memory", "1048576", "1"}, "-test-memory 1048576 1: the zone size 1048576 " + zone},
+      {{"-test-memory", "2x", "1"}, "-test-memory 2x 1: the zone size 2x " + zone},
+      {{"-test-memory", "+2", "1"}, "-test-memory +2 1: the zone size +2 " + zone},
+      {{"-test-memory", "1", "0"}, "-test-memory 1 0: the zone count 0 " + count},
+      {{"-test-memory", "1", "99999999999999999999"},
+       "-test-memory 1 99999999999999999999: the zone count 99999999999999999999 " + count},
+  };
+  for (const auto& [words, why] : bad) {
+    SCOPED_TRACE(why);
+    const ChildRun run = run_in_child([&] {
+      Argv a(words);
+      int argc = a.argc();
+      char** argv = a.argv();
+      qov::test::IntNames::flags(argc, argv);
+      return std::string("returned");
+    });
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, "#error (fatal): Bad option -test-memory !\n" + why +
+                           "\nTry `serveur -help' for more information.\n");
   }
 }
 

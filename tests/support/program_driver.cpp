@@ -2,6 +2,7 @@
 #include "tests/support/program_driver.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -69,11 +70,11 @@ Program::~Program() {
   }
 }
 
-bool Program::pump() {
+bool Program::pump(int timeout_ms) {
   pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
   if (out_fd_ < 0 && err_fd_ < 0)
     return false;
-  if (poll(fds, 2, -1) < 0)
+  if (poll(fds, 2, timeout_ms) < 0)
     return errno == EINTR;
   char buffer[8192];
   for (int k = 0; k < 2; ++k) {
@@ -85,7 +86,10 @@ bool Program::pump() {
       close(fd);
       fd = -1;
     } else {
-      (k == 0 ? result_.out : result_.err).append(buffer, static_cast<std::size_t>(n));
+      std::string& text = k == 0 ? result_.out : result_.err;
+      text.append(buffer, static_cast<std::size_t>(n));
+      if (text.size() > 2 * keep_)
+        text.erase(0, text.size() - keep_);
     }
   }
   return true;
@@ -118,6 +122,20 @@ ProgramResult Program::finish() {
     result_.signal = WTERMSIG(status);
   }
   return result_;
+}
+
+ProgramResult Program::finish_within(int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!finished_ && (out_fd_ >= 0 || err_fd_ >= 0)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      ::kill(pid_, SIGKILL);
+      break;
+    }
+    (void)pump(static_cast<int>(left.count()));
+  }
+  return finish();
 }
 
 ProgramResult run_program(const std::string& path, const std::vector<std::string>& args,

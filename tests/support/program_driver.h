@@ -33,9 +33,18 @@ public:
   [[nodiscard]] pid_t pid() const { return pid_; }
   /// Reads the rest of both streams and waits for the end.
   ProgramResult finish();
+  /// finish, but a program that has not closed its streams within the given seconds is killed
+  /// (SIGKILL, which the result then shows).
+  ProgramResult finish_within(int seconds);
+  /// Keeps about the last bytes of each stream from here on (a program that writes without
+  /// end: what matters is how it ends).
+  void keep_at_most(std::size_t bytes) { keep_ = bytes; }
 
 private:
-  bool pump(); ///< one read from whichever stream is ready; false when both are closed
+  /// One read from whichever stream is ready, waiting at most timeout_ms (-1: no limit); false
+  /// when both are closed.
+  bool pump(int timeout_ms = -1);
+  std::size_t keep_ = static_cast<std::size_t>(-1);
   pid_t pid_ = -1;
   int out_fd_ = -1;
   int err_fd_ = -1;
