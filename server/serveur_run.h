@@ -253,15 +253,12 @@ template <class B> struct Run {
     return Ops::count_monomials();
   }
 
-  /// The normal end: the -save file complete and cut, status 0.
+  /// The normal end: the -save file complete and cut, status 0 (or the status of an output file
+  /// that could not be written, qov::rt::kOutputFailedStatus).
   [[noreturn]] static void finish() {
     Signals<B>::safe_point();
-    if (WBUS* save = options().bin_save_file) {
-      options().bin_save_file = nullptr;
-      save->kill();
-      delete save;
-    }
-    std::exit(0);
+    Signals<B>::close_save();
+    qov::rt::exit_process(0);
   }
 
   /// The list homogenised with the last variable (-homog, action 'h'). Homogenising sets that
