@@ -5,8 +5,8 @@
 // One unit state, not re-entrant; each w_fglm call restarts it, the random state included.
 #pragma once
 
-#include "engine/core/modular.h"
-#include "engine/core/u128.h"
+#include "arith/modular.h"
+#include "arith/u128.h"
 
 #include <cstdint>
 #include <cstdio>

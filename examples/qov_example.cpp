@@ -10,6 +10,7 @@
 #include "olvex/harness.h"
 #include "qov_host.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,17 +25,20 @@ int fail(const std::string& what) {
   return 1;
 }
 
-/// The host's error text with its values rendered ("prime expected for the 4th argument...").
+/// The host's error text with its values rendered as the host shows them ("prime expected for
+/// the 4th argument, instead got 65535").
 std::string error_text(const olvex::CallResult& r) {
   if (r.interrupted)
     return "interrupted";
-  std::string text = r.error;
-  for (std::size_t k = 0; k < r.values.size(); ++k) {
-    const std::string tag = "%" + std::to_string(k + 1);
-    for (auto at = text.find(tag); at != std::string::npos; at = text.find(tag))
-      text.replace(at, tag.size(), olvex::to_text(r.values[k]));
-  }
-  return text;
+  return r.shown_error();
+}
+
+/// The decimal integer text, whole; false for anything else (empty, letters, trailing text).
+bool parse_long(const char* text, long& out) {
+  errno = 0;
+  char* end = nullptr;
+  out = std::strtol(text, &end, 10);
+  return end != text && *end == '\0' && errno == 0;
 }
 
 long as_long(OlvexValue v) {
@@ -45,7 +49,9 @@ long as_long(OlvexValue v) {
 
 int main(int argc, char** argv) {
   const std::string spec = argc > 1 ? argv[1] : "cyclic-6";
-  const long prime = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 65521;
+  long prime = 65521;
+  if (argc > 2 && !parse_long(argv[2], prime))
+    return fail(std::string("the prime must be a decimal number, instead got \"") + argv[2] + "\"");
   System sys;
   std::string error;
   if (!qov::systems::find_system(spec, sys, error))

@@ -106,6 +106,11 @@ QOV_EXPORT int String_to_Dom_length(const char* text, UI32* residues);
  * univariate rational function there; prints the function lifted to rationals (1), or "NYA"
  * (0) when some run's values fit none. */
 QOV_EXPORT int Qov_int_param_lift(const UI32* points, const UI32* values, I32 ignored);
+/* Prints the univariate polynomial of the given degree in name, the coefficient of degree i
+ * lifted to a rational from the count residues at positions i, i + stride, ...; each term times
+ * monomial unless it is null. */
+QOV_EXPORT void display_univ(const UI32* coefficients, UI32 degree, UI32 stride, UI32 count,
+                             const char* name, Expos monomial);
 /* Residues modulo each prime of the pass of the integer with |signed_count| digits in base radix
  * (the low 32 bits of each slot, least significant first) and the sign of signed_count. */
 QOV_EXPORT void Qov_int_convert_from_ntl_int(const uint64_t* digits, I32 signed_count,

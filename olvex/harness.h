@@ -50,6 +50,8 @@ struct CallResult {
   std::vector<OlvexValue> values; ///< the raised values when raised
   std::string printed;            ///< what OlvexPrintf showed during the call
   [[nodiscard]] bool returned() const { return !raised && !interrupted; }
+  /// The raised template as the host shows it: %1, %2 the values, %-1, %-2 them as ordinals.
+  [[nodiscard]] std::string shown_error() const;
 };
 using DirectResult = CallResult;
 

@@ -559,6 +559,10 @@ std::string to_text(OlvexValue v) {
   return render(v);
 }
 
+std::string CallResult::shown_error() const {
+  return render_error(error, values);
+}
+
 OlvexValue bound_value(OlvexValue name) {
   return is(name, Kind::name) ? name->bound : nullptr;
 }

@@ -1,5 +1,5 @@
 // The dispatch of the servers' actions other than the basis, and the actions of one step each,
-// once for both builds; ActionOps<B> forwards to each build's fixed names.
+// once for both builds.
 #include "server/actions.h"
 
 #include "algorithms/lextri.h"
@@ -7,6 +7,8 @@
 #include "runtime/messages.h"
 #include "runtime/named_file.h"
 #include "server/actions_detail.h"
+#include "server/lexer.h"
+#include "server/parser.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,55 +16,11 @@
 namespace qov::server {
 namespace {
 
-template <class B> struct ActionOps;
-
-template <> struct ActionOps<IntServer> {
-  using Poly = DMP__BigDexp__VGF;
-  using List = List_DMP__BigDexp__VGF;
-  static Poly canonic(Poly p) { return canonic_DMP__BigDexp__VGF(p); }
-  static Poly orbit(Poly p) { return orbit_DMP__BigDexp__VGF(p); }
-  static Poly compact(Poly p) { return compact_DMP__BigDexp__VGF_d(p); }
-  static Poly negate(Poly p) { return neg_DMP__BigDexp__VGF_d(p); }
-  static List logs(List l) { return log_List_DMP__BigDexp__VGF(l); }
-  static List linear_basis(List l) { return linear_Groebner__BigDexp__VGF_d(l); }
-  static List sqfr(Poly p) { return sqfr_DMP__BigDexp__VGF(p); }
-  static Poly sqfr_radical(Poly p) { return sqfr_radical_DMP__BigDexp__VGF(p); }
-  static List intersect(List i, List j) {
-    return intersect_SUCRE__DMP__BigDexp__VGF_dd(i, j, nullptr);
-  }
-  static List quotient(List i, List j) {
-    return quotient_SUCRE__DMP__BigDexp__VGF_dd(i, j, nullptr);
-  }
-  static void set_dim_of_basis(int d) { Wz_int_dim_of_basis = d; }
-};
-
-template <> struct ActionOps<ModpServer> {
-  using Poly = DMP__DRLDRL__GFC;
-  using List = List_DMP__DRLDRL__GFC;
-  static Poly canonic(Poly p) { return canonic_DMP__DRLDRL__GFC(p); }
-  static Poly orbit(Poly p) { return orbit_DMP__DRLDRL__GFC(p); }
-  static Poly compact(Poly p) { return compact_DMP__DRLDRL__GFC_d(p); }
-  // In the prime field -1 is p - 1: the same scaling as the integer build's residue-wise -1.
-  static Poly negate(Poly p) { return neg_DMP__DRLDRL__GFC_d(p); }
-  static List logs(List l) { return log_List_DMP__DRLDRL__GFC(l); }
-  static List linear_basis(List l) { return linear_Groebner__DRLDRL__GFC_d(l); }
-  static List sqfr(Poly p) { return sqfr_DMP__DRLDRL__GFC(p); }
-  static Poly sqfr_radical(Poly p) { return sqfr_radical_DMP__DRLDRL__GFC(p); }
-  static List intersect(List i, List j) {
-    return intersect_SUCRE__DMP__DRLDRL__GFC_dd(i, j, nullptr);
-  }
-  static List quotient(List i, List j) {
-    return quotient_SUCRE__DMP__DRLDRL__GFC_dd(i, j, nullptr);
-  }
-  static void set_dim_of_basis(int d) { Wz_dim_of_basis = d; }
-};
-
 template <class B> struct TableActions : Run<B> {
   using R = Run<B>;
-  using Ops = MainOps<B>;
-  using A = ActionOps<B>;
-  using List = typename Ops::List;
-  using Poly = typename A::Poly;
+  using I = typename B::Family;
+  using List = typename B::L;
+  using Poly = typename B::P;
 
   static Poly first(List l) { return l ? l->element : nullptr; }
 
@@ -91,7 +49,7 @@ template <class B> struct TableActions : Run<B> {
     if (!file)
       return;
     SaveFile<B>::write_setup(*file);
-    Ops::save(*file, list);
+    qov::fam::write_list<I, true>(*file, list, 0);
     *file << MSG_WZ_QUIT;
     file->kill();
   }
@@ -112,9 +70,9 @@ template <class B> struct TableActions : Run<B> {
     const BuildFlags& o = R::options();
     List result = nullptr;
     for (List c = list; c; c = c->next) {
-      Poly p = o.want_map_canonic ? A::canonic(c->element)
-               : o.want_map_orbit ? A::orbit(c->element)
-                                  : A::compact(c->element);
+      Poly p = o.want_map_canonic ? qov::fam::canonic<I>(c->element)
+               : o.want_map_orbit ? qov::fam::orbit<I>(c->element)
+                                  : qov::fam::compact_d<I>(c->element);
       result = qov::fam::cons<typename B::Family>(p, result);
     }
     headed_display("#properties [Compact, ", result);
@@ -123,7 +81,7 @@ template <class B> struct TableActions : Run<B> {
   /// The two-step decomposition, keeping the last three variables (prime-field build).
   static void decompose(List list, float t0) {
     if constexpr (B::kPrimeField) {
-      const std::uint32_t n = Ops::nvars();
+      const std::uint32_t n = I::Exp::nvars();
       // Fewer than three variables leave none to eliminate.
       const std::uint32_t k = n > 3 ? n - 3 : 0;
       List_List_DMP__DRLDRL__GFC sets =
@@ -158,33 +116,33 @@ template <class B> struct TableActions : Run<B> {
     want_fake = 1;
     want_dGroebner = 1000000;
     want_dGroebner_min = 99999;
-    list = Ops::groebner(list);
+    list = B::groebner(list, 0, 0);
     R::pipe_header("#properties [Hilbert, ");
     if (!list)
       return;
-    R::with_hilbert(list, [](const typename Ops::Hilb* numerator, const typename Ops::Hilb* reduced,
+    R::with_hilbert(list, [](const typename B::Hilb* numerator, const typename B::Hilb* reduced,
                              std::int32_t dim, std::int32_t deg) {
       Output("\n[");
-      Ops::print_hilbert(numerator);
+      B::print_hilbert(numerator);
       Output(",");
-      Ops::print_hilbert(reduced);
+      B::print_hilbert(reduced);
       Output(",%d,%d]%s\n", dim, deg, R::options().end_of_math);
     });
   }
 
   /// The intersection with, or the quotient by, the list that follows in the source.
   static void intersect(List list, String_or_File& source) {
-    List second = Ops::parse(source);
+    List second = Parser<B>::parse_list(source);
     // The header comes first: the integer build's intersection and quotient end the run.
     R::pipe_header("#properties [GB, ");
-    List result = want_quotient ? A::quotient(list, second) : A::intersect(list, second);
+    List result = want_quotient ? B::quotient(list, second) : B::intersect(list, second);
     Fortran << result;
     Fortran << "\n";
   }
 
   static void log_analysis(List list, float t0) {
-    analyse_system(A::linear_basis(A::logs(list)));
-    A::set_dim_of_basis(-1);
+    analyse_system(B::linear_basis(qov::fam::exponent_logs<I>(list)));
+    B::dim_of_basis() = -1;
     Output("#C Serveur: %.2f sec\n", static_cast<double>(delay() - t0));
   }
 
@@ -199,9 +157,9 @@ template <class B> struct TableActions : Run<B> {
 
   static void squarefree(List list) {
     if (want_squarefreedecompform)
-      list = A::sqfr(first(list));
+      list = B::sqfr(first(list));
     else if (list)
-      list->element = A::sqfr_radical(list->element);
+      list->element = B::sqfr_radical(list->element);
     headed_display("#properties [GB, ", list);
   }
 
@@ -215,9 +173,10 @@ template <class B> struct TableActions : Run<B> {
     need('V', list, 3);
     typename B::Coef m{};
     List rest = list->next->next;
-    Poly q = multZ(list->element, A::negate(list->next->element), rest->element, rest->next, m);
+    Poly q =
+        multZ(list->element, qov::fam::neg_d<I>(list->next->element), rest->element, rest->next, m);
     List result = qov::fam::cons<typename B::Family>(
-        q, qov::fam::cons<typename B::Family>(Ops::constant(m), List{}));
+        q, qov::fam::cons<typename B::Family>(qov::fam::constant<I>(m), List{}));
     headed_display("#properties [Inverse, ", result);
   }
 
@@ -229,13 +188,13 @@ template <class B> struct TableActions : Run<B> {
 
   /// The matrix of the input and the list that follows in the source.
   static void matrix(List list, String_or_File& source) {
-    List second = Ops::parse(source);
+    List second = Parser<B>::parse_list(source);
     std::uint32_t size = 0;
     auto rows = construct_Matrix(list, second, size);
     if (want_pipe) {
       Output("#matrix [%u,%u]\n", size, size);
       Output("%s", state_of<B>.parser.memo_header);
-      Ops::header_coefficients();
+      B::header_coefficients();
       Output("\n#list\n");
     }
     Fortran << rows;
@@ -246,8 +205,7 @@ template <class B> struct TableActions : Run<B> {
 } // namespace
 
 template <class B>
-void run_action(unsigned letter, typename MainOps<B>::List& list, String_or_File& source,
-                float t0) {
+void run_action(unsigned letter, typename B::L& list, String_or_File& source, float t0) {
   using Detail = DetailActions<B>;
   using T = TableActions<B>;
   switch (letter) {
@@ -323,7 +281,7 @@ void run_action(unsigned letter, typename MainOps<B>::List& list, String_or_File
   }
 }
 
-template void run_action<IntServer>(unsigned, MainOps<IntServer>::List&, String_or_File&, float);
-template void run_action<ModpServer>(unsigned, MainOps<ModpServer>::List&, String_or_File&, float);
+template void run_action<IntServer>(unsigned, IntServer::L&, String_or_File&, float);
+template void run_action<ModpServer>(unsigned, ModpServer::L&, String_or_File&, float);
 
 } // namespace qov::server

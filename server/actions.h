@@ -13,11 +13,9 @@ namespace qov::server {
 /// run's text source, open until the action returns; t0 is the run's start time. A letter
 /// without an action writes "Unknown type %c of file!\n" and returns.
 template <class B>
-void run_action(unsigned letter, typename MainOps<B>::List& list, String_or_File& source, float t0);
+void run_action(unsigned letter, typename B::L& list, String_or_File& source, float t0);
 
-extern template void run_action<IntServer>(unsigned, MainOps<IntServer>::List&, String_or_File&,
-                                           float);
-extern template void run_action<ModpServer>(unsigned, MainOps<ModpServer>::List&, String_or_File&,
-                                            float);
+extern template void run_action<IntServer>(unsigned, IntServer::L&, String_or_File&, float);
+extern template void run_action<ModpServer>(unsigned, ModpServer::L&, String_or_File&, float);
 
 } // namespace qov::server

@@ -4,6 +4,8 @@
 
 #include "algorithms/ntl_export.h"
 #include "algorithms/shape.h"
+#include "server/lexer.h"
+#include "server/parser.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,57 +14,14 @@
 namespace qov::server {
 namespace {
 
-/// The names of each build that only the detailed actions call.
-template <class B> struct DetailOps;
-
-template <> struct DetailOps<IntServer> {
-  using P = DMP__BigDexp__VGF;
-  using List = List_DMP__BigDexp__VGF;
-  static P tosym(P p) { return tosym_DMP__BigDexp__VGF_d(p); }
-  static List problem(List l) { return problem1(l); }
-  static void kelpo_ring() { (void)out_kelpo_txt_BigDexp(Kelpo); }
-  static void vars() { display_list_of_vars_BigDexp(); }
-  static void assign_vars() { assign_list_of_vars_BigDexp(); }
-  static unsigned nvars() { return Nombre_variables_BigDexp(); }
-  static void ntl_header() { afficher_NTL_VGF(); }
-  static void ntl_list(List l) { NTL_List_DMP__BigDexp__VGF(l); }
-  static const char* comment() { return int_build::record_comment(-1); }
-  static P normal_form(P p, List g, VGF& m) {
-    return normalForm_NORMAL__DMP__BigDexp__VGF_d(p, g, m);
-  }
-  static P by_normal_form(P p, List g, VGF& m, P& q) {
-    return GC_byNormalForm__BigDexp__VGF_d(p, g, m, q);
-  }
-};
-
-template <> struct DetailOps<ModpServer> {
-  using P = DMP__DRLDRL__GFC;
-  using List = List_DMP__DRLDRL__GFC;
-  static P tosym(P p) { return tosym_DMP__DRLDRL__GFC_d(p); }
-  static List problem(List l) { return problem1(l); }
-  static void kelpo_ring() { (void)out_kelpo_txt_DRLDRL(Kelpo); }
-  static void vars() { display_list_of_vars_DRLDRL(); }
-  static void assign_vars() { assign_list_of_vars_DRLDRL(); }
-  static unsigned nvars() { return Nombre_variables_DRLDRL(); }
-  static void ntl_header() { Output("%u\n", qov::gfc::prime()); }
-  static void ntl_list(List l) { NTL_List_DMP__DRLDRL__GFC(l); }
-  static const char* comment() { return modp_build::record_comment(-1); }
-  static P normal_form(P p, List g, unsigned& m) {
-    return normalForm_NORMAL__DMP__DRLDRL__GFC_d(p, g, m);
-  }
-  static P by_normal_form(P p, List g, unsigned& m, P& q) {
-    return GC_byNormalForm__DRLDRL__GFC_d(p, g, m, q);
-  }
-};
-
 template <class B> using Fam = typename B::Family;
 template <class B> using Poly = typename Fam<B>::Node*;
 
 /// The pipe header without its properties line: variables, the points text, the coefficients.
 template <class B> void header_lines() {
-  MainOps<B>::header_vars();
+  B::header_vars();
   Output("%s", state_of<B>.parser.memo_header);
-  MainOps<B>::header_coefficients();
+  B::header_coefficients();
 }
 
 /// Under -pipe: the header lines, the properties text and the tag line.
@@ -74,16 +33,16 @@ template <class B> void properties_header(const char* properties) {
   Output("\n#%s\n", state_of<B>.options.message_Qov);
 }
 
-template <class B> void make_monic(typename MainOps<B>::List l) {
+template <class B> void make_monic(typename B::L l) {
   for (; l; l = l->next)
     l->element = qov::fam::monic<Fam<B>>(l->element);
 }
 
 /// Every polynomial followed by its derivatives of order 1 to k by the first variable, each
 /// consed in turn: the blocks come out in reverse order, each from its k-th derivative down.
-template <class B> typename MainOps<B>::List with_derivatives(typename MainOps<B>::List l, int k) {
+template <class B> typename B::L with_derivatives(typename B::L l, int k) {
   using F = Fam<B>;
-  typename MainOps<B>::List out = nullptr;
+  typename B::L out = nullptr;
   for (; l; l = l->next) {
     Poly<B> previous = l->element;
     out = qov::fam::cons<F>(previous, out);
@@ -97,11 +56,11 @@ template <class B> typename MainOps<B>::List with_derivatives(typename MainOps<B
 
 /// The elements 7 to 20 and 38 of the reversed list (the input's order, as read), in that
 /// order; a position past the end gives the zero polynomial.
-template <class B> typename MainOps<B>::List robot_selection(typename MainOps<B>::List l) {
+template <class B> typename B::L robot_selection(typename B::L l) {
   using F = Fam<B>;
   static constexpr int kPositions[] = {38, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 0};
-  const typename MainOps<B>::List reversed = qov::fam::reverse<F>(l);
-  typename MainOps<B>::List out = nullptr;
+  const typename B::L reversed = qov::fam::reverse<F>(l);
+  typename B::L out = nullptr;
   for (const int* i = kPositions; *i != 0; ++i)
     out = qov::fam::cons<F>(qov::fam::elt(reversed, *i), out);
   return out;
@@ -137,11 +96,11 @@ FILE* new_output_file(std::string& name) {
 
 /// The benchmark record of -Vennel: the sorted input as the basis of a record keyed by the
 /// input's name.
-template <class B> void benchmark_record(typename MainOps<B>::List& list) {
+template <class B> void benchmark_record(typename B::L& list) {
   using R = Run<B>;
   const char* file = R::options().file_name ? R::options().file_name : "";
   const std::string key = record_key(file);
-  list = MainOps<B>::sort(list);
+  list = by_leading<Fam<B>>(list);
   Output("%s\n# Record '%s' of table 'INTPS'\n", kHashLine, key.c_str());
   Output("<Type>      INTPS                          </Type>\n");
   Output("<Key>       %s                  </Key>\n", key.c_str());
@@ -151,7 +110,7 @@ template <class B> void benchmark_record(typename MainOps<B>::List& list) {
   R::label("\n");
   Output("</basis>\n");
   Output("<vars> [");
-  DetailOps<B>::vars();
+  B::vars();
   Output("]\n\n </vars>\n");
   Output("\n");
   Output("<dlist>     </dlist>\n");
@@ -159,7 +118,7 @@ template <class B> void benchmark_record(typename MainOps<B>::List& list) {
   Output("\n");
   Output("\n");
   Output("<Comment>   Generated automatically with Wz.\n");
-  Output("%s\n", DetailOps<B>::comment());
+  Output("%s\n", Lexer<B>::record_comment(-1));
   Output("</Comment>\n");
   Output("\n");
   Output("<Version>   %cId:%c </Version>\n", '$', '$');
@@ -188,7 +147,7 @@ template <class B> void DetailActions<B>::change_order(List& list, String_or_Fil
     (void)source;
   } else {
     // The entries of the change of ordering refuse a list that is not zero-dimensional.
-    if (!MainOps<B>::zero_dimensional(list)) {
+    if (!B::zero_dimensional(list)) {
       Warning(" not a zero dimensinal system\n");
       return;
     }
@@ -198,14 +157,14 @@ template <class B> void DetailActions<B>::change_order(List& list, String_or_Fil
       return;
     }
     if (o.want_fglm_ntl) {
-      const List constants = MainOps<B>::parse(source);
-      const List quadrics = MainOps<B>::parse(source);
+      const List constants = Parser<B>::parse_list(source);
+      const List quadrics = Parser<B>::parse_list(source);
       if (!constants || !constants->element)
         Fatal("Action %c needs at least %u polynomials\n", 'c', 1u);
       to_ntl_chg_order(qov::vgf::residues(constants->element->coef)[0], quadrics, list);
       return;
     }
-    const unsigned n = MainOps<B>::nvars();
+    const unsigned n = Fam<B>::Exp::nvars();
     const int mode = o.want_fglm_compute_minpol;
     if (mode == -1) {
       if (o.want_staircase) {
@@ -234,7 +193,6 @@ template <class B> void DetailActions<B>::change_order(List& list, String_or_Fil
 
 template <class B> void DetailActions<B>::convert(List& list, String_or_File&, float) {
   using R = Run<B>;
-  using D = DetailOps<B>;
   const BuildFlags& o = R::options();
   if (o.want_stats_coefs) {
     Output("#C Stat size coefs: ");
@@ -244,38 +202,38 @@ template <class B> void DetailActions<B>::convert(List& list, String_or_File&, f
   }
   if (o.want_symmetric) {
     for (List c = list; c; c = c->next)
-      c->element = D::tosym(c->element);
+      c->element = qov::fam::tosym_d<Fam<B>>(c->element);
   } else if (o.want_problem) {
-    list = D::problem(list);
+    list = problem1(list);
   }
   if (const int v = state_of<B>.parser.want_eval_var_one; v >= 0)
-    list = MainOps<B>::eval_var_one(list, v);
+    list = qov::fam::eval_var_one_list_d<Fam<B>>(list, v);
   if (want_differentiate_output > 0)
     list = with_derivatives<B>(list, want_differentiate_output);
 
   if (want_kelpo_output && want_output) {
-    D::kelpo_ring();
+    B::kelpo_ring();
   } else if (want_vennel_output && want_pipe) {
     benchmark_record<B>(list);
   } else if (want_kronecker_output && want_pipe) {
     Output("AttachSpec(\"/usr/local/kronecker/spec\");\nR<");
-    D::vars();
-    Output(">:=BlackboxPolynomialAlgebra(Rationals(),%d);\n", static_cast<int>(D::nvars()));
-    D::assign_vars();
+    B::vars();
+    Output(">:=BlackboxPolynomialAlgebra(Rationals(),%d);\n", static_cast<int>(B::declared_vars()));
+    B::assign_vars();
     Output("time GR:=GeometricSolve(");
     Fortran << list;
     Output(");\nDegreeGR(GR);\nDimensionGR(GR);\nquit;\n");
   } else if (want_magma1_output && want_pipe) {
     Output("P<");
-    D::vars();
-    Output(">:=PolynomialRing(RationalField(),%d);\n", static_cast<int>(D::nvars()));
+    B::vars();
+    Output(">:=PolynomialRing(RationalField(),%d);\n", static_cast<int>(B::declared_vars()));
     Output("I:=ideal<P|");
     Fortran << list;
     Output(">;\ntime Q,P:=PrimaryDecomposition(I);\n");
     Output("P;\nquit;\n");
   } else {
     if (o.want_ntl_output) {
-      D::ntl_header();
+      B::ntl_header();
     } else if (want_pipe) {
       header_lines<B>();
       Output("\n#%s\n", o.message_Qov);
@@ -285,7 +243,7 @@ template <class B> void DetailActions<B>::convert(List& list, String_or_File&, f
       list = robot_selection<B>(list);
     }
     if (o.want_ntl_output) {
-      D::ntl_list(list);
+      qov::fam::ntl_dense<Fam<B>>(list);
     } else {
       R::display(list);
       R::label("\n");
@@ -297,7 +255,7 @@ template <class B> void DetailActions<B>::fglm_map(List& list, String_or_File& s
   using F = Fam<B>;
   make_monic<B>(list);
   Output("Lit dans le fichier texte une liste de  polynomes\n");
-  const List second = MainOps<B>::parse(source);
+  const List second = Parser<B>::parse_list(source);
   Output("Map (techn. FGLM) normalform(.,Liste Reduction) sur la derniere liste\n");
   const float t3 = delay();
   // Each g whose leading monomial is a multiple x^q u of the previous multiplier u takes the
@@ -326,7 +284,7 @@ template <class B> void DetailActions<B>::fglm_map(List& list, String_or_File& s
       u = qov::fam::monom<F>(g->exp(), F::Coef::one(), nullptr);
     }
     typename B::Coef m{};
-    r = g ? DetailOps<B>::normal_form(g, list, m) : nullptr;
+    r = g ? B::normal_form(g, list, m) : nullptr;
     if (r) {
       out = qov::fam::cons<F>(r, out);
       Output("+");
@@ -352,11 +310,11 @@ template <class B> void DetailActions<B>::normal_forms(List& list, String_or_Fil
   List reducers = nullptr;
   List targets = nullptr;
   if (poly_are_on_command_line) {
-    const List given = MainOps<B>::import(poly_are_on_command_line);
+    const List given = Parser<B>::import_list(poly_are_on_command_line);
     reducers = want_exquo ? given : list;
     targets = want_exquo ? list : given;
   } else {
-    reducers = MainOps<B>::parse(source);
+    reducers = Parser<B>::parse_list(source);
     targets = list;
   }
   make_monic<B>(reducers);
@@ -366,7 +324,7 @@ template <class B> void DetailActions<B>::normal_forms(List& list, String_or_Fil
     List cofactors = nullptr;
     for (List c = targets; c; c = c->next) {
       Poly<B> q = nullptr;
-      Poly<B> rest = DetailOps<B>::by_normal_form(c->element, reducers, m, q);
+      Poly<B> rest = B::by_normal_form(c->element, reducers, m, q);
       if (want_exquo) {
         if (!rest)
           cofactors = qov::fam::cons<F>(q, cofactors);
@@ -382,7 +340,7 @@ template <class B> void DetailActions<B>::normal_forms(List& list, String_or_Fil
     for (List c = targets; c; c = c->next) {
       if (c != targets)
         Fortran << " , ";
-      if (Poly<B> nf = MainOps<B>::normal_form(c->element, reducers, m))
+      if (Poly<B> nf = B::gc_normal_form(c->element, reducers, m))
         Fortran << nf << "," << m;
       else
         Fortran << "0,0";
@@ -393,7 +351,7 @@ template <class B> void DetailActions<B>::normal_forms(List& list, String_or_Fil
     List* tail = &kept;
     for (List c = targets; c;) {
       List next = c->next;
-      c->element = qov::fam::monic<F>(MainOps<B>::normal_form(c->element, reducers, m));
+      c->element = qov::fam::monic<F>(B::gc_normal_form(c->element, reducers, m));
       if (c->element) {
         *tail = c;
         tail = &c->next;
@@ -412,7 +370,7 @@ template <class B> void DetailActions<B>::triangular(List& list, String_or_File&
   if (want_pipe) {
     header_lines<B>();
     Output("#properties [GB, ");
-    MainOps<B>::order_name();
+    B::order_name();
     Output(", TRIANG]\n");
     Output("\n#%s\n", R::options().message_Qov);
   }

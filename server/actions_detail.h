@@ -9,7 +9,7 @@
 namespace qov::server {
 
 template <class B> struct DetailActions {
-  using List = typename MainOps<B>::List;
+  using List = typename B::L;
   /// Change of order to the lexicographic order (integer build).
   static void change_order(List& list, String_or_File& source, float t0);
   /// Conversions and exports of the input.

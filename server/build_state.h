@@ -79,7 +79,9 @@ struct VariableRegistry {
   char* memo_lvar[kMaxTrailingNames] = {};
   /// Every name copy made, ordered by text: each distinct name is copied once and stays
   /// reachable for the rest of the run, though a later header declares others in its place.
-  std::vector<char*> copies;
+  /// Made on first use and never destroyed, so that the copies stay reachable through the
+  /// process exit too (a member vector would be destroyed before the leak check runs).
+  std::vector<char*>* copies = nullptr;
 };
 
 /// Text the lexer keeps for the rest of the run.

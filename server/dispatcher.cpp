@@ -1,201 +1,120 @@
-// The message dispatcher of both server builds, written once over the build traits.
+// The message dispatcher of both server builds, written once over the build traits: one handler
+// per message or group of messages, reached through one table from message number to handler
+// (Table<B>, at the end). To add a message: write its handler in its group and add its row.
+// The handlers of the text source and of the files are in dispatch_files.cpp.
 #include "server/dispatcher.h"
 
-#include "algorithms/hilbert.h"
-#include "algorithms/lextri.h"
-#include "algorithms/normal.h"
 #include "algorithms/ordering.h"
 #include "algorithms/shape.h"
-#include "algorithms/sucre.h"
-#include "algorithms/sugar.h"
-#include "algorithms/sugar_state.h"
 #include "domains/exponent_forms_core.h"
-#include "families/dmp_biglexp_vgf.h"
-#include "families/family.h"
 #include "runtime/hooks.h"
-#include "runtime/log.h"
-#include "runtime/named_file.h"
 #include "runtime/printer.h"
 #include "server/build_names.h"
-#include "server/header.h"
-#include "server/parser.h"
+#include "server/dispatch_impl.h"
 #include "server/registry.h"
+#include "server/signals.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
 
-namespace qov::server {
+namespace qov::server::dispatch {
 namespace {
 
-/// Longest host name a peer may send.
-constexpr std::size_t kMaxHostName = 4096;
-/// Largest count of working primes of message 172.
-constexpr long long kMaxPrimes = 20000;
+/// Set-up: the domain, the variables, the flags and the loopback.
+template <class B> struct SetUp : Base<B> {
+  using typename Base<B>::I;
+  using Base<B>::st;
 
-/// The computations and counters whose fixed names differ between the builds.
-template <class B> struct Ops;
+  /// Accepted and doing nothing (the caller's loop ends on MSG_WZ_QUIT).
+  static void ignore(Call&) {}
+  /// A message word, ignored.
+  static void ignore_word(Call& c) { (void)word(c.bus); }
 
-template <> struct Ops<IntServer> {
-  using I = IntServer::Family;
-  using L = I::List*;
-  using P = I::Node*;
-  static int& dim() { return Wz_int_dim_of_basis; }
-  static void set_sucre(unsigned n, unsigned b) { set_SUCRE__DMP__BigDexp__VGF(n, b, 0); }
-  static L groebner(L l, int r, int i) {
-    return Groebner_SUCRE__DMP__BigDexp__VGF_d(l, r, i, nullptr);
-  }
-  static L nr_groebner(L l, int r, int i) {
-    return NRGroebner_SUCRE__DMP__BigDexp__VGF_d(l, r, i, nullptr);
-  }
-  static P normal_form(P p, L g, VGF& c) { return normalForm_NORMAL__DMP__BigDexp__VGF_d(p, g, c); }
-  static P fast_normal_form(P p, L g, VGF& c1, VGF& c2) {
-    return fastnormalForm__BigDexp__VGF_d(p, g, c1, c2);
-  }
-  using H = qov::wz_int::univarpoly;
-  static std::int32_t& verboselevel() { return qov::wz_int::verboselevel; }
-  static void out_hilbert(BUS& bus, qov::wz_int::univarpoly* r, int dim, int deg) {
-    Wz_int_out_Hilb_Poly(bus, r, dim, deg);
-  }
-  static void kill_hilbert(qov::wz_int::univarpoly* p) { Wz_int_kill_all_Hilb_Poly(p); }
-  static VGF zero() { return qov::vgf::make_zero(); }
-  /// What a domain message changes: the variable count and the working primes.
-  static std::vector<std::uint32_t> domain_mark() {
-    std::vector<std::uint32_t> d{internal_nb_var_BigDexp};
-    d.insert(d.end(), VGF::_prime, VGF::_prime + size_of_vectors);
-    return d;
-  }
-  static I::ListList* decompose(L) { return nullptr; } // the prime-field build's only
-};
+  static void begin(Call& c) { st().memo_last_Groebner = qov::fam::read_list<I>(c.bus); }
 
-template <> struct Ops<ModpServer> {
-  using I = ModpServer::Family;
-  using L = I::List*;
-  using P = I::Node*;
-  static int& dim() { return Wz_dim_of_basis; }
-  static void set_sucre(unsigned n, unsigned b) { set_SUCRE__DMP__DRLDRL__GFC(n, b, 0); }
-  static L groebner(L l, int r, int i) {
-    return Groebner_SUCRE__DMP__DRLDRL__GFC_d(l, r, i, nullptr);
+  static void set_module(Call& c) {
+    const long long p = word(c.bus);
+    Dispatcher<B>::forget();
+    if constexpr (B::kPrimeField)
+      (void)set_module_GFC(p);
+    else
+      set_vect_module_VGF(nullptr);
   }
-  static L nr_groebner(L l, int r, int i) {
-    return NRGroebner_SUCRE__DMP__DRLDRL__GFC_d(l, r, i, nullptr);
-  }
-  static P normal_form(P p, L g, unsigned& c) {
-    return normalForm_NORMAL__DMP__DRLDRL__GFC_d(p, g, c);
-  }
-  static P fast_normal_form(P p, L g, unsigned& c1, unsigned& c2) {
-    return fastnormalForm__DRLDRL__GFC_d(p, g, c1, c2);
-  }
-  using H = qov::wz_modp::univarpoly;
-  static std::int32_t& verboselevel() { return qov::wz_modp::verboselevel; }
-  static void out_hilbert(BUS& bus, qov::wz_modp::univarpoly* r, int dim, int deg) {
-    Wz_out_Hilb_Poly(bus, r, dim, deg);
-  }
-  static void kill_hilbert(qov::wz_modp::univarpoly* p) { Wz_kill_all_Hilb_Poly(p); }
-  static unsigned zero() { return 0; }
-  /// The variable count, the first block and the prime.
-  static std::vector<std::uint32_t> domain_mark() {
-    return {internal_nb_var_DRLDRL, internal_nb_var_block1_DRLDRL, qov::gfc::prime()};
-  }
-  /// The decomposition sorts the cells of its list: it gets a copy, the stored list stays whole
-  /// (a pretended list that is not a basis is decomposed through its basis).
-  static I::ListList* decompose(L g) { return decomp_step1_of_system(qov::fam::copy_list<I>(g)); }
-};
 
-/// A peer value out of range: the protocol has no error reply, so the server ends here, naming
-/// the value and the message.
-[[noreturn]] void out_of_range(Messages m, const char* what, long long value) {
-  Fatal("%s %lld out of range in message %u (%s)\n", what, value, static_cast<unsigned>(m),
-        C__debugMessages(m));
-}
-
-/// A word read as a message word and taken as a number.
-long long word(BUS& bus) {
-  Messages w{};
-  bus >> w;
-  return static_cast<long long>(w);
-}
-
-/// A string item of at most kMaxHostName bytes (the caller owns the new[] array).
-char* read_name(BUS& bus, Messages m) {
-  char* s = bus.read_Atome();
-  const std::size_t n = std::strlen(s);
-  if (n > kMaxHostName) {
-    delete[] s;
-    out_of_range(m, "name length", static_cast<long long>(n));
+  static void shape(Messages m, long long n, long long b) {
+    const long long extra = B::extra_vars();
+    const long long total = n + extra + B::extra_end_vars();
+    if (n < 1 || total > static_cast<long long>(qov::wz::forms::kNameSlots))
+      out_of_range(m, "variable count", n);
+    if (b < 0 || b > n)
+      out_of_range(m, "first block", b);
+    Dispatcher<B>::forget();
+    B::set_sucre(static_cast<unsigned>(total),
+                 m == MSG_WZ_set_nb_block ? static_cast<unsigned>(b + extra) : 0u);
   }
-  return s;
-}
+  static void set_nb_var(Call& c) { shape(c.m, word(c.bus), 0); }
+  static void set_nb_block(Call& c) {
+    const long long n = word(c.bus);
+    shape(c.m, n, word(c.bus));
+  }
 
-template <class B> struct Impl {
-  using I = typename B::Family;
-  using L = typename I::List*;
-  using LL = typename I::ListList*;
-  using P = typename I::Node*;
-  using O = Ops<B>;
-  using Lists = qov::fam::Pool<I, typename I::List>;
-  using Terms = qov::fam::Pool<I, typename I::Node>;
-
-  static DispatchState<B>& st() { return dispatch_state<B>; }
-
-  static void coef_ready() {
-    if (!st().coef_made) {
-      st().last_pol_coef = O::zero();
-      st().coef_made = true;
+  static void set_vect(Call& c) {
+    const long long k = word(c.bus);
+    if (k < 1 || k > kMaxPrimes)
+      out_of_range(c.m, "prime count", k);
+    std::vector<std::uint32_t> primes(static_cast<std::size_t>(k));
+    c.bus.lirei(primes.data(), primes.size() * sizeof(std::uint32_t));
+    if constexpr (!B::kPrimeField) {
+      Dispatcher<B>::forget();
+      set_VGF(static_cast<std::uint32_t>(k), primes.data());
     }
   }
 
-  /// The basis of l by mode word v: above 127 without the front end's inter-reduction (v - 128);
-  /// trace levels (0, 1) for 1, (1, 0) for 2, none otherwise.
-  static L basis(L l, int v) {
-    const bool plain = v > 127;
-    const int level = plain ? v - 128 : v;
-    const int reduced = level == 2 ? 1 : 0;
-    const int info = level == 1 ? 1 : 0;
-    return plain ? O::nr_groebner(l, reduced, info) : O::groebner(l, reduced, info);
+  static void list_variables(Call& c) {
+    const long long count = static_cast<long long>(I::Exp::nvars()) - B::extra_end_vars() -
+                            static_cast<long long>(B::extra_vars());
+    for (long long i = 0; i < count; ++i) {
+      char* name = read_name(c.bus, c.m);
+      (void)Registry<B>::add_variable(name, 0);
+      delete[] name;
+    }
+    for (std::uint32_t i = 0; i < B::extra_end_vars() && i < kMaxTrailingNames; ++i)
+      if (state_of<B>.registry.memo_lvar[i])
+        (void)Registry<B>::add_variable(state_of<B>.registry.memo_lvar[i], 0);
   }
 
-  static L read_list(BUS& bus) {
-    Messages w{};
-    bus >> w; // normally MSG_WZ_Begin
-    return qov::fam::read_list<I>(bus);
+  static void slave(Call& c) {
+    want_slave = 1;
+    (void)word(c.bus);
   }
-  static P read_poly(BUS& bus) {
-    Messages w{};
-    bus >> w;
-    return qov::fam::read_poly<I>(bus, w);
+  /// MSG_WZ_COMPUTE_NB_SOL and MSG_WZ_NO_COMPUTE_NB_SOL.
+  static void compute_nb_sol(Call& c) { want_compute_nb_sol = c.m == MSG_WZ_COMPUTE_NB_SOL; }
+  static void quiet(Call&) { want_quiet = 1; }
+  static void output_modes(Call& c) {
+    (void)word(c.bus);
+    const long long v = word(c.bus);
+    want_quiet = want_pipe = want_fortran = 1;
+    want_pipe2 = v == 0 ? 0 : 1;
   }
-  static void out_list(BUS& bus, const typename I::List* l) {
-    qov::fam::write_list<I, true>(bus, l, 0);
+  static void verbose_toggle(Call&) {
+    want_verbose_remote = !want_verbose_remote;
+    Output(want_verbose_remote ? "verbose est maintenant on\n" : "verbose est maintenant off\n");
   }
+  static void loopback(Call& c) {
+    if (word(c.bus) == MSG_WZ_SYNC) {
+      c.bus << MSG_WZ_SYNC;
+      c.bus.flush();
+    }
+  }
+};
 
-  static std::uint32_t length(const typename I::List* l) {
-    std::uint32_t n = 0;
-    for (; l; l = l->next)
-      ++n;
-    return n;
-  }
-  static std::uint32_t degree(const typename I::Node* p) {
-    return p ? I::Exp::degree(p->exp()) : 0;
-  }
-  static L sorted(L l) {
-    return qov::fam::merge_sort<I>(
-        l, qov::fam::IntOrder<typename I::List>{+[](typename I::List* a, typename I::List* b) {
-          return qov::fam::comp_list<I>(a, b);
-        }});
-  }
-  static int nb_solutions(L l) { return static_cast<int>(qov::fam::calculer_nb_solutions<I>(l)); }
-  static std::uint32_t user_vars() { return I::Exp::nvars(); }
-
-  static void verbose(const char* line) {
-    if (want_verbose_remote)
-      Output("%s", line);
-  }
-
+/// The kept second connection of MSG_WZ_PGROEBNER, MSG_WZ_PGROEBNER2 and MSG_WZ_LPGROEBNER.
+template <class B> struct SecondChannel {
   /// The kept second connection for host:port (port > 0), made or reused; the report stream.
-  static FILE* second_stream(const char* host, int port) {
-    DispatchState<B>& s = st();
+  static FILE* stream(const char* host, int port) {
+    DispatchState<B>& s = dispatch_state<B>;
     if (port <= 0)
       return stdout;
     if (s.second && (s.second_port != port || s.second_host != host)) {
@@ -213,595 +132,362 @@ template <class B> struct Impl {
     }
     return s.second_stream;
   }
-  /// Reads h and port, points the Lib printer at the second channel and writes the report.
-  template <class Report> static void report(BUS& bus, Messages m, Report write) {
-    char* host = read_name(bus, m);
-    int port = 0;
-    bus >> port;
-    Lib.stream = second_stream(host, port);
+  /// Points the Lib printer at the second channel of host:port (host given back) and writes
+  /// the report.
+  template <class Report> static void report(char* host, int port, Report write) {
+    Lib.stream = stream(host, port);
     delete[] host;
     write();
     std::fflush(Lib.stream);
   }
+  /// Reads host and port, then writes the report.
+  template <class Report> static void report(BUS& bus, Messages m, Report write) {
+    char* host = read_name(bus, m);
+    int port = 0;
+    bus >> port;
+    report(host, port, write);
+  }
+};
 
-  static float time_plus_aux(float t0) {
-    const float t = delay() - t0 + aux_cpu;
+/// Computations that reply on the channel.
+template <class B> struct Replies : Base<B> {
+  using typename Base<B>::I;
+  using typename Base<B>::L;
+  using typename Base<B>::LL;
+  using typename Base<B>::P;
+  using typename Base<B>::Terms;
+  using Base<B>::st;
+  using Second = SecondChannel<B>;
+
+  /// MSG_WZ_GROEBNER, and MSG_WZ_PGROEBNER with its report on the second channel.
+  static void groebner(Call& c) {
+    DispatchState<B>& s = st();
+    const bool remote = c.m == MSG_WZ_PGROEBNER;
+    char* host = nullptr;
+    int port = 0;
+    if (remote) {
+      host = read_name(c.bus, c.m);
+      c.bus >> port;
+    }
+    int v = 0;
+    c.bus >> v;
+    L l = Base<B>::read_list(c.bus);
+    s.memo_last_Groebner = Base<B>::basis(l, v);
+    Base<B>::out_list(c.bus, s.memo_last_Groebner);
+    if (remote) {
+      c.bus.flush(); // the list goes out before the report
+      Second::report(host, port, [&] { Preparation(s.memo_last_Groebner); });
+    }
+    c.bus << Base<B>::time_plus_aux(c.t0) << B::dim_of_basis();
+    c.bus.flush();
+  }
+
+  /// MSG_WZ_NORMAL_FORM and MSG_WZ_FAST_NORMAL_FORM.
+  static void normal_form(Call& c) {
+    P p = Base<B>::read_poly(c.bus);
+    typename B::Coef c1 = B::zero();
+    typename B::Coef c2 = B::zero();
+    P r = c.m == MSG_WZ_NORMAL_FORM ? B::normal_form(p, st().memo_last_Groebner, c1)
+                                    : B::fast_normal_form(p, st().memo_last_Groebner, c1, c2);
+    qov::fam::write_poly<I, true>(c.bus, r, 0);
+    c.bus << (delay() - c.t0);
+    c.bus.flush();
+    Terms::give_chain(r);
+  }
+
+  static void fglm(Call& c) {
+    st().memo_last_Groebner = FGLM(st().memo_last_Groebner);
+    c.bus << 0;
+    c.bus.flush();
+  }
+
+  /// MSG_WZ_FN_HILBERT replies; MSG_WZ_RMT_HILBERT writes the log line.
+  static void hilbert(Call& c) {
+    const bool reply = c.m == MSG_WZ_FN_HILBERT;
+    if (!reply)
+      Base<B>::verbose("Calcul de la fonction de Hilbert de la derniere base calculee\n");
+    int level = 0;
+    c.bus >> level;
+    B::hilbert_verbose() = level;
+    typename B::Hilb* r = nullptr;
+    std::int32_t dim = 0;
+    std::int32_t deg = 0;
+    typename B::Hilb* n = compute_Hilbert(st().memo_last_Groebner, r, dim, deg);
+    const float t = delay() - c.t0;
+    if (reply) {
+      B::out_hilbert(c.bus, r, dim, deg);
+      c.bus << t;
+      c.bus.flush();
+    } else {
+      Output("Hilbert time %.2f sec dim= %d deg= %d \n", static_cast<double>(t), dim, deg);
+    }
+    // R may be N itself: each chain is given back once.
+    if (r != n)
+      B::kill_hilbert(r);
+    B::kill_hilbert(n);
+  }
+
+  static void cyclic(Call& c) {
+    const long long n = word(c.bus);
+    if (n < 1 || n > static_cast<long long>(I::Exp::nvars()))
+      out_of_range(c.m, "cyclic size", n);
+    L l = qov::fam::cyclic_list<I>(static_cast<int>(n), false);
     aux_cpu = 0;
-    return t;
+    Base<B>::out_list(c.bus, l);
+    c.bus.flush();
   }
 
-  static void unknown(Messages m) {
-    Pretty << "unknown msg " << static_cast<unsigned>(m) << " " << C__debugMessages(m) << "\n";
+  static void report_basis(Call& c) {
+    Second::report(c.bus, c.m, [] { Preparation(dispatch_state<B>.memo_last_Groebner); });
+    c.bus << Base<B>::time_plus_aux(c.t0);
+    c.bus.flush();
+  }
+  static void report_sets(Call& c) {
+    Second::report(c.bus, c.m, [] { Preparation(dispatch_state<B>.memo_last_triang_sets); });
+    c.bus << Base<B>::time_plus_aux(c.t0);
+    c.bus.flush();
   }
 
-  /// The messages of this half that exist in this build only, or whose service is not there yet.
-  static bool unknown_here(Messages m) {
-    switch (m) {
-    // The integer build's change of ordering and its results.
-    case MSG_WZ_CHANGE:
-    case MSG_WZ_CHANGE_FIRST_POL:
-    case MSG_WZ_RMT_CHANGE:
-    case MSG_WZ_RMT_SEND_GLBASIS:
-    case MSG_WZ_RMT_SAVE_TXT_LEX:
-      return B::kPrimeField;
-    // The prime-field build's triangular decomposition.
-    case MSG_WZ_RMT_SAVE_TXT_LEXTRI:
-    case MSG_WZ_LEXTRI:
-    case MSG_WZ_RMT_LEXTRI:
-    case MSG_WZ_RMT_SEND_TRIANG:
-      return !B::kPrimeField;
-    default:
-      return false;
-    }
-  }
-
-  static void set_nb_var(Messages m, long long n, long long b) {
-    const long long extra = B::extra_vars();
-    const long long total = n + extra + B::extra_end_vars();
-    if (n < 1 || total > static_cast<long long>(qov::wz::forms::kNameSlots))
-      out_of_range(m, "variable count", n);
-    if (b < 0 || b > n)
-      out_of_range(m, "first block", b);
-    Dispatcher<B>::forget();
-    O::set_sucre(static_cast<unsigned>(total),
-                 m == MSG_WZ_set_nb_block ? static_cast<unsigned>(b + extra) : 0u);
-  }
-
-  static void set_vect(BUS& bus, Messages m) {
-    const long long k = word(bus);
-    if (k < 1 || k > kMaxPrimes)
-      out_of_range(m, "prime count", k);
-    std::vector<std::uint32_t> primes(static_cast<std::size_t>(k));
-    bus.lirei(primes.data(), primes.size() * sizeof(std::uint32_t));
-    if constexpr (!B::kPrimeField) {
-      Dispatcher<B>::forget();
-      set_VGF(static_cast<std::uint32_t>(k), primes.data());
-    }
-  }
-
-  static void list_variables(BUS& bus, Messages m) {
-    const long long count = static_cast<long long>(I::Exp::nvars()) - B::extra_end_vars() -
-                            static_cast<long long>(B::extra_vars());
-    for (long long i = 0; i < count; ++i) {
-      char* name = read_name(bus, m);
-      (void)Registry<B>::add_variable(name, 0);
-      delete[] name;
-    }
-    for (std::uint32_t i = 0; i < B::extra_end_vars() && i < kMaxTrailingNames; ++i)
-      if (state_of<B>.registry.memo_lvar[i])
-        (void)Registry<B>::add_variable(state_of<B>.registry.memo_lvar[i], 0);
-  }
-
-  static void send_variables(BUS& bus) {
-    const VariableRegistry& r = state_of<B>.registry;
-    std::uint32_t c = r.current_id_vars[0] + r.current_id_vars[1];
-    if (c > qov::wz::forms::kNameSlots)
-      c = qov::wz::forms::kNameSlots;
-    bus << static_cast<Messages>(c);
-    for (std::uint32_t i = 0; i < c; ++i) {
-      const char* name = B::names()[i];
-      bus.out_Atome(name ? name : "", 0);
-    }
-    bus.flush();
-  }
-
-  /// Normal form of p by the reduction basis, the non-zero ones collected (a copy, so that no
-  /// two holders share it); answers the normal form.
-  static P reduce_and_collect(P p, typename B::Coef& c) {
-    P r = O::normal_form(p, st().memo_last_reduc_Groebner, c);
-    if (r)
-      st().memo_list_reduc =
-          qov::fam::cons<I, typename I::List>(qov::fam::copy<I>(r), st().memo_list_reduc);
-    return r;
-  }
-
-  /// 25, 153 and 155 (integer build): the change of ordering of the last basis. The basis itself
-  /// is tested first, since the change of ordering ends the process on one that is not
-  /// zero-dimensional and the stored solution count may be stale (6 does not recount it): a
-  /// refused basis gives the empty list or the zero polynomial, and the server goes on.
-  static void change_order(BUS& bus, Messages m, float t0) {
+  /// MSG_WZ_CHANGE, MSG_WZ_CHANGE_FIRST_POL and MSG_WZ_RMT_CHANGE (integer build): the change
+  /// of ordering of the last basis. The basis itself is tested first, since the change of
+  /// ordering ends the process on one that is not zero-dimensional and the stored solution
+  /// count may be stale (MSG_WZ_Begin does not recount it): a refused basis gives the empty
+  /// list or the zero polynomial, and the server goes on.
+  static void change_order(Call& c) {
     if constexpr (!B::kPrimeField) {
       using Lex = qov::fam::BigLexpVgf;
       DispatchState<B>& s = st();
-      if (m == MSG_WZ_RMT_CHANGE)
-        verbose("Algorithme FGLM a partir de la derniere base !\n");
+      if (c.m == MSG_WZ_RMT_CHANGE)
+        Base<B>::verbose("Algorithme FGLM a partir de la derniere base !\n");
       const bool ok = zero_dim_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(s.memo_last_Groebner);
       if (ok)
         set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(I::Exp::nvars(), 0, 0);
       else
         Warning(" not a zero dimensinal system\n");
-      if (m == MSG_WZ_CHANGE_FIRST_POL) {
+      if (c.m == MSG_WZ_CHANGE_FIRST_POL) {
         Lex::Node* p =
             ok ? first_pol_degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(
                      s.memo_last_Groebner)
                : nullptr;
-        qov::fam::write_poly<Lex, true>(bus, p, 0);
-        bus << (delay() - t0);
-        bus.flush();
+        qov::fam::write_poly<Lex, true>(c.bus, p, 0);
+        c.bus << (delay() - c.t0);
+        c.bus.flush();
         qov::fam::Pool<Lex, Lex::Node>::give_chain(p); // not kept
         return;
       }
       Lex::List* l =
           ok ? degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(s.memo_last_Groebner)
              : nullptr;
-      if (m == MSG_WZ_RMT_CHANGE) {
+      if (c.m == MSG_WZ_RMT_CHANGE) {
         s.memo_lex_Groebner = l;
-        Output("Time %.2f sec\n", static_cast<double>(delay() - t0));
+        Output("Time %.2f sec\n", static_cast<double>(delay() - c.t0));
         return;
       }
-      qov::fam::write_list<Lex, true>(bus, l, 0);
-      bus << (delay() - t0);
-      bus.flush();
+      qov::fam::write_list<Lex, true>(c.bus, l, 0);
+      c.bus << (delay() - c.t0);
+      c.bus.flush();
       qov::fam::kill_all_list<Lex>(l); // not kept
     }
   }
 
-  // ---- file messages ----
-
-  /// A file name sent by the peer (a string item); the opener refuses the bad ones.
-  static std::unique_ptr<char[]> file_name(BUS& bus) {
-    return std::unique_ptr<char[]>(bus.read_Atome());
+  /// The triangular decomposition of the last basis (prime-field build).
+  static void lextri(Call& c) {
+    DispatchState<B>& s = st();
+    s.memo_last_triang_sets = B::decompose(s.memo_last_Groebner);
+    int sets = 0;
+    for (LL cell = s.memo_last_triang_sets; cell; cell = cell->next)
+      ++sets;
+    qov::fam::write_list_list<I, true>(c.bus, s.memo_last_triang_sets);
+    c.bus << (delay() - c.t0 + aux_cpu) << sets;
+    c.bus.flush();
   }
 
-  /// 129, 138: the last basis in protocol form into the named message file; the flag of 138
-  /// leaves the last variable out of every exponent.
-  static void save_binary(BUS& bus, Messages m) {
-    if (m == MSG_WZ_RMT_SAVE)
-      verbose("Sauver la dernier base de Groebner dans un fichier binaire\n");
-    const auto name = file_name(bus);
-    if (m == MSG_WZ_RMT_SAVE_HOMOG && want_verbose_remote)
-      Output("Sauver dans fichier binaire %s la base de Groebner (mode homog)\n", name.get());
-    const std::unique_ptr<WBUS> file = qov::rt::open_named_writer(name.get());
-    if (!file)
-      return;
-    qov::fam::write_list<I, true>(*file, st().memo_last_Groebner, m == MSG_WZ_RMT_SAVE_HOMOG);
-    file->kill();
-  }
-
-  /// 133: the named message file's messages carried out on its own channel (replies are
-  /// dropped there) up to its QUIT or its end, one load level deeper.
-  static void load(BUS& bus) {
-    verbose("parse le fichier: ");
-    const auto name = file_name(bus);
-    if (!Dispatcher<B>::may_nest(name.get()))
-      return;
-    qov::rt::NamedReader file(name.get());
-    if (!file.bus())
-      return;
-    Output("Load %s file\n", name.get());
-    Dispatcher<B>::replay(*file.bus());
-  }
-
-  /// 135: a message word and a list from the named file become the last basis, made monic.
-  static void load_basis(BUS& bus) {
-    const auto name = file_name(bus);
-    qov::rt::NamedReader file(name.get());
-    if (!file.bus())
-      return;
-    Output("Load gbasis from %s file\n", name.get());
-    L l = read_list(*file.bus());
-    Output("%u polynomes in memory\n", length(l));
-    st().memo_last_Groebner = qov::fam::monic_list<I>(l);
-    O::dim() = nb_solutions(st().memo_last_Groebner);
-    Output("Dim of basis = %d\n", O::dim());
-  }
-
-  /// 147, 149, 154, 157: value and a newline in Fortran form into the named file (trace: the
-  /// message's line, with the name).
-  template <class V> static void save_text(BUS& bus, const char* trace, V* value) {
-    const auto name = file_name(bus);
-    if (want_verbose_remote)
-      Output(trace, name.get());
-    std::FILE* f = qov::rt::open_named_stream(name.get(), qov::rt::Access::Write);
-    if (!f)
-      return;
-    Fortran_Print(f) << value << "\n";
-    if (std::fclose(f) != 0)
-      Perror("fclose(%s)", name.get());
-  }
-
-  // ---- the text source ----
-
-  /// Whether the text source is being read, in which case message m (which would close or
-  /// replace it under its reader) is reported and has no effect.
-  static bool source_busy(Messages m) {
-    if (st().source_reads == 0)
-      return false;
-    Erreur("The text source is being read: message %u ignored\n", static_cast<unsigned>(m));
-    return true;
-  }
-  /// Marks a read of the text source for its duration.
-  struct SourceRead {
-    SourceRead() { ++st().source_reads; }
-    ~SourceRead() { --st().source_reads; }
-    SourceRead(const SourceRead&) = delete;
-    SourceRead& operator=(const SourceRead&) = delete;
-  };
-  /// The header of the text source (variables, modulus, up to the action); a header that
-  /// changes the domain forgets what was computed under the old one.
-  static void read_source_header() {
-    const std::vector<std::uint32_t> before = O::domain_mark();
-    {
-      const SourceRead reading;
-      (void)HeaderReader<B>::init_file_parse(st().file_to_parse);
+  /// The shape form of the last basis (prime-field build).
+  static void gsl(Call& c) {
+    if constexpr (B::kPrimeField) {
+      Base<B>::out_list(c.bus, GSL_form(st().memo_last_Groebner));
+      c.bus << (delay() - c.t0);
+      c.bus.flush();
     }
-    if (O::domain_mark() != before)
-      Dispatcher<B>::forget();
   }
-  /// 159 and 160: the string item becomes the text source, its header read for 159.
-  static void open_string(BUS& bus, Messages m) {
-    std::unique_ptr<char[]> text(bus.read_Atome());
-    if (want_verbose_remote)
-      Output(m == MSG_WZ_RMT_OPEN_FILE_STRING
-                 ? "Ouverture d'une string en lecture de longueur(%u)\n"
-                 : "Reouverture d'une string en lecture de longueur(%u)\n",
-             static_cast<unsigned>(std::strlen(text.get())));
-    if (source_busy(m))
-      return;
-    Dispatcher<B>::close_text_source();
-    st().file_to_parse = String_or_File::from_string(text.get());
-    st().source_text = std::move(text);
-    if (m == MSG_WZ_RMT_OPEN_FILE_STRING)
-      read_source_header();
-  }
-
-  /// 139: the file the channel names becomes the text source, its header read. A name the
-  /// opener refuses, or a file that does not open, is reported there and leaves the source
-  /// closed; a compressed name is read through gzip.
-  static void open_file(BUS& bus, Messages m) {
-    verbose("Le fichier texte suivant est prepare pour la lecture (lecture des variables)\n");
-    const std::unique_ptr<char[]> name(bus.read_Atome());
-    if (source_busy(m))
-      return;
-    Dispatcher<B>::close_text_source();
-    std::FILE* f = qov::rt::open_named_stream(name.get(), qov::rt::Access::Read);
-    if (!f)
-      return;
-    st().file_to_parse = String_or_File::from_file(f);
-    Output("Open %s as a parse file\n", name.get());
-    read_source_header();
-  }
-
-  static int parse(BUS& bus, Messages& out, Messages m);
 };
 
-template <class B> int Impl<B>::parse(BUS& bus, Messages& out, Messages m) {
-  DispatchState<B>& s = st();
-  coef_ready();
-  if (m == MSG_WZ_UNKNOWN)
-    bus >> m;
-  out = m;
-  if (unknown_here(m)) {
-    unknown(m);
-    return 0;
-  }
-  const float t0 = delay();
-  switch (static_cast<std::uint32_t>(m)) {
-  case MSG_WZ_QUIT:
-  case MSG_WZ_GDMP:
-  case MSG_WZ_LAST_GDMP:
-  case MSG_WZ_INDEX:
-  case MSG_WZ_COMPUTE_SYZ:
-  case MSG_WZ_BASE:
-  case MSG_WZ_SET_INT:
-  case MSG_WZ_NEED_SORT:
-  case MSG_WZ_RMT_MAP_FGLM_NORMAL_FORM_LAST:
-    break;
-  case MSG_WZ_GSL: // the shape form in the prime-field build; accepted and ignored in the other
-    if constexpr (B::kPrimeField) {
-      out_list(bus, GSL_form(s.memo_last_Groebner));
-      bus << (delay() - t0);
-      bus.flush();
-    }
-    break;
+/// Pretend and recall: lists taken as bases without computing, and the stored results sent back.
+template <class B> struct Recall : Base<B> {
+  using typename Base<B>::I;
+  using typename Base<B>::L;
+  using typename Base<B>::LL;
+  using typename Base<B>::Terms;
+  using Base<B>::st;
 
-  // ---- set-up ----
-  case MSG_WZ_Begin:
-    s.memo_last_Groebner = qov::fam::read_list<I>(bus);
-    break;
-  case MSG_WZ_set_module: {
-    const long long p = word(bus);
-    Dispatcher<B>::forget();
-    if constexpr (B::kPrimeField)
-      (void)set_module_GFC(p);
-    else
-      set_vect_module_VGF(nullptr);
-    break;
-  }
-  case MSG_WZ_GF:
-    (void)word(bus);
-    break;
-  case MSG_WZ_set_nb_var:
-    set_nb_var(m, word(bus), 0);
-    break;
-  case MSG_WZ_set_nb_block: {
-    const long long n = word(bus);
-    set_nb_var(m, n, word(bus));
-    break;
-  }
-  case MSG_WZ_set_vect:
-    set_vect(bus, m);
-    break;
-  case MSG_WZ_set_offset:
-    (void)word(bus);
-    break;
-  case MSG_WZ_RMT_LIST_VARIABLES:
-    list_variables(bus, m);
-    break;
-  case MSG_WZ_slave:
-    want_slave = 1;
-    (void)word(bus);
-    break;
-  case MSG_WZ_NO_COMPUTE_NB_SOL:
-    want_compute_nb_sol = 0;
-    break;
-  case MSG_WZ_COMPUTE_NB_SOL:
-    want_compute_nb_sol = 1;
-    break;
-  case MSG_WZ_QUIET:
-    want_quiet = 1;
-    break;
-  case 191: { // no name: the output modes of a slave
-    (void)word(bus);
-    const long long v = word(bus);
-    want_quiet = want_pipe = want_fortran = 1;
-    want_pipe2 = v == 0 ? 0 : 1;
-    break;
-  }
-  case MSG_WZ_RMT_VERBOSE:
-    want_verbose_remote = !want_verbose_remote;
-    Output(want_verbose_remote ? "verbose est maintenant on\n" : "verbose est maintenant off\n");
-    break;
-  case MSG_WZ_LOOPBACK:
-    if (word(bus) == MSG_WZ_SYNC) {
-      bus << MSG_WZ_SYNC;
-      bus.flush();
+  /// MSG_WZ_PRETEND_GBASIS replies the solution count; MSG_WZ_RMT_PRETEND_GBASIS does not.
+  static void pretend_basis(Call& c) {
+    Messages w{};
+    c.bus >> w;
+    const bool reply = c.m == MSG_WZ_PRETEND_GBASIS;
+    if (!reply)
+      Base<B>::verbose("Lire sur le bus une liste de polynomes et on admet que c'est une base de "
+                       "Groebner\n");
+    L l = qov::fam::monic_list<I>(qov::fam::read_list<I>(c.bus));
+    st().memo_last_Groebner = l;
+    B::dim_of_basis() = Base<B>::nb_solutions(l);
+    if (reply) {
+      c.bus << B::dim_of_basis();
+      c.bus.flush();
     }
-    break;
+  }
 
-  // ---- computations that reply ----
-  case MSG_WZ_GROEBNER:
-  case MSG_WZ_PGROEBNER: {
-    char* host = nullptr;
-    int port = 0;
-    if (m == MSG_WZ_PGROEBNER) {
-      host = read_name(bus, m);
-      bus >> port;
-    }
-    int v = 0;
-    bus >> v;
-    L l = read_list(bus);
-    s.memo_last_Groebner = basis(l, v);
-    out_list(bus, s.memo_last_Groebner);
-    if (m == MSG_WZ_PGROEBNER) {
-      bus.flush(); // the list goes out before the report
-      Lib.stream = second_stream(host, port);
-      delete[] host;
-      Preparation(s.memo_last_Groebner);
-      std::fflush(Lib.stream);
-    }
-    bus << time_plus_aux(t0) << O::dim();
-    bus.flush();
-    break;
-  }
-  case MSG_WZ_PRETEND_GBASIS:
-  case MSG_WZ_RMT_PRETEND_GBASIS: {
+  static void pretend_sets(Call& c) {
     Messages w{};
-    bus >> w;
-    if (m == MSG_WZ_RMT_PRETEND_GBASIS)
-      verbose("Lire sur le bus une liste de polynomes et on admet que c'est une base de "
-              "Groebner\n");
-    L l = qov::fam::monic_list<I>(qov::fam::read_list<I>(bus));
-    s.memo_last_Groebner = l;
-    O::dim() = nb_solutions(l);
-    if (m == MSG_WZ_PRETEND_GBASIS) {
-      bus << O::dim();
-      bus.flush();
-    }
-    break;
-  }
-  case MSG_WZ_NORMAL_FORM:
-  case MSG_WZ_FAST_NORMAL_FORM: {
-    P p = read_poly(bus);
-    typename B::Coef c1 = O::zero();
-    typename B::Coef c2 = O::zero();
-    P r = m == MSG_WZ_NORMAL_FORM ? O::normal_form(p, s.memo_last_Groebner, c1)
-                                  : O::fast_normal_form(p, s.memo_last_Groebner, c1, c2);
-    qov::fam::write_poly<I, true>(bus, r, 0);
-    bus << (delay() - t0);
-    bus.flush();
-    Terms::give_chain(r);
-    break;
-  }
-  case MSG_WZ_FGLM:
-    s.memo_last_Groebner = FGLM(s.memo_last_Groebner);
-    bus << 0;
-    bus.flush();
-    break;
-  case MSG_WZ_PRETEND_TRIANGSETS: {
-    Messages w{};
-    bus >> w;
-    LL ll = qov::fam::read_list_list<I>(bus);
+    c.bus >> w;
+    LL ll = qov::fam::read_list_list<I>(c.bus);
     int sets = 0;
-    for (LL c = ll; c; c = c->next, ++sets)
-      c->element = qov::fam::monic_list<I>(c->element);
+    for (LL cell = ll; cell; cell = cell->next, ++sets)
+      cell->element = qov::fam::monic_list<I>(cell->element);
     Pretty << "Pretend triangular sets arg: -> " << ll << "\n";
-    s.memo_last_triang_sets = ll;
-    bus << sets;
-    bus.flush();
-    break;
-  }
-  case MSG_WZ_FN_HILBERT:
-  case MSG_WZ_RMT_HILBERT: {
-    if (m == MSG_WZ_RMT_HILBERT)
-      verbose("Calcul de la fonction de Hilbert de la derniere base calculee\n");
-    int level = 0;
-    bus >> level;
-    O::verboselevel() = level;
-    typename O::H* r = nullptr;
-    std::int32_t dim = 0;
-    std::int32_t deg = 0;
-    typename O::H* n = compute_Hilbert(s.memo_last_Groebner, r, dim, deg);
-    const float t = delay() - t0;
-    if (m == MSG_WZ_FN_HILBERT) {
-      O::out_hilbert(bus, r, dim, deg);
-      bus << t;
-      bus.flush();
-    } else {
-      Output("Hilbert time %.2f sec dim= %d deg= %d \n", static_cast<double>(t), dim, deg);
-    }
-    // R may be N itself: each chain is given back once.
-    if (r != n)
-      O::kill_hilbert(r);
-    O::kill_hilbert(n);
-    break;
-  }
-  case MSG_WZ_CYCLIC: {
-    const long long n = word(bus);
-    if (n < 1 || n > static_cast<long long>(I::Exp::nvars()))
-      out_of_range(m, "cyclic size", n);
-    L l = qov::fam::cyclic_list<I>(static_cast<int>(n), false);
-    aux_cpu = 0;
-    out_list(bus, l);
-    bus.flush();
-    break;
-  }
-  case MSG_WZ_PGROEBNER2:
-    report(bus, m, [&] { Preparation(s.memo_last_Groebner); });
-    bus << time_plus_aux(t0);
-    bus.flush();
-    break;
-  case MSG_WZ_LPGROEBNER:
-    report(bus, m, [&] { Preparation(s.memo_last_triang_sets); });
-    bus << time_plus_aux(t0);
-    bus.flush();
-    break;
-
-  case MSG_WZ_CHANGE:
-  case MSG_WZ_CHANGE_FIRST_POL:
-  case MSG_WZ_RMT_CHANGE:
-    change_order(bus, m, t0);
-    break;
-
-  case MSG_WZ_LEXTRI: {
-    s.memo_last_triang_sets = O::decompose(s.memo_last_Groebner);
-    int sets = 0;
-    for (LL c = s.memo_last_triang_sets; c; c = c->next)
-      ++sets;
-    qov::fam::write_list_list<I, true>(bus, s.memo_last_triang_sets);
-    bus << (delay() - t0 + aux_cpu) << sets;
-    bus.flush();
-    break;
+    st().memo_last_triang_sets = ll;
+    c.bus << sets;
+    c.bus.flush();
   }
 
-  // ---- replies of stored results ----
-  case MSG_WZ_RMT_SEND_GBASIS:
-    out_list(bus, s.memo_last_Groebner);
-    bus << s.memo_last_time_Groebner << O::dim();
-    bus.flush();
-    break;
-  case MSG_WZ_RMT_SEND_GLBASIS:
-    qov::fam::write_list<qov::fam::BigLexpVgf, true>(bus, s.memo_lex_Groebner, 0);
-    bus << s.memo_last_time_Groebner << O::dim();
-    bus.flush();
-    break;
-  case MSG_WZ_RMT_SEND_TRIANG:
-    qov::fam::write_list_list<I, true>(bus, s.memo_last_triang_sets);
-    bus << s.memo_last_time_Groebner;
-    bus.flush();
-    break;
-  case MSG_WZ_RMT_SEND_LAST_POL:
-    qov::fam::write_poly<I, true>(bus, s.last_pol, 0);
+  static void pretend_last(Call& c) {
+    DispatchState<B>& s = st();
+    Base<B>::verbose("La derniere liste de polynomes est transformee en base de Groebner sans "
+                     "verification\n");
+    s.last_lpol = qov::fam::monic_list<I>(by_leading<I>(s.last_lpol));
+    s.memo_last_Groebner = qov::fam::copy_list<I>(s.last_lpol);
+    B::dim_of_basis() = Base<B>::nb_solutions(s.memo_last_Groebner);
+    s.memo_last_time_Groebner = delay() - c.t0;
+  }
+
+  static void send_basis(Call& c) {
+    Base<B>::out_list(c.bus, st().memo_last_Groebner);
+    c.bus << st().memo_last_time_Groebner << B::dim_of_basis();
+    c.bus.flush();
+  }
+  static void send_lex_basis(Call& c) {
+    qov::fam::write_list<qov::fam::BigLexpVgf, true>(c.bus, st().memo_lex_Groebner, 0);
+    c.bus << st().memo_last_time_Groebner << B::dim_of_basis();
+    c.bus.flush();
+  }
+  static void send_sets(Call& c) {
+    qov::fam::write_list_list<I, true>(c.bus, st().memo_last_triang_sets);
+    c.bus << st().memo_last_time_Groebner;
+    c.bus.flush();
+  }
+  static void send_last_pol(Call& c) {
+    DispatchState<B>& s = st();
+    qov::fam::write_poly<I, true>(c.bus, s.last_pol, 0);
     Terms::give_chain(s.last_pol);
     s.last_pol = nullptr;
-    bus << s.memo_last_time_Groebner;
-    bus.flush();
-    break;
-  case MSG_WZ_RMT_SEND_LAST_LPOL:
-    out_list(bus, s.last_lpol);
-    bus.flush();
-    break;
-  case MSG_WZ_RMT_SEND_DIMENSION:
-    bus << O::dim();
-    bus.flush();
-    break;
-  case MSG_WZ_RMT_SEND_VARIABLES:
-    send_variables(bus);
-    break;
+    c.bus << s.memo_last_time_Groebner;
+    c.bus.flush();
+  }
+  static void send_last_list(Call& c) {
+    Base<B>::out_list(c.bus, st().last_lpol);
+    c.bus.flush();
+  }
+  static void send_dimension(Call& c) {
+    c.bus << B::dim_of_basis();
+    c.bus.flush();
+  }
+  static void send_variables(Call& c) {
+    const VariableRegistry& r = state_of<B>.registry;
+    std::uint32_t count = r.current_id_vars[0] + r.current_id_vars[1];
+    if (count > qov::wz::forms::kNameSlots)
+      count = qov::wz::forms::kNameSlots;
+    c.bus << static_cast<Messages>(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const char* name = B::names()[i];
+      c.bus.out_Atome(name ? name : "", 0);
+    }
+    c.bus.flush();
+  }
+};
 
-  // ---- remote control ----
-  case MSG_WZ_RMT_GROEBNER: {
+/// Remote control: computations on the stored state without reply, their results in the log.
+template <class B> struct Remote : Base<B> {
+  using typename Base<B>::I;
+  using typename Base<B>::L;
+  using typename Base<B>::P;
+  using typename Base<B>::Lists;
+  using typename Base<B>::Terms;
+  using Base<B>::st;
+  using Base<B>::verbose;
+
+  static std::uint32_t degree(const typename I::Node* p) {
+    return p ? I::Exp::degree(p->exp()) : 0;
+  }
+  static int last_var() { return static_cast<int>(I::Exp::nvars()) - 1; }
+
+  /// Normal form of p by the reduction basis, the non-zero ones collected (a copy, so that no
+  /// two holders share it); answers the normal form.
+  static P reduce_and_collect(P p, typename B::Coef& k) {
+    DispatchState<B>& s = st();
+    P r = B::normal_form(p, s.memo_last_reduc_Groebner, k);
+    if (r)
+      s.memo_list_reduc =
+          qov::fam::cons<I, typename I::List>(qov::fam::copy<I>(r), s.memo_list_reduc);
+    return r;
+  }
+
+  static void groebner(Call& c) {
     int v = 0;
-    bus >> v;
+    c.bus >> v;
     Messages w{};
-    bus >> w;
+    c.bus >> w;
     if (want_verbose_remote)
       Output("Calcul de la base de groebner debug=%d\n", v);
-    L l = qov::fam::read_list<I>(bus);
+    L l = qov::fam::read_list<I>(c.bus);
     if (want_homog_before_compute)
-      l = homog_d(l, static_cast<int>(I::Exp::nvars()) - 1);
-    s.memo_last_Groebner = basis(l, v);
-    s.memo_last_time_Groebner = time_plus_aux(t0);
-    break;
+      l = homog_d(l, last_var());
+    st().memo_last_Groebner = Base<B>::basis(l, v);
+    st().memo_last_time_Groebner = Base<B>::time_plus_aux(c.t0);
   }
-  case MSG_WZ_RMT_RECOMPUTE: {
+
+  static void recompute(Call& c) {
+    DispatchState<B>& s = st();
     if (want_verbose_remote)
       Output("Ajoute a la base de groebner courrante la Liste Reduction %s et recalcule une base "
              "de Groebner\n",
              want_homog_before_compute ? "homogene" : "");
     int v = 0;
-    bus >> v;
-    Output("Add %u polynoms\n", length(s.memo_list_reduc));
+    c.bus >> v;
+    Output("Add %u polynoms\n", Base<B>::length(s.memo_list_reduc));
     if (want_homog_before_compute)
-      s.memo_list_reduc = homog_d(s.memo_list_reduc, static_cast<int>(I::Exp::nvars()) - 1);
+      s.memo_list_reduc = homog_d(s.memo_list_reduc, last_var());
     L l = Lists::append(s.memo_last_Groebner, s.memo_list_reduc);
     s.memo_list_reduc = nullptr;
-    s.memo_last_Groebner = basis(l, v);
-    Output("Time %.2f sec, dim = %d\n", static_cast<double>(time_plus_aux(t0)), O::dim());
-    break;
+    s.memo_last_Groebner = Base<B>::basis(l, v);
+    Output("Time %.2f sec, dim = %d\n", static_cast<double>(Base<B>::time_plus_aux(c.t0)),
+           B::dim_of_basis());
   }
-  case MSG_WZ_RMT_NORMAL_FORM: {
-    P p = read_poly(bus);
+
+  static void normal_form(Call& c) {
+    P p = Base<B>::read_poly(c.bus);
     verbose("Forme normale d'un polynome par Liste Reduction\n");
     const std::uint32_t d1 = degree(p);
-    typename B::Coef c = O::zero();
-    P r = reduce_and_collect(p, c);
+    typename B::Coef k = B::zero();
+    P r = reduce_and_collect(p, k);
     Output("%s 0 (deg %u -> deg %u)\n", r ? "<>" : "=", d1, degree(r));
-    Output("Time %2f sec\n", static_cast<double>(delay() - t0));
+    Output("Time %2f sec\n", static_cast<double>(delay() - c.t0));
     Terms::give_chain(r);
-    break;
   }
-  case MSG_WZ_RMT_NORMAL_FORM_LAST:
+
+  static void normal_form_last(Call& c) {
+    DispatchState<B>& s = st();
     verbose("Forme normale du dernier polynome par Liste Reduction\n");
     s.last_pol = reduce_and_collect(s.last_pol, s.last_pol_coef);
-    s.memo_last_time_Groebner = delay() - t0;
-    break;
-  case MSG_WZ_RMT_MAP_NORMAL_FORM_LAST: {
+    s.memo_last_time_Groebner = delay() - c.t0;
+  }
+
+  static void map_normal_form_last(Call& c) {
+    DispatchState<B>& s = st();
     verbose("Map normalform(.,Liste Reduction) sur la derniere liste\n");
-    for (L c = s.last_lpol; c; c = c->next) {
-      typename B::Coef k = O::zero();
-      P r = O::normal_form(c->element, s.memo_last_reduc_Groebner, k);
-      c->element = nullptr;
+    for (L cell = s.last_lpol; cell; cell = cell->next) {
+      typename B::Coef k = B::zero();
+      P r = B::normal_form(cell->element, s.memo_last_reduc_Groebner, k);
+      cell->element = nullptr;
       if (r) {
         s.memo_list_reduc = qov::fam::cons<I, typename I::List>(r, s.memo_list_reduc);
         Outputc('+');
@@ -809,135 +495,213 @@ template <class B> int Impl<B>::parse(BUS& bus, Messages& out, Messages m) {
         Outputc('*');
       }
     }
-    Output("Time %2f sec\n", static_cast<double>(delay() - t0));
+    Output("Time %2f sec\n", static_cast<double>(delay() - c.t0));
     Lists::give_chain(s.last_lpol);
     s.last_lpol = nullptr;
-    break;
   }
-  case MSG_WZ_RMT_PRETEND_GBASIS_LAST:
-    verbose("La derniere liste de polynomes est transformee en base de Groebner sans "
-            "verification\n");
-    s.last_lpol = qov::fam::monic_list<I>(sorted(s.last_lpol));
-    s.memo_last_Groebner = qov::fam::copy_list<I>(s.last_lpol);
-    O::dim() = nb_solutions(s.memo_last_Groebner);
-    s.memo_last_time_Groebner = delay() - t0;
-    break;
-  case MSG_WZ_RMT_COMPUTE_GBASIS_LAST: {
+
+  static void compute_last(Call& c) {
+    DispatchState<B>& s = st();
     verbose("Calcule la base de Groebner de la derniere liste de polynomes\n");
     L l = s.last_lpol;
     if (want_homog_before_compute)
-      l = homog_d(l, static_cast<int>(I::Exp::nvars()) - 1);
-    s.memo_last_Groebner = O::groebner(l, 0, 0);
+      l = homog_d(l, last_var());
+    s.memo_last_Groebner = B::groebner(l, 0, 0);
     s.last_lpol = qov::fam::copy_list<I>(s.memo_last_Groebner);
-    s.memo_last_time_Groebner = time_plus_aux(t0);
-    break;
+    s.memo_last_time_Groebner = Base<B>::time_plus_aux(c.t0);
   }
-  case MSG_WZ_RMT_LEXTRI:
-    s.memo_last_triang_sets = O::decompose(s.memo_last_Groebner);
-    s.memo_last_time_Groebner = delay() - t0;
-    break;
-  case MSG_WZ_RMT_DEHOMOG:
+
+  static void lextri(Call& c) {
+    st().memo_last_triang_sets = B::decompose(st().memo_last_Groebner);
+    st().memo_last_time_Groebner = delay() - c.t0;
+  }
+  static void dehomog(Call&) {
     verbose("Desomogeneise la derniere base de groebner\n");
-    s.memo_last_Groebner = de_homog_d(s.memo_last_Groebner, static_cast<int>(I::Exp::nvars()) - 1);
-    break;
-  case MSG_WZ_RMT_HOMOG:
+    st().memo_last_Groebner = de_homog_d(st().memo_last_Groebner, last_var());
+  }
+  static void homog(Call&) {
     verbose("Flag a homogeneiser <- TRUE\n");
     want_homog_before_compute = 1;
-    break;
-  case MSG_WZ_RMT_USE_AS_REDUC:
+  }
+  static void use_as_reduc(Call&) {
     verbose("Liste Reduction <- Derniere base de groebner\n");
-    s.memo_last_reduc_Groebner = qov::fam::copy_list<I>(s.memo_last_Groebner);
-    break;
-  case MSG_WZ_RMT_REVERSE_REDUC:
+    st().memo_last_reduc_Groebner = qov::fam::copy_list<I>(st().memo_last_Groebner);
+  }
+  static void reverse_reduc(Call&) {
     verbose("Liste Reduction <- reverse(Liste reduction)\n");
-    s.memo_last_reduc_Groebner = qov::fam::reverse<I>(s.memo_last_reduc_Groebner);
-    break;
-  case MSG_WZ_RMT_SORT_LAST:
+    st().memo_last_reduc_Groebner = qov::fam::reverse<I>(st().memo_last_reduc_Groebner);
+  }
+  static void sort_last(Call&) {
     verbose("Trier la derniere liste de polynomes\n");
-    s.last_lpol = sorted(s.last_lpol);
-    break;
-  case MSG_WZ_RMT_SEE_LAST:
+    st().last_lpol = by_leading<I>(st().last_lpol);
+  }
+  static void see_last(Call&) {
     verbose("Affichage sous forme fortran de la derniere liste et du dernier polynome\n");
-    Fortran << "last pol " << s.last_pol << "\n"
-            << "last lpol " << s.last_lpol << "\n";
-    break;
-  // ---- files ----
-  case MSG_WZ_RMT_SAVE:
-  case MSG_WZ_RMT_SAVE_HOMOG:
-    save_binary(bus, m);
-    break;
-  case MSG_WZ_RMT_LOAD:
-    load(bus);
-    break;
-  case MSG_WZ_RMT_LOAD_GBASIS:
-    load_basis(bus);
-    break;
-  case MSG_WZ_RMT_SAVE_TXT_REDUC:
-    save_text(bus, "Affichage fortran dans fichier %s de Liste Reduction\n", s.memo_list_reduc);
-    break;
-  case MSG_WZ_RMT_SAVE_TXT_GBASIS:
-    save_text(bus, "Affichage fortran dans fichier %s de la derniere base de Groebner\n",
-              s.memo_last_Groebner);
-    break;
-  case MSG_WZ_RMT_SAVE_TXT_LEX:
-    save_text(bus, "Affichage fortran dans fichier %s de la derniere base lex (FGLM)\n",
-              s.memo_lex_Groebner);
-    break;
-  case MSG_WZ_RMT_SAVE_TXT_LEXTRI:
-    save_text(bus, "Affichage fortran dans fichier %s des derniers ensembles triangulaires\n",
-              s.memo_last_triang_sets);
-    break;
-  case MSG_WZ_RMT_OPEN_FILE:
-    open_file(bus, m);
-    break;
-  case MSG_WZ_RMT_OPEN_FILE_STRING:
-  case MSG_WZ_RMT_REOPEN_FILE_STRING:
-    open_string(bus, m);
-    break;
-  case MSG_WZ_RMT_READ_POLY_FROM_FILE: {
-    verbose("Lit dans le fichier texte un polynome\n");
-    const SourceRead reading;
-    s.last_pol = Parser<B>::read_item(s.file_to_parse).poly;
-    break;
+    Fortran << "last pol " << st().last_pol << "\n"
+            << "last lpol " << st().last_lpol << "\n";
   }
-  case MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE: {
-    verbose("Lit dans le fichier texte une liste de  polynomes\n");
-    {
-      const SourceRead reading;
-      s.last_lpol = Parser<B>::parse_list(s.file_to_parse);
-    }
-    if (want_verbose_remote)
-      Output("%d polynomes dans la liste\n", static_cast<int>(length(s.last_lpol)));
-    break;
-  }
-  case MSG_WZ_RMT_CLOSE_FILE:
-    verbose("Fermeture du fichier de lecture\n");
-    if (!source_busy(m))
-      Dispatcher<B>::close_text_source();
-    break;
 
-  case MSG_WZ_RMT_QUIT:
+  /// The end of the server: the second channel flushed, then the normal end.
+  [[noreturn]] static void quit(Call&) {
     verbose("exit du programme !\n");
-    if (WBUS* save = state_of<B>.options.bin_save_file) {
-      save->kill();
-      delete save;
-      state_of<B>.options.bin_save_file = nullptr;
-    }
-    if (s.second_stream)
-      std::fflush(s.second_stream);
-    qov::rt::exit_process(0);
-
-  default:
-    unknown(m);
-    break;
+    if (st().second_stream)
+      std::fflush(st().second_stream);
+    Signals<B>::finish();
   }
-  return 0;
-}
+};
+
+/// The builds a message exists in; in the other it is an unknown message.
+enum class In { kBoth, kIntBuild, kPrimeBuild };
+
+struct Row {
+  Messages m;
+  Handler handler;
+  In in = In::kBoth;
+};
+
+/// Table size: every message number the dispatcher knows is below it.
+constexpr std::size_t kMessageSlots = 192;
+
+/// The table from message number to handler of build B; a number without a row is unknown.
+template <class B> struct Table {
+  using S = SetUp<B>;
+  using C = Replies<B>;
+  using R = Recall<B>;
+  using X = Remote<B>;
+  using T = TextSource<B>;
+  using F = Files<B>;
+
+  static constexpr Row kRows[] = {
+      // Accepted and doing nothing.
+      {MSG_WZ_QUIT, &S::ignore},
+      {MSG_WZ_GDMP, &S::ignore},
+      {MSG_WZ_LAST_GDMP, &S::ignore},
+      {MSG_WZ_INDEX, &S::ignore},
+      {MSG_WZ_COMPUTE_SYZ, &S::ignore},
+      {MSG_WZ_BASE, &S::ignore},
+      {MSG_WZ_SET_INT, &S::ignore},
+      {MSG_WZ_NEED_SORT, &S::ignore},
+      {MSG_WZ_RMT_MAP_FGLM_NORMAL_FORM_LAST, &S::ignore},
+      {MSG_WZ_GSL, &S::ignore, In::kIntBuild},
+      // Set-up.
+      {MSG_WZ_Begin, &S::begin},
+      {MSG_WZ_set_module, &S::set_module},
+      {MSG_WZ_GF, &S::ignore_word},
+      {MSG_WZ_set_nb_var, &S::set_nb_var},
+      {MSG_WZ_set_nb_block, &S::set_nb_block},
+      {MSG_WZ_set_vect, &S::set_vect},
+      {MSG_WZ_set_offset, &S::ignore_word},
+      {MSG_WZ_RMT_LIST_VARIABLES, &S::list_variables},
+      {MSG_WZ_slave, &S::slave},
+      {MSG_WZ_NO_COMPUTE_NB_SOL, &S::compute_nb_sol},
+      {MSG_WZ_COMPUTE_NB_SOL, &S::compute_nb_sol},
+      {MSG_WZ_QUIET, &S::quiet},
+      {kMsgSlaveOutputModes, &S::output_modes},
+      {MSG_WZ_RMT_VERBOSE, &S::verbose_toggle},
+      {MSG_WZ_LOOPBACK, &S::loopback},
+      // Computations that reply.
+      {MSG_WZ_GROEBNER, &C::groebner},
+      {MSG_WZ_PGROEBNER, &C::groebner},
+      {MSG_WZ_NORMAL_FORM, &C::normal_form},
+      {MSG_WZ_FAST_NORMAL_FORM, &C::normal_form},
+      {MSG_WZ_FGLM, &C::fglm},
+      {MSG_WZ_FN_HILBERT, &C::hilbert},
+      {MSG_WZ_RMT_HILBERT, &C::hilbert},
+      {MSG_WZ_CYCLIC, &C::cyclic},
+      {MSG_WZ_PGROEBNER2, &C::report_basis},
+      {MSG_WZ_LPGROEBNER, &C::report_sets},
+      {MSG_WZ_CHANGE, &C::change_order, In::kIntBuild},
+      {MSG_WZ_CHANGE_FIRST_POL, &C::change_order, In::kIntBuild},
+      {MSG_WZ_RMT_CHANGE, &C::change_order, In::kIntBuild},
+      {MSG_WZ_GSL, &C::gsl, In::kPrimeBuild},
+      {MSG_WZ_LEXTRI, &C::lextri, In::kPrimeBuild},
+      // Pretend and recall.
+      {MSG_WZ_PRETEND_GBASIS, &R::pretend_basis},
+      {MSG_WZ_RMT_PRETEND_GBASIS, &R::pretend_basis},
+      {MSG_WZ_PRETEND_TRIANGSETS, &R::pretend_sets},
+      {MSG_WZ_RMT_PRETEND_GBASIS_LAST, &R::pretend_last},
+      {MSG_WZ_RMT_SEND_GBASIS, &R::send_basis},
+      {MSG_WZ_RMT_SEND_GLBASIS, &R::send_lex_basis, In::kIntBuild},
+      {MSG_WZ_RMT_SEND_TRIANG, &R::send_sets, In::kPrimeBuild},
+      {MSG_WZ_RMT_SEND_LAST_POL, &R::send_last_pol},
+      {MSG_WZ_RMT_SEND_LAST_LPOL, &R::send_last_list},
+      {MSG_WZ_RMT_SEND_DIMENSION, &R::send_dimension},
+      {MSG_WZ_RMT_SEND_VARIABLES, &R::send_variables},
+      // Remote control.
+      {MSG_WZ_RMT_GROEBNER, &X::groebner},
+      {MSG_WZ_RMT_RECOMPUTE, &X::recompute},
+      {MSG_WZ_RMT_NORMAL_FORM, &X::normal_form},
+      {MSG_WZ_RMT_NORMAL_FORM_LAST, &X::normal_form_last},
+      {MSG_WZ_RMT_MAP_NORMAL_FORM_LAST, &X::map_normal_form_last},
+      {MSG_WZ_RMT_COMPUTE_GBASIS_LAST, &X::compute_last},
+      {MSG_WZ_RMT_LEXTRI, &X::lextri, In::kPrimeBuild},
+      {MSG_WZ_RMT_DEHOMOG, &X::dehomog},
+      {MSG_WZ_RMT_HOMOG, &X::homog},
+      {MSG_WZ_RMT_USE_AS_REDUC, &X::use_as_reduc},
+      {MSG_WZ_RMT_REVERSE_REDUC, &X::reverse_reduc},
+      {MSG_WZ_RMT_SORT_LAST, &X::sort_last},
+      {MSG_WZ_RMT_SEE_LAST, &X::see_last},
+      {MSG_WZ_RMT_QUIT, &X::quit},
+      // The text source.
+      {MSG_WZ_RMT_OPEN_FILE, &T::open_file},
+      {MSG_WZ_RMT_OPEN_FILE_STRING, &T::open_string},
+      {MSG_WZ_RMT_REOPEN_FILE_STRING, &T::open_string},
+      {MSG_WZ_RMT_READ_POLY_FROM_FILE, &T::read_poly},
+      {MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE, &T::read_list},
+      {MSG_WZ_RMT_CLOSE_FILE, &T::close},
+      // Files.
+      {MSG_WZ_RMT_SAVE, &F::save},
+      {MSG_WZ_RMT_SAVE_HOMOG, &F::save},
+      {MSG_WZ_RMT_LOAD, &F::load},
+      {MSG_WZ_RMT_LOAD_GBASIS, &F::load_basis},
+      {MSG_WZ_RMT_SAVE_TXT_REDUC, &F::save_text},
+      {MSG_WZ_RMT_SAVE_TXT_GBASIS, &F::save_text},
+      {MSG_WZ_RMT_SAVE_TXT_LEX, &F::save_text, In::kIntBuild},
+      {MSG_WZ_RMT_SAVE_TXT_LEXTRI, &F::save_text, In::kPrimeBuild},
+  };
+
+  /// The rows of this build by message number. A row out of range, or a number given two rows
+  /// in one build, does not compile.
+  static constexpr std::array<Handler, kMessageSlots> make() {
+    std::array<Handler, kMessageSlots> t{};
+    for (const Row& r : kRows) {
+      if (r.in == (B::kPrimeField ? In::kIntBuild : In::kPrimeBuild))
+        continue;
+      if (r.m >= kMessageSlots || t[r.m] != nullptr)
+        throw "a message out of the table, or listed twice";
+      t[r.m] = r.handler;
+    }
+    return t;
+  }
+  static constexpr std::array<Handler, kMessageSlots> kHandlers = make();
+
+  [[nodiscard]] static Handler find(Messages m) {
+    return m < kMessageSlots ? kHandlers[m] : nullptr;
+  }
+};
 
 } // namespace
+} // namespace qov::server::dispatch
+
+namespace qov::server {
 
 template <class B> int Dispatcher<B>::parse(BUS& bus, Messages& out, Messages m) {
-  return Impl<B>::parse(bus, out, m);
+  DispatchState<B>& s = dispatch_state<B>;
+  if (!s.coef_made) {
+    s.last_pol_coef = B::zero();
+    s.coef_made = true;
+  }
+  if (m == MSG_WZ_UNKNOWN)
+    bus >> m;
+  out = m;
+  const dispatch::Handler handler = dispatch::Table<B>::find(m);
+  if (!handler) {
+    Pretty << "unknown msg " << static_cast<unsigned>(m) << " " << C__debugMessages(m) << "\n";
+    return 0;
+  }
+  dispatch::Call call{bus, m, delay()};
+  handler(call);
+  return 0;
 }
 
 template <class B> void Dispatcher<B>::replay(BUS& bus) {

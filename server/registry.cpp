@@ -12,7 +12,10 @@ namespace qov::server {
 template <class B> char* Registry<B>::copy_name(const char* name) {
   // The copies are never given back (the allocator may not take them): a name met again, by a
   // second header read say, gets its first copy.
-  std::vector<char*>& copies = state_of<B>.registry.copies;
+  std::vector<char*>*& held = state_of<B>.registry.copies;
+  if (held == nullptr)
+    held = new std::vector<char*>;
+  std::vector<char*>& copies = *held;
   const auto at =
       std::lower_bound(copies.begin(), copies.end(), name,
                        [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });

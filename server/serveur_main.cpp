@@ -1,9 +1,10 @@
-// The servers' main program, once for both builds. Each build's family and package names are
-// reached through MainOps<B>, thin forwarders to that build's fixed names (serveur_run.h); the
-// actions other than the basis are in actions.cpp.
+// The servers' main program, once for both builds. Each build's own names are reached through
+// its traits (build_traits.h); the actions other than the basis are in actions.cpp.
 #include "server/serveur_main.h"
 
 #include "server/actions.h"
+#include "server/header.h"
+#include "server/parser.h"
 #include "server/serveur_run.h"
 
 #include <cerrno>
@@ -32,8 +33,8 @@ long positive_decimal(const char* word, long limit) {
 
 template <class B> struct Main : Run<B> {
   using Base = Run<B>;
-  using Ops = MainOps<B>;
-  using List = typename Ops::List;
+  using I = typename B::Family;
+  using List = typename B::L;
   using Base::can_change_order;
   using Base::display;
   using Base::finish;
@@ -77,7 +78,7 @@ template <class B> struct Main : Run<B> {
         bus >> m;
       }
       Signals<B>::safe_point();
-      Ops::replay_message(bus, out, m);
+      (void)Dispatcher<B>::parse(bus, out, m);
     }
   }
 
@@ -131,13 +132,13 @@ template <class B> struct Main : Run<B> {
     } else {
       stream = ouvrir(name, "r");
       source = String_or_File::from_file(stream);
-      action = Ops::init_file_parse(source);
-      list = Ops::parse(source);
+      action = HeaderReader<B>::init_file_parse(source);
+      list = Parser<B>::parse_list(source);
     }
     if (const char* extra = options().extra_pol) {
       const std::string text = std::string("[") + extra + "]";
       String_or_File extra_source = String_or_File::from_string(text.c_str());
-      list = Ops::append(list, Ops::parse(extra_source));
+      list = qov::fam::Pool<I, typename I::List>::append(list, Parser<B>::parse_list(extra_source));
     }
     const float t0 = delay();
     if (action == 'b')
@@ -156,7 +157,7 @@ template <class B> struct Main : Run<B> {
 
   static void action_b(List list, float t0) {
     if (!options().want_pretend_gbasis)
-      list = Ops::groebner(list);
+      list = B::groebner(list, 0, 0);
     const float t1 = delay();
     Signals<B>::safe_point();
     want_to_save = 1;
@@ -166,15 +167,15 @@ template <class B> struct Main : Run<B> {
     List result = list;
     if (poly_are_on_command_line) {
       result = nullptr;
-      for (List c = Ops::import(poly_are_on_command_line); c; c = c->next) {
+      for (List c = Parser<B>::import_list(poly_are_on_command_line); c; c = c->next) {
         typename B::Coef m{};
-        auto* form = Ops::normal_form(c->element, list, m);
-        result = qov::fam::cons<typename B::Family>(Ops::constant(m), result);
+        auto* form = B::gc_normal_form(c->element, list, m);
+        result = qov::fam::cons<typename B::Family>(qov::fam::constant<I>(m), result);
         result = qov::fam::cons<typename B::Family>(form, result);
       }
     }
     if (const int v = state_of<B>.parser.want_eval_var_one; v >= 0)
-      result = Ops::eval_var_one(result, v);
+      result = qov::fam::eval_var_one_list_d<I>(result, v);
     if (want_quiet) {
       display(result);
       if (want_output) {
@@ -186,10 +187,10 @@ template <class B> struct Main : Run<B> {
       display(result);
       label("\n");
     }
-    Output(Ops::kTimeLine, static_cast<double>(t1 - t0));
+    Output(B::kTimeLine, static_cast<double>(t1 - t0));
     Output("(Buchberger)\n");
     if constexpr (B::kPrimeField) {
-      if (options().want_decomp_step1 && Ops::dim_of_basis() >= 0) {
+      if (options().want_decomp_step1 && B::dim_of_basis() >= 0) {
         const float t2 = delay();
         List_List_DMP__DRLDRL__GFC sets = decomp_step1(result);
         show_sets(sets);
@@ -209,11 +210,11 @@ template <class B> struct Main : Run<B> {
     if (m == MSG_WZ_CHANGE || m == MSG_WZ_LEXTRI) {
       basis = dispatch_state<B>.memo_last_Groebner;
     } else {
-      List input = Ops::sort(Ops::read(channel));
+      List input = by_leading<I>(qov::fam::read_list<I>(channel));
       show("Input: ", input);
       Signals<B>::safe_point();
       const float t5 = delay();
-      basis = options().want_pretend_gbasis ? input : Ops::groebner(input);
+      basis = options().want_pretend_gbasis ? input : B::groebner(input, 0, 0);
       const float t6 = delay();
       Signals<B>::safe_point();
       const float extra = aux_cpu;
@@ -221,7 +222,7 @@ template <class B> struct Main : Run<B> {
       want_to_save = 1;
       show("Output: ", basis);
       if (!want_quiet)
-        Output("       Nb sol: %d Sp dim: %u Serveur: %.2f sec\n", Ops::dim_of_basis(),
+        Output("       Nb sol: %d Sp dim: %u Serveur: %.2f sec\n", B::dim_of_basis(),
                Base::sparse_dimension(basis), static_cast<double>(t6 - t5 + extra));
       if (want_hilbert)
         hilbert_lines(basis);
@@ -229,13 +230,13 @@ template <class B> struct Main : Run<B> {
         Signals<B>::display_stats(basis);
     }
     if constexpr (B::kPrimeField) {
-      if (Ops::dim_of_basis() >= 0)
+      if (B::dim_of_basis() >= 0)
         decompose(basis);
     } else if (options().want_compute_change && can_change_order(basis)) {
       if (options().want_fglm_matrix) {
         generate_Mult_by_xn__BigDexp__VGF(basis);
       } else {
-        change_order(basis, Ops::nvars());
+        change_order(basis, I::Exp::nvars());
       }
     }
     finish();
@@ -267,24 +268,24 @@ template <class B> struct Main : Run<B> {
     if (k == 0)
       Fatal("%s", kUsage);
     const int n = static_cast<int>(k);
-    Ops::set_sucre(static_cast<unsigned>(n));
-    Ops::sample_coefficients();
+    B::set_sucre(static_cast<unsigned>(n), B::run_block());
+    B::sample_coefficients();
     if (want_random_input)
-      Ops::random(options().want_random_deg, options().want_random_dim);
-    List input = options().want_bin_sample   ? Ops::binaire(n, want_homog)
-                 : options().want_kat_sample ? Ops::katsura(n, want_homog)
-                                             : Ops::cyclic(n, want_homog);
-    input = Ops::sort(input);
+      qov::fam::random_list<I>(options().want_random_deg, options().want_random_dim);
+    List input = options().want_bin_sample   ? qov::fam::binary_list<I>(n, want_homog != 0)
+                 : options().want_kat_sample ? qov::fam::katsura_list<I>(n, want_homog != 0)
+                                             : qov::fam::cyclic_list<I>(n, want_homog != 0);
+    input = by_leading<I>(input);
     show("Input: ", input);
     Signals<B>::safe_point();
     const float t7 = delay();
-    List basis = Ops::groebner(input);
+    List basis = B::groebner(input, 0, 0);
     const float t8 = delay();
     Signals<B>::safe_point();
     want_to_save = 1;
     show("Output: ", basis);
     if (!want_quiet)
-      Output("       Nb sol: %d Sp dim: %u Serveur: %.2f sec + %.2f sec\n", Ops::dim_of_basis(),
+      Output("       Nb sol: %d Sp dim: %u Serveur: %.2f sec + %.2f sec\n", B::dim_of_basis(),
              Base::sparse_dimension(basis), static_cast<double>(t8 - t7),
              static_cast<double>(aux_cpu));
     if (options().want_statistics)
@@ -293,7 +294,7 @@ template <class B> struct Main : Run<B> {
       hilbert_lines(basis);
     aux_cpu = 0;
     if constexpr (B::kPrimeField) {
-      if (Ops::dim_of_basis() >= 0)
+      if (B::dim_of_basis() >= 0)
         decompose(basis);
     } else if (options().want_compute_change && can_change_order(basis)) {
       change_order(basis, static_cast<unsigned>(n));
@@ -316,9 +317,9 @@ template <class B> struct Main : Run<B> {
     set_WZHOME(program);
     init_admin();
     init_pretty();
-    Ops::init_packages();
+    B::init_packages();
     // A message file without set-up messages (a -save file) is read in this shape.
-    Ops::start_shape();
+    B::set_sucre(4, B::kStartBlock); // until the input declares its own
     axiom_output = log_output;
     Fortran.stream = log_output;
     Kelpo.stream = log_output;

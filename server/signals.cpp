@@ -201,21 +201,20 @@ template <class B> void Signals<B>::safe_point() {
     Fatal("server received signal %s !\n", kFatalSignals[static_cast<std::size_t>(k - 1)].name);
   Inform(kExitText);
   Flush();
+  finish();
+}
+
+template <class B> void Signals<B>::finish() {
+  close_save();
   qov::rt::exit_process(0);
 }
 
 template <class B> void Signals<B>::info_inter() {
   Inform("Info sur le serveur: ");
   show_date(log_output);
-  if constexpr (B::kPrimeField) {
-    Inform("\n  coef=GFC, ordre=DRLDRL, methode=SUCRE\n");
-    if (SUCRE__DMP__DRLDRL__GFC_handler)
-      SUCRE__DMP__DRLDRL__GFC_handler();
-  } else {
-    Inform("\n  coef=VGF, ordre=BigDexp, methode=SUCRE\n");
-    if (SUCRE__DMP__BigDexp__VGF_handler)
-      SUCRE__DMP__BigDexp__VGF_handler();
-  }
+  Inform(B::kInfoLine);
+  if (const qov::fam::StatusHandler handler = B::sucre_handler())
+    handler();
   if (handler_inter)
     handler_inter();
   else

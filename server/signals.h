@@ -72,6 +72,10 @@ template <class B> struct Signals {
   static void safe_point();
   /// Closes the -save file (complete and cut) and forgets it.
   static void close_save();
+  /// The normal end of the server, every path's: the -save file complete and cut, then the
+  /// runtime's process exit with status 0 (or kOutputFailedStatus after an output file that
+  /// could not be opened).
+  [[noreturn]] static void finish();
   /// The status report of SIGUSR2.
   static void info_inter();
   /// The statistics block of -stats, on the log.

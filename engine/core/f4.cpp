@@ -123,6 +123,16 @@ template <EngineBuild B> std::uint32_t minimal_leading(Dpol<B>** basis, std::uin
   return k;
 }
 
+/// The largest exponent of f's terms.
+template <EngineBuild B> [[nodiscard]] std::uint32_t top_exponent(const Dpol<B>* f) {
+  const Slot slots = expos_words<B>() * ExposTraits<B>::kLanesPerWord;
+  std::uint32_t top = 0;
+  for (std::uint32_t t = 0; t < f->nb; ++t)
+    for (Slot k = 0; k < slots; ++k)
+      top = std::max(top, extraire_Expos<B>(f->monomials[t]->words(), k));
+  return top;
+}
+
 /// Runs a matrix step (step(), which builds and reduces one matrix above a mark it saves itself)
 /// with the tables grown on demand: a matrix past the column limit (the table full, its rows past
 /// qov_max_index or the room) is thrown away, Z1 cut back to mark, the polynomial counter set back
@@ -190,17 +200,41 @@ template <EngineBuild B> std::uint32_t full_reduction(Dpol<B>** basis, std::uint
   if (!hooks::want_quiet<B>)
     QOV_WRITE(B, Output, "[<-]");
   QOV_WRITE(B, Stderr, "Mingbasis2\n");
+  StepSwitches<B>& step = g_step<B>;
   const std::uint32_t c = grown_step<B>(
       mark,
       [&] {
-        g_step<B>.use_strong_order = 1;
+        const std::uint32_t counter = g_poly_counter<B>;
+        step.largest_divisor = 0;
+        step.overflow = 0;
+        step.use_strong_order = 1;
         sw.ignore_simulin = 1;
-        const std::uint32_t made = symbolic_reduction<B>(count, array, count, count, room(count));
+        std::uint32_t made = symbolic_reduction<B>(count, array, count, count, room(count));
+        if (step.overflow != 0) {
+          // A reductor's tail of an elimination order can lie far above its head, and the first
+          // divisor's products passed what a monomial holds: again, each monomial reduced by
+          // the head of largest degree, which takes the products down before they climb.
+          restore_gc_state<B>(mark);
+          set_new_symb<B>(counter);
+          step.use_strong_order = 1;
+          step.largest_divisor = 1;
+          made = symbolic_reduction<B>(count, array, count, count, room(count));
+          step.largest_divisor = 0;
+          step.overflow = 0;
+          for (std::uint32_t j = 0; j < made; ++j)
+            if (const std::uint32_t e = top_exponent<B>(array[count + j]);
+                e > ExposTraits<B>::kMaxExponent)
+              fatal<B>("The reduced basis needs the exponent %u, above the %u that this build's "
+                       "monomials hold\n",
+                       e, ExposTraits<B>::kMaxExponent);
+        }
         sw.ignore_simulin = 0;
         return made;
       },
       [&] {
         sw.ignore_simulin = 0;
+        step.largest_divisor = 0;
+        step.overflow = 0;
         if (!raise_column_limit<B>())
           fatal<B>("Sorry max number of columns is set to %u in qov linear algebra package (2) !%s",
                    0u, "\n"); // not reached: the step is not retried at the largest limit
@@ -239,6 +273,8 @@ std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double
   const LoopSwitches sw = loop_switches<B>();
   // A fatal error may have ended the previous run between setting and clearing these.
   g_step<B>.use_strong_order = 0;
+  g_step<B>.largest_divisor = 0;
+  g_step<B>.overflow = 0;
   sw.ignore_simulin = 0;
   auto finish = [&](std::uint32_t count) {
     if (time)

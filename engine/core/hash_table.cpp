@@ -57,13 +57,11 @@ template <EngineBuild B> void set_hash_prime() {
 }
 
 bool refuse_max_index(std::int64_t index, Refusal& why) {
-  if (index < 0 || index > kMaxIndexOption)
+  // 0 keeps the current limit; every other value outside the range gets the same answer.
+  if (index != 0 && (index < kMinIndexOption || index > kMaxIndexOption))
     return why.refuse(
         "The matrix size _index=%lld is out of range: it must lie between %u and %u\n",
         static_cast<long long>(index), kMinIndexOption, kMaxIndexOption);
-  if (index != 0 && index < kMinIndexOption)
-    return why.refuse("Cannot find corresponding prime for MAX_INDEX=%u\n",
-                      static_cast<std::uint32_t>(index));
   return false;
 }
 

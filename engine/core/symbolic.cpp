@@ -82,6 +82,52 @@ void enter_tail(const MatrixRow<B>& row, Table_de_Recherche* table, std::int32_t
       marks[code] = 0;
 }
 
+/// The largest exponent of quotient x term over the terms of r when one does not fit its lane
+/// (it would carry into the next slot), else 0. Lanes below half their range add without
+/// carrying: only a product with a top bit set needs the exponents looked at one by one.
+template <EngineBuild B>
+[[nodiscard]] std::uint32_t product_overflow(const ExpoWord* quotient, const Dpol<B>* r) {
+  const std::uint32_t words = expos_words<B>();
+  ExpoWord seen = 0;
+  for (std::uint32_t w = 0; w < words; ++w)
+    seen |= quotient[w];
+  for (std::uint32_t t = 0; t < r->nb; ++t)
+    for (std::uint32_t w = 0; w < words; ++w)
+      seen |= quotient[w] + r->monomials[t]->words()[w];
+  if ((seen & ExposTraits<B>::kBorrowMask) == 0)
+    return 0;
+  std::uint32_t top = 0;
+  const Slot slots = words * ExposTraits<B>::kLanesPerWord;
+  for (std::uint32_t t = 0; t < r->nb; ++t)
+    for (Slot k = 0; k < slots; ++k)
+      top = std::max(top, extraire_Expos<B>(quotient, k) +
+                              extraire_Expos<B>(r->monomials[t]->words(), k));
+  return top > ExposTraits<B>::kLaneMask ? top : 0;
+}
+
+/// Of the n reductors, one whose head divides m and has the largest total degree (the first of
+/// them); n when none divides. The exponents of m may use their whole lane: compared one by one.
+template <EngineBuild B>
+[[nodiscard]] std::uint32_t largest_divisor(const ExpoWord* m, Dpol<B>* const* reductors,
+                                            std::uint32_t n) {
+  const Slot slots = expos_words<B>() * ExposTraits<B>::kLanesPerWord;
+  std::uint32_t best = n, best_degree = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const ExpoWord* head = leading_words(reductors[i]);
+    bool divides = true;
+    for (Slot k = 0; k < slots && divides; ++k)
+      divides = extraire_Expos<B>(head, k) <= extraire_Expos<B>(m, k);
+    if (!divides)
+      continue;
+    const std::uint32_t d = TotalDegree<B>(head);
+    if (best == n || d > best_degree) {
+      best = i;
+      best_degree = d;
+    }
+  }
+  return best;
+}
+
 /// Numbers the m codes of the table by increasing monomial (comp5_Expos when strong): the
 /// monomial at sorted position z gets column number z in its bucket, and code z's record then
 /// names that bucket, so that the row export goes from a number to its monomial.  Monomials are
@@ -323,13 +369,29 @@ std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array, std::uint
     const ExpoWord* m = bucket_of_code(table, k).monomial;
     if (!quotient)
       quotient = static_cast<ExpoWord*>(pool_take<B>(PoolKind::Expos)); // raw words
-    const std::uint32_t i = first_divisor<B>(m, heads);
+    const std::uint32_t i = sw.use_strong_order != 0 && sw.largest_divisor != 0
+                                ? largest_divisor<B>(m, array, nreductors)
+                                : first_divisor<B>(m, heads);
     if (i == nreductors) {
       marks[k] = -1;
       continue;
     }
     Dpol<B>* r = array[i];
     (void)is_sub_in_place_Expos<B>(m, leading_words(r), quotient); // divides: the quotient
+    // The final reduction works on affine monomials, whose products are bounded by no step
+    // degree: the tail of a reductor of an elimination order may reach far above its head.
+    // Its caller tries once more with the smallest cofactors, which keep the products low. With
+    // one block the order is degree-compatible: no product passes the degree of the basis.
+    if (sw.use_strong_order != 0 && expos_layout<B>.var_second_block != 0)
+      if (const std::uint32_t e = product_overflow<B>(quotient, r)) {
+        if (sw.largest_divisor != 0)
+          fatal<B>("The final reduction needs the exponent %u, above the %u that this build's "
+                   "monomials hold\n",
+                   e, static_cast<std::uint32_t>(ExposTraits<B>::kLaneMask));
+        sw.overflow = e;
+        pool_give<B>(PoolKind::Expos, quotient);
+        return 0;
+      }
     marks[k] = 1;
     // The hash is linear in the exponents: the quotient's code comes from the two heads.
     const std::uint32_t p = table->prime;

@@ -42,6 +42,11 @@ template <EngineBuild B> struct StepSwitches {
   int want_eliminated = 0;          ///< integer build: restrict the basis to the second block
   int want_mingbasis_strong = 0;    ///< the final full reduction
   int want_mingbasis = 0;           ///< carried, read nowhere
+  /// Final reduction only: each monomial takes, of the reductors whose heads divide it, one of
+  /// the largest degree (the smallest cofactor), for a second try after a product overflowed.
+  int largest_divisor = 0;
+  /// The exponent of the product that did not fit its lane in the last final reduction (0: none).
+  std::uint32_t overflow = 0;
 };
 template <EngineBuild B> inline constexpr StepSwitches<B>& g_step = g_engine<B>.step;
 

@@ -172,8 +172,9 @@ std::uint32_t lib_hilbert_compute(InputPoly<B>* const* inputs, std::uint32_t m,
     }
   });
   // A degree the array or the build's exponents cannot hold is refused, never a wrong numerator;
-  // only the unit ideal has no numerator.
-  if ((degree < 0 && !has_constant) ||
+  // only the unit ideal and an ideal with no generator (nothing staged, or only zero polynomials:
+  // no staircase, dimension 0) have no numerator.
+  if ((degree < 0 && !has_constant && count > 0) ||
       degree > static_cast<std::int32_t>(ExposTraits<B>::kMaxExponent))
     fatal<B>("Hilbert numerator too large for this build");
   RecordingPaused<B> paused;

@@ -4,7 +4,7 @@
 // caller's workspace and allocate nothing, so a coefficient costs no zone traffic.
 #pragma once
 
-#include "engine/core/u128.h"
+#include "arith/u128.h"
 
 #include <gmp.h>
 

@@ -253,4 +253,9 @@ void Qov_int_see_Dpol(const qov::IntDpol* poly) {
 QOV_EXPORT void see_Dpol_INT(Dpol_INT poly) {
   qov::see_dpol_int(reinterpret_cast<const qov::DpolInt*>(poly));
 }
+QOV_EXPORT void display_univ(const UI32* coefficients, UI32 degree, UI32 stride, UI32 count,
+                             const char* name, Expos monomial) {
+  qov::display_univ(coefficients, degree, stride, count, name,
+                    reinterpret_cast<const qov::Expos<qov::IntBuild>*>(monomial));
+}
 }

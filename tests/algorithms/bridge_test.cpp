@@ -74,9 +74,36 @@ Poly send(void*& L) {
   return out;
 }
 
+/// The layer's switches and streams the start-up sets, put back after the suite so that the
+/// suites run after it in the same process see the defaults.
+struct LayerSettings {
+  int human_user, want_quiet, want_pipe, want_pipe2, want_fortran;
+  FILE *wz_stderr, *axiom_output, *fortran, *kelpo;
+  static LayerSettings now() {
+    return {::human_user, ::want_quiet,   ::want_pipe,    ::want_pipe2, ::want_fortran,
+            ::wz_stderr,  ::axiom_output, Fortran.stream, Kelpo.stream};
+  }
+  void restore() const {
+    ::human_user = human_user;
+    ::want_quiet = want_quiet;
+    ::want_pipe = want_pipe;
+    ::want_pipe2 = want_pipe2;
+    ::want_fortran = want_fortran;
+    ::wz_stderr = wz_stderr;
+    ::axiom_output = axiom_output;
+    Fortran.stream = fortran;
+    Kelpo.stream = kelpo;
+  }
+};
+
 class Bridge : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { Wz_urgent_init_VGF(stdout, stderr); }
+  static void SetUpTestSuite() {
+    before_ = LayerSettings::now();
+    Wz_urgent_init_VGF(stdout, stderr);
+  }
+  static void TearDownTestSuite() { before_.restore(); }
+  static inline LayerSettings before_{};
   void SetUp() override {
     ASSERT_EQ(Wz_set_vars_VGF(2, 2), 1);
     Wz_set_Coeffs_VGF(2, kPrimes.data());
@@ -265,7 +292,8 @@ TEST_F(Bridge, RequestsGiveTheirMemoryBack) {
 
 TEST(BridgeReaders, PrimeFieldCoefficientFromASignedWord) {
   const std::int64_t saved = MAGIC;
-  ASSERT_EQ(set_module_GFC(65521), 1);
+  const int set = set_module_GFC(65521); // 2: the prime was already 65521
+  ASSERT_TRUE(set == 1 || set == 2) << set;
   const struct {
     std::int32_t word;
     unsigned value;

@@ -151,7 +151,8 @@ std::vector<ref::IntPoly> random_zero_dim(std::mt19937_64& rng) {
 
 /// Random polynomials, and the two kinds the Horner scheme is sensitive to: exponents of the last
 /// variable that rise and fall along the chain, and polynomials in the last variable with the
-/// root 0.
+/// root 0. For these (x3^4 + 3 x3^2, x3) the Horner form must apply the last term's power of x3:
+/// without it the result would be the normal form of p / x3^e, not of p.
 template <class F>
 std::vector<typename F::Node*> probes(const SugarSession<F>& s, std::mt19937_64& rng) {
   std::vector<typename F::Node*> out;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 using qov::test::Factor;
@@ -163,25 +166,29 @@ TEST(BigDexp, DegreeOverflowWarnsOnce) {
   EXPECT_EQ(qov::test::log_of([&] { zsup_verif_BigDexp(a.data(), b.data(), out.data()); }), "");
 }
 
-TEST(BigDexp, InitSetsFourVariablesOnce) {
+// The first init of a process sets the default; a run of the whole binary has made it already,
+// so the init runs in a process of its own (re-executed, not forked).
+void big_dexp_first_init_child() {
   extra_nb_vars_BigDexp = 2;
   char name[] = "t";
   Liste_variables_BigDexp[1] = name;
   Liste_variables_BigDexp[2] = name;
   Liste_variables_BigDexp[1999] = name;
   init_BigDexp();
-  EXPECT_EQ(Nombre_variables_BigDexp(), 4u);
-  EXPECT_EQ(internal_nb_dbl_block_BigDexp, 2u);
-  EXPECT_EQ(Liste_variables_BigDexp[1], name);
-  EXPECT_EQ(Liste_variables_BigDexp[2], nullptr);
-  EXPECT_EQ(Liste_variables_BigDexp[1999], nullptr);
+  std::fprintf(stderr, "%u %u %d %d %d|", Nombre_variables_BigDexp(), internal_nb_dbl_block_BigDexp,
+               Liste_variables_BigDexp[1] == name, Liste_variables_BigDexp[2] == nullptr,
+               Liste_variables_BigDexp[1999] == nullptr);
   set_nb_var_BigDexp(7, 0, 0);
   Liste_variables_BigDexp[2] = name;
   init_BigDexp();
-  EXPECT_EQ(Nombre_variables_BigDexp(), 7u);
-  EXPECT_EQ(Liste_variables_BigDexp[2], name);
-  Liste_variables_BigDexp[1] = Liste_variables_BigDexp[2] = nullptr;
-  extra_nb_vars_BigDexp = 0;
+  std::fprintf(stderr, "%u %d|", Nombre_variables_BigDexp(), Liste_variables_BigDexp[2] == name);
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+TEST(BigDexp, InitSetsFourVariablesOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(big_dexp_first_init_child(), ::testing::ExitedWithCode(0), "^4 2 1 1 1\\|7 1\\|$");
 }
 
 TEST(BigDexp, LargestValuesStillStore) {

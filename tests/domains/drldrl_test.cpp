@@ -212,18 +212,25 @@ TEST(DRLDRL, FirstBlockOverflowWarnsOnce) {
   EXPECT_EQ(qov::test::log_of([&] { zsup_verif_DRLDRL(x0.data(), x1.data(), out.data()); }), "");
 }
 
-TEST(DRLDRL, InitSetsTheDefaultDomainOnce) {
+// The first init of a process sets the default domain; a run of the whole binary has made it
+// already, so the init runs in a process of its own (re-executed, not forked).
+void drldrl_first_init_child() {
   extra_nb_vars_DRLDRL = 0;
   char name[] = "u";
   Liste_variables_DRLDRL[0] = name;
   init_DRLDRL();
-  EXPECT_EQ(Nombre_variables_DRLDRL(), 4u);
-  EXPECT_EQ(nb_first_block_DRLDRL(), 1u);
-  EXPECT_EQ(internal_nb_block_DRLDRL, 2u);
-  EXPECT_EQ(Liste_variables_DRLDRL[0], nullptr);
+  std::fprintf(stderr, "%u %u %u %d|", Nombre_variables_DRLDRL(), nb_first_block_DRLDRL(),
+               internal_nb_block_DRLDRL, Liste_variables_DRLDRL[0] == nullptr);
   set_domain(6, 2);
   init_DRLDRL();
-  EXPECT_EQ(Nombre_variables_DRLDRL(), 6u);
+  std::fprintf(stderr, "%u|", Nombre_variables_DRLDRL());
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+TEST(DRLDRL, InitSetsTheDefaultDomainOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(drldrl_first_init_child(), ::testing::ExitedWithCode(0), "^4 1 2 1\\|6\\|$");
 }
 
 template <class F> void expect_fatal(F f, const char* message) {

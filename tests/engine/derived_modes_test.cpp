@@ -284,6 +284,8 @@ TEST(DerivedModes, NormalFormsAreTheFixturesOverTheirMultipliers) {
   }
 }
 
+// nb = 0 keeps codes 6 and 7 in the normal-form branch: a request for normal forms never comes
+// back as a minimal polynomial from the change of ordering.
 TEST(DerivedModes, NormalFormsWithoutExtraPolynomialsAnswerNothingAndRecomputingTheBasis) {
   const PolyFile basis = read_fixture("bases/katsura-4.q.txt");
   Outcome o = run(basis, QOV_COMPUTE_GBASIS_NF);

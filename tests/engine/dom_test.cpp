@@ -3,10 +3,11 @@
 #include "engine/core/dom.h"
 #include "engine/core/engine_state.h"
 
+#include "arith/u128.h"
 #include "engine/core/default_primes.h"
 #include "engine/core/expos.h"
+#include "engine/core/interface.h"
 #include "engine/core/reset.h"
-#include "engine/core/u128.h"
 #include "engine/core/zones.h"
 #include "olvex/harness.h"
 
@@ -64,10 +65,15 @@ protected:
   void SetUp() override {
     d_ = qov::dom_state<IntBuild>;
     m_ = qov::dom_state<ModpBuild>;
+    // An earlier session's init asks for the lifting set-up, which would allocate in zones this
+    // fixture never makes: the prime choice is tested on its own.
+    want_lift_ = qov::g_interface<IntBuild>.want_lift;
+    qov::g_interface<IntBuild>.want_lift = 0;
   }
   void TearDown() override {
     qov::dom_state<IntBuild> = d_;
     qov::dom_state<ModpBuild> = m_;
+    qov::g_interface<IntBuild>.want_lift = want_lift_;
     qov::reset_all_memory(); // also forgets the prime vectors
   }
   /// Takes n primes at the given offset.
@@ -79,6 +85,7 @@ protected:
 private:
   qov::DomState<IntBuild> d_;
   qov::DomState<ModpBuild> m_;
+  std::int32_t want_lift_ = 0;
 };
 
 TEST(DefaultPrimes, AreExactlyTheLargestFortyThousandBelowTwoToThe32) {

@@ -10,6 +10,7 @@
 #include "engine/core/f4.h"
 #include "engine/core/log.h"
 #include "engine/core/printers.h"
+#include "engine/core/row_reduce.h"
 #include "engine/core/seg_table.h"
 #include "engine/core/symbolic.h"
 #include "engine/core/zones.h"
@@ -177,6 +178,8 @@ TEST(GroebnerModpLoop, VerboseDegreePrintsThatStepsNewPolynomials) {
   auto run = [](const char* verbose) {
     ModpSession s(kPrime, 4, 0);
     s.stage_all(qov_test::cyclic(4));
+    // The percentage is written every 64th row the process reduces: count from zero each run.
+    qov::g_reduce<ModpBuild>.progress_rows = 0;
     if (verbose)
       setenv("VERBOSE", verbose, 1);
     const std::string text = engine_text([&] { (void)s.compute(); });
@@ -198,6 +201,36 @@ TEST(GroebnerModpLoop, PairDegreeAbove127IsFatal) {
   ASSERT_TRUE(r.raised);
   EXPECT_NE(r.error.find("You should recompile with BIGNNI=1 (degree =200)"), std::string::npos)
       << r.error;
+}
+
+// Two-block systems whose reduced bases fit the build's monomials, but whose final reduction by
+// the first divisor of each monomial needs products beyond an 8-bit exponent lane: in
+// longjump-3vars-small (bases/longjump-3vars-small.p65521.txt, degree 68) the head x1*x3 of one
+// element has tail terms up to x3^67, so reducing x1*x3^k by it gives x3^(k-1+67), again and
+// again. Such a product would carry into the next lane and misorder its row. The reduction then
+// runs again with the divisor of largest degree (x3^68 before x1*x3), which keeps the products
+// low, and gives the basis of the independent system; its properties are checked for the other
+// primes (ideal, Groebner, reduced).
+TEST(GroebnerModpLoop, FinalReductionWhoseFirstDivisorsOverflowGivesTheBasis) {
+  const auto sys = qov::ref::read_fixture("systems/longjump-3vars-small.txt");
+  for (const std::uint32_t prime : {65521u, 32003u, 7u}) {
+    SCOPED_TRACE(prime);
+    ModpSession s(prime, 3, 2);
+    s.stage_all(sys.polys);
+    const auto r = olvex::call_direct([&] { (void)s.compute(); });
+    ASSERT_TRUE(r.returned()) << r.error;
+    if (prime == 65521) {
+      EXPECT_EQ(canonical_results(s), canonical_fixture(s, "longjump-3vars-small.p65521.txt"));
+    }
+    const auto g = s.results();
+    const auto k = s.field();
+    std::vector<RefPoly> inputs;
+    for (const auto& f : sys.polys)
+      inputs.push_back(qov::ref::convert(k, s.order(), f));
+    EXPECT_TRUE(qov::ref::is_reduced(k, g));
+    EXPECT_TRUE(qov::ref::reduces_to_zero(k, s.order(), inputs, g));
+    EXPECT_TRUE(qov::ref::is_groebner(k, s.order(), g));
+  }
 }
 
 /// Restores build B's column limit and table modulus, which outlive a computation, at scope end.

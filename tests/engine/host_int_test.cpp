@@ -382,7 +382,7 @@ TEST_F(HostInt, RefusedComputeKeepsTheStagedPolynomials) {
       {"_index -1", compute_args("", olvex::int32_table({4, 0, -1, 0})),
        "The matrix size _index=-1 is out of range: it must lie between 512 and 154350409\n"},
       {"_index 100", compute_args("", olvex::int32_table({4, 0, 100, 0})),
-       "Cannot find corresponding prime for MAX_INDEX=100\n"},
+       "The matrix size _index=100 is out of range: it must lie between 512 and 154350409\n"},
       {"_memory 1000000", compute_args("", olvex::int32_table({5, 0, 0, 0, 1000000})), nullptr},
       {"more extra polynomials than inputs",
        [&] {
@@ -462,6 +462,22 @@ TEST_F(HostInt, HilbertChecksItsArgumentsThenAnswers) {
   ASSERT_TRUE(olvex::call(qov_int_hilbert_compute, compute_args()).returned());
   EXPECT_EQ(show(receive(0)), show({}));
   EXPECT_EQ(show(receive(1)), show({{{0, 0}, 2}}));
+}
+
+// An ideal with no generator: nothing staged, or only zero polynomials. No staircase: the zero
+// numerator and the constant 2, as for the unit ideal.
+TEST_F(HostInt, HilbertWithNoGeneratorGivesTheZeroNumeratorAndTwo) {
+  for (const int zeros : {0, 2}) {
+    SCOPED_TRACE(zeros);
+    init(2, 0);
+    for (int k = 0; k < zeros; ++k)
+      ASSERT_TRUE(send({}).returned());
+    const olvex::CallResult r = olvex::call(qov_int_hilbert_compute, compute_args());
+    ASSERT_TRUE(r.returned()) << r.error;
+    ASSERT_EQ(staged(), 2);
+    EXPECT_EQ(show(receive(0)), show({}));
+    EXPECT_EQ(show(receive(1)), show({{{0, 0}, 2}}));
+  }
 }
 
 TEST_F(HostInt, HilbertNumeratorBeyondTheBuildsExponentsIsAnErrorAndTheNextRequestWorks) {

@@ -296,6 +296,22 @@ TEST_F(HostModp, HilbertNumeratorBeyondTheBuildsExponentsIsAnError) {
   EXPECT_EQ(read(0), (Terms{{{0, 0}, 1}}));
 }
 
+// An ideal with no generator: nothing staged, or only zero polynomials. No staircase: the zero
+// numerator and the constant 2, as for the unit ideal.
+TEST_F(HostModp, HilbertWithNoGeneratorGivesTheZeroNumeratorAndTwo) {
+  for (const int zeros : {0, 2}) {
+    SCOPED_TRACE(zeros);
+    init(2, 0, 65521);
+    for (int k = 0; k < zeros; ++k)
+      ASSERT_EQ(send({}, {}), 1);
+    const olvex::CallResult r = olvex::call(qov_hilbert_compute, compute_args());
+    ASSERT_TRUE(r.returned()) << r.error;
+    ASSERT_EQ(staged(), 2);
+    EXPECT_EQ(read(0), Terms{});
+    EXPECT_EQ(read(1), (Terms{{{0, 0}, 2}}));
+  }
+}
+
 TEST_F(HostModp, HilbertOfTheUnitIdealIsZeroOverTwo) {
   ASSERT_EQ(send({{1, 0}}, {1}), 1);
   ASSERT_EQ(send({{0, 0}}, {5}), 1);

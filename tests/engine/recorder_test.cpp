@@ -97,7 +97,8 @@ template <> struct Session<IntBuild> {
   static void reset_memory() { Qov_int_reset_memory(); }
   static void hilbert(I32 c) {
     double t = 0;
-    (void)Qov_int_hilbert(nullptr, 0, nullptr, 1, 0, &t, 0, 0, c);
+    Dpol results[2] = {}; // nothing staged: the zero numerator and the constant 2
+    (void)Qov_int_hilbert(nullptr, 0, results, 1, 0, &t, 0, 0, c);
   }
 };
 template <> struct Session<ModpBuild> {
@@ -132,7 +133,8 @@ template <> struct Session<ModpBuild> {
   static void reset_memory() { Qov_reset_memory(); }
   static void hilbert(I32 c) {
     double t = 0;
-    (void)Qov_hilbert(nullptr, 0, nullptr, 1, 0, &t, 0, 0, c);
+    Dpol results[2] = {}; // nothing staged: the zero numerator and the constant 2
+    (void)Qov_hilbert(nullptr, 0, results, 1, 0, &t, 0, 0, c);
   }
 };
 

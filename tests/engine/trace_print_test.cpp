@@ -1,6 +1,7 @@
 // Trace printers against golden strings: monomials, raw and lifted residue vectors, engine
 // polynomials (raw, lifted, secure, with a coefficient that does not lift), big-integer
 // polynomials, univariate polynomials and the zone locator.
+#include "call_qov.h"
 #include "engine/core/trace_print.h"
 #include "engine/intlift/print_int.h"
 
@@ -189,6 +190,12 @@ TEST_F(TracePrint, UnivariatePolynomials) {
     EXPECT_EQ(captured([&] {
                 qov::display_univ(v.data(), degree, degree + 1, 2, "T",
                                   c.with_monomial ? x1 : nullptr);
+              }),
+              c.text);
+    // The exported C entry of the same name prints the same.
+    EXPECT_EQ(captured([&] {
+                ::display_univ(v.data(), degree, degree + 1, 2, "T",
+                               c.with_monomial ? reinterpret_cast<Expos>(x1) : nullptr);
               }),
               c.text);
   }

@@ -3,7 +3,7 @@
 // only, high bits only), every start.
 #include "engine/core/zero_scan.h"
 
-#include "engine/core/u128.h"
+#include "arith/u128.h"
 
 #include <gtest/gtest.h>
 

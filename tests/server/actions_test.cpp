@@ -18,7 +18,7 @@ TYPED_TEST_SUITE(ServerActions, Builds);
 
 template <class B> ChildRun run_letter(unsigned letter) {
   return run_in_child([letter] {
-    typename qov::server::MainOps<B>::List list = nullptr;
+    typename B::L list = nullptr;
     String_or_File source = String_or_File::from_string("");
     qov::server::run_action<B>(letter, list, source, 0);
     return std::string();

@@ -1,7 +1,7 @@
 // Dense reduced row-echelon form by textbook elimination (128-bit products, Fermat inverses).
 #include "tests/support/dense_echelon.h"
 
-#include "engine/core/u128.h"
+#include "arith/u128.h"
 
 #include <utility>
 

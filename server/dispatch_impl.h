@@ -1,0 +1,140 @@
+// The inside of the message dispatcher, shared by its two sources: the call a message handler
+// gets, the helpers the handlers share, and the handlers of the text source and of the files
+// (dispatch_files.cpp). The other handlers and the table from message number to handler are in
+// dispatcher.cpp. Not for use outside the dispatcher.
+#pragma once
+
+#include "algorithms/sugar_state.h"
+#include "families/family.h"
+#include "runtime/bus.h"
+#include "runtime/log.h"
+#include "server/build_traits.h"
+#include "server/dispatcher.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace qov::server::dispatch {
+
+/// The one message of the protocol without a name in the table of names: the output modes of a
+/// slave (two message words, the second choosing -pipe2).
+inline constexpr Messages kMsgSlaveOutputModes = static_cast<Messages>(191);
+
+/// Longest host name a peer may send.
+inline constexpr std::size_t kMaxHostName = 4096;
+/// Largest count of working primes of message MSG_WZ_set_vect.
+inline constexpr long long kMaxPrimes = 20000;
+
+/// One message being carried out: the channel it came on (and that the reply goes to), its
+/// number and the CPU time at its start.
+struct Call {
+  BUS& bus;
+  Messages m;
+  float t0;
+};
+
+/// Carries out one message (or one of a group of messages, told apart by call.m).
+using Handler = void (*)(Call& call);
+
+/// A peer value out of range: the protocol has no error reply, so the server ends here, naming
+/// the value and the message.
+[[noreturn]] inline void out_of_range(Messages m, const char* what, long long value) {
+  Fatal("%s %lld out of range in message %u (%s)\n", what, value, static_cast<unsigned>(m),
+        C__debugMessages(m));
+}
+
+/// A word read as a message word and taken as a number.
+inline long long word(BUS& bus) {
+  Messages w{};
+  bus >> w;
+  return static_cast<long long>(w);
+}
+
+/// A string item of at most kMaxHostName bytes (the caller owns the new[] array).
+inline char* read_name(BUS& bus, Messages m) {
+  char* s = bus.read_Atome();
+  const std::size_t n = std::strlen(s);
+  if (n > kMaxHostName) {
+    delete[] s;
+    out_of_range(m, "name length", static_cast<long long>(n));
+  }
+  return s;
+}
+
+/// What every group of handlers uses: the state, the readers and writers of the channel, the
+/// basis by mode word and the log lines of the remote-control messages.
+template <class B> struct Base {
+  using I = typename B::Family;
+  using L = typename I::List*;
+  using LL = typename I::ListList*;
+  using P = typename I::Node*;
+  using Lists = qov::fam::Pool<I, typename I::List>;
+  using Terms = qov::fam::Pool<I, typename I::Node>;
+
+  static DispatchState<B>& st() { return dispatch_state<B>; }
+
+  /// The basis of l by mode word v: above 127 without the front end's inter-reduction (v - 128);
+  /// trace levels (0, 1) for 1, (1, 0) for 2, none otherwise.
+  static L basis(L l, int v) {
+    const bool plain = v > 127;
+    const int level = plain ? v - 128 : v;
+    const int reduced = level == 2 ? 1 : 0;
+    const int info = level == 1 ? 1 : 0;
+    return plain ? B::nr_groebner(l, reduced, info) : B::groebner(l, reduced, info);
+  }
+
+  static L read_list(BUS& bus) {
+    Messages w{};
+    bus >> w; // normally MSG_WZ_Begin
+    return qov::fam::read_list<I>(bus);
+  }
+  static P read_poly(BUS& bus) {
+    Messages w{};
+    bus >> w;
+    return qov::fam::read_poly<I>(bus, w);
+  }
+  static void out_list(BUS& bus, const typename I::List* l) {
+    qov::fam::write_list<I, true>(bus, l, 0);
+  }
+
+  static std::uint32_t length(const typename I::List* l) {
+    std::uint32_t n = 0;
+    for (; l; l = l->next)
+      ++n;
+    return n;
+  }
+  static int nb_solutions(L l) { return static_cast<int>(qov::fam::calculer_nb_solutions<I>(l)); }
+
+  static void verbose(const char* line) {
+    if (want_verbose_remote)
+      Output("%s", line);
+  }
+
+  static float time_plus_aux(float t0) {
+    const float t = delay() - t0 + aux_cpu;
+    aux_cpu = 0;
+    return t;
+  }
+};
+
+/// The text source: MSG_WZ_RMT_OPEN_FILE, MSG_WZ_RMT_OPEN_FILE_STRING,
+/// MSG_WZ_RMT_REOPEN_FILE_STRING, MSG_WZ_RMT_READ_POLY_FROM_FILE,
+/// MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE and MSG_WZ_RMT_CLOSE_FILE.
+template <class B> struct TextSource {
+  static void open_file(Call& call);
+  static void open_string(Call& call); ///< both string messages
+  static void read_poly(Call& call);
+  static void read_list(Call& call);
+  static void close(Call& call);
+};
+
+/// The file messages: MSG_WZ_RMT_SAVE and MSG_WZ_RMT_SAVE_HOMOG (save), MSG_WZ_RMT_LOAD,
+/// MSG_WZ_RMT_LOAD_GBASIS and the four MSG_WZ_RMT_SAVE_TXT_ messages (save_text).
+template <class B> struct Files {
+  static void save(Call& call);
+  static void load(Call& call);
+  static void load_basis(Call& call);
+  static void save_text(Call& call);
+};
+
+} // namespace qov::server::dispatch
