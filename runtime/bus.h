@@ -179,6 +179,10 @@ public:
   /// On a descriptor open for writing at the file's start, owned from here on.
   WBUS(Adopt, int descriptor);
   void kill();
+  /// The end that a fatal signal's handler may make, with async-signal-safe calls only (write,
+  /// ftruncate, close): the pending bytes written, the file cut to the bytes written, the
+  /// descriptor closed. Errors are ignored; the channel is then not valid.
+  void cut_now() noexcept;
 };
 
 /// Reads a gzip-compressed message file through `gzip -cd`. A missing file is reported and the

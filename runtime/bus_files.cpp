@@ -29,6 +29,8 @@ int open_message_file(const char* name, int flags) {
   if (d < 0) {
     ::perror("open");
     Erreur("Can't open %s !\n", name);
+    if ((flags & O_ACCMODE) != O_RDONLY)
+      qov::rt::note_output_failure();
   }
   return d;
 }
@@ -88,6 +90,28 @@ void WBUS::kill() {
   if (::ftruncate(fd, static_cast<off_t>(bytes_written_)) != 0)
     ::perror("ftruncate");
   BUS::kill();
+}
+
+void WBUS::cut_now() noexcept {
+  if (fd < 0)
+    return;
+  const int saved = errno;
+  const std::size_t pending = x_out > 0 ? static_cast<std::size_t>(x_out) : 0;
+  std::size_t done = 0;
+  while (done < pending) {
+    const ssize_t w = ::write(fd, out + done, pending - done);
+    if (w < 0 && errno == EINTR)
+      continue;
+    if (w <= 0)
+      break;
+    done += static_cast<std::size_t>(w);
+  }
+  (void)::ftruncate(fd, static_cast<off_t>(bytes_written_ + done));
+  (void)::close(fd);
+  fd = listen_fd = -1;
+  x_out = 0;
+  valid = 0;
+  errno = saved;
 }
 
 RCBUS::RCBUS(const char* name) : BUS(NotOpen{}) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +73,26 @@ void set_exit_handler(ExitHandler handler) {
   g_exit_handler = handler;
 }
 
+namespace {
+constinit volatile std::sig_atomic_t g_output_failed = 0;
+} // namespace
+
+void note_output_failure() {
+  g_output_failed = 1;
+}
+
+bool output_failed() {
+  return g_output_failed != 0;
+}
+
+void forget_output_failure() {
+  g_output_failed = 0;
+}
+
+int run_status(int status) {
+  return status == 0 && g_output_failed != 0 ? kOutputFailedStatus : status;
+}
+
 void exit_process(int status) {
   if (g_library_depth > 0) {
     // The call ends, not the process: the host's streams stay open.
@@ -79,6 +100,7 @@ void exit_process(int status) {
     pending_message().clear();
     throw LibraryError(status, std::move(message));
   }
+  status = run_status(status);
   if (g_exit_handler != nullptr)
     g_exit_handler(status);
   std::exit(status);

@@ -86,4 +86,16 @@ void set_exit_handler(ExitHandler handler);
 /// The fatal path after its message: closing report, output files closed, status 3.
 [[noreturn]] void finish_fatal();
 
+/// Status of a process that ended normally though an output file it was asked to write could
+/// not be opened (reported where it happened; the run went on).
+inline constexpr int kOutputFailedStatus = 6;
+/// Records that an output file could not be opened: from then on a normal end (exit_process(0)
+/// outside a library call) ends with kOutputFailedStatus. Async-signal-safe to read.
+void note_output_failure();
+[[nodiscard]] bool output_failed();
+/// Forgets the record (a harness that runs many inputs in one process starts each afresh).
+void forget_output_failure();
+/// status, or kOutputFailedStatus for a normal end (0) after an output failure.
+[[nodiscard]] int run_status(int status);
+
 } // namespace qov::rt

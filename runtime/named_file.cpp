@@ -30,8 +30,11 @@ bool name_accepted(const char* name) {
 } // namespace
 
 int open_named(const char* name, Access access) {
-  if (!name_accepted(name))
+  if (!name_accepted(name)) {
+    if (access == Access::Write)
+      note_output_failure();
     return -1;
+  }
   // O_NOFOLLOW: a link planted where a file is written must not send the data elsewhere.
   const int flags = access == Access::Read
                         ? O_RDONLY | O_CLOEXEC | O_NOCTTY
@@ -44,6 +47,8 @@ int open_named(const char* name, Access access) {
     ::perror("open");
     cannot_open(name);
   }
+  if (d < 0 && access == Access::Write)
+    note_output_failure();
   return d;
 }
 
@@ -58,6 +63,8 @@ std::FILE* open_named_stream(const char* name, Access access) {
     if (!packed)
       ::close(d); // gzip_read_descriptor closed it
     cannot_open(name);
+    if (access == Access::Write)
+      note_output_failure();
   }
   return f;
 }

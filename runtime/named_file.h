@@ -2,7 +2,9 @@
 // one): the one opener the dispatcher, the parser's read command and the server actions share.
 // A name is opened as given (absolute paths and ".." included); an empty name or one longer
 // than kMaxNamedFile bytes is refused. Every refusal or failure writes
-// Erreur("Can't open %s !\n") and answers "nothing opened", so the caller goes on.
+// Erreur("Can't open %s !\n") and answers "nothing opened", so the caller goes on; a file that
+// was to be written is also recorded (note_output_failure), so that the run's normal end reports
+// it in its status.
 #pragma once
 
 #include "runtime/bus.h"

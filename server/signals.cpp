@@ -5,6 +5,7 @@
 #include "families/family.h"
 #include "runtime/hooks.h"
 #include "runtime/log.h"
+#include "runtime/printer.h"
 #include "server/build_state.h"
 #include "server/build_traits.h"
 
@@ -34,21 +35,32 @@ constexpr char kExitText[] = "Exit serveur \n";
 struct FatalSignal {
   int number;
   const char* name;
+  /// Sent by another process or by the system (not a fault of the program itself): the end is
+  /// made at the next safe point, where everything can be closed.
+  bool from_outside;
 };
 
 // The fatal signals in the order they are installed; SIGEMT only where the system has it.
 constexpr FatalSignal kFatalSignals[] = {
-    {SIGQUIT, "SIGQUIT"}, {SIGILL, "SIGILL"}, {SIGTRAP, "SIGTRAP"},
+    {SIGQUIT, "SIGQUIT", true},  {SIGILL, "SIGILL", false},  {SIGTRAP, "SIGTRAP", false},
 #ifdef SIGEMT
-    {SIGEMT, "SIGEMT"},
+    {SIGEMT, "SIGEMT", false},
 #endif
-    {SIGSYS, "SIGSYS"},   {SIGURG, "SIGURG"}, {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"},
-    {SIGFPE, "SIGFPE"},   {SIGBUS, "SIGBUS"}, {SIGSEGV, "SIGSEGV"}, {SIGALRM, "SIGALRM"},
+    {SIGSYS, "SIGSYS", false},   {SIGURG, "SIGURG", true},   {SIGXCPU, "SIGXCPU", true},
+    {SIGXFSZ, "SIGXFSZ", true},  {SIGFPE, "SIGFPE", false},  {SIGBUS, "SIGBUS", false},
+    {SIGSEGV, "SIGSEGV", false}, {SIGALRM, "SIGALRM", true},
 };
 constexpr std::size_t kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
 
 // The fatal texts, made before the handlers are installed (the handler only writes them).
 std::array<std::string, kFatalCount> fatal_texts;
+
+/// The -save file's end from a handler (cut_now), for the build that installed the handlers.
+void (*cut_save)() = nullptr;
+template <class B> void cut_save_of() {
+  if (WBUS* save = state_of<B>.options.bin_save_file)
+    save->cut_now();
+}
 
 void write_all(int fd, const char* text, std::size_t length) {
   while (length > 0) {
@@ -57,6 +69,35 @@ void write_all(int fd, const char* text, std::size_t length) {
       return;
     text += n;
     length -= static_cast<std::size_t>(n);
+  }
+}
+
+/// The end from a handler: the text on the log, the -save file cut to what was written.
+[[noreturn]] void end_now(int status, const char* text, std::size_t length) {
+  if (text != nullptr)
+    write_all(signal_requests.log_fd, text, length);
+  if (cut_save != nullptr)
+    cut_save();
+  _exit(status);
+}
+
+/// The pending end (a fatal signal first, else the termination), made from the handler.
+[[noreturn]] void end_pending_now() {
+  if (const std::sig_atomic_t k = signal_requests.fatal; k > 0) {
+    const std::string& text = fatal_texts[static_cast<std::size_t>(k - 1)];
+    end_now(3, text.data(), text.size());
+  }
+  end_now(qov::rt::run_status(0), signal_requests.quiet ? nullptr : kExitText,
+          sizeof kExitText - 1);
+}
+
+/// Leaves the end to the next safe point: the computations stop at their next check (which runs
+/// the safe point first), and the alarm ends the process from its handler when none comes.
+void defer_end() {
+  want_interupt = 1;
+  if (!signal_requests.grace) {
+    signal_requests.grace = 1;
+    (void)alarm(kEndGraceSeconds);
   }
 }
 
@@ -70,18 +111,28 @@ extern "C" void sig1(int) {
   signal_requests.hangup = 1;
 }
 extern "C" void sigSIGTERM(int) {
-  want_interupt = 1;
-  if (signal_requests.waiting || signal_requests.terminate) {
-    if (!signal_requests.quiet)
-      write_all(signal_requests.log_fd, kExitText, sizeof kExitText - 1);
-    _exit(0);
-  }
+  const bool again = signal_requests.terminate != 0;
   signal_requests.terminate = 1;
+  if (signal_requests.waiting || again)
+    end_pending_now();
+  defer_end();
 }
 extern "C" void fatal_signal(int number) {
-  for (std::size_t k = 0; k < kFatalCount; ++k)
-    if (kFatalSignals[k].number == number)
-      write_all(signal_requests.log_fd, fatal_texts[k].data(), fatal_texts[k].size());
+  if (number == SIGALRM && signal_requests.grace)
+    end_pending_now(); // the alarm of a pending end: no safe point came
+  for (std::size_t k = 0; k < kFatalCount; ++k) {
+    if (kFatalSignals[k].number != number)
+      continue;
+    if (!kFatalSignals[k].from_outside)
+      end_now(3, fatal_texts[k].data(), fatal_texts[k].size());
+    const bool again = signal_requests.fatal != 0;
+    if (!again)
+      signal_requests.fatal = static_cast<std::sig_atomic_t>(k + 1);
+    if (signal_requests.waiting || again)
+      end_pending_now();
+    defer_end();
+    return;
+  }
   _exit(3);
 }
 
@@ -104,11 +155,13 @@ template <class B> void Signals<B>::install() {
   for (std::size_t k = 0; k < kFatalCount; ++k)
     fatal_texts[k] =
         std::string("#error (fatal): server received signal ") + kFatalSignals[k].name + " !\n";
+  cut_save = &cut_save_of<B>;
   install_one(SIGUSR1, register_inter, true);
   install_one(SIGUSR2, info_request, true);
   install_one(SIGHUP, sig1, true);
+  // A fatal signal from outside returns to the interrupted code, like SIGTERM.
   for (const FatalSignal& s : kFatalSignals)
-    install_one(s.number, fatal_signal, false);
+    install_one(s.number, fatal_signal, s.from_outside);
   install_one(SIGTERM, sigSIGTERM, true);
   wz_safe_point = &run_safe_point<B>;
 }
@@ -117,6 +170,15 @@ template <class B> void Signals<B>::record_log() {
   std::fflush(log_output);
   signal_requests.log_fd = fileno(log_output);
   signal_requests.quiet = want_quiet != 0;
+}
+
+template <class B> void Signals<B>::close_save() {
+  BuildFlags& options = state_of<B>.options;
+  if (WBUS* save = options.bin_save_file) {
+    options.bin_save_file = nullptr;
+    save->kill();
+    delete save;
+  }
 }
 
 template <class B> void Signals<B>::safe_point() {
@@ -128,20 +190,22 @@ template <class B> void Signals<B>::safe_point() {
     signal_requests.hangup = 0;
     Warning("server received signal %s !\n", "SIGHUP");
   }
-  if (signal_requests.terminate) {
-    Inform(kExitText);
-    Flush();
-    finish();
-  }
+  if (!signal_requests.fatal && !signal_requests.terminate)
+    return;
+  // The end is made here: the alarm of the handlers' own end is not needed.
+  (void)alarm(0);
+  signal_requests.grace = 0;
+  Pretty.flush();
+  close_save();
+  if (const std::sig_atomic_t k = signal_requests.fatal; k > 0)
+    Fatal("server received signal %s !\n", kFatalSignals[static_cast<std::size_t>(k - 1)].name);
+  Inform(kExitText);
+  Flush();
+  finish();
 }
 
 template <class B> void Signals<B>::finish() {
-  BuildFlags& options = state_of<B>.options;
-  if (WBUS* save = options.bin_save_file) {
-    options.bin_save_file = nullptr;
-    save->kill();
-    delete save;
-  }
+  close_save();
   qov::rt::exit_process(0);
 }
 

@@ -1,8 +1,14 @@
-// The servers' signal handling. The handlers only store to flags, or write(2) a text made before
-// they were installed and _exit: the status report, the SIGHUP warning and the clean end on
-// SIGTERM are carried out at the next safe point (the computations' hook wz_safe_point, the
-// replay loop between two messages, the main between its steps). Also the status report
-// info_inter, the statistics block display_stats and the prime-field build's empty hooks.
+// The servers' signal handling. The handlers only store to flags, or end the process with
+// async-signal-safe calls (write(2) of a text made before they were installed, the -save file's
+// cut_now, _exit): the status report, the SIGHUP warning, the clean end on SIGTERM and the fatal
+// end of the signals that come from outside (SIGQUIT, SIGALRM, SIGURG, SIGXCPU, SIGXFSZ) are
+// carried out at the next safe point (the computations' hook wz_safe_point, the replay loops
+// between two messages, the main between its steps), where the -save file is closed and the
+// output flushed. A request that meets no safe point within kEndGraceSeconds (a computation
+// without safe points), one made while the server waits for a message, and a fault of the
+// program itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS, SIGTRAP) end the process from the
+// handler, the -save file cut to what was written. Also the status report info_inter, the
+// statistics block display_stats and the prime-field build's empty hooks.
 #pragma once
 
 #include "runtime/bus.h"
@@ -22,10 +28,19 @@ void Wz_switch_buffer(FILE* stream, int is_interactive, int from_string);
 namespace qov::server {
 
 /// What the handlers leave for the next safe point.
+/// Seconds a termination or fatal request waits for a safe point before the handler ends the
+/// process itself.
+inline constexpr unsigned kEndGraceSeconds = 2;
+
 struct SignalRequests {
   volatile std::sig_atomic_t report = 0;    ///< SIGUSR2: write the status report
   volatile std::sig_atomic_t hangup = 0;    ///< SIGHUP: write the warning
   volatile std::sig_atomic_t terminate = 0; ///< SIGTERM: end cleanly
+  /// A fatal signal from outside, to end with at the safe point: its place in the table of fatal
+  /// signals plus one (0: none).
+  volatile std::sig_atomic_t fatal = 0;
+  /// Set while the alarm of kEndGraceSeconds runs for a pending end.
+  volatile std::sig_atomic_t grace = 0;
   /// Set while the server blocks reading the next message of a channel: SIGTERM then ends at
   /// once from its handler.
   volatile std::sig_atomic_t waiting = 0;
@@ -52,10 +67,14 @@ template <class B> struct Signals {
   /// Records the log's descriptor and -quiet for the handlers (after the options).
   static void record_log();
   /// Carries out what the handlers asked for: the report, the warning, the clean end (which
-  /// closes the -save file and exits 0).
+  /// closes the -save file and exits 0), the fatal end of a signal from outside (the -save file
+  /// closed, then Fatal: the output files closed, status 3).
   static void safe_point();
+  /// Closes the -save file (complete and cut) and forgets it.
+  static void close_save();
   /// The normal end of the server, every path's: the -save file complete and cut, then the
-  /// runtime's process exit with status 0.
+  /// runtime's process exit with status 0 (or kOutputFailedStatus after an output file that
+  /// could not be opened).
   [[noreturn]] static void finish();
   /// The status report of SIGUSR2.
   static void info_inter();

@@ -13,10 +13,10 @@
 // target; the fresh state of the next input makes up for what the jump left half done, and the
 // descriptors of nested loads the jump left open are closed).
 //
-// The file messages open the names the stream gives, as given: the target runs in a directory
-// of its own, emptied after each input, and while an input plays every open() by name (linked
-// through --wrap=open) is refused unless the name is a plain name in that directory (no '/')
-// and not a compressed one (no gzip child left behind by a jump).
+// The file messages open the names the stream gives, as given, under the confinement of
+// fuzz_guard.h: the target runs in a directory of its own, emptied after each input, and while an
+// input plays every open() by name is refused unless the name is a plain name in that directory
+// (no '/') and not a compressed one (no gzip child left behind by a jump).
 #include "algorithms/bloc.h"
 #include "algorithms/hilbert_cells.h"
 #include "algorithms/lextri.h"
@@ -30,87 +30,20 @@
 #include "domains/vgf_heap.h"
 #include "families/family.h"
 #include "runtime/bus.h"
-#include "runtime/files.h"
 #include "runtime/log.h"
 #include "server/build_names.h"
 #include "server/dispatcher.h"
 #include "tests/fuzz/fuzz_arena.h"
+#include "tests/fuzz/fuzz_guard.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <csetjmp>
-#include <csignal>
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <memory>
-#include <string>
-#include <sys/time.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 using qov::fuzz::ProcessExit;
-
-/// Set while an input plays: file names are confined to the working directory.
-bool g_confined = false;
-/// The target's own directory (made at start-up, removed at exit), the working directory while
-/// an input plays; between inputs the start-up directory is, so that libFuzzer's relative
-/// corpus and artifact paths keep their meaning.
-std::string g_work_dir;
-int g_start_dir = -1;
-
-bool confined_name_refused(const char* path) {
-  if (!g_confined)
-    return false;
-  return std::strchr(path, '/') != nullptr || qov::rt::compressed_name(path);
-}
-
-/// Removes every entry of the target's directory (the files the input saved).
-void empty_work_dir() {
-  DIR* d = opendir(g_work_dir.c_str());
-  if (d == nullptr)
-    return;
-  while (const dirent* e = readdir(d))
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-      (void)unlinkat(dirfd(d), e->d_name, 0);
-  closedir(d);
-}
-
-void remove_work_dir() {
-  empty_work_dir();
-  (void)rmdir(g_work_dir.c_str());
-}
-
-/// The descriptors open now.
-std::vector<int> open_descriptors() {
-  std::vector<int> fds;
-  if (DIR* d = opendir("/proc/self/fd")) {
-    while (const dirent* e = readdir(d))
-      if (e->d_name[0] != '.')
-        fds.push_back(std::atoi(e->d_name));
-    closedir(d);
-  }
-  return fds;
-}
-
-sigjmp_buf g_budget;
-
-void budget_spent(int) {
-  siglongjmp(g_budget, 1);
-}
-
-void arm(long usec) {
-  itimerval t{};
-  t.it_value.tv_sec = usec / 1000000;
-  t.it_value.tv_usec = usec % 1000000;
-  setitimer(ITIMER_VIRTUAL, &t, nullptr);
-}
 
 /// Messages of one input at most (each may compute).
 constexpr int kMaxMessages = 64;
@@ -137,6 +70,7 @@ template <class B> void reset_build() {
 
 void reset() {
   Fatal_loop = 0;
+  qov::rt::forget_output_failure();
   want_pipe = want_pipe2 = want_slave = want_verbose_remote = want_homog_before_compute = 0;
   want_quiet = want_fortran = want_compute_nb_sol = 1;
   reset_build<qov::server::IntServer>();
@@ -181,48 +115,9 @@ extern "C" const char* __asan_default_options() {
   return "detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=512";
 }
 
-extern "C" int __real_open(const char* path, int flags, ...);
-extern "C" int __real_open64(const char* path, int flags, ...);
-
-/// open() through real unless the name is refused while an input plays.
-int confined_open(int (*real)(const char*, int, ...), const char* path, int flags, va_list args) {
-  const mode_t mode = (flags & O_CREAT) != 0 ? va_arg(args, mode_t) : 0;
-  if (confined_name_refused(path)) {
-    errno = EACCES;
-    return -1;
-  }
-  return real(path, flags, mode);
-}
-
-extern "C" int __wrap_open(const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  const int fd = confined_open(__real_open, path, flags, args);
-  va_end(args);
-  return fd;
-}
-
-extern "C" int __wrap_open64(const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  const int fd = confined_open(__real_open64, path, flags, args);
-  va_end(args);
-  return fd;
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/qov-dispatch-fuzz-XXXXXX";
-  g_start_dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (mkdtemp(pattern.data()) == nullptr || g_start_dir < 0)
-    std::abort();
-  g_work_dir = pattern;
-  std::atexit(remove_work_dir);
+  qov::fuzz::start_guard("qov-dispatch-fuzz");
   qov::fuzz::start(1, std::size_t{128} << 20);
-  struct sigaction a {};
-  a.sa_handler = budget_spent;
-  sigemptyset(&a.sa_mask);
-  sigaction(SIGVTALRM, &a, nullptr);
   reset();
   return 0;
 }
@@ -235,39 +130,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   (void)!write(fds[1], data + 1, size - 1);
   close(fds[1]);
-  const std::vector<int> before = open_descriptors();
+  const std::vector<int> before = qov::fuzz::open_descriptors();
   bool cut = false;
   {
     BUS bus(fds[0]);
     bus.can_write = 0;
-    if (chdir(g_work_dir.c_str()) != 0)
-      std::abort();
-    g_confined = true;
-    if (sigsetjmp(g_budget, 1) == 0) {
-      arm(250000);
+    const qov::fuzz::Confined confined;
+    cut = !qov::fuzz::within_budget(250000, [&] {
       try {
         if ((data[0] & 1) != 0)
           play<qov::server::ModpServer>(bus);
         else
           play<qov::server::IntServer>(bus);
       } catch (const ProcessExit& e) {
-        if (e.status != 3 && e.status != 0)
-          __builtin_trap(); // only the fatal path and the quit message may end an input
+        // Only the fatal path and the quit message may end an input (the quit after a file
+        // that could not be written ends with its status).
+        if (e.status != 3 && e.status != 0 && e.status != qov::rt::kOutputFailedStatus)
+          __builtin_trap();
       }
-    } else {
-      cut = true;
-    }
-    arm(0);
-    g_confined = false;
-    if (fchdir(g_start_dir) != 0)
-      std::abort();
+    });
   }
   close(fds[0]);
   if (cut)
-    for (int fd : open_descriptors())
-      if (std::find(before.begin(), before.end(), fd) == before.end())
-        close(fd);
-  empty_work_dir();
+    qov::fuzz::close_descriptors_since(before);
   reset();
   return 0;
 }

@@ -8,6 +8,10 @@
 // from an arena that the next input starts over (an input that needs more than the arena ends
 // with the pools' fatal error); only the residue heap's blocks, which a restored mark reuses,
 // come from the real allocator.
+//
+// The same bounds as the dispatcher target's (fuzz_guard.h): an input that reads for more than a
+// quarter second of CPU time is cut there, and what a "#read" command names is confined to the
+// target's own empty directory, so that no input reads /dev/zero or /dev/full without end.
 #include "domains/gfc.h"
 #include "domains/vgf.h"
 #include "domains/vgf_heap.h"
@@ -17,6 +21,7 @@
 #include "server/lexer.h"
 #include "server/parser.h"
 #include "tests/fuzz/fuzz_arena.h"
+#include "tests/fuzz/fuzz_guard.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -92,6 +97,7 @@ extern "C" const char* __asan_default_options() {
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  qov::fuzz::start_guard("qov-text-fuzz");
   qov::fuzz::start(2, std::size_t{64} << 20);
   want_quiet = 1; // the -pipe2 counts go where the log goes
   return 0;
@@ -105,25 +111,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   want_pipe = (mode >> 2) & 1;
   want_vennel_output = (mode >> 3) & 1;
   want_pipe2 = (mode >> 4) & 1;
+  String_or_File src = String_or_File::from_string(text.c_str());
   FILE* file = nullptr;
-  try {
-    String_or_File src = String_or_File::from_string(text.c_str());
-    if ((mode & 2) != 0) {
-      file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-      if (file == nullptr)
-        return 0;
-      src = String_or_File::from_file(file);
-    }
-    if ((mode & 1) != 0)
-      read_text<qov::server::ModpServer>(src);
-    else
-      read_text<qov::server::IntServer>(src);
-  } catch (const ProcessExit& e) {
-    if (e.status != 3)
-      __builtin_trap(); // only the fatal path may end an input
+  if ((mode & 2) != 0) {
+    file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    if (file == nullptr)
+      return 0;
+    src = String_or_File::from_file(file);
+  }
+  const std::vector<int> before = qov::fuzz::open_descriptors();
+  bool cut = false;
+  {
+    const qov::fuzz::Confined confined;
+    cut = !qov::fuzz::within_budget(250000, [&] {
+      try {
+        if ((mode & 1) != 0)
+          read_text<qov::server::ModpServer>(src);
+        else
+          read_text<qov::server::IntServer>(src);
+      } catch (const ProcessExit& e) {
+        if (e.status != 3)
+          __builtin_trap(); // only the fatal path may end an input
+      }
+    });
   }
   if (file != nullptr)
     std::fclose(file);
+  if (cut)
+    qov::fuzz::close_descriptors_since(before);
   reset();
   return 0;
 }

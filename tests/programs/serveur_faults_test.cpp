@@ -1,8 +1,11 @@
 // Inputs that once went wrong in both server programs (tests/data/faults/): runs that could not
 // be stopped, failures that ended with status 0, and messages that did not say what went wrong.
+#include "runtime/log.h"
+#include "runtime/messages.h"
 #include "tests/programs/serveur_output.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/ref_poly.h"
+#include "tests/support/wire_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,8 +32,16 @@ struct Build {
 };
 const Build kBuilds[] = {{"int", QOV_SERVEUR_INT, false}, {"modp", QOV_SERVEUR_MODP, true}};
 
+/// A reproducer's path, absolute: some runs change their working directory.
 std::string fault(const std::string& name) {
-  return qov::ref::data_path("faults/" + name);
+  return std::filesystem::absolute(qov::ref::data_path("faults/" + name)).string();
+}
+
+/// The program run with args in the directory dir.
+ProgramResult run_in(const std::string& dir, const std::string& program,
+                     std::vector<std::string> args) {
+  args.insert(args.begin(), {"-c", "cd \"$1\" && shift && exec \"$@\"", "sh", dir, program});
+  return run_program("/bin/sh", args);
 }
 
 class ServeurFault : public testing::TestWithParam<Build> {};
@@ -100,8 +114,7 @@ TEST_P(ServeurFault, UsehistNamesTheMissingFile) {
   const std::string input = testing::TempDir() + "serveur_faults_usehist_" + b.label + ".txt";
   qov::test::write_file(input, "#vars [x,y]\n#list\n[x^2-1,y^2-x]\n");
   const ProgramResult r =
-      run_program("/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" -quiet -usehist -read \"$3\"", "sh",
-                              testing::TempDir(), b.program, input});
+      run_in(testing::TempDir(), b.program, {"-quiet", "-usehist", "-read", input});
   EXPECT_EQ(r.status, 0) << r.out;
   char dir[PATH_MAX];
   ASSERT_NE(realpath(testing::TempDir().c_str(), dir), nullptr);
@@ -122,6 +135,54 @@ TEST_P(ServeurFault, SecondHeaderReadLeaksNothing) {
       run_program(GetParam().program, {"-file", fault("server-open-string-twice.msg")});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
+}
+
+/// A message file: message m with the name as its string item, then QUIT.
+std::string name_message(const std::string& path, Messages m, const std::string& name) {
+  qov::test::Bytes bytes =
+      qov::test::cat({qov::test::word(m), qov::test::word(MSG_WZ_Atome),
+                      qov::test::word(static_cast<std::uint32_t>(name.size()))});
+  bytes.insert(bytes.end(), name.begin(), name.end());
+  const qov::test::Bytes quit = qov::test::word(MSG_WZ_QUIT);
+  bytes.insert(bytes.end(), quit.begin(), quit.end());
+  qov::test::write_file(path, std::string(bytes.begin(), bytes.end()));
+  return path;
+}
+
+// An output file that cannot be opened (a symbolic link where it is written) is reported and the
+// run goes on, but its end reports the failure in its status; once it ended with status 0. The
+// save action 's' writes "output"; the text save messages of a message file write the names
+// they carry.
+TEST_P(ServeurFault, AnOutputThatCannotBeWrittenIsAFailedRun) {
+  const Build& b = GetParam();
+  const std::string dir = testing::TempDir() + "serveur_faults_link_" + b.label;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directory(dir);
+  qov::test::write_file(dir + "/target", "keep");
+  std::filesystem::create_symlink("target", dir + "/output");
+  const ProgramResult saved = run_in(dir, b.program, {"-read", fault("server-save-action.txt")});
+  EXPECT_EQ(saved.status, qov::rt::kOutputFailedStatus) << saved.out;
+  EXPECT_NE(saved.out.find("Sauve en binaire dans output\nError: Can't open output !\n"),
+            std::string::npos)
+      << saved.out;
+
+  for (const Messages m : {MSG_WZ_RMT_SAVE_TXT_GBASIS, MSG_WZ_RMT_SAVE_TXT_REDUC}) {
+    SCOPED_TRACE(static_cast<unsigned>(m));
+    const std::string file = name_message(dir + "/save-text.msg", m, "output");
+    const ProgramResult r = run_in(dir, b.program, {"-test", file});
+    EXPECT_EQ(r.status, qov::rt::kOutputFailedStatus) << r.out;
+    EXPECT_NE(r.out.find("Error: Can't open output !\n"), std::string::npos) << r.out;
+  }
+  // The same message to a plain name: written, status 0.
+  const ProgramResult ok =
+      run_in(dir, b.program,
+             {"-test", name_message(dir + "/plain.msg", MSG_WZ_RMT_SAVE_TXT_GBASIS, "plain")});
+  EXPECT_EQ(ok.status, 0) << ok.out;
+  EXPECT_TRUE(std::filesystem::exists(dir + "/plain"));
+  std::ifstream in(dir + "/target");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+            "keep");
+  std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Serveur, ServeurFault, testing::ValuesIn(kBuilds),

@@ -1,6 +1,7 @@
 // The one-step actions of the text-file run in both server programs: golden outputs on small
 // inputs, the Hilbert series against the fixtures, the intersection and quotient against the
 // fixtures, homogenisation against separate polynomial code, and the fatal paths.
+#include "runtime/log.h"
 #include "tests/programs/serveur_output.h"
 #include "tests/support/hilbert_fixture.h"
 #include "tests/support/program_driver.h"
@@ -438,7 +439,8 @@ TEST_P(ActionResults, RandomSystemTooLarge) {
 // 's': the input list as a message file "output" in the working directory, mode 0600 when new;
 // read back with '@' it gives the basis in the input's ring and names. An older, longer "output"
 // keeps no stale bytes; a symbolic link named "output" is refused with the opener's report and its
-// target untouched.
+// target untouched, and the run ends with the status of an output that could not be written (it
+// once ended with status 0).
 TEST_P(ActionResults, SaveToOutput) {
   const Build& b = GetParam();
   const FixtureList system = fixture_list("systems/katsura-3.txt");
@@ -487,7 +489,7 @@ TEST_P(ActionResults, SaveToOutput) {
     write_file("target", "keep");
     std::filesystem::create_symlink("target", "output");
   });
-  EXPECT_EQ(link.status, 0) << link.out;
+  EXPECT_EQ(link.status, qov::rt::kOutputFailedStatus) << link.out;
   EXPECT_NE(link.out.find("Can't open output !"), std::string::npos) << link.out;
   EXPECT_EQ(bytes(linked + "/target"), "keep");
   EXPECT_TRUE(std::filesystem::is_symlink(linked + "/output"));

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -233,14 +234,44 @@ TEST(ServeurSignals, SecondTermEndsOnceToo) {
   EXPECT_EQ(r.out.find("Exit serveur", exit + 1), std::string::npos) << r.out;
 }
 
-TEST(ServeurSignals, SegvIsFatal) {
-  Program p = cyclic7();
-  ASSERT_TRUE(p.wait_for("["));
-  p.signal(SIGSEGV);
-  const ProgramResult r = p.finish();
-  EXPECT_EQ(r.status, 3);
-  EXPECT_NE(r.out.find("#error (fatal): server received signal SIGSEGV !\n"), std::string::npos)
-      << r.out;
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The fatal signals end with status 3 and their message, the -save file (over an older, longer
+// file) cut to what was written: a signal from outside (SIGQUIT, SIGXCPU, SIGALRM) at the next
+// safe point, where the log written through -o is flushed too ("Input: " and the list, which
+// stdio held back); a fault of the program itself (SIGSEGV, SIGBUS) at once from its handler.
+// Once both ended with _exit, which left the stale bytes and the held-back text behind.
+TEST(ServeurSignals, FatalSignalsCloseTheOutputs) {
+  for (const int sig : {SIGQUIT, SIGXCPU, SIGALRM, SIGSEGV, SIGBUS}) {
+    const std::string name = sig == SIGQUIT   ? "SIGQUIT"
+                             : sig == SIGXCPU ? "SIGXCPU"
+                             : sig == SIGALRM ? "SIGALRM"
+                             : sig == SIGSEGV ? "SIGSEGV"
+                                              : "SIGBUS";
+    SCOPED_TRACE(name);
+    const std::string save = testing::TempDir() + "serveur_fatal_" + name + ".save";
+    const std::string log = testing::TempDir() + "serveur_fatal_" + name + ".log";
+    qov::test::write_file(save, std::string(100000, 'x'));
+    Program p = cyclic7({"-save", save, "-o", log});
+    ASSERT_TRUE(p.wait_for("["));
+    p.signal(sig);
+    const ProgramResult r = p.finish();
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 3);
+    const std::string text = file_bytes(log);
+    EXPECT_NE(text.find("#error (fatal): server received signal " + name + " !\n"),
+              std::string::npos)
+        << text;
+    if (sig != SIGSEGV && sig != SIGBUS) {
+      EXPECT_EQ(text.rfind("Input: [", 0), 0u) << text.substr(0, 200);
+    }
+    EXPECT_EQ(file_bytes(save).find('x'), std::string::npos) << "stale bytes left";
+    std::remove(save.c_str());
+    std::remove(log.c_str());
+  }
 }
 
 } // namespace

@@ -1349,7 +1349,8 @@ TYPED_TEST(DispatcherTest, RandomWordsAfterASetUpEndWithStatusZeroOrThree) {
       }
       return "";
     });
-    EXPECT_TRUE(run.status == 0 || run.status == 3)
+    // A quit after a save that could not be opened ends with that failure's status.
+    EXPECT_TRUE(run.status == 0 || run.status == 3 || run.status == qov::rt::kOutputFailedStatus)
         << "case " << c << ": status " << run.status << ", signal " << run.signal << "\n"
         << run.err.substr(0, 4000);
   }
