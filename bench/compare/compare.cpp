@@ -19,10 +19,9 @@ namespace {
 using qov::ref::IntPoly;
 
 constexpr std::uint32_t kPrime = 65521;
-/// The default column limit `_index` of our runs (--index N); a run that fails is tried again
-/// with 4 times it, up to kMaxIndex. The monomial table and the reductor array are sized by it, so
-/// it sets a floor under our peak memory.
-constexpr std::int32_t kIndex = 1000000;
+/// The column limit `_index` of our runs (--index N): 0, the default, is the engine's own limit,
+/// which its tables raise on demand; a given limit is where they start.
+constexpr std::int32_t kIndex = 0;
 constexpr std::int32_t kMaxIndex = 64000000;
 
 /// The peer's input format: "characteristic nvars 1 w1 .. wn" (one all-ones weight vector:
@@ -150,8 +149,10 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--index") == 0 && i + 1 < argc) {
       char* end = nullptr;
       const long v = std::strtol(argv[++i], &end, 10);
-      if (*end != '\0' || v < 512 || v > kMaxIndex) {
-        std::fprintf(stderr, "qov_compare: --index wants a column limit between 512 and %d\n",
+      if (*end != '\0' || (v != 0 && v < 512) || v > kMaxIndex) {
+        std::fprintf(stderr,
+                     "qov_compare: --index wants 0 (the default) or a column limit between 512 "
+                     "and %d\n",
                      kMaxIndex);
         return 2;
       }
@@ -168,10 +169,14 @@ int main(int argc, char** argv) {
       names.emplace_back(argv[i]);
   }
   if (names.empty())
-    names = {"katsura-9", "katsura-10", "katsura-11", "cyclic-7", "cyclic-8",
-             "eco-11",    "eco-12",     "noon-7",     "noon-8"};
+    names = {"katsura-9", "katsura-10", "katsura-11", "katsura-12", "cyclic-7", "cyclic-8",
+             "eco-11",    "eco-12",     "eco-13",     "noon-7",     "noon-8",   "noon-9"};
   // Per system one line for us and one per peer: wall and CPU seconds (user + system: less
   // sensitive to a loaded machine), peak resident megabytes, and our figures over the peer's.
+  if (index == 0)
+    std::printf("_index: the engine's default (its tables grow on demand)\n");
+  else
+    std::printf("_index: %d\n", index);
   std::printf("%-11s %-7s %8s %8s %8s %8s %8s %8s  %s\n", "mod 65521", "side", "wall_s", "cpu_s",
               "peak_MB", "wall/", "cpu/", "mem/", "note");
   for (const std::string& name : names) {
@@ -182,11 +187,7 @@ int main(int argc, char** argv) {
                    name.c_str());
       return 2;
     }
-    ChildRun ours = run_ours(sys, index);
-    for (std::int32_t larger = index; !ours.ok && larger <= kMaxIndex / 4;) {
-      larger *= 4;
-      ours = run_ours(sys, larger);
-    }
+    const ChildRun ours = run_ours(sys, index);
     print_side(name.c_str(), "ours", ours, nullptr);
     if (!msolve.empty())
       print_side("", "msolve", qov_bench::run_msolve(msolve, sys, kPrime, limit_s), &ours);

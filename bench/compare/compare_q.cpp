@@ -2,7 +2,7 @@
 // it is installed: the cost of each multi-modular pass, of the lifting, and of one prime.
 //
 //   compare_q [--no-giac] [--msolve PATH] [--dump DIR] [--messages] [SYSTEM...]
-//             (default: katsura-8/9, cyclic-6/7, eco-10/11)
+//             (default: katsura-8/9/10, cyclic-6/7, eco-10/11)
 //
 // "digest" is a hash of the exported basis (the same digest before and after a change: the same
 // basis); --dump also writes the basis as text to DIR/SYSTEM.txt, for a diff; --messages sends
@@ -282,7 +282,7 @@ int main(int argc, char** argv) {
       names.emplace_back(argv[k]);
   }
   if (names.empty())
-    names = {"katsura-8", "katsura-9", "cyclic-6", "cyclic-7", "eco-10", "eco-11"};
+    names = {"katsura-8", "katsura-9", "katsura-10", "cyclic-6", "cyclic-7", "eco-10", "eco-11"};
   const std::string giac = use_giac ? find_giac() : std::string();
   if (use_giac && giac.empty())
     std::printf("giac: not installed, not compared\n");

@@ -134,18 +134,23 @@ template <EngineBuild B> [[nodiscard]] std::uint32_t top_exponent(const Dpol<B>*
 }
 
 /// Runs a matrix step (step(), which builds and reduces one matrix above a mark it saves itself)
-/// with the tables grown on demand: a matrix past the column limit (the table full, its rows past
-/// qov_max_index or the room) is thrown away, Z1 cut back to mark, the polynomial counter set back
+/// with the tables grown on demand.  Rows past the column limit or the room stay where they are
+/// (raise_after is then set: the caller raises the limit outside the step's mark).  A full
+/// monomial table throws the matrix away: Z1 is cut back to mark, the polynomial counter set back
 /// (so the ids are those of a run with the larger limit from the start), the limit raised
 /// (grow(), which rehashes what the next attempt uses) and the step built again.  At the largest
 /// limit the step's errors are fatal as they stand.  Answers step()'s result.
 template <EngineBuild B, class Step, class Grow>
-std::uint32_t grown_step(Mark& mark, Step step, Grow grow) {
+std::uint32_t grown_step(Mark& mark, Step step, Grow grow, bool& raise_after) {
   const std::uint32_t counter = g_poly_counter<B>;
+  struct Off { // also when another exception (a bad prime) leaves the step
+    ~Off() { g_column_growth<B> = 0; }
+  } off;
   for (;;) {
     g_column_growth<B> = hash_state<B>.qov_max_index < kMaxIndexOption ? 1 : 0;
     try {
       const std::uint32_t c = step();
+      raise_after = g_column_growth<B> == 2;
       g_column_growth<B> = 0;
       return c;
     } catch (const ColumnLimitReached&) {
@@ -200,6 +205,7 @@ template <EngineBuild B> std::uint32_t full_reduction(Dpol<B>** basis, std::uint
   if (!hooks::want_quiet<B>)
     QOV_WRITE(B, Output, "[<-]");
   QOV_WRITE(B, Stderr, "Mingbasis2\n");
+  bool raise_after = false;
   StepSwitches<B>& step = g_step<B>;
   const std::uint32_t c = grown_step<B>(
       mark,
@@ -240,10 +246,13 @@ template <EngineBuild B> std::uint32_t full_reduction(Dpol<B>** basis, std::uint
                    0u, "\n"); // not reached: the step is not retried at the largest limit
         rehash_polys<B>(basis, count);
         make_array();
-      });
+      },
+      raise_after);
   restore_gc_state<B>(mark);
   for (std::uint32_t j = 0; j < c; ++j)
     basis[j] = array[count + j];
+  if (raise_after && raise_column_limit<B>())
+    rehash_polys<B>(basis, c);
   return c;
 }
 
@@ -326,6 +335,10 @@ std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double
   tables.expos.reset();
   std::uint32_t len = 0;
   reductors<B>(reductors_array, len, result, count, hash_state<B>.qov_max_index);
+  // Once this run has raised the limit, it raises it again before the monomial table of the
+  // last matrix's size is half full: a table past its largest power of two probes all P buckets
+  // (up to 100% full), and the next, larger, matrix would rebuild at the full table.
+  bool grown = false;
 
   for (std::uint64_t step = 0;
        pairs && pairs->degree <= static_cast<std::uint32_t>(crit_state<B>.Dlim) && step < kMaxSteps;
@@ -342,6 +355,7 @@ std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double
     Mark mark;
     save_gc_state<B>(mark);
     const int aggressive = sw.aggressive, aggressive2 = sw.aggressive2;
+    bool raise_after = false;
     const std::uint32_t c = grown_step<B>(
         mark,
         [&] {
@@ -358,10 +372,20 @@ std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double
           if (!larger) // not reached: the step is not retried at the largest limit
             fatal<B>("Not enough memory for the table of reductors!\n");
           reductors_array = larger;
-        });
+          grown = true;
+        },
+        raise_after);
     sw.aggressive = aggressive;
     sw.aggressive2 = aggressive2;
     restore_gc_state<B>(mark);
+    const Table_de_Recherche* table = hash_memory<B>.ptr_Base_Exposants;
+    if (grown && std::uint64_t{Max_Code(table)} * 2 > table->prime)
+      raise_after = true;
+    if (raise_after) { // the new polynomials (after the reductors) are copied and rehashed too
+      if (Dpol<B>** larger = grow_reductor_array<B>(reductors_array, len + c))
+        reductors_array = larger;
+      grown = true;
+    }
 
     Dpol<B>** fresh = reductors_array + len;
     if (static_cast<std::int64_t>(d) == verbose) {

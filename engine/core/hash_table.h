@@ -127,6 +127,16 @@ template <EngineBuild B> inline void column_limit_reached() {
     throw ColumnLimitReached{};
 }
 
+/// Whether a matrix's rows may pass the column limit where they stand (they live in growable
+/// tables; only the monomial table must be rebuilt larger): true while g_column_growth is set,
+/// which then becomes 2, the loop's note that the limit is to be raised after the matrix.
+template <EngineBuild B> [[nodiscard]] inline bool rows_pass_limit() {
+  if (g_column_growth<B> == 0)
+    return false;
+  g_column_growth<B> = 2;
+  return true;
+}
+
 /// Doubles the column limit (at most kMaxIndexOption), selects P for it and makes the current
 /// table a new one of that size, from the table allocator so that it outlives the zone cuts of
 /// the call; false (nothing changed) when the limit is already the largest.  The monomials'
@@ -196,19 +206,15 @@ template <EngineBuild B>
 // Callgrind qov_gbasis: noon-7 1231.8 M -> 1136.8 M instructions, katsura-8 731.7 M -> 698.0 M,
 // cyclic-7 868.5 M -> 819.2 M, eco-10 1536.4 M -> 1470.9 M.
 
-/// Find-or-insert.  c null: the headed record m itself (its stored hash is used, m is stored
-/// without a copy).  c not null: the product of the raw cofactor c, whose hash is h, and m (a
-/// new pool record only when the product is new).  Sets code and mono (the headed record);
-/// returns true when the monomial was new.
+/// Find-or-insert from the start bucket start (start_bucket of the same arguments).
 template <EngineBuild B>
-inline bool get_code(std::uint32_t h, const ExpoWord* c, Expos<B>* m, Table_de_Recherche* t,
-                     std::uint32_t& code, Expos<B>*& mono) {
+inline bool get_code_at(std::uint32_t start, const ExpoWord* c, Expos<B>* m, Table_de_Recherche* t,
+                        std::uint32_t& code, Expos<B>*& mono) {
   if (t == hash_memory<B>.staged && t->number >= staged_grow_at(hash_memory<B>.staged_size))
     grow_staged<B>(t);
   const Probe probe = probe_of<B>(t);
   Bucket* bk = t->buckets();
   const ExpoWord* mw = m->words();
-  const std::uint32_t start = start_bucket<B>(h, c, m, t->prime);
   const std::uint32_t tag = tag_of(start);
   std::uint32_t k = probe.first(start);
   bool wrapped = false;
@@ -242,13 +248,23 @@ inline bool get_code(std::uint32_t h, const ExpoWord* c, Expos<B>* m, Table_de_R
   return true;
 }
 
-/// Find only, same arguments; returns the column stored for the monomial, which must be there.
+/// Find-or-insert.  c null: the headed record m itself (its stored hash is used, m is stored
+/// without a copy).  c not null: the product of the raw cofactor c, whose hash is h, and m (a
+/// new pool record only when the product is new).  Sets code and mono (the headed record);
+/// returns true when the monomial was new.
 template <EngineBuild B>
-[[nodiscard]] inline std::uint32_t find_code(std::uint32_t h, const ExpoWord* c, const Expos<B>* m,
-                                             const Table_de_Recherche* t) {
+inline bool get_code(std::uint32_t h, const ExpoWord* c, Expos<B>* m, Table_de_Recherche* t,
+                     std::uint32_t& code, Expos<B>*& mono) {
+  return get_code_at<B>(start_bucket<B>(h, c, m, t->prime), c, m, t, code, mono);
+}
+
+/// Find only from the start bucket start; returns the column stored for the monomial, which must
+/// be there.
+template <EngineBuild B>
+[[nodiscard]] inline std::uint32_t find_code_at(std::uint32_t start, const ExpoWord* c,
+                                                const Expos<B>* m, const Table_de_Recherche* t) {
   const Probe probe = probe_of<B>(t);
   const Bucket* bk = t->buckets();
-  const std::uint32_t start = start_bucket<B>(h, c, m, t->prime);
   std::uint32_t k = probe.first(start);
   if (bk[k].collision == 0) // nothing else ever passed here: the monomial sits in this bucket
     return bk[k].column;
@@ -264,6 +280,21 @@ template <EngineBuild B>
     if (!next_bucket(k, wrapped, probe.wrap))
       find_failed<B>(c != nullptr, true);
   }
+}
+
+/// Find only, same arguments as get_code; returns the column stored for the monomial, which must
+/// be there.
+template <EngineBuild B>
+[[nodiscard]] inline std::uint32_t find_code(std::uint32_t h, const ExpoWord* c, const Expos<B>* m,
+                                             const Table_de_Recherche* t) {
+  return find_code_at<B>(start_bucket<B>(h, c, m, t->prime), c, m, t);
+}
+
+/// Asks for the first bucket a lookup from start reads (a hint only: a staged table may grow
+/// before that lookup and probe elsewhere).
+template <EngineBuild B>
+inline void prefetch_bucket(std::uint32_t start, const Table_de_Recherche* t) {
+  __builtin_prefetch(t->buckets() + probe_of<B>(t).first(start));
 }
 
 /// The bucket holding the monomial of code k.

@@ -47,14 +47,13 @@ template <EngineBuild B> struct RowLimits {
   /// The check after row i: over_max (with qov_max_index) and over_room (with the room) are
   /// the errors (1) and (2) for a step row, (3) and (4) for a reductor row.
   void check(std::uint32_t i, const char* over_max, const char* over_room) const {
-    if (i >= max_index) {
-      column_limit_reached<B>();
+    if (i < max_index && static_cast<std::int64_t>(i) < room)
+      return;
+    if (rows_pass_limit<B>())
+      return;
+    if (i >= max_index)
       fatal<B>(over_max, max_index, "\n");
-    }
-    if (static_cast<std::int64_t>(i) >= room) {
-      column_limit_reached<B>();
-      fatal<B>(over_room, shown_room(), "\n");
-    }
+    fatal<B>(over_room, shown_room(), "\n");
   }
   void check_step_row(std::uint32_t i) const {
     check(i, "Sorry max number of columns is set to %u in qov linear algebra package (1) !%s",
@@ -66,20 +65,45 @@ template <EngineBuild B> struct RowLimits {
   }
 };
 
+/// Lookups whose start buckets are asked for ahead, in a row's run of terms.
+inline constexpr std::uint32_t kLookahead = 16;
+
 /// Hash code of a monomial of the table's matrix from its record head.
 template <EngineBuild B> [[nodiscard]] inline std::uint32_t stored_hash(const ExpoWord* words) {
   return static_cast<std::uint32_t>(expos_of<B>(words)->hash);
 }
 
+/// Calls look(t, start) for the terms t = 1 .. nb - 1 of row's product cofactor x poly, start
+/// being the term's start bucket.  kLookahead start buckets are computed and asked for ahead of
+/// their lookups: the loads of the terms' hash codes and of their buckets overlap instead of
+/// waiting one after the other.  qov_gbasis --index 1000000 noon-8, user seconds, five runs
+/// alternated on the loaded machine: 3.03-3.19 -> 2.42-2.75 (perf put 26% of the symbolic step on
+/// the first bucket reads); katsura-10 and eco-11 unchanged.  Asking for the bucket's stored
+/// monomial too, one pass later, did not pay (noon-8 2.55-2.83 -> 2.58-2.95).
+template <EngineBuild B, class Look>
+inline void lookups_ahead(const MatrixRow<B>& row, const Table_de_Recherche* table, Look look) {
+  const Dpol<B>* f = row.poly;
+  std::uint32_t starts[kLookahead];
+  for (std::uint32_t t0 = 1; t0 < f->nb; t0 += kLookahead) {
+    const std::uint32_t n = std::min(kLookahead, f->nb - t0);
+    for (std::uint32_t j = 0; j < n; ++j) {
+      starts[j] = start_bucket<B>(row.hash, row.cofactor, f->monomials[t0 + j], table->prime);
+      prefetch_bucket<B>(starts[j], table);
+    }
+    for (std::uint32_t j = 0; j < n; ++j)
+      look(t0 + j, starts[j]);
+  }
+}
+
 /// Enters cofactor x every term of f after the first, marking the new codes 0.
 template <EngineBuild B>
 void enter_tail(const MatrixRow<B>& row, Table_de_Recherche* table, std::int32_t* marks) {
-  const Dpol<B>* f = row.poly;
   std::uint32_t code = 0;
   Expos<B>* mono = nullptr;
-  for (std::uint32_t t = 1; t < f->nb; ++t)
-    if (get_code<B>(row.hash, row.cofactor, f->monomials[t], table, code, mono))
+  lookups_ahead<B>(row, table, [&](std::uint32_t t, std::uint32_t start) {
+    if (get_code_at<B>(start, row.cofactor, row.poly->monomials[t], table, code, mono))
       marks[code] = 0;
+  });
 }
 
 /// The largest exponent of quotient x term over the terms of r when one does not fit its lane
@@ -217,8 +241,9 @@ MatrixRowRecord<B>** relative_construire_Matrix(std::uint32_t R, std::uint32_t C
       rec.coefficients = const_cast<Dom<B>**>(f->coefs());
     }
     positions[0] = 0;
-    for (std::uint32_t t = 1; t < f->nb; ++t)
-      positions[t] = z - find_code<B>(e.hash, e.cofactor, f->monomials[t], table);
+    lookups_ahead<B>(e, table, [&](std::uint32_t t, std::uint32_t start) {
+      positions[t] = z - find_code_at<B>(start, e.cofactor, f->monomials[t], table);
+    });
     std::uint32_t bytes = 0;
     rec.code = compress_lzw<B>(std::span<const ColIndex>(positions, f->nb), rec.code_items, bytes);
     pointers[r] = &rec;
