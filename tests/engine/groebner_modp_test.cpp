@@ -3,10 +3,10 @@
 // inputs reduce to zero, S-polynomials reduce to zero, the basis is reduced and minimal.
 #include "tests/engine/modp_session.h"
 
+#include "engine/base/glue.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/hash_table.h"
 #include "engine/core/log.h"
-#include "engine/host/glue.h"
 #include "olvex/harness.h"
 
 #include <gtest/gtest.h>
