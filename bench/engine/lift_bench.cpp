@@ -1,13 +1,13 @@
 // Lifting: Chinese remaindering plus reconstruction of one coefficient over batches of 2, 8 and
 // 32 primes, and the false-lift rate of the first pass's bound: residues drawn uniformly (a
 // uniform value modulo M) that nonetheless reconstruct.  Counters: lifted, cases, rate.
+#include "engine/base/glue.h"
 #include "engine/core/dom.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/interface.h"
 #include "engine/core/pending_hooks.h"
 #include "engine/core/reset.h"
 #include "engine/core/zones.h"
-#include "engine/host/glue.h"
 #include "engine/intlift/lift.h"
 
 #include <benchmark/benchmark.h>

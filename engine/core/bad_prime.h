@@ -3,7 +3,7 @@
 // the driver can throw the pass away and try the next batch of primes.
 #pragma once
 
-#include "engine/core/build.h"
+#include "engine/base/build.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // 0xFF h l holds a gap up to 65279 and 0xFF 0xFF b2 b1 b0 one up to 2^24 - 1 (big-endian).
 #pragma once
 
-#include "engine/core/build.h"
+#include "engine/base/build.h"
 
 #include <cstdint>
 #include <span>

@@ -7,7 +7,7 @@
 // monomials of the "Expos" pool; the pairs come from the "Crit" pool.
 #pragma once
 
-#include "engine/core/build.h"
+#include "engine/base/build.h"
 #include "engine/core/dpol.h"
 #include "engine/core/expos.h"
 #include "engine/core/pools.h"

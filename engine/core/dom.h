@@ -3,7 +3,7 @@
 // scaling and the small vector operations.  Residue i of a coefficient vector is modulo prime i.
 #pragma once
 
-#include "engine/core/build.h"
+#include "engine/base/build.h"
 
 #include <cstdint>
 

@@ -10,6 +10,7 @@
 // interrupt semaphores), which stay plain C globals that memory resets do not touch.
 #pragma once
 
+#include "engine/base/glue.h"
 #include "engine/core/crit.h"
 #include "engine/core/dom.h"
 #include "engine/core/expos.h"
@@ -25,7 +26,6 @@
 #include "engine/core/trace_print.h"
 #include "engine/core/zones.h"
 #include "engine/host/entries.h"
-#include "engine/host/glue.h"
 #include "engine/host/staging.h"
 #include "engine/intlift/derived_modes.h"
 #include "engine/intlift/lift.h"
@@ -77,7 +77,6 @@ template <EngineBuild B> struct EngineState {
   LogStreams log_streams;
   PrintState<B> print;
   record::RecorderState recorder;
-  HostGlue host_glue;
   HostEntryState<B> host_entries;
   void* call_inputs[kMaxiBase] = {};
   Staging<B> staging;

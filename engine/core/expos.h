@@ -6,7 +6,7 @@
 // top bit of every lane is free for the borrow test of divisibility.
 #pragma once
 
-#include "engine/core/build.h"
+#include "engine/base/build.h"
 #include "engine/core/modular.h"
 #include "engine/core/pools.h"
 #include "engine/core/records.h"

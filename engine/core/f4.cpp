@@ -1,6 +1,7 @@
 // The F4 loop of both builds.
 #include "engine/core/f4.h"
 
+#include "engine/base/glue.h"
 #include "engine/core/crit.h"
 #include "engine/core/dom.h"
 #include "engine/core/engine_state.h"
@@ -18,7 +19,6 @@
 #include "engine/core/shell_sort.h"
 #include "engine/core/symbolic.h"
 #include "engine/core/zones.h"
-#include "engine/host/glue.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -7,7 +7,7 @@
 // first buckets until it needs more (see Probe): untouched buckets cost no resident memory.
 #pragma once
 
-#include "engine/core/build.h"
+#include "engine/base/build.h"
 #include "engine/core/expos.h"
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include "engine/core/interface.h"
 #include "engine/core/engine_state.h"
 
+#include "engine/base/glue.h"
 #include "engine/core/crit.h"
 #include "engine/core/dom.h"
 #include "engine/core/hash_table.h"
@@ -13,7 +14,6 @@
 #include "engine/core/record_hooks.h"
 #include "engine/core/shell_sort.h"
 #include "engine/core/zones.h"
-#include "engine/host/glue.h"
 #include "runtime/engine_streams.h"
 
 #include <sys/resource.h>

@@ -2,9 +2,9 @@
 // names of each build below are one-line forwarders.
 #include "engine/core/log.h"
 
+#include "engine/base/glue.h"
 #include "engine/core/bad_prime.h"
 #include "engine/core/engine_state.h"
-#include "engine/host/glue.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 // and ends the engine call with a host error of its build.
 #pragma once
 
-#include "engine/core/build.h"
+#include "engine/base/build.h"
 #include "qov_export.h"
 
 #include <cstdarg>

@@ -3,7 +3,7 @@
 // in the column byte code, with one residue array per prime of the batch.
 #pragma once
 
-#include "engine/core/build.h"
+#include "engine/base/build.h"
 #include "engine/core/column_code.h"
 
 #include <cstddef>

@@ -5,7 +5,7 @@
 
 #include "arith/modular.h"
 #include "arith/u128.h"
-#include "engine/core/build.h"
+#include "engine/base/build.h"
 
 #include <cstdint>
 

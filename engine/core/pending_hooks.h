@@ -3,7 +3,7 @@
 // forward to log.h and recorder.h, so the modules below need not include those.
 #pragma once
 
-#include "engine/core/build.h"
+#include "engine/base/build.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // arguments, before doing the work; the hooks write the operation's C lines.
 #pragma once
 
-#include "engine/core/build.h"
+#include "engine/base/build.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // (with its last two lines) by "close" or a debug level of 0.
 #pragma once
 
-#include "engine/core/build.h"
+#include "engine/base/build.h"
 
 #include <cstdarg>
 #include <cstdint>

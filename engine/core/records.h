@@ -3,7 +3,7 @@
 // hold typed references to them.
 #pragma once
 
-#include "engine/core/build.h"
+#include "engine/base/build.h"
 
 namespace qov {
 

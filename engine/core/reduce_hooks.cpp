@@ -1,7 +1,7 @@
 // The interrupt poll and the zero-row hook of both builds.
 #include "engine/core/reduce_hooks.h"
 
-#include "engine/host/glue.h"
+#include "engine/base/glue.h"
 #include "qov_export.h"
 
 extern "C" {

@@ -1,8 +1,8 @@
 // Hooks the row reduction calls: the interrupt poll and the zero-row notice of each build.
 #pragma once
 
-#include "engine/core/build.h"
-#include "engine/host/glue.h"
+#include "engine/base/build.h"
+#include "engine/base/glue.h"
 
 extern "C" {
 /// Polls the host for an interrupt; non-zero when the computation must stop.

@@ -3,7 +3,7 @@
 // forgets everything the build kept in engine memory at once (engine_state.h).
 #pragma once
 
-#include "engine/core/build.h"
+#include "engine/base/build.h"
 
 namespace qov {
 

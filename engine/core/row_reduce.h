@@ -6,7 +6,7 @@
 // stored where one prime's coefficient vanishes.
 #pragma once
 
-#include "engine/core/build.h"
+#include "engine/base/build.h"
 #include "engine/core/column_code.h"
 #include "engine/core/matrix_row.h"
 #include "engine/core/modular.h"

@@ -4,7 +4,7 @@
 // progress channel.  The printer switches of each build live here.
 #pragma once
 
-#include "engine/core/build.h"
+#include "engine/base/build.h"
 #include "engine/core/expos.h"
 #include "engine/core/hash_table.h"
 

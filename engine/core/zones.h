@@ -8,7 +8,7 @@
 // at or below their source (the sliding copy).
 #pragma once
 
-#include "engine/core/build.h"
+#include "engine/base/build.h"
 
 #include <cstddef>
 #include <cstdint>

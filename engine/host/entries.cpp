@@ -3,13 +3,13 @@
 #include "engine/host/entries.h"
 
 #include "call_qov.h"
+#include "engine/base/glue.h"
 #include "engine/core/dom.h"
 #include "engine/core/driver_common.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/interface.h"
 #include "engine/core/log.h"
 #include "engine/core/pending_hooks.h"
-#include "engine/host/glue.h"
 #include "engine/host/host_args.h"
 #include "engine/intlift/int_driver.h"
 

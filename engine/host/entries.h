@@ -4,7 +4,7 @@
 // the engine's memory as they were.
 #pragma once
 
-#include "engine/core/build.h"
+#include "engine/base/build.h"
 #include "engine/host/staging.h"
 #include "olvex/olvex_api.h"
 

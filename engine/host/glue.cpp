@@ -1,12 +1,11 @@
 // Host glue of both builds: one generic implementation per job, one-line forwarders for the fixed
 // names.  The two process exits the host layer requires (a host that returns from a raise, and
 // Qov_pop_safe_gmp_alloc_fnct) are here.
-#include "engine/host/glue.h"
+#include "engine/base/glue.h"
 
-#include "engine/core/engine_state.h"
+#include "engine/base/gmp_alloc.h"
 #include "engine/core/log.h"
 #include "engine/core/reset.h"
-#include "engine/host/gmp_alloc.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // Host-argument helpers of both builds' entry points.
 #include "engine/host/host_args.h"
 
+#include "engine/base/glue.h"
 #include "engine/core/dpol.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/pooled_alloc.h"
-#include "engine/host/glue.h"
 #include "engine/host/staging.h"
 
 #include <algorithm>

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "call_qov.h"
-#include "engine/core/build.h"
-#include "engine/host/glue.h"
+#include "engine/base/build.h"
+#include "engine/base/glue.h"
 #include "olvex/olvex_api.h"
 
 #include <cstdint>

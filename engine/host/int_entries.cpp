@@ -6,13 +6,13 @@
 // mode.
 #include "qov_host.h"
 
+#include "engine/base/glue.h"
 #include "engine/core/dpol.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/expos.h"
 #include "engine/core/interface.h"
 #include "engine/core/reset.h"
 #include "engine/host/entries.h"
-#include "engine/host/glue.h"
 #include "engine/host/host_args.h"
 #include "engine/host/staging.h"
 

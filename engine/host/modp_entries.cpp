@@ -4,12 +4,12 @@
 // (t*v exponents, t coefficients) are its contract.
 #include "qov_host.h"
 
+#include "engine/base/glue.h"
 #include "engine/core/dom.h"
 #include "engine/core/dpol.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/interface.h"
 #include "engine/host/entries.h"
-#include "engine/host/glue.h"
 #include "engine/host/staging.h"
 
 namespace qov {

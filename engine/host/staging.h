@@ -5,7 +5,7 @@
 // so -1 reads as a full array.
 #pragma once
 
-#include "engine/core/build.h"
+#include "engine/base/build.h"
 
 #include <cstdint>
 #include <span>

@@ -4,6 +4,7 @@
 
 #include "call_qov.h"
 
+#include "engine/base/glue.h"
 #include "engine/core/bad_prime.h"
 #include "engine/core/dom.h"
 #include "engine/core/engine_state.h"
@@ -16,7 +17,6 @@
 #include "engine/core/trace_print.h"
 #include "engine/core/wz_bridge.h"
 #include "engine/core/zones.h"
-#include "engine/host/glue.h"
 
 #include <algorithm>
 #include <cstring>

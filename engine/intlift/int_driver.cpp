@@ -3,6 +3,7 @@
 
 #include "call_qov.h"
 
+#include "engine/base/glue.h"
 #include "engine/core/bad_prime.h"
 #include "engine/core/default_primes.h"
 #include "engine/core/dom.h"
@@ -21,7 +22,6 @@
 #include "engine/core/symbolic.h"
 #include "engine/core/trace_print.h"
 #include "engine/core/zones.h"
-#include "engine/host/glue.h"
 #include "engine/intlift/derived_modes.h"
 #include "engine/intlift/lift.h"
 #include "engine/intlift/outside_primes.h"

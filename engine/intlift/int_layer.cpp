@@ -2,10 +2,10 @@
 // engine mode is on and go with the next zone cut; nothing here frees a limb block.
 #include "engine/intlift/int_layer.h"
 
+#include "engine/base/glue.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/zones.h"
-#include "engine/host/glue.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 // The fixed C names of the lifting, one-line forwarders.
 #include "engine/intlift/lift.h"
 
+#include "engine/base/glue.h"
 #include "engine/core/dom.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/zones.h"
-#include "engine/host/glue.h"
 
 #include <algorithm>
 

@@ -7,6 +7,7 @@
 
 #include "engine/intlift/lift_kernels.h"
 
+#include "engine/base/glue.h"
 #include "engine/core/dom.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/expos.h"
@@ -14,7 +15,6 @@
 #include "engine/core/log.h"
 #include "engine/core/pending_hooks.h"
 #include "engine/core/zones.h"
-#include "engine/host/glue.h"
 
 #include <algorithm>
 #include <cstring>

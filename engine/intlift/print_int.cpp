@@ -1,6 +1,7 @@
 // Trace printers of the integer build.
 #include "engine/intlift/print_int.h"
 
+#include "engine/base/glue.h"
 #include "engine/core/dom.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/interface.h"
@@ -8,7 +9,6 @@
 #include "engine/core/printers.h"
 #include "engine/core/trace_print.h"
 #include "engine/core/zones.h"
-#include "engine/host/glue.h"
 #include "include/call_qov.h"
 #include "include/qov_export.h"
 

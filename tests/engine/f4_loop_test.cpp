@@ -5,6 +5,7 @@
 #include "tests/engine/example_systems.h"
 #include "tests/engine/modp_session.h"
 
+#include "engine/base/glue.h"
 #include "engine/core/crit.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/f4.h"
@@ -14,7 +15,6 @@
 #include "engine/core/seg_table.h"
 #include "engine/core/symbolic.h"
 #include "engine/core/zones.h"
-#include "engine/host/glue.h"
 #include "olvex/harness.h"
 
 #include <gtest/gtest.h>

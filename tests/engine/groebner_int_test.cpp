@@ -5,11 +5,11 @@
 #include "tests/engine/groebner_int_util.h"
 #include "tests/engine/int_session.h"
 
+#include "engine/base/glue.h"
 #include "engine/core/dom.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/hash_table.h"
 #include "engine/core/log.h"
-#include "engine/host/glue.h"
 #include "engine/intlift/int_driver.h"
 #include "engine/intlift/outside_primes.h"
 #include "olvex/harness.h"

@@ -5,8 +5,8 @@
 
 #include "tests/engine/int_session.h"
 
+#include "engine/base/glue.h"
 #include "engine/core/log.h"
-#include "engine/host/glue.h"
 #include "olvex/harness.h"
 
 #include <gtest/gtest.h>

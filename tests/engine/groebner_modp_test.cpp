@@ -2,8 +2,8 @@
 // (the fixture bases of both builds are in groebner_fixtures_test.cpp).
 #include "tests/engine/modp_session.h"
 
+#include "engine/base/glue.h"
 #include "engine/core/log.h"
-#include "engine/host/glue.h"
 #include "olvex/harness.h"
 
 #include <gtest/gtest.h>

@@ -3,12 +3,12 @@
 // read once per process: CTest runs these suites once per version text (OLVEX_STANDIN_VERSION =
 // "Olvex 10.0", "Olvex 12.0", "Olvex 13.0", "Olvex unknown"); a plain run uses the stand-in's
 // default.
+#include "engine/base/glue.h"
+#include "engine/base/gmp_alloc.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/reset.h"
 #include "engine/core/zones.h"
-#include "engine/host/glue.h"
-#include "engine/host/gmp_alloc.h"
 #include "olvex/harness.h"
 #include "tests/support/build_names.h"
 

@@ -3,8 +3,8 @@
 // preview) and compared with bases from an independent system (tests/data/fixtures); then what a
 // fatal error or an interrupt inside the compute leaves, per host version (CTest runs these
 // suites once per version text).
+#include "engine/base/glue.h"
 #include "engine/core/log.h"
-#include "engine/host/glue.h"
 #include "tests/engine/host_int_util.h"
 #include "tests/support/hilbert_fixture.h"
 #include "tests/support/ref_poly.h"

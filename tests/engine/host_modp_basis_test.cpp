@@ -4,8 +4,8 @@
 // (HostVersion* suites run once per version text, see tests/CMakeLists.txt).
 #include "qov_host.h"
 
+#include "engine/base/glue.h"
 #include "engine/core/log.h"
-#include "engine/host/glue.h"
 #include "engine/host/staging.h"
 #include "olvex/harness.h"
 #include "tests/engine/host_modp_util.h"

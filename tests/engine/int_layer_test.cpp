@@ -3,10 +3,10 @@
 #include "engine/core/engine_state.h"
 #include "engine/intlift/int_layer.h"
 
+#include "engine/base/glue.h"
+#include "engine/base/gmp_alloc.h"
 #include "engine/core/reset.h"
 #include "engine/core/zones.h"
-#include "engine/host/glue.h"
-#include "engine/host/gmp_alloc.h"
 #include "olvex/harness.h"
 
 #include <gmpxx.h>

@@ -3,6 +3,7 @@
 // value of an INT.
 #pragma once
 
+#include "engine/base/glue.h"
 #include "engine/core/dom.h"
 #include "engine/core/dpol.h"
 #include "engine/core/engine_state.h"
@@ -12,7 +13,6 @@
 #include "engine/core/pending_hooks.h"
 #include "engine/core/reset.h"
 #include "engine/core/zones.h"
-#include "engine/host/glue.h"
 #include "engine/intlift/lift.h"
 
 #include <gmpxx.h>

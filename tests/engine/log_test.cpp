@@ -1,8 +1,8 @@
 // Engine log sinks (folding of sink 1, per-cent doubling, the other sinks), the writers of both
 // builds, and the fatal path raising through the stand-in host.
+#include "engine/base/glue.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/log.h"
-#include "engine/host/glue.h"
 #include "olvex/harness.h"
 #include "tests/support/build_names.h"
 

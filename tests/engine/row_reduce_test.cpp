@@ -2,10 +2,10 @@
 // matrices in both builds, constructed matrices where a coefficient vanishes modulo some primes
 // only, the bad-prime errors, the trace written then replayed, interrupts and the options; and
 // every width of the prime groups against the one-prime kernel.
+#include "engine/base/glue.h"
 #include "engine/core/dom.h"
 #include "engine/core/reduction_trace.h"
 #include "engine/core/row_reduce.h"
-#include "engine/host/glue.h"
 #include "olvex/harness.h"
 #include "tests/engine/row_matrix.h"
 

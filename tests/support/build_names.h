@@ -2,9 +2,9 @@
 // qov::ModpBuild call the exported forwarders themselves rather than the generic code behind.
 #pragma once
 
-#include "engine/core/build.h"
+#include "engine/base/build.h"
+#include "engine/base/glue.h"
 #include "engine/core/log.h"
-#include "engine/host/glue.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // build monomials, tables or polynomials.
 #pragma once
 
-#include "engine/core/build.h"
+#include "engine/base/build.h"
 #include "engine/core/reset.h"
 #include "engine/core/zones.h"
 

@@ -1,7 +1,7 @@
 // The engine's allocator for GMP: in engine mode every GMP allocation comes from the current zone
 // of the integer build, so temporaries go with the next zone cut.  A reallocation takes a new
 // block and leaves the old one in place; a release does nothing.
-#include "engine/host/gmp_alloc.h"
+#include "engine/base/gmp_alloc.h"
 
 #include "engine/core/engine_state.h"
 #include "engine/core/zones.h"

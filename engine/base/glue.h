@@ -5,7 +5,7 @@
 // nothing, so an explicit exit before a raise and a guard exiting during unwinding never pop twice.
 #pragma once
 
-#include "engine/core/build.h"
+#include "engine/base/build.h"
 #include "olvex/olvex_api.h"
 #include "qov_export.h"
 
@@ -67,7 +67,7 @@ struct HostGlue {
   std::uint32_t polls = 0;  ///< calls of the interrupt poll from host version 11 on
   bool engine_mode = false; ///< integer build only
 };
-template <EngineBuild B> inline constexpr HostGlue& g_host_glue = g_engine<B>.host_glue;
+template <EngineBuild B> inline constinit HostGlue g_host_glue{};
 
 /// Asks the host for its "version" option: the number after the text's sixth character ("%lf";
 /// 5.0 when unreadable) is stored in cache and answered; a text of six characters or fewer (or
