@@ -39,15 +39,6 @@ template <EngineBuild B> struct DomState {
 template <EngineBuild B> inline constexpr DomState<B>& dom_state = g_engine<B>.dom;
 template <EngineBuild B> inline constexpr DomMemory& dom_memory = g_engine<B>.memory.dom;
 
-/// Integer build: takes the primes of the pass from the default table, vectorize entries ending
-/// offset_primes below its top; then re-seeds the private random state with 1 and makes it
-/// current.  Without force it does nothing once it has run.
-template <EngineBuild B> void init_Dom(int force);
-
-/// Integer build: n primes per pass from the current offset (in zone Z3), then the lifting
-/// layer's constants are rebuilt.
-template <EngineBuild B> void internal_reset_coeffs(int n);
-
 /// Integer build: whether a pass of n primes at the given offset would not fit in the default
 /// table (init_Dom's fatal error), with its message.
 [[nodiscard]] bool refuse_prime_window(std::int64_t n, std::int64_t offset, Refusal& why);

@@ -1,6 +1,8 @@
-// The whole state of each build in one object, g_engine<B> (build.h): what the build keeps in its
-// engine memory, which every memory reset forgets at once, and the settings, tables and switches
-// that outlive memory resets.  Each module declares its part next to its code and reaches it
+// The core's whole state of each build in one object, g_engine<B> (build.h): what the build keeps
+// in its engine memory, which every memory reset forgets at once, and the settings, tables and
+// switches that outlive memory resets.  The layers above keep their parts in globals of their own
+// (staging.h, entries.h, lift.h, param_lift.h, derived_modes.h); forget_layer_memory forgets
+// theirs with each memory reset.  Each module declares its part next to its code and reaches it
 // through a reference of its own (dom_state<B>, hash_memory<B>, ...): a new field of a module's
 // memory part is forgotten with the others without a line anywhere else.
 //
@@ -25,11 +27,6 @@
 #include "engine/core/symbolic.h"
 #include "engine/core/trace_print.h"
 #include "engine/core/zones.h"
-#include "engine/host/entries.h"
-#include "engine/host/staging.h"
-#include "engine/intlift/derived_modes.h"
-#include "engine/intlift/lift.h"
-#include "engine/intlift/param_lift.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -40,9 +37,8 @@ namespace qov {
 struct NotInBuild {};
 
 /// What build B keeps in engine memory or points into it: pool free lists, step tables, prime
-/// vectors, the monomial table, the sentinel pair, the staging counter and export zone, the
-/// integer build's lifting set-up and what its derived-mode utilities keep.  A memory reset assigns
-/// the whole part its defaults.
+/// vectors, the monomial table, the sentinel pair, the integer build's sliding-copy scratch.  A
+/// memory reset assigns the whole part its defaults.
 template <EngineBuild B> struct EngineMemory {
   PoolLists pools;
   StepTables<B> step_tables;
@@ -50,9 +46,7 @@ template <EngineBuild B> struct EngineMemory {
   HashMemory hash;
   CritMemory<B> crit;
   InterfaceMemory interface;
-  StagingMemory staging;
-  [[no_unique_address]] std::conditional_t<B::kInteger, LiftMemory, NotInBuild> lift;
-  [[no_unique_address]] std::conditional_t<B::kInteger, ParamMemory, NotInBuild> param;
+  [[no_unique_address]] std::conditional_t<B::kInteger, SlideScratch, NotInBuild> slide_scratch;
 };
 
 /// Everything of build B, with its load-time defaults.
@@ -68,7 +62,6 @@ template <EngineBuild B> struct EngineState {
   StepSwitches<B> step;
   ReduceState<B> reduce;
   [[no_unique_address]] std::conditional_t<B::kInteger, ReductionTrace, NotInBuild> trace;
-  [[no_unique_address]] std::conditional_t<B::kInteger, DerivedSwitches, NotInBuild> derived;
   std::uint32_t prime_group = kDefaultPrimeGroup;
   std::int32_t bad_prime_traps = 0;
   std::int32_t column_growth = 0; ///< 1 while the F4 loop grows its tables on demand
@@ -77,23 +70,17 @@ template <EngineBuild B> struct EngineState {
   LogStreams log_streams;
   PrintState<B> print;
   record::RecorderState recorder;
-  HostEntryState<B> host_entries;
-  void* call_inputs[kMaxiBase] = {};
-  Staging<B> staging;
 };
+
+/// What the layers above keep in build B's engine memory (the staging counter and export zone,
+/// the integer build's lifting set-up), in globals of their own; defined by the host layer
+/// (engine/host/staging.cpp), which sees them all.
+template <EngineBuild B> void forget_layer_memory();
 
 /// The memory reset's part outside the zones: forgets everything build B kept in engine memory.
 template <EngineBuild B> inline void forget_engine_memory() {
   g_engine<B>.memory = EngineMemory<B>{};
+  forget_layer_memory<B>();
 }
-
-// The integer build's lifting state (lift.h, int_layer.h).
-inline constexpr LiftSetup& g_lift = g_engine<IntBuild>.memory.lift.setup;
-inline constexpr ExposScratch& g_expos_scratch = g_engine<IntBuild>.memory.lift.expos_scratch;
-inline constexpr PowersScratch& g_powers_scratch = g_engine<IntBuild>.memory.lift.powers_scratch;
-inline constexpr SlideScratch& g_slide_scratch = g_engine<IntBuild>.memory.lift.slide_scratch;
-
-// The integer build's derived-mode switches (derived_modes.h).
-inline constexpr DerivedSwitches& g_derived = g_engine<IntBuild>.derived;
 
 } // namespace qov

@@ -8,7 +8,7 @@
 
 #include "engine/core/dpol.h"
 #include "engine/core/expos.h"
-#include "engine/intlift/int_layer.h"
+#include "engine/core/int_layer.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -7,12 +7,12 @@
 #include "engine/core/dpol.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/expos.h"
+#include "engine/core/int_layer.h"
 #include "engine/core/log.h"
 #include "engine/core/pools.h"
 #include "engine/core/record_hooks.h"
 #include "engine/core/symbolic.h"
 #include "engine/core/zones.h"
-#include "engine/intlift/int_layer.h"
 #include "qov_wz.h"
 #include "runtime/library_call.h"
 

@@ -18,11 +18,10 @@ template <EngineBuild B> struct HostEntryState {
   std::int32_t current_debug = 0;  ///< set by the debug entry; non-zero forces recording at init
   std::FILE* log_output = nullptr; ///< handed to init: no engine log stream in a host
 };
-template <EngineBuild B>
-inline constexpr HostEntryState<B>& g_host_entries = g_engine<B>.host_entries;
+template <EngineBuild B> inline constinit HostEntryState<B> g_host_entries{};
 
 /// The compute entry's call-local copy of the staged polynomials (kept out of the stack).
-template <EngineBuild B> inline constexpr auto& g_call_inputs = g_engine<B>.call_inputs;
+template <EngineBuild B> inline constinit void* g_call_inputs[kMaxiBase] = {};
 
 /// Init: resets the engine memory of both builds and opens a computation.  Integer build: 4
 /// integers (b1, b2, ignored, record flag); prime field: 5 (b1, b2, ignored, prime, record flag).

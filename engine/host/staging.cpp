@@ -3,10 +3,20 @@
 
 #include "engine/core/dpol.h"
 #include "engine/core/engine_state.h"
+#include "engine/intlift/lift.h"
+#include "engine/intlift/param_lift.h"
 
 #include <algorithm>
 
 namespace qov {
+
+template <EngineBuild B> void forget_layer_memory() {
+  staging_memory<B> = StagingMemory{};
+  if constexpr (B::kInteger) {
+    g_lift_memory = LiftMemory{};
+    g_param_memory = ParamMemory{};
+  }
+}
 
 template <EngineBuild B> void staging_open() {
   staging_memory<B>.global_nb = 0;
@@ -56,6 +66,7 @@ template <EngineBuild B> std::uint32_t drop_zero_polys(void** polys, std::uint32
 }
 
 #define QOV_STAGING_INSTANTIATE(B)                                                                 \
+  template void forget_layer_memory<B>();                                                          \
   template void staging_open<B>();                                                                 \
   template bool staging_push<B>(void*);                                                            \
   template std::span<void* const> staging_view<B>();                                               \

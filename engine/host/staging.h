@@ -23,9 +23,9 @@ struct StagingMemory {
 template <EngineBuild B> struct Staging {
   void* base[kMaxiBase] = {};
 };
-template <EngineBuild B> inline constexpr Staging<B>& g_staging = g_engine<B>.staging;
-template <EngineBuild B>
-inline constexpr StagingMemory& staging_memory = g_engine<B>.memory.staging;
+template <EngineBuild B> inline constinit Staging<B> g_staging{};
+/// Forgotten by every memory reset of build B (forget_layer_memory, staging.cpp).
+template <EngineBuild B> inline constinit StagingMemory staging_memory{};
 
 /// The init entries' step: an empty array (global_nb 0).
 template <EngineBuild B> void staging_open();

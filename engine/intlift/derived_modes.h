@@ -19,6 +19,7 @@ struct DerivedSwitches {
   int want_rr = 0;               ///< carried: the RR form inside the F4 loop (never asked here)
   int want_Lexico = 0;           ///< carried: a lexicographic F4 run (never asked here)
 };
+inline constinit DerivedSwitches g_derived{};
 
 /// Runs one derived mode modulo the primes of the pass: the basis of the n polynomials of system
 /// (compute_basis set) or the system itself, then

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "engine/core/dpol.h"
-#include "engine/intlift/int_layer.h"
+#include "engine/core/int_layer.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 
 #include "engine/core/dom.h"
 #include "engine/core/dpol.h"
-#include "engine/intlift/int_layer.h"
+#include "engine/core/int_layer.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -53,13 +53,17 @@ struct PowersScratch {
 
 /// What the integer build's lifting keeps in engine memory (the set-up's values in the zones,
 /// its tables and scratch from the table allocator); a memory reset forgets it.  The names
-/// g_lift, g_expos_scratch, g_powers_scratch and g_slide_scratch reach it (engine_state.h).
+/// g_lift, g_expos_scratch and g_powers_scratch reach it.
 struct LiftMemory {
   LiftSetup setup;
   ExposScratch expos_scratch;
   PowersScratch powers_scratch;
-  SlideScratch slide_scratch;
 };
+/// Forgotten by every memory reset of the integer build (forget_layer_memory).
+inline constinit LiftMemory g_lift_memory{};
+inline constexpr LiftSetup& g_lift = g_lift_memory.setup;
+inline constexpr ExposScratch& g_expos_scratch = g_lift_memory.expos_scratch;
+inline constexpr PowersScratch& g_powers_scratch = g_lift_memory.powers_scratch;
 
 /// Per-coefficient lifting record: the Chinese-remaindered (or combined) value and the fraction
 /// recovered from it (0/1 when none was).
@@ -174,6 +178,15 @@ int lift_array(const std::uint32_t* const* vectors, INT* out, std::uint32_t n);
 /// distinct monomial once (slots that held one pointer share the copy), and writes
 /// "Copy %.2f for %u/%u exposants\n" through the progress channel.
 void glisser_expos_dpols(IntDpol* const* polys, std::uint32_t count);
+
+/// Integer build: takes the primes of the pass from the default table, vectorize entries ending
+/// offset_primes below its top; then re-seeds the private random state with 1 and makes it
+/// current.  Without force it does nothing once it has run.
+template <EngineBuild B> void init_Dom(int force);
+
+/// Integer build: n primes per pass from the current offset (in zone Z3), then the lifting
+/// layer's constants are rebuilt (int_dom.cpp, with init_Dom).
+template <EngineBuild B> void internal_reset_coeffs(int n);
 
 } // namespace qov
 

@@ -24,7 +24,7 @@ namespace {
 
 using B = IntBuild;
 
-inline constexpr ParamMemory& g_param = g_engine<IntBuild>.memory.param;
+inline constexpr ParamMemory& g_param = g_param_memory;
 
 /// Residues modulo any p < 2^32 (the sums taken in 64 bits); not a hot path.
 struct ModP {

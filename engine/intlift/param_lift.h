@@ -22,6 +22,8 @@ struct ParamMemory {
   std::uint32_t* radix_primes = nullptr; ///< the primes radix_mod is for
   std::uint32_t* radix_mod = nullptr;    ///< radix mod radix_primes[k]
 };
+/// Forgotten by every memory reset of the integer build (forget_layer_memory).
+inline constinit ParamMemory g_param_memory{};
 
 /// Thiele's continued-fraction interpolation modulo the prime p of the c points (distinct modulo
 /// p, else the fatal error "incoherence dans data: %u = %u\n") and values, both read modulo p.

@@ -2,6 +2,7 @@
 // inverses, monic scaling, the prime-field prime and the exported vector operations.
 #include "engine/core/dom.h"
 #include "engine/core/engine_state.h"
+#include "engine/intlift/lift.h"
 
 #include "arith/u128.h"
 #include "engine/core/default_primes.h"

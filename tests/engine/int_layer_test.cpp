@@ -1,7 +1,7 @@
 // The integer layer: the host transfer format against GMP, sizes and signs, residues of decimal
 // text, the size estimate, engine mode allocating in the zones, and the sliding copies.
 #include "engine/core/engine_state.h"
-#include "engine/intlift/int_layer.h"
+#include "engine/core/int_layer.h"
 
 #include "engine/base/glue.h"
 #include "engine/base/gmp_alloc.h"

@@ -6,19 +6,8 @@ set(rules
   "arith=engine/"
   "algorithms=engine/"
   "engine/base=engine/(core|host|intlift)/"
-  "engine/core=engine/(host|intlift)/")
-# Includes from engine/core into the layers above it that are still to be moved (file:header).
-# The list only shrinks: a new entry is a new loop between the layers.
-set(allowed
-  "engine/core/engine_state.h:engine/host/entries.h"
-  "engine/core/engine_state.h:engine/host/staging.h"
-  "engine/core/engine_state.h:engine/intlift/derived_modes.h"
-  "engine/core/engine_state.h:engine/intlift/lift.h"
-  "engine/core/engine_state.h:engine/intlift/param_lift.h"
-  "engine/core/interface.h:engine/intlift/int_layer.h"
-  "engine/core/dom.cpp:engine/intlift/lift.h"
-  "engine/core/wz_bridge.cpp:engine/intlift/int_layer.h")
-
+  "engine/core=engine/(host|intlift)/"
+  "engine/intlift=engine/host/")
 set(bad "")
 foreach(rule IN LISTS rules)
   string(REGEX MATCH "^[^=]*" folder "${rule}")
@@ -29,9 +18,7 @@ foreach(rule IN LISTS rules)
     file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"${forbidden}")
     foreach(line IN LISTS lines)
       string(REGEX REPLACE ".*\"([^\"]*)\".*" "\\1" header "${line}")
-      if(NOT "${source}:${header}" IN_LIST allowed)
-        list(APPEND bad "${source} includes ${header}")
-      endif()
+      list(APPEND bad "${source} includes ${header}")
     endforeach()
   endforeach()
 endforeach()

@@ -1,6 +1,6 @@
 // The integer build's big-integer layer over GMP.  Temporaries live in the current zone while
 // engine mode is on and go with the next zone cut; nothing here frees a limb block.
-#include "engine/intlift/int_layer.h"
+#include "engine/core/int_layer.h"
 
 #include "engine/base/glue.h"
 #include "engine/core/engine_state.h"
@@ -13,6 +13,10 @@
 #include <string>
 
 namespace qov {
+
+/// The sliding copies' scratch, in the integer build's engine memory.
+inline constexpr SlideScratch& g_slide_scratch = g_engine<IntBuild>.memory.slide_scratch;
+
 namespace {
 
 using B = IntBuild;
