@@ -3,6 +3,12 @@
 // last variable, the fraction-free reductions with multiplier and quotient, the exact quotient,
 // the residue-heap bracket of the integer build and the rewriting routines of the shape-lemma
 // code. Outside a call polynomials carry no header; the reducer lists are kept as they came.
+//
+// The NORMAL package, written once over the family traits `F` in `normal_form.h`; the fixed names
+// of both builds are declared literally in `normal.h` and defined once in `normal_names.inc`. The
+// builds differ only through `FrontBuild<F>`: the integer build's plain normal form divides by each
+// reducer's leading coefficient residue by residue and brackets the residue heap in its `GC_`
+// forms; the prime-field build's needs a monic basis and has no heap.
 #pragma once
 
 #include "algorithms/sugar_reduce.h"

@@ -3,6 +3,39 @@
 // variable as a polynomial in it (Krylov sequence, Berlekamp-Massey by the extended Euclidean
 // algorithm, Hankel solves by truncated products). Plain arrays of 32-bit residues only.
 // One unit state, not re-entrant; each w_fglm call restarts it, the random state included.
+//
+// `w_fglm` (plain C name, not exported from the module) takes, modulo one prime p < 2^32, the
+// matrix M of multiplication by the last variable on a normal set of D monomials (copy pairs
+// `w_sparse`, dense rows `w_nosp` with their residues in `w_cfs`, rows of S = 4 floor(D/4) + 4
+// residues on 16-byte boundaries) and computes the minimal polynomial of that variable and, in
+// shape position, every standard variable as a polynomial in it. Steps: a Krylov sequence of 2D
+// products from a random vector (the unit's own `random()` state, seeded 1 at every call and left
+// current afterwards), Berlekamp-Massey by the extended Euclidean algorithm (`egcd`, `quo2`), the
+// Hankel cofactors (`algo_AD`) and one structured solve per coordinate (`SOLVE`, `mul_tronquer`),
+// optionally the square-free part, and the trace check.
+//
+// Files: `fglm_entries.cpp` (the C names), `sparse_fglm.cpp` (the run, the printed form, the
+// clock), `fglm_matrix.cpp` (products by M, trace, sparsity), `fglm_poly.cpp` (polynomial
+// kernels). One unit state `qov::fglm::g_unit`, not re-entrant.
+//
+// Sums of products are formed in 64-bit halves or the engine's 128-bit type and reduced once;
+// above 2^31 with the engine's division-free remainders, below with plain ones.
+//
+// A run that gives up (singular Hankel system: "Cas pas encore fait ! [msg 2]", or a missing
+// inverse: "Le facteur 0 -> p a ete trouve !") leaves the result degree table and every slot as
+// they were: a caller that sets the degrees to -1 first sees the failure.
+//
+// Exits: a version other than 1 (status 3) and a failed trace check ("Bug in implement !",
+// status 2) go through `qov::rt::exit_process`.
+//
+// The sparsity line goes to `Qov_stderr` (the prime-field engine's error stream, set by its
+// `init_urgent`; `runtime/engine_streams.h`), or through `Stderr` while that is null.
+//
+// Minimal-polynomial-only mode keeps the factor x^k when 0 is a root: the polynomial has degree
+// max(deg t, 1 + deg rho) for the cofactor t and the remainder rho of the Euclidean steps.
+//
+// Arrays sized by D are taken from the heap for the call; the kernels' work arrays grow on demand
+// and are kept, so the kernels never allocate.
 #pragma once
 
 #include "arith/modular.h"

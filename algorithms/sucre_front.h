@@ -2,6 +2,11 @@
 // every Groebner-basis request (zero inputs dropped, the minimal-basis-only shortcut, the final
 // inter-reduction or header removal, the derivative output) and the ideal intersection and
 // quotients built on it. Results never carry header nodes; lists passed in are taken over.
+//
+// The SUCRE package, the entry of every Groebner-basis request, written once over `F` in
+// `sucre_front.h`; the fixed names of both builds (SUCRE and the FGLM stub of the chain) in
+// `sucre.h`, defined once in `sucre_names.inc`. Set-up and initialisation go down the chain SUCRE,
+// FGLM, NORMAL, SUGAR, family.
 #pragma once
 
 #include "algorithms/normal_form.h"

@@ -5,6 +5,13 @@
 // entries, the package set-up and its status report. Polynomials are headed (sugar in the
 // record) from the preparation to the result. The reducer list only grows during a run, and
 // what the result does not hold goes back to the pools at its end.
+//
+// The run, the header-stripping entries, set-up and status report. The fixed names of both builds
+// are declared literally in `sugar.h` and defined once in `sugar_names.inc`, compiled by
+// `sugar_int.cpp` and `sugar_modp.cpp`; names spelt alike in both builds are overloads on the
+// family types, and the package globals spelt alike (`info_string`, `want_show_info`) live in
+// `qov::sugar::int_build` / `modp_build`. `aux_cpu` (`sugar_shared.cpp`) is one float for both
+// builds.
 #pragma once
 
 #include "algorithms/sugar_history.h"

@@ -2,6 +2,10 @@
 // over the family traits F: three families of products of squared linear factors, the system
 // built from them by exact divisions and symmetrised divided differences, and the equations of an
 // n-body problem from traces of powers of Z modulo Q (printed as host-script assignments).
+//
+// `type1` to `type3`, `problem1`, the n-body processing. Fixed names in `shape.h`, defined once in
+// `shape_names.inc` (`shape_int.cpp`, `shape_modp.cpp`); `type1` to `type3` have one signature in
+// both builds and live in `qov::shape::int_build` / `modp_build`.
 #pragma once
 
 #include "algorithms/shape_forms.h"

@@ -3,6 +3,11 @@
 // generated (a, b, ... for at most nine variables, else x1, x2, ...); a missing name prints as
 // "?". "?" and "@" are placeholders: the variable lists leave them out, monomials print them.
 // Text goes to the log stream through Output unless a printer or Stderr is named.
+//
+// `exponent_forms.h`: names, domain names and hashes, variable lists, monomial forms of every
+// printer, Kelpo header, channel and raw memory forms; written once in `exponent_forms_core.h`
+// over a traits struct per type (`*_forms.cpp`). A name is never null (a missing one is "?");
+// "?" and "@" are left out of the lists; `want_elim` starts them at `want_block` or at b1.
 #pragma once
 
 #include "domains/exponent_core.h"

@@ -3,6 +3,11 @@
 // matrix M mapping the accepted vectors w_0, w_1, ... to the unit vectors e_0, e_1, ...
 // Entries are VGF handles; every computed entry is a new value in the residue-vector heap, so
 // the callers release the temporaries with heap marks, never one by one.
+//
+// `qfvgf.h`: vectors and square matrices of `VGF` handles for the change of ordering; after
+// `mise_a_jour` M maps each accepted vector to its own unit vector (the new one to +e(n+1)).
+// Results are new heap values; products accumulate in place (a step takes its results and one
+// inverse). `read_QFVGF`: one signed coefficient word from a channel.
 #pragma once
 
 #include "domains/vgf.h"

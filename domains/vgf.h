@@ -3,6 +3,11 @@
 // size_of_vectors residues in the heap of vgf_heap.h; copying it shares the residues. Every
 // working prime lies in [2^31, 2^32), where the one-subtraction sum and the 64-bit product are
 // exact; residue i always lies in 0 .. p_i - 1.
+//
+// `vgf.h`: `VGF`, a handle to `size_of_vectors` residues, one per prime of `VGF::_prime`
+// (all in [2^31, 2^32), refused otherwise); residue-wise arithmetic, `String_to_VGF`, text and
+// channel forms; residues read from outside are reduced below their prime. `default_primes32.h`:
+// the committed table of the 20,000 largest primes below 2^32, checked by a sieve in the tests.
 #pragma once
 
 #include "domains/vgf_heap.h"

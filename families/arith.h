@@ -4,6 +4,8 @@
 // homogenisation. Results stay in the family's term order. Ownership follows the names: _dd
 // consumes both operands (mult_dd keeps q), _d rewrites its argument, copy_ and the plain forms
 // keep theirs. In-place forms write into the coefficients of the nodes they keep.
+//
+// Scalings, products, shifts, builders, coefficients, derivative, substitution, homogenisation
 #pragma once
 
 #include "families/lists.h"

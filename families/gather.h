@@ -4,6 +4,9 @@
 // rewrites the handles. A gathering that reaches the buffer's capacity is an overflow: reported,
 // then tried again with twice the capacity (the family's MAX_COEF_ keeps its value). glisser2_
 // hands its buffer to compacteur_glissant_zone2 instead, which copies into the second zone.
+//
+// Coefficient gathering for the residue heap's sliding compaction, `glisser2_` into its second
+// zone; residue-vector families only, over the per-type message items of `io_traits.h`
 #pragma once
 
 #include "domains/vgf.h"

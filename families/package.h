@@ -1,6 +1,8 @@
 // Set-up of a family (init_, set_), its status report, the sentinel heads that give basis
 // polynomials their ids, the small accessors and the stubs of what this system does not compute,
 // written once over the family's traits I.
+//
+// `init`, `set`, status report, sentinel heads, accessors, stubs
 #pragma once
 
 #include "families/pool.h"

@@ -7,6 +7,9 @@
 // The enumeration ends only when every counted variable has a pure power among the leading
 // monomials, so each entry that enumerates checks that first and refuses any other basis with an
 // error line; a peer can hand such a basis to the server.
+//
+// Standard monomials of `old_base`, `escalier_`, `escalier_block1_`, the zero-dimension tests,
+// `is_univariate_`, `simpl_factor`, `permut_fast_`
 #pragma once
 
 #include "families/package.h"

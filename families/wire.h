@@ -2,6 +2,8 @@
 // the readers here) and the plain form (replies and saves, only written), the family's domain
 // header and the name-template filler. What is read is outside input: lead words are checked,
 // every term is stored whole, and no chain read here breaks the family's term order.
+//
+// Message writers and readers
 #pragma once
 
 #include "families/io_traits.h"

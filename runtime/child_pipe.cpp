@@ -2,6 +2,10 @@
 // a shell: a file is opened here and handed to the child as its standard input or output, so no
 // file name reaches the child's argument parsing. The stream answered is a stdio cookie stream
 // whose close reaps the child.
+//
+// No shell ever sees a file name: gzip (and the server's help pager) start from an argument
+// vector (`child_pipe.cpp`), the file opened here and handed over as the child's standard input or
+// output; closing the stream reaps the child.
 #include "runtime/files.h"
 #include "runtime/sigpipe.h"
 

@@ -1,5 +1,8 @@
 // Files, paths, start-up bookkeeping and the block allocator of the Wz system (one copy for
 // both builds). Streams from ouvrir are closed with fermer; the allocator never gives memory back.
+//
+// `files.h`: `ouvrir` and `fermer`, the gzip pipes, the home directory and the `PATH` search,
+// `init_admin`, and the block allocator behind the hooks `Wz_int_Wz_malloc` and `Wz_Wz_malloc`.
 #pragma once
 
 #include "runtime/options.h"

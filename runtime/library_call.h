@@ -2,6 +2,11 @@
 // ends the call (an exception carrying the status and the fatal message) instead of the process,
 // so a host that loaded the module survives a fatal error of the Wz layer. Outside any scope
 // (the standalone servers) every exit ends the process as before.
+//
+// `library_call.h`: inside a library-call scope (every library entry point opens one) the exit
+// point throws `qov::rt::LibraryError` with the status and the fatal message instead: no stream is
+// closed, `Fatal_loop` stays 0, and the scope restores `want_squarefreeform` and
+// `want_mingbasis_only`. The standalone servers open no scope and keep every exit.
 #pragma once
 
 #include <exception>

@@ -2,6 +2,9 @@
 // declares the variables, installs the coefficient ring, applies the variable options of the
 // command line and answers the action letter with the (n, b, c) that the Groebner package's
 // set-up takes.
+//
+// `header.h`: the header reader: what `init_file_parse` does before its package set-up, answering
+// the action letter and the (n, b, c) for `set_SUCRE_...`.
 #pragma once
 
 #include "runtime/options.h"

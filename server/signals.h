@@ -9,6 +9,15 @@
 // program itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS, SIGTRAP) end the process from the
 // handler, the -save file cut to what was written. Also the status report info_inter, the
 // statistics block display_stats and the prime-field build's empty hooks.
+//
+// `signals.h`: the handlers (flags only, or an end from the handler with async-signal-safe calls:
+// `write(2)` of a text made before installation, the `-save` file's `cut_now`, `_exit`), the safe
+// point that carries out the status report, the SIGHUP warning, the clean end on SIGTERM and the
+// fatal end of the signals that come from outside (SIGQUIT, SIGALRM, SIGURG, SIGXCPU, SIGXFSZ:
+// `-save` closed, then `Fatal`, which flushes and closes the log), installed as the runtime's
+// `wz_safe_point`; a pending end that meets no safe point within two seconds, or arrives while
+// the server waits for a message, and a fault of the program itself (SIGSEGV, SIGBUS, SIGILL,
+// SIGFPE, SIGSYS, SIGTRAP) end from the handler. `info_inter`, `display_stats`.
 #pragma once
 
 #include "runtime/bus.h"

@@ -10,6 +10,19 @@
 // GMP functions, pool-debug switch), the integer driver's observation hooks for tests, and the
 // switches with fixed C names (Qov_int_want_*, Qov_want_*, simul_write, Qov_verb_info, the
 // interrupt semaphores), which stay plain C globals that memory resets do not touch.
+//
+// State: each build's whole state is one object, `g_engine<B>` (`engine_state.h` defines its struct
+// `EngineState<B>`; a source that reaches state includes it). Each module declares its part next to
+// its code and reaches it through a constant reference of its own (`dom_state<B>`, `hash_state<B>`,
+// `g_zones<B>`, ...; no cost: the compiler folds them to the object's address). What a build keeps
+// in engine memory is one member, `EngineMemory<B>` (the `*_memory<B>` references: `dom_memory`,
+// `hash_memory`, `crit_memory`, `interface_memory`, `pool_lists`, the step tables): a memory reset
+// assigns it its defaults at once, so a field added there is forgotten with the others. The layers
+// above (`host/`, `intlift/`) keep their parts in globals of their own; what of theirs lies in
+// engine memory (`staging_memory`, the lifting set-up) is forgotten by `forget_layer_memory`
+// (`host/staging.cpp`) in the same reset. Settings that outlive resets sit in the module's other
+// struct. The switches with fixed C names (`Qov_int_want_*`, `Qov_want_*`, `Qov_verb_info`, the
+// interrupt semaphores) stay plain C globals.
 #pragma once
 
 #include "engine/base/glue.h"

@@ -3,6 +3,9 @@
 // new rows join the basis; then the minimal leading monomials and the final full reduction.
 // The basis (the caller's array, capacity 100000) and the new polynomials survive; the work
 // memory of each step is cut back to its mark in zone Z1.
+//
+// `gbasis<B>`: the degree loop, the minimal leading monomials and the final full reduction with the
+// affine column order
 #pragma once
 
 #include "engine/core/dpol.h"

@@ -5,6 +5,8 @@
 // Probing runs downwards from the start bucket and wraps once.  A large table keeps its whole
 // allocation (so the zones and their messages are those of the full size) but probes only its
 // first buckets until it needs more (see Probe): untouched buckets cost no resident memory.
+//
+// Monomial codes and columns, product lookup from the factors' codes
 #pragma once
 
 #include "engine/base/build.h"

@@ -4,6 +4,10 @@
 // Input polynomials are Dpol_INT in the integer build and Dpol in the prime-field build; both
 // records keep the term count and the monomial array at the same place, so the readers of the
 // term count and exponents serve either.
+//
+// Set-up, building inputs term by term, the term sorts, readers and exporters, small operations;
+// both builds from one source, `interface_api.cpp` (the exported `Qov_int_*` / `Qov_*` names of
+// `include/call_qov.h`)
 #pragma once
 
 #include "engine/core/dpol.h"

@@ -2,6 +2,13 @@
 // time-stamped name, safe creation in /tmp/ and the writers.  The program is C source against
 // include/call_qov.h that repeats the recorded calls; it is opened by its first line and closed
 // (with its last two lines) by "close" or a debug level of 0.
+//
+// The program file of each build: stamped name in /tmp/, created new with mode 0600, "_2".."_99" on
+// a taken name, then "qovrecord" in the working directory made the same way; `record::debug<B>`
+// opens or closes it; `ouvrir` reads and writes ".gz" files through the runtime's gzip launcher,
+// which opens the file itself so that no name reaches gzip. Inputs are checked here (term indices,
+// variable counts, exponents, sizes); the sorts merge equal monomials and drop zero terms, so every
+// staged polynomial has distinct monomials and non-zero coefficients.
 #pragma once
 
 #include "engine/base/build.h"
