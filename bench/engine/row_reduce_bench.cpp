@@ -4,6 +4,7 @@
 #include "engine/core/column_code.h"
 #include "engine/core/default_primes.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/reduction_trace.h"
 #include "engine/core/row_reduce.h"
 #include "engine/core/zones.h"
 
@@ -97,6 +98,10 @@ template <class B> void reduce_matrix(benchmark::State& state, std::vector<std::
   qov::ZoneState& zones = qov::g_zones<B>;
   zones.zone_memory_allocated = std::max(zones.zone_memory_allocated, std::uint32_t{1440088});
   Qov_int_want_state_percent = Qov_want_state_percent = 0;
+  // The integer build's reduction trace as a fresh process has it (written from its start): a
+  // whole-system benchmark run before this one leaves it in replay mode over another matrix.
+  simul_write = 1;
+  qov::rewind_simulation();
   BenchMatrix<B> m(std::move(primes));
   std::int32_t made = 0;
   for (auto _ : state) {
