@@ -2,9 +2,9 @@
 // degree family's exponents, Wz_ names over the prime-field family's), declared literally:
 // one-line forwarders to algorithms/hilbert_series.h, written once in hilbert_names.inc and
 // compiled per build (hilbert_int.cpp, hilbert_modp.cpp). Each build has its own cell types and
-// state in its namespace (qov::wz_int, qov::wz_modp); the names spelt alike in both builds (the
-// list entries create_stairs, start_Hilbert, hilbertFunction and compute_Hilbert) are overloads
-// on the family list types.
+// state in its namespace (qov::wz_int, qov::wz_modp); the names spelt alike in both builds are
+// overloads on them, and the list entries (create_stairs, start_Hilbert, hilbertFunction and
+// compute_Hilbert) overloads on the family list types.
 //
 // The series is HS = N(T)/(1 - T)^n of a monomial ideal from its staircase (one cell per
 // generator), with the reduced numerator R = N/(1 - T)^c, the dimension n - c and the degree
