@@ -49,24 +49,28 @@ template <EngineBuild B> LoopSwitches loop_switches() {
             Qov_want_ignore_simulin};
 }
 
-/// The row reduction's aggressive switches as a step found them, put back when the step is done
-/// or retried, and when the step is left by an exception (the host ending the call at an interrupt,
-/// a bad prime, a fatal error), so that no call leaves the step's own run length behind.
-class AggressiveScope {
+/// The row reduction's switches that a step or the final reduction sets for its own matrix (the
+/// aggressive run length, the trace switch), as they were found; put back when the matrix is done
+/// or retried, and when it is left by an exception (the host ending the call at an interrupt, a
+/// bad prime, a fatal error), so that no call leaves its own settings to the next one.
+class SwitchesScope {
 public:
-  explicit AggressiveScope(const LoopSwitches& sw)
-      : sw_(sw), aggressive_(sw.aggressive), aggressive2_(sw.aggressive2) {}
-  ~AggressiveScope() { restore(); }
-  AggressiveScope(const AggressiveScope&) = delete;
-  AggressiveScope& operator=(const AggressiveScope&) = delete;
+  explicit SwitchesScope(const LoopSwitches& sw)
+      : sw_(sw), aggressive_(sw.aggressive), aggressive2_(sw.aggressive2),
+        ignore_simulin_(sw.ignore_simulin) {}
+  ~SwitchesScope() { restore(); }
+  SwitchesScope(const SwitchesScope&) = delete;
+  SwitchesScope& operator=(const SwitchesScope&) = delete;
   void restore() const {
     sw_.aggressive = aggressive_;
     sw_.aggressive2 = aggressive2_;
+    sw_.ignore_simulin = ignore_simulin_;
   }
 
 private:
   const LoopSwitches& sw_;
   const int aggressive_, aggressive2_;
+  const std::int32_t ignore_simulin_;
 };
 
 /// The integer value of VERBOSE (0 when unset or not a number; clamped to the int range).
@@ -227,6 +231,7 @@ template <EngineBuild B> std::uint32_t full_reduction(Dpol<B>** basis, std::uint
   QOV_WRITE(B, Stderr, "Mingbasis2\n");
   bool raise_after = false;
   StepSwitches<B>& step = g_step<B>;
+  const SwitchesScope kept(sw);
   const std::uint32_t c = grown_step<B>(
       mark,
       [&] {
@@ -254,11 +259,11 @@ template <EngineBuild B> std::uint32_t full_reduction(Dpol<B>** basis, std::uint
                        "monomials hold\n",
                        e, ExposTraits<B>::kMaxExponent);
         }
-        sw.ignore_simulin = 0;
+        kept.restore();
         return made;
       },
       [&] {
-        sw.ignore_simulin = 0;
+        kept.restore();
         step.largest_divisor = 0;
         step.overflow = 0;
         if (!raise_column_limit<B>())
@@ -374,7 +379,7 @@ std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double
 
     Mark mark;
     save_gc_state<B>(mark);
-    const AggressiveScope kept(sw);
+    const SwitchesScope kept(sw);
     bool raise_after = false;
     const std::uint32_t c = grown_step<B>(
         mark,

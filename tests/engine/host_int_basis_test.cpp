@@ -5,6 +5,7 @@
 // suites once per version text).
 #include "engine/base/glue.h"
 #include "engine/core/log.h"
+#include "engine/core/reduction_trace.h"
 #include "engine/core/row_reduce.h"
 #include "tests/engine/host_int_util.h"
 #include "tests/support/hilbert_fixture.h"
@@ -254,6 +255,40 @@ TEST_F(HostIntBasis, AnInterruptEndsTheComputeAsTheHostVersionSays) {
   EXPECT_EQ(
       qov::ref::canonical(qov::ref::Qq{}, receive_all(), sys.vars),
       qov::ref::canonical(qov::ref::Qq{}, read_fixture("bases/cyclic-4.q.txt").polys, sys.vars));
+}
+
+// The host can end a compute at any of its interrupt checks. Wherever it does, the switches that
+// the F4 loop sets for one matrix (the aggressive run length of a step, the trace switch of the
+// final reduction) are as they were before the call, and the next compute writes its reduction
+// trace and gives the basis.
+TEST_F(HostIntBasis, AnInterruptAtAnyCheckLeavesTheLoopSwitchesAsFound) {
+  if (qov::OlvexVersion<IntBuild>() < qov::kPollingHostVersion)
+    GTEST_SKIP() << "the SIGINT flag ends no call";
+  const PolyFile sys = read_fixture("systems/katsura-6.txt");
+  bool in_final_reduction = false;
+  for (long k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_LT(k, 1000) << "never ran to its end";
+    stage(sys, false);
+    olvex::reset();
+    olvex::set_interrupt_after_checks(k);
+    const olvex::CallResult r =
+        olvex::call(qov_int_gbasis_compute, compute_args("QOV_COMPUTE_GBASIS", 4, -1, 0));
+    olvex::set_interrupt_after_checks(-1);
+    EXPECT_EQ(Qov_int_want_aggressive, 0);
+    EXPECT_EQ(Qov_int_want_aggressive2, 0);
+    EXPECT_EQ(Qov_int_want_ignore_simulin, 0);
+    if (!r.interrupted) {
+      ASSERT_TRUE(r.returned()) << r.error;
+      break;
+    }
+    in_final_reduction = in_final_reduction || r.printed.find("Mingbasis2") != std::string::npos;
+  }
+  EXPECT_TRUE(in_final_reduction) << "no interrupt fell in the final reduction";
+  EXPECT_NE(std::string(qov::simulation_text()), "");
+  EXPECT_EQ(
+      qov::ref::canonical(qov::ref::Qq{}, receive_all(), sys.vars),
+      qov::ref::canonical(qov::ref::Qq{}, read_fixture("bases/katsura-6.q.txt").polys, sys.vars));
 }
 
 } // namespace
