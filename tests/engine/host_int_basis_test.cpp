@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/reduction_trace.h"
 #include "engine/core/row_reduce.h"
+#include "runtime/options.h"
 #include "tests/engine/host_int_util.h"
 #include "tests/support/hilbert_fixture.h"
 #include "tests/support/ref_poly.h"
@@ -264,6 +265,7 @@ TEST_F(HostIntBasis, AnInterruptEndsTheComputeAsTheHostVersionSays) {
 TEST_F(HostIntBasis, AnInterruptAtAnyCheckLeavesTheLoopSwitchesAsFound) {
   if (qov::OlvexVersion<IntBuild>() < qov::kPollingHostVersion)
     GTEST_SKIP() << "the SIGINT flag ends no call";
+  const qov::rt::FlagScope sink(Qov_verb_info, Qov_verb_info); // the computes print to the host
   const PolyFile sys = read_fixture("systems/katsura-6.txt");
   bool in_final_reduction = false;
   for (long k = 1;; ++k) {
