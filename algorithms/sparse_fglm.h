@@ -18,8 +18,9 @@
 // clock), `fglm_matrix.cpp` (products by M, trace, sparsity), `fglm_poly.cpp` (polynomial
 // kernels). One unit state `qov::fglm::g_unit`, not re-entrant.
 //
-// Sums of products are formed in 64-bit halves or the engine's 128-bit type and reduced once;
-// above 2^31 with the engine's division-free remainders, below with plain ones.
+// Sums of products are formed in 64-bit halves or the 128-bit type and reduced once; above 2^31
+// with the division-free remainders of arith/modular.h, below with the plain ones of
+// arith/prime_field.h (`Zp`).
 //
 // A run that gives up (singular Hankel system: "Cas pas encore fait ! [msg 2]", or a missing
 // inverse: "Le facteur 0 -> p a ete trouve !") leaves the result degree table and every slot as

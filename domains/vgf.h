@@ -1,8 +1,8 @@
 // Residue-vector coefficients of the integer build (VGF): an integer held as its residues modulo
 // the working primes VGF::_prime, every operation done residue by residue. A VGF is a handle to
 // size_of_vectors residues in the heap of vgf_heap.h; copying it shares the residues. Every
-// working prime lies in [2^31, 2^32), where the one-subtraction sum and the 64-bit product are
-// exact; residue i always lies in 0 .. p_i - 1.
+// working prime lies in [2^31, 2^32), where one subtraction reduces any 32-bit word or machine
+// integer; residue i always lies in 0 .. p_i - 1. The residue arithmetic is arith/prime_field.h's.
 //
 // `vgf.h`: `VGF`, a handle to `size_of_vectors` residues, one per prime of `VGF::_prime`
 // (all in [2^31, 2^32), refused otherwise); residue-wise arithmetic, `String_to_VGF`, text and
@@ -39,7 +39,7 @@ namespace qov::vgf {
 using Residue = uint32_t;
 using Prime = uint32_t;
 
-/// Smallest prime accepted: the product and the sum are exact only from here on.
+/// Smallest prime accepted: from here on one subtraction reduces a word or a machine integer.
 inline constexpr Prime kSmallestPrime = 0x80000000u;
 /// Reduction modulo 16777213 of the hash.
 inline constexpr uint32_t kHashModulus = 16777213;
