@@ -49,6 +49,26 @@ template <EngineBuild B> LoopSwitches loop_switches() {
             Qov_want_ignore_simulin};
 }
 
+/// The row reduction's aggressive switches as a step found them, put back when the step is done
+/// or retried, and when the step is left by an exception (the host ending the call at an interrupt,
+/// a bad prime, a fatal error), so that no call leaves the step's own run length behind.
+class AggressiveScope {
+public:
+  explicit AggressiveScope(const LoopSwitches& sw)
+      : sw_(sw), aggressive_(sw.aggressive), aggressive2_(sw.aggressive2) {}
+  ~AggressiveScope() { restore(); }
+  AggressiveScope(const AggressiveScope&) = delete;
+  AggressiveScope& operator=(const AggressiveScope&) = delete;
+  void restore() const {
+    sw_.aggressive = aggressive_;
+    sw_.aggressive2 = aggressive2_;
+  }
+
+private:
+  const LoopSwitches& sw_;
+  const int aggressive_, aggressive2_;
+};
+
 /// The integer value of VERBOSE (0 when unset or not a number; clamped to the int range).
 int verbose_degree() {
   const char* text = std::getenv("VERBOSE");
@@ -354,7 +374,7 @@ std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double
 
     Mark mark;
     save_gc_state<B>(mark);
-    const int aggressive = sw.aggressive, aggressive2 = sw.aggressive2;
+    const AggressiveScope kept(sw);
     bool raise_after = false;
     const std::uint32_t c = grown_step<B>(
         mark,
@@ -366,8 +386,7 @@ std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double
           return symbolic_reduction<B>(nrows, reductors_array, len, len, room);
         },
         [&] {
-          sw.aggressive = aggressive;
-          sw.aggressive2 = aggressive2;
+          kept.restore();
           Dpol<B>** larger = grow_reductor_array<B>(reductors_array, len + nrows);
           if (!larger) // not reached: the step is not retried at the largest limit
             fatal<B>("Not enough memory for the table of reductors!\n");
@@ -375,8 +394,7 @@ std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double
           grown = true;
         },
         raise_after);
-    sw.aggressive = aggressive;
-    sw.aggressive2 = aggressive2;
+    kept.restore();
     restore_gc_state<B>(mark);
     const Table_de_Recherche* table = hash_memory<B>.ptr_Base_Exposants;
     if (grown && std::uint64_t{Max_Code(table)} * 2 > table->prime)

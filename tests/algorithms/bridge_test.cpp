@@ -74,16 +74,18 @@ Poly send(void*& L) {
   return out;
 }
 
-/// The layer's switches and streams the start-up sets, put back after the suite so that the
-/// suites run after it in the same process see the defaults.
+/// The layer's switches and streams the start-up and each test's set-up set (the count of
+/// working primes too), put back after the suite so that the suites run after it in the same
+/// process see the defaults.
 struct LayerSettings {
-  int human_user, want_quiet, want_pipe, want_pipe2, want_fortran;
+  int human_user, want_quiet, want_pipe, want_pipe2, want_fortran, want_set_vectorize;
   FILE *wz_stderr, *axiom_output, *fortran, *kelpo;
   static LayerSettings now() {
-    return {::human_user, ::want_quiet,   ::want_pipe,    ::want_pipe2, ::want_fortran,
-            ::wz_stderr,  ::axiom_output, Fortran.stream, Kelpo.stream};
+    return {::human_user,         ::want_quiet, ::want_pipe,    ::want_pipe2,   ::want_fortran,
+            ::want_set_vectorize, ::wz_stderr,  ::axiom_output, Fortran.stream, Kelpo.stream};
   }
   void restore() const {
+    ::want_set_vectorize = want_set_vectorize;
     ::human_user = human_user;
     ::want_quiet = want_quiet;
     ::want_pipe = want_pipe;

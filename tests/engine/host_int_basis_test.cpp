@@ -5,6 +5,7 @@
 // suites once per version text).
 #include "engine/base/glue.h"
 #include "engine/core/log.h"
+#include "engine/core/row_reduce.h"
 #include "tests/engine/host_int_util.h"
 #include "tests/support/hilbert_fixture.h"
 #include "tests/support/ref_poly.h"
@@ -242,6 +243,9 @@ TEST_F(HostIntBasis, AnInterruptEndsTheComputeAsTheHostVersionSays) {
       EXPECT_EQ(qov::staging_memory<qov::ModpBuild>.global_nb, -1); // all memory given back
     }
   }
+  // The switches the F4 step sets for its row reduction are as before the call, however it ended.
+  EXPECT_EQ(Qov_int_want_aggressive, 0);
+  EXPECT_EQ(Qov_int_want_aggressive2, 0);
   // Either way the next computation starts afresh.
   const PolyFile sys = read_fixture("systems/cyclic-4.txt");
   stage(sys, false);

@@ -6,6 +6,7 @@
 
 #include "engine/base/glue.h"
 #include "engine/core/log.h"
+#include "engine/core/row_reduce.h"
 #include "engine/host/staging.h"
 #include "olvex/harness.h"
 #include "tests/engine/host_modp_util.h"
@@ -221,6 +222,9 @@ TEST_F(HostVersionModpEntries, AnInterruptEndsTheComputeAsTheHostVersionSays) {
     EXPECT_EQ(qov::staging_memory<ModpBuild>.global_nb, -1);
     EXPECT_EQ(send({{1, 0, 0, 0, 0, 0}}, {1}), -1);
   }
+  // The switches the F4 step sets for its row reduction are as before the call, however it ended.
+  EXPECT_EQ(Qov_want_aggressive, 0);
+  EXPECT_EQ(Qov_want_aggressive2, 0);
   Qov_verb_info = 0;
   olvex::reset();
   // A new computation starts afresh.
