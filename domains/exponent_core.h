@@ -1,26 +1,14 @@
-// Lane codec and whole-word kernels shared by the three packed exponent types (BigDexp, BigLexp,
-// DRLDRL). A monomial is an array of host-order 64-bit words cut into unsigned lanes of 16 or 8
-// bits; logical position p sits in array slot 4*(p/4) + 3 - p%4, so position 4k of a group of
-// four lanes is the group's most significant lane. Kernels never check limits: callers keep every
-// lane below the type's bound (2^15 or 2^7), which is what makes the borrow tests exact.
+// Lane codec, whole-word kernels and variable-wise algorithms shared by the three packed
+// exponent types (BigDexp, BigLexp, DRLDRL), the algorithms written once over a layout struct
+// per type (DexpLayout, LexpLayout, DrlLayout). Each type has one global domain (variable count
+// and word counts) that every family reads. A monomial is an array of host-order 64-bit words
+// cut into unsigned lanes of 16 or 8 bits; logical position p sits in array slot
+// 4*(p/4) + 3 - p%4, so position 4k of a group of four lanes is the group's most significant lane.
 //
-// Packed exponent vectors (monomials) as free functions over raw 64-bit word arrays, each type
-// with one global domain (variable count and word counts) that every family reads:
-//
-// `exponent_core.h`: the lane codec (logical position to word and shift), the whole-word kernels
-// (product, quotient, borrow-mask divisibility, hash) and the generic variable-wise algorithms,
-// written once over a layout struct (`DexpLayout`, `LexpLayout`, `DrlLayout`).
-//
-// Invariants: padding lanes are 0; each degree lane is the sum of its block's exponents; the word
-// kernels check nothing and are exact only while every lane stays below the limit, which the
-// callers keep. `zsup_verif_` warns once per process and type when an lcm's degree overflows.
-//
-// Domains wider than the families' frame buffers are refused (257 words for the 16-bit types,
-// 258 32-bit words for `DRLDRL`); `DRLDRL` takes its first block from `WZBLOCK` when none is
-// given, and refuses a missing, negative or non-numeric one for two or more variables.
-//
-// Tests: `tests/domains/` (reference in `tests/support/exponent_reference.h`); benchmarks:
-// `bench/domains/`.
+// Invariants: padding lanes are 0 and each degree lane is the sum of its block's exponents.
+// Kernels never check limits: callers keep every lane below the type's bound (2^15 or 2^7),
+// which is what makes the borrow tests exact. The tests compare the kernels with the plain
+// reference in tests/support/exponent_reference.h.
 #pragma once
 
 #include <bit>

@@ -1,13 +1,10 @@
-// Variable names, printed forms and channel forms of the three exponent types. Names come from
+// Variable names, printed forms and channel forms of the three exponent types, written once in
+// exponent_forms_core.h over a traits struct per type (domains/*_forms.cpp). Names come from
 // global_List_variables while it is set, else from the type's Liste_variables_ table, else are
-// generated (a, b, ... for at most nine variables, else x1, x2, ...); a missing name prints as
-// "?". "?" and "@" are placeholders: the variable lists leave them out, monomials print them.
-// Text goes to the log stream through Output unless a printer or Stderr is named.
-//
-// `exponent_forms.h`: names, domain names and hashes, variable lists, monomial forms of every
-// printer, Kelpo header, channel and raw memory forms; written once in `exponent_forms_core.h`
-// over a traits struct per type (`*_forms.cpp`). A name is never null (a missing one is "?");
-// "?" and "@" are left out of the lists; `want_elim` starts them at `want_block` or at b1.
+// generated (a, b, ... for at most nine variables, else x1, x2, ...); a name is never null: a
+// missing one prints as "?". "?" and "@" are placeholders: the variable lists leave them out,
+// monomials print them. Text goes to the log stream through Output unless a printer or Stderr is
+// named.
 #pragma once
 
 #include "domains/exponent_core.h"

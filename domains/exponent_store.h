@@ -1,9 +1,7 @@
 // The checked per-variable store shared by the ranger_ functions of the three exponent types:
 // the one place where exponents from readers, parsers and callers enter a monomial, so the one
 // place where the lane limits are enforced (the word kernels rely on them and check nothing).
-//
-// `exponent_store.h`: the checked store behind every `ranger_`: exponents at or above the limit
-// (2^15, or 2^7 for `DRLDRL`) and stores that take a degree lane or block degree to it are fatal.
+// Crossing a limit is fatal, never a silent wrap.
 #pragma once
 
 #include "domains/exponent_core.h"

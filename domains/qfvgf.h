@@ -1,13 +1,9 @@
 // Dense vectors and matrices over residue vectors, for the change of ordering of the integer
 // build: the matrix-vector product and the Gauss-Jordan update that keeps the transformation
 // matrix M mapping the accepted vectors w_0, w_1, ... to the unit vectors e_0, e_1, ...
-// Entries are VGF handles; every computed entry is a new value in the residue-vector heap, so
-// the callers release the temporaries with heap marks, never one by one.
-//
-// `qfvgf.h`: vectors and square matrices of `VGF` handles for the change of ordering; after
-// `mise_a_jour` M maps each accepted vector to its own unit vector (the new one to +e(n+1)).
-// Results are new heap values; products accumulate in place (a step takes its results and one
-// inverse). `read_QFVGF`: one signed coefficient word from a channel.
+// Entries are VGF handles; every computed entry is a new value in the residue-vector heap (an
+// update step takes its new row and one inverse), so the callers release the temporaries with
+// heap marks, never one by one.
 #pragma once
 
 #include "domains/vgf.h"

@@ -1,17 +1,11 @@
 // The residue-vector heap of the integer build: a bump allocator over 1,000,000-byte blocks taken
 // through Wz_int_Wz_malloc and never given back. Memory is released only by restoring a saved
-// mark (Garbage_State); survivors are then slid down to the top by compacteur_glissant, which
-// orders them by heap position (block slot, offset), so no copy ever lands above its source.
-// A second zone, a heap of its own with its own block table, receives the values that
-// compacteur_glissant_zone2 moves out of the heap.
-//
-// `vgf_heap.h`: the heap of every residue vector (1,000,000-byte blocks from `Wz_int_Wz_malloc`,
-// never given back), released only by restoring a `Garbage_State` mark, taken after the primes
-// were installed (they live there too). `compacteur_glissant` orders survivors by (block slot,
-// offset), so no copy lands above its source; vectors below the top stay; shared vectors are
-// copied once. A second zone (`second_zone`, a full record with its own block table, served by
-// the heap's code while swapped in) receives what `compacteur_glissant_zone2` copies out of the
-// heap (the families' `glisser2_`); `reset_zone2` empties it, keeping its blocks.
+// mark (Garbage_State); the working primes are a vector in the heap too, so a mark that is
+// restored must have been taken after they were installed. Survivors are then slid down to the
+// top by compacteur_glissant, which orders them by heap position (block slot, offset), so no copy
+// ever lands above its source. A second zone, a heap of its own with its own block table,
+// receives the values that compacteur_glissant_zone2 copies out of the heap (the families'
+// glisser2_).
 #pragma once
 
 #include <cstddef>

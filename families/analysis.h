@@ -2,9 +2,6 @@
 // logarithms (the linear forms of lm(p) - t for every other term t), the number of distinct
 // monomials of a system, the rescaling analysis of a system of binomials with its weights, and
 // the removal of list elements whose leading monomial an earlier one divides.
-//
-// Exponent logs, the monomial count `sparse_dim`, the binomial analysis `analyse_system`,
-// `menage_homog_d`
 #pragma once
 
 #include "families/arith.h"

@@ -1,11 +1,8 @@
 // Polynomial arithmetic over the family's traits I, written once: scalings and making monic,
 // products by a term and by a polynomial, exponent shifts, one-term builders, leading
 // coefficients in one variable or a block, differentiation, substituting 1 for a variable and
-// homogenisation. Results stay in the family's term order. Ownership follows the names: _dd
-// consumes both operands (mult_dd keeps q), _d rewrites its argument, copy_ and the plain forms
-// keep theirs. In-place forms write into the coefficients of the nodes they keep.
-//
-// Scalings, products, shifts, builders, coefficients, derivative, substitution, homogenisation
+// homogenisation. Results stay in the family's term order; ownership follows the names
+// (family.h). In-place forms write into the coefficients of the nodes they keep.
 #pragma once
 
 #include "families/lists.h"
@@ -335,6 +332,8 @@ template <class I> typename I::List* eval_var_one_list_d(typename I::List* l, in
     c->element = eval_var_one_d<I>(c->element, i);
   return l;
 }
+/// x(n-1) := 1 in every polynomial of l: the list form of de_homog_d, whose second argument
+/// is not used.
 template <class I> typename I::List* eval_last_var_one_list_d(typename I::List* l) {
   return eval_var_one_list_d<I>(l, static_cast<int>(I::Exp::nvars()) - 1);
 }

@@ -2,9 +2,6 @@
 // coefficient traits: residue vectors are updated in place in the vector of the term that keeps
 // them (a new coefficient is a new heap vector), prime-field residues live in the node's slot.
 // Every operation acts residue by residue; a value is zero or one when every residue is.
-//
-// `VgfArith`, `GfcArith`: residue-wise sums and products in place, new values, inverses, fatal on a
-// zero residue in both
 #pragma once
 
 #include "domains/gfc.h"

@@ -1,7 +1,5 @@
 // Elimination tests and the partition of a list by them, the coefficient size estimates and the
 // dense NTL text form, written once over the family's traits I.
-//
-// Elimination tests, `retain_polys`, estimates, the NTL form
 #pragma once
 
 #include "families/order.h"

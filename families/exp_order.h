@@ -3,9 +3,6 @@
 // the comparison with a product formed on the fly (the reduction kernels), the lexicographic
 // keys, word-wise products and quotients, per-variable access, the degree of a term and the
 // variable permutations and pure-power test of the symmetry and analysis code.
-//
-// `BigDexpOrder`, `BigLexpOrder`, `DrldrlOrder`: the term order, lexicographic keys, word-wise
-// products, per-variable access, the degree of a term.
 #pragma once
 
 #include "domains/big_dexp.h"

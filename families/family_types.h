@@ -2,11 +2,6 @@
 // (16-byte head {coefficient slot, next} followed by the exponent words, so its size is known only
 // at run time), the list and list-of-lists cells {element, next}, and the 24-byte Statistiques
 // record whose third word is its link while free and the polynomial's id under a sentinel head.
-//
-// `family_types.h`: the shapes: term node `Term<C, F>` (16-byte head {`coef` | `stats` | `slot`,
-// `next`}, exponent words at offset 16 through `exp()`, size 16 + 8W rounded to 16 known only at
-// run time), cells `Cell<E>` {`element`, `next`}, the 24-byte `Record<F>` (`word0`/`sugar`,
-// `word1`, `next` | `word2` | `id`), `GarbList<L>`; layouts `static_assert`ed.
 #pragma once
 
 #include "domains/exponent_core.h"

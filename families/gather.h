@@ -1,12 +1,10 @@
-// Coefficient gathering for the sliding compaction of the residue heap: the addresses of every
-// coefficient handle of some polynomials (and of a few loose values of the caller) collected in
-// a buffer made per call, then handed to compacteur_glissant, which re-copies the values and
-// rewrites the handles. A gathering that reaches the buffer's capacity is an overflow: reported,
-// then tried again with twice the capacity (the family's MAX_COEF_ keeps its value). glisser2_
-// hands its buffer to compacteur_glissant_zone2 instead, which copies into the second zone.
-//
-// Coefficient gathering for the residue heap's sliding compaction, `glisser2_` into its second
-// zone; residue-vector families only, over the per-type message items of `io_traits.h`
+// Coefficient gathering for the sliding compaction of the residue heap (residue-vector families
+// only): the addresses of every coefficient handle of some polynomials (and of a few loose values
+// of the caller) collected in a buffer made per call, then handed to compacteur_glissant, which
+// re-copies the values and rewrites the handles. A gathering that reaches the buffer's capacity
+// is an overflow: reported, then tried again with twice the capacity (the family's MAX_COEF_
+// keeps its value). glisser2_ hands its buffer to compacteur_glissant_zone2 instead, which copies
+// into the second zone.
 #pragma once
 
 #include "domains/vgf.h"

@@ -1,7 +1,5 @@
 // The library bridge's plain arrays: one-term polynomials built from 16-bit (or byte, or 64-bit
 // word) exponent arrays and residues, and the detaching of a list's leading term into them.
-//
-// The bridge's raw builders and leading-term extraction
 #pragma once
 
 #include "families/io_traits.h"

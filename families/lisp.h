@@ -1,8 +1,6 @@
 // The Lisp text forms of polynomials, lists, lists of lists and lists of sentinel-headed
 // polynomials: "NIL" for zero and for the empty list, else parenthesised elements separated by
 // one blank; a term is "#(" coefficient, a blank, each exponent followed by a blank, ")".
-//
-// Lisp forms
 #pragma once
 
 #include "families/io_traits.h"

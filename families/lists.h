@@ -2,8 +2,6 @@
 // inserting sentinel-headed polynomials) and the copies of polynomials, lists and records. Cells
 // hold their elements by pointer: reverse and concat share them, the copies duplicate them, and a
 // polynomial copy gives every term a coefficient of its own. Builders write every link.
-//
-// List operations and copies
 #pragma once
 
 #include "families/package.h"

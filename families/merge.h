@@ -3,16 +3,6 @@
 // go back to the pool) and the union of monomials (no coefficient is read). Both relink the
 // nodes of their operands and take nothing from the pool; the comparison is the traits' inline
 // word comparison.
-//
-// The sum and the union: one allocation-free merge
-//
-// From a name to the code, for example `add_DMP__BigLexp__VGF_dd`: its entry in
-// `arith_names.def` is `QOV_FN(add_dd, QOV_P, add_, _dd, (QOV_P p, QOV_P q),
-// ::qov::fam::add_dd<QOV_I>(p, q))`; `dmp_biglexp_vgf.cpp` expands it with `QOV_FAMILY` =
-// `DMP__BigLexp__VGF` and `QOV_I` = `BigLexpVgf` into a one-line forwarder to
-// `qov::fam::add_dd<BigLexpVgf>` (`merge.h`), which compares with `BigLexpOrder::compare` and adds
-// with `VgfArith::add_is_zero`. Names without a family suffix (`redPo`, `Preparation`, the
-// operators) are overloads told apart by the family's own node and list types.
 #pragma once
 
 #include "families/package.h"

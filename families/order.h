@@ -2,8 +2,6 @@
 // comparison (-1 when the first argument comes first) and its reversed, list-cell and
 // sentinel-skipping forms, the lexicographic keys with the opposite sign (1 when the first is
 // lexicographically greater), equality, the 32-bit hashes, degrees and constancy.
-//
-// Comparators, equality, hashes, degrees
 #pragma once
 
 #include "families/package.h"

@@ -1,8 +1,7 @@
 // Set-up of a family (init_, set_), its status report, the sentinel heads that give basis
 // polynomials their ids, the small accessors and the stubs of what this system does not compute,
-// written once over the family's traits I.
-//
-// `init`, `set`, status report, sentinel heads, accessors, stubs
+// written once over the family's traits I. The family's status handler (DMP__..._handler) points
+// at the status report; callers test it for null.
 #pragma once
 
 #include "families/pool.h"

@@ -2,10 +2,7 @@
 // into elements chained in address order, never given back to the system; a take returns the
 // free-list head without clearing it, so a fresh element links to the one the next take returns
 // (builders of this package still write their links); caller zones can stand in for the free list.
-//
-// `Pool<I, E>`: blocks, takes, give-backs, zones, walks, statistics; what a pool is comes from
-// `PoolSpec<I, E>`, which other packages specialise for pools of the same shape, as the SUGAR pairs
-// do; their fixed names come from `pool_names.def`
+// Taking from a pool before its package's init_ or set_ created it is fatal.
 #pragma once
 
 #include "families/family_traits.h"

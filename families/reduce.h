@@ -5,9 +5,6 @@
 // the top-reductions by a list, the exact quotient, the gcd by remainders and the proportional
 // tail check. The quotient monomial of a step lives in a frame buffer of I::Exp::kFrameWords
 // words, enough for every monomial the domains accept.
-//
-// The reduction kernel: one merge a·rest(p) + b·x^e·rest(q) comparing the product exponents on the
-// fly, the one-step reductions, `redPo`, `pseudo_redPo`, `exquo_`, `gcd_`, `GSL_form`
 #pragma once
 
 #include "families/arith.h"

@@ -3,8 +3,6 @@
 // basis (the staircase, decreasing), then per polynomial its negated leading coefficient, its
 // leading exponents and its tail as a vector over the quotient basis. A basis that is not
 // zero-dimensional is refused before anything is written.
-//
-// `Preparation`
 #pragma once
 
 #include "families/staircase.h"

@@ -3,10 +3,6 @@
 // next variable x(m), and random polynomials over given monomials. Lists are built by putting
 // each new polynomial in front, sums with add_dd and products with mul_dd; every coefficient is
 // new (one, minus one or a power of two), and a coefficient the prime annuls is left out.
-//
-// The cyclic, Katsura and binary systems, random polynomials and `random_List_`; `text_traits.h`
-// holds the coefficient and monomial forms and exponent tests they use (`CoefText`, `ExpText`);
-// `family.h` includes them all.
 #pragma once
 
 #include "families/arith.h"

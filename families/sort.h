@@ -3,8 +3,6 @@
 // and one element borrowed from the pool as the temporary head. With an integer comparator the
 // left element goes first only when cmp(x, y) < 0, so equal elements end in the reverse of their
 // input order; with a Boolean one the right goes first only when before(y, x), so they keep it.
-//
-// The merge sort of every chain kind
 #pragma once
 
 #include "families/pool.h"

@@ -5,11 +5,12 @@
 // the debugging stop permut_fast_.
 //
 // The enumeration ends only when every counted variable has a pure power among the leading
-// monomials, so each entry that enumerates checks that first and refuses any other basis with an
-// error line; a peer can hand such a basis to the server.
-//
-// Standard monomials of `old_base`, `escalier_`, `escalier_block1_`, the zero-dimension tests,
-// `is_univariate_`, `simpl_factor`, `permut_fast_`
+// monomials (or some leading monomial's counted part is 1). A peer can hand the server any
+// basis, so each entry that enumerates checks that first and refuses any other with the error
+// line "Not a zero-dimensional basis in ..." and a zero answer (all bits set for a count),
+// instead of enumerating for ever. Zero polynomials of a basis have no leading term and are
+// skipped. The residue-vector families have one block: their escalier_block1_ takes all the
+// variables as the first block.
 #pragma once
 
 #include "families/package.h"

@@ -2,20 +2,6 @@
 // the family's traits I: the orbit sum of every term under the cyclic shift x(i) -> x(i+1),
 // x(n-1) -> x0, the orbit leaders of a shift-invariant polynomial, the restriction to orbit
 // representatives (exponents not increasing from x0 on) and the in-place permutation.
-//
-// Orbit sums under the cyclic shift, orbit leaders, orbit representatives, `permut_..._d`
-//
-// Fixed names: `family_names.def` lists every fixed name once (`QOV_FN`, `QOV_FN_PLAIN` for names
-// without a family suffix, `QOV_VAR` for globals naming a state field; overloads are separate
-// entries). Included at its end: `text_names.def` (the text forms and the staircase, with `QOV_OP`
-// for the operators and the short family name, `BigDexp_VGF`, of the debugging entries) and
-// `arith_names.def` (the arithmetic's), `reduce_names.def` (the kernel's) and `io_names.def` (the
-// channel, host-array, Lisp and gathering names, those of one coefficient kind under `QOV_COEF`),
-// `symmetry_names.def` (those of `symmetry.h`, `analysis.h` and `samples.h`). Each family's header
-// (`dmp_*.h`) defines `QOV_FAMILY`/`QOV_I`/`QOV_COEF` (`VGF` or `GFC`, which names the constant
-// builder `Coerce_from_VGF_...`) and includes `family_declare.inc` (types, declarations); its
-// source includes `family_define.inc` (state, one-line forwarders). `tests/support/families.h`
-// expands the same list into `FamilyNames<I>`.
 #pragma once
 
 #include "families/arith.h"

@@ -4,8 +4,6 @@
 // summary of the leading term, and the debugging entries that print on the global printers.
 // The coefficient switch memo_print_coef and the options want_Olvex_output, want_rational_output
 // and want_raw_output are read at every term.
-//
-// Plain, pseudo-rational, Kelpo, pretty and TeX forms, the debugging entries
 #pragma once
 
 #include "families/package.h"

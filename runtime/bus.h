@@ -1,21 +1,13 @@
-// The message channel BUS: a byte stream (TCP connection, message file or gzip pipe) carrying
-// 32-bit big-endian words, with typed items that carry their own tag word. Output is buffered
-// in `out` and sent by flush; input is read 4096 bytes at a time into `in`. What arrives is
-// outside input: every reader is bounded, and end of input is a defined end, never a loop.
+// The message channel BUS: a byte stream (an open descriptor, a message file, a gzip pipe or a
+// TCP connection) carrying 32-bit big-endian words, with typed items that carry their own tag
+// word. Output is buffered in `out` and sent by flush; input is read 4096 bytes at a time into
+// `in`.
 //
-// `bus.h`, `messages.h`: the message channel `BUS` (descriptor, message files `RBUS`/`WBUS`,
-// gzip pipes `RCBUS`/`WCBUS`, TCP client) with its 32-bit big-endian items, and the message
-// numbers with their name tables. Two members are declared here and defined by the server
-// (`server/`): the message dispatchers `BUS::Wz_int_parse` and `BUS::Wz_parse`; a program that
-// links the runtime without the server must not call them.
-//
-// What arrives on a channel is outside input: string lengths are capped (`kMaxStringItem`) and
-// their buffer grows with the bytes that arrive; every tag is checked; end of input before a
-// message word reads as `MSG_WZ_QUIT` and ends the channel, anywhere else it is fatal. A closed
-// peer is the fatal write error, never SIGPIPE (sockets send with `MSG_NOSIGNAL`, pipe writes hold
-// SIGPIPE back); the process-wide SIGPIPE disposition is left alone. A channel that is not valid
-// drops its output and reading it is fatal. Each kind has its own `kill`: call the one of the kind
-// constructed (`WBUS::kill` cuts the file to what it wrote; the gzip kinds wait for gzip).
+// What arrives is outside input: every reader is bounded and every tag checked, and end of input
+// is a defined end, never a loop. A closed peer is the fatal write error, never SIGPIPE (sockets
+// send with MSG_NOSIGNAL, pipe writes hold SIGPIPE back); the process-wide SIGPIPE disposition is
+// left alone. The dispatchers BUS::Wz_int_parse and BUS::Wz_parse are declared here and defined
+// by the server: a program that links the runtime without the server must not call them.
 #pragma once
 
 #include "runtime/messages.h"

@@ -1,8 +1,6 @@
 // Files, paths, start-up bookkeeping and the block allocator of the Wz system (one copy for
-// both builds). Streams from ouvrir are closed with fermer; the allocator never gives memory back.
-//
-// `files.h`: `ouvrir` and `fermer`, the gzip pipes, the home directory and the `PATH` search,
-// `init_admin`, and the block allocator behind the hooks `Wz_int_Wz_malloc` and `Wz_Wz_malloc`.
+// both builds). Streams from ouvrir are closed with fermer, which waits for a gzip child; the
+// allocator never gives memory back. No child process is started through a shell.
 #pragma once
 
 #include "runtime/options.h"
@@ -58,12 +56,12 @@ namespace qov::rt {
 /// The allocator behind internal_Wz_malloc.
 [[nodiscard]] void* big_block_malloc(uint32_t n);
 
-/// Starts `gzip -cd` reading the file at path (opened here read-only, handed to gzip as its
-/// standard input, so the name never reaches gzip or a shell). Answers a stream of the
-/// decompressed bytes whose fclose reaps the child, or null with errno set.
 /// Whether a name is read through gzip: it ends in ".gz" or ".Z".
 [[nodiscard]] bool compressed_name(const char* name);
 
+/// Starts `gzip -cd` reading the file at path (opened here read-only, handed to gzip as its
+/// standard input, so the name never reaches gzip or a shell). Answers a stream of the
+/// decompressed bytes whose fclose reaps the child, or null with errno set.
 [[nodiscard]] FILE* gzip_read_stream(const char* path);
 /// The same on a descriptor open for reading (owned from here on, closed on failure too).
 [[nodiscard]] FILE* gzip_read_descriptor(int fd);

@@ -1,11 +1,6 @@
-// Hooks the runtime calls into the text front end: empty in this system. The server's signal
-// code owns them; they are defined once, in runtime/hooks.cpp, so that the runtime links alone.
-// Also the safe point of the long computations, which the server sets.
-//
-// `hooks.h`: the four empty front-end hooks (defined here once; the server's signal code uses
-// them and must not define them again), and the safe point `wz_safe_point` (null at load; the
-// server sets it) that long computations run at each check of the interrupt flag through
-// `qov::rt::interrupt_requested`.
+// Hooks the runtime calls into the text front end, empty in this system, and the safe point of
+// the long computations. The front-end hooks are defined once, in runtime/hooks.cpp, so that the
+// runtime links alone: the server's signal code uses them and must not define them again.
 #pragma once
 
 #include "runtime/options.h"

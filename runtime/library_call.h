@@ -1,12 +1,8 @@
-// The library-call scope of the Wz system: while a library entry runs, the single exit point
-// ends the call (an exception carrying the status and the fatal message) instead of the process,
-// so a host that loaded the module survives a fatal error of the Wz layer. Outside any scope
-// (the standalone servers) every exit ends the process as before.
-//
-// `library_call.h`: inside a library-call scope (every library entry point opens one) the exit
-// point throws `qov::rt::LibraryError` with the status and the fatal message instead: no stream is
-// closed, `Fatal_loop` stays 0, and the scope restores `want_squarefreeform` and
-// `want_mingbasis_only`. The standalone servers open no scope and keep every exit.
+// The library-call scope of the Wz system: while a library entry runs (every library entry
+// point opens one), the single exit point throws LibraryError with the status and the fatal
+// message instead of ending the process, so a host that loaded the module survives a fatal error
+// of the Wz layer. No stream is closed and Fatal_loop stays 0, so the next call works. Outside any
+// scope (the standalone servers) every exit ends the process.
 #pragma once
 
 #include <exception>

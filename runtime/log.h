@@ -1,10 +1,6 @@
-// Log and error writers, the fatal exit, timing, the Shell sort and the string hash of the Wz
+// Log and error writers, the fatal exit, timing, the Shell sorts and the string hash of the Wz
 // system (one copy for both builds). Every writer flushes its stream and adds no newline of its
 // own; the process-wide streams below are set at load by runtime/startup.cpp.
-//
-// `log.h`: the writers (`Output`, `Outputc`, `Inform`, `Stderr`, `Perror`, `Warning`, `Erreur`,
-// `Fatal`), the process-wide streams, timing, the Shell sorts and `Hash_String`. Every writer
-// flushes and adds no newline of its own.
 #pragma once
 
 #include "runtime/options.h"

@@ -5,13 +5,6 @@
 // Erreur("Can't open %s !\n") and answers "nothing opened", so the caller goes on; a file that
 // was to be written is also recorded (note_output_failure), so that the run's normal end reports
 // it in its status.
-//
-// `named_file.h`: the one opener of files whose names come from outside (a message channel, or
-// a text source read from one): names opened as given, an empty or over-long (above 4096 bytes)
-// one refused with `Erreur("Can't open %s !\n")`, like every failure, so the caller goes on;
-// written files created 0600 when new, truncated, never through a link as the last component
-// (`O_NOFOLLOW`); compressed names read through gzip on the file's descriptor. Stream,
-// descriptor, `WBUS` and read-channel (`NamedReader`: `RBUS`, or `RCBUS` when compressed) forms.
 #pragma once
 
 #include "runtime/bus.h"

@@ -1,10 +1,7 @@
 // Option flags, administration globals and the parser's input source shared by both builds of
 // the Wz system. One set for the whole process: the option parser, the message dispatcher and
 // the library initialisers write them; the runtime, domains, families and algorithms read them.
-//
-// `options.h`: the shared option flags and administration globals, `Boolean`, `String_or_File`
-// (the flags that only one server build reads live in that build's namespace in `server/`);
-// `want_interupt` is a `volatile sig_atomic_t`, written by the server's signal handler.
+// The flags that only one server build reads live in that build's namespace in server/.
 #pragma once
 
 #include <csignal>

@@ -1,21 +1,13 @@
 // Printers of the object system's text forms: plain text (also the host-syntax and Fortran-like
 // forms), Kelpo, TeX, Lisp, the export to a library peer and the three-line pretty form.
 // Printers are small value types passed by value; every operator writes at once to the
-// printer's stream and returns the printer, so chains keep going. Only the pretty printer holds
-// text back: its pending columns, until a flush. Writes on a printer whose stream is null are
-// dropped (the global printers start that way until a main or an initialiser sets them).
+// printer's stream and returns the printer, so chains keep going, and a Kelpo chain stays a
+// Kelpo_Print, so later items take their Kelpo form. Writes on a printer whose stream is null are
+// dropped (Lib starts that way until a main or an initialiser sets it). The global printers are
+// built in runtime/startup.cpp, after the streams.
 //
-// `printer.h`: the printer classes (see below).
-//
-// Value types passed by value; each `operator<<` writes at once and returns the printer.
-// `Fortran_Print` (plain text) and `Kelpo_Print` (derived from it) share the plain operators, and
-// a Kelpo chain stays a `Kelpo_Print`, so later items take their Kelpo form; `Lib_Print` has the
-// plain operators of characters, strings and integers only. `Tex_Print`, `Lisp_Print` (on
-// `lisp_file`) and `Basic_Print` (the three-line pretty printer, printed through `Output` on a
-// flush) have their own. Writes on a null stream are dropped. The global printers `Fortran`,
-// `Kelpo`, `Tex`, `Lib`, `Lisp`, `Pretty` are built in `startup.cpp`, after the streams.
-// Invariant: the pretty printer stores a column only after its 1000-column flush check, so its
-// 1024-character lines never overflow.
+// Only the pretty printer holds text back: its pending columns, until a flush. It stores a
+// column only after its 1000-column flush check, so its 1024-character lines never overflow.
 #pragma once
 
 #include <concepts>
