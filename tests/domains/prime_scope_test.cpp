@@ -19,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -63,17 +64,54 @@ void expect_field(int64_t p) {
   EXPECT_EQ(String_to_GFC(("-" + kDigits).c_str()), qov::test::gmp_decimal(kDigits, true, {q})[0]);
 }
 
-// A scope for primes[0] holding one for primes[1], and so on; the innermost body throws when
-// asked to. Each scope checks its prime on entry and again after the scope inside it.
-void nest_fields(std::span<const int64_t> primes, bool escape) {
-  const qov::gfc::PrimeScope scope(primes[0]);
-  expect_field(primes[0]);
-  if (primes.size() > 1) {
-    nest_fields(primes.subspan(1), escape);
-    expect_field(primes[0]);
+// A scope for items[0] (made by enter) holding one for items[1], and so on; the innermost body
+// throws when asked to. Each level checks its primes (expect) on entry and again after the scope
+// inside it.
+template <class Item, class Enter, class Expect>
+void nest(std::span<const Item> items, bool escape, const Enter& enter, const Expect& expect) {
+  const auto scope = enter(items[0]);
+  expect(items[0]);
+  if (items.size() > 1) {
+    nest(items.subspan(1), escape, enter, expect);
+    expect(items[0]);
   } else if (escape) {
     throw Escape{};
   }
+}
+
+// One case: inside a scope for outer, the nested scopes for inner; once they are gone the state
+// is the snapshot taken before them, and it works as expect checks.
+template <class Snapshot, class Item, class Enter, class Expect>
+void expect_put_back(const Item& outer, std::span<const Item> inner, bool escape,
+                     const Enter& enter, const Expect& expect) {
+  const auto scope = enter(outer);
+  const Snapshot before;
+  bool escaped = false;
+  try {
+    nest(inner, escape, enter, expect);
+  } catch (const Escape&) {
+    escaped = true;
+  }
+  EXPECT_EQ(escaped, escape);
+  EXPECT_TRUE(Snapshot{} == before);
+  expect(outer);
+}
+
+// A scope made from args inside a library call: its install ends the call with the message.
+template <class Scope, class... Args>
+void expect_refused(const char* message, const Args&... args) {
+  const qov::test::RedirectStream log(log_output);
+  const qov::rt::LibraryCall call; // the fatal error ends the call, not the process
+  try {
+    const Scope refused(args...);
+    ADD_FAILURE() << "installed";
+  } catch (const qov::rt::LibraryError& e) {
+    EXPECT_NE(e.message().find(message), std::string::npos) << e.message();
+  }
+}
+
+qov::gfc::PrimeScope enter_field(int64_t p) {
+  return qov::gfc::PrimeScope(p);
 }
 
 TEST(GfcPrimeScope, TheOuterPrimeComesBack) {
@@ -94,17 +132,8 @@ TEST(GfcPrimeScope, TheOuterPrimeComesBack) {
   const FieldSnapshot at_start;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const qov::gfc::PrimeScope outer(c.outer);
-    const FieldSnapshot before;
-    bool escaped = false;
-    try {
-      nest_fields(c.inner, c.escape);
-    } catch (const Escape&) {
-      escaped = true;
-    }
-    EXPECT_EQ(escaped, c.escape);
-    EXPECT_TRUE(FieldSnapshot{} == before);
-    expect_field(c.outer);
+    expect_put_back<FieldSnapshot>(c.outer, std::span<const int64_t>(c.inner), c.escape,
+                                   enter_field, expect_field);
   }
   EXPECT_TRUE(FieldSnapshot{} == at_start);
 }
@@ -120,14 +149,7 @@ TEST(GfcPrimeScope, ARefusedPrimeChangesNothing) {
                {0, "The modulus 0 is not a prime"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.p);
-    const qov::test::RedirectStream log(log_output);
-    const qov::rt::LibraryCall call; // the fatal error ends the call, not the process
-    try {
-      const qov::gfc::PrimeScope refused(c.p);
-      ADD_FAILURE() << "installed";
-    } catch (const qov::rt::LibraryError& e) {
-      EXPECT_NE(e.message().find(c.message), std::string::npos) << e.message();
-    }
+    expect_refused<qov::gfc::PrimeScope>(c.message, c.p);
     EXPECT_TRUE(FieldSnapshot{} == before);
   }
   expect_field(7);
@@ -166,63 +188,53 @@ void expect_primes(const std::vector<uint32_t>& primes) {
 /// A set of working primes to install: the given ones, or (defaults) as many default primes as
 /// the list holds, the list being what they are expected to be.
 struct Install {
+  Install(std::vector<uint32_t> list, bool by_default = false)
+      : primes(std::move(list)), defaults(by_default) {}
   std::vector<uint32_t> primes;
-  bool defaults = false;
+  bool defaults;
 };
 
-void nest_primes(std::span<const Install> installs, bool escape) {
-  const Install& i = installs[0];
+qov::vgf::PrimeScope enter_primes(const Install& i) {
   const auto n = static_cast<uint32_t>(i.primes.size());
-  std::optional<qov::vgf::PrimeScope> scope;
   if (i.defaults)
-    scope.emplace(n);
-  else
-    scope.emplace(n, i.primes.data());
+    return qov::vgf::PrimeScope(n);
+  return qov::vgf::PrimeScope(n, i.primes.data());
+}
+
+void expect_installed(const Install& i) {
   expect_primes(i.primes);
-  if (installs.size() > 1) {
-    nest_primes(installs.subspan(1), escape);
-    expect_primes(i.primes);
-  } else if (escape) {
-    throw Escape{};
-  }
 }
 
 TEST(VgfPrimeScope, TheOuterPrimesComeBack) {
   struct Case {
     const char* name;
-    std::vector<uint32_t> outer;
+    Install outer;
     std::vector<Install> inner;
     bool escape;
   };
   const std::vector<uint32_t> three = {kTop, kLow, 4294519813u};
-  const Case cases[] = {
-      {"more primes inside fewer", {kTop}, {{three}}, false},
-      {"fewer primes inside more", three, {{{kLow}}}, false},
+  const std::vector<Case> cases = {
+      {"more primes inside fewer", {{kTop}}, {{three}}, false},
+      {"fewer primes inside more", {three}, {{{kLow}}}, false},
       {"the default primes inside given ones",
-       {kLow, 2147483693u},
+       {{kLow, 2147483693u}},
        {{{4294967279u, 4294967291u}, true}},
        false},
-      {"three deep", {kLow}, {{three}, {{kTop}, true}, {{4294967231u, kLow}}}, false},
-      {"left by an exception", {kTop, kLow}, {{{4294967231u}}}, true},
-      {"an exception through three scopes", three, {{{kLow}}, {{kTop}, true}, {three}}, true},
+      {"three deep", {{kLow}}, {{three}, {{kTop}, true}, {{4294967231u, kLow}}}, false},
+      {"left by an exception", {{kTop, kLow}}, {{{4294967231u}}}, true},
+      {"an exception through three scopes", {three}, {{{kLow}}, {{kTop}, true}, {three}}, true},
   };
   init_VGF(); // the one-time set-up, which every scope makes first
+  Garbage_State mark{};
+  save_wz_state_VGF(&mark); // what the cases make is released at the end
   const VectorSnapshot at_start;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const DomainScope outer(c.outer);
-    const VectorSnapshot before;
-    bool escaped = false;
-    try {
-      nest_primes(c.inner, c.escape);
-    } catch (const Escape&) {
-      escaped = true;
-    }
-    EXPECT_EQ(escaped, c.escape);
-    EXPECT_TRUE(VectorSnapshot{} == before);
-    expect_primes(c.outer);
+    expect_put_back<VectorSnapshot>(c.outer, std::span<const Install>(c.inner), c.escape,
+                                    enter_primes, expect_installed);
   }
   EXPECT_TRUE(VectorSnapshot{} == at_start);
+  restore_wz_state_VGF(&mark);
 }
 
 TEST(VgfPrimeScope, AnInstallThatFailsChangesNothing) {
@@ -247,14 +259,7 @@ TEST(VgfPrimeScope, AnInstallThatFailsChangesNothing) {
     std::optional<qov::test::FreshHeap> heap;
     if (c.heap_blocks >= 0)
       heap.emplace(c.heap_blocks, false);
-    const qov::test::RedirectStream log(log_output);
-    const qov::rt::LibraryCall call;
-    try {
-      const qov::vgf::PrimeScope refused(c.count, c.primes);
-      ADD_FAILURE() << "installed";
-    } catch (const qov::rt::LibraryError& e) {
-      EXPECT_NE(e.message().find(c.message), std::string::npos) << e.message();
-    }
+    expect_refused<qov::vgf::PrimeScope>(c.message, c.count, c.primes);
     EXPECT_TRUE(VectorSnapshot{} == before);
   }
   expect_primes({kTop, kLow});
