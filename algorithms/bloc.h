@@ -1,18 +1,10 @@
 // Normal-set blocks of the degree-to-lex FGLM (integer build): a block pairs a monomial of the
 // degree family with its normal form and the number of consecutive powers of the last variable
 // accepted for it; block lists chain them. Both kinds live in free-list pools of 500 records a
-// block taken through Wz_int_Wz_malloc (the families' Pool), never given back to the system.
-// A block owns its monomial node and its normal form; a list owns its cells, and only
-// kill_all_List_Bloc gives back the blocks they hold.
-//
-// The records of the degree-to-lex FGLM: `sBloc` {monomial node, normal form, count, next}
-// (32 bytes) and the block-list cells `sList_Bloc` (the families' `Cell<sBloc>`, 16 bytes), in two
-// pools of the families' `Pool` through a `PoolSpec` specialisation (500 records a block, 16000 and
-// 8000 bytes from `Wz_int_Wz_malloc`, state in `qov::ordering::bloc_pools`). The pool names come
-// from `families/pool_names.def` (`QOV_POOL_NAMES_HOLDING` for the block kind, whose `kill_Bloc`
-// also gives back the monomial node, a fresh zero vector in its slot first, and the normal form);
-// the list operations are the families' generic ones. `Hash_List_Bloc` of a non-empty list is
-// fatal; the printers write only the frames of lists. Tests: `tests/algorithms/bloc_test.cpp`.
+// block taken through Wz_int_Wz_malloc (the families' Pool through a PoolSpec, so the list
+// operations are the families' generic ones), never given back to the system. A block owns its
+// monomial node and its normal form; a list owns its cells, and only kill_all_List_Bloc gives
+// back the blocks they hold.
 #pragma once
 
 #include "families/dmp_bigdexp_vgf.h"

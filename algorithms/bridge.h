@@ -1,28 +1,16 @@
-// The library bridge's C++ side: the two entries that read from a message channel, the prime-field
-// twin of compare_polys, and the start-up steps of packages that other units own. The plain C
-// entry points are declared in include/qov_wz.h.
+// The library bridge's C++ side: the two entries that read from a message channel, the
+// prime-field twin of compare_polys, and the start-up steps of packages that other units own.
+// The plain C entry points (include/qov_wz.h) are written once over the family traits, each C
+// name a one-line forwarder; each runs in a library-call scope (runtime/library_call.h), so a
+// fatal error ends the call with qov::rt::LibraryError, never the process, and the flags the
+// entry changes are restored.
 //
-// The plain C entry points through which the engine hands polynomials over as arrays: monomial
-// tables point at engine monomial records (an 8-byte head the bridge never touches, then 16-bit
-// slots; 8-bit for the prime-field Hilbert and degree entries), residue tables hold one array per
-// prime. The array work (receive, size, send, the Hilbert request) is written once over the family
-// traits; each C name is a one-line forwarder.
-//
-// Every entry runs inside the runtime's library-call scope (`runtime/library_call.h`): a fatal
-// error ends the call with `qov::rt::LibraryError`, never the process, and the flags the entry
-// changes are restored.
-//
-// Memory: `Wz_set_Coeffs_VGF` releases the residue heap to the mark taken at its first call (before
-// any prime was installed) and then installs the primes of the request; the Hilbert and degree
-// entries bracket their own values with a mark and give their lists back; a send gives the nodes
-// it detaches and the list cell back to their pools.
-//
-// The change of ordering (`Wz_fast_changer_order_VGF`) ends the call as a bad prime
-// (`LibraryError::bad_prime`, "Change of ordering failed modulo %u\n") when the package reports
-// a prime without a shape basis; the engine's bridge answers it with its own bad prime.
-//
-// `compare_polys` with C linkage is the integer build's; the prime-field twin is a C++ overload.
-// `read_QFGFC` reduces a negative multiple of the prime to 0.
+// Memory: Wz_set_Coeffs_VGF restores the residue heap to the request mark taken at its first call
+// (before any prime was installed), then installs the primes of the request; the Hilbert and
+// degree entries bracket their own values with a mark and give their lists back; a send gives the
+// nodes it detaches and the list cell back to their pools. A prime without a shape basis ends
+// Wz_fast_changer_order_VGF as a bad prime (LibraryError::bad_prime, "Change of ordering failed
+// modulo %u\n"), which the engine's bridge answers with its own bad prime.
 #pragma once
 
 #include "families/dmp_drldrl_gfc.h"

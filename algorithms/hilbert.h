@@ -1,31 +1,17 @@
-// The fixed names of the Hilbert-series computation in both builds (`Wz_int_` names over the
-// degree family's exponents, `Wz_` names over the prime-field family's): one-line forwarders to
-// algorithms/hilbert_series.h. Each build has its own cell types and state in its namespace
-// (qov::wz_int, qov::wz_modp); the names spelt alike in both builds are overloads on them.
+// The fixed names of the Hilbert-series computation in both builds (Wz_int_ names over the
+// degree family's exponents, Wz_ names over the prime-field family's), declared literally:
+// one-line forwarders to algorithms/hilbert_series.h, written once in hilbert_names.inc and
+// compiled per build (hilbert_int.cpp, hilbert_modp.cpp). Each build has its own cell types and
+// state in its namespace (qov::wz_int, qov::wz_modp); the names spelt alike in both builds are
+// overloads on them, and the list entries (create_stairs, start_Hilbert, hilbertFunction and
+// compute_Hilbert) overloads on the family list types.
 //
-// The Hilbert series HS = N(T)/(1 - T)^n of a monomial ideal from its staircase (one cell per
-// generator), the reduced numerator R = N/(1 - T)^c, the dimension n - c and the degree R(1).
-//
-// `hilbert.h`: the fixed names of both builds (`Wz_int_...`, `Wz_...`), declared literally;
-// their one-line forwarders are written once in `hilbert_names.inc`, compiled per build by
-// `hilbert_int.cpp` and `hilbert_modp.cpp`; per-build types and counters in `qov::wz_int` and
-// `qov::wz_modp` (`pourf_v`, `pourf_h`, `count`, `verboselevel`). The list entries
-// (`create_stairs`, `start_Hilbert`, `hilbertFunction`, and `compute_Hilbert`, a static inline
-// forwarder for the main program and the dispatcher) are overloads on the family list types;
-// they read only each polynomial's leading term (a zero polynomial generates nothing).
-//
-// Invariants: a Hilbert polynomial is a head (0, 0) then terms in strictly increasing exponent
-// order; null is no polynomial (the unit ideal). Exponents of T are 32-bit in both builds and
-// coefficients are computed modulo 2^64 (unsigned), so nothing wraps silently below 2^32 and
-// every value handed out (array entries, message items, the degree) is checked against the
-// signed 32-bit range (a fatal error otherwise). The staircase pool is made again only when the
-// word count changes (also on a take after such a change); the Hilbert-polynomial pool once per
-// process; every block stays listed, so none becomes unreachable. A staircase holding 1 gives
-// no numerator; one in which a cell divides another is sorted and minimised first. Free cells are
-// poisoned for the address sanitizer (all but their link).
-//
-// Tests: `tests/algorithms/hilbert_*_test.cpp` (fixtures in `tests/data/fixtures/hilbert/`, the
-// brute-force Hilbert function in `tests/support/hilbert_reference.h`).
+// The series is HS = N(T)/(1 - T)^n of a monomial ideal from its staircase (one cell per
+// generator), with the reduced numerator R = N/(1 - T)^c, the dimension n - c and the degree
+// R(1). The list entries read only each polynomial's leading term (a zero polynomial generates
+// nothing). Coefficients are computed modulo 2^64, so every value handed out (array entries,
+// message items, the degree) is checked against the signed 32-bit range: a fatal error, never a
+// silent wrap.
 #pragma once
 
 #include "algorithms/hilbert_cells.h"

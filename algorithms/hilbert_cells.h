@@ -3,11 +3,6 @@
 // blocks taken through the build's allocator hook and never given back. The two builds differ in
 // the exponent lane width of a staircase cell (16 or 8 bits) and in the exponent type whose word
 // count sizes it; everything else is written once over a build trait.
-//
-// `hilbert_cells.h`: the cells (`cogen`: 16 bytes then W exponent words, x_i at lane i in
-// variable order; `univarpoly`: exponent of T, coefficient, link; 24 bytes), the build traits
-// (`IntHilbert`: 16-bit lanes, BigDexp word count, `Wz_int_Wz_malloc`; `ModpHilbert`: 8-bit
-// lanes, DRLDRL word count, `Wz_Wz_malloc`) and the state of each build in one struct.
 #pragma once
 
 #include "domains/big_dexp.h"
@@ -99,7 +94,7 @@ template <class Cell> struct Pool {
   std::int32_t stat_wz = 0;
 };
 
-/// A growable heap array for what the Parts size by the staircase or by n.
+/// A growable heap array for what is sized by the staircase or by n.
 template <class T> struct Scratch {
   T* data = nullptr;
   std::uint32_t capacity = 0;

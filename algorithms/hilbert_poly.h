@@ -2,8 +2,6 @@
 // strictly increasing order of exponent. Coefficients are computed modulo 2^64 in unsigned
 // arithmetic, so a result that fits is exact and nothing overflows undefinedly; exponents of T
 // are 32-bit. Null stands for no polynomial (the numerator of the unit ideal, which is 0).
-//
-// `hilbert_poly.h`: sum, product, scaling, exact quotient by 1 - T.
 #pragma once
 
 #include "algorithms/hilbert_pool.h"

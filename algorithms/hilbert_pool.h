@@ -2,8 +2,6 @@
 // A cell taken keeps the link it had in the free list (to the cell the next take returns);
 // every builder here writes its links. Free cells are poisoned for the address sanitizer, all
 // but their link, so a cell used after it was given back is reported.
-//
-// `hilbert_pool.h`: pools of 500-cell blocks (never given back) and the chain operations.
 #pragma once
 
 #include "algorithms/hilbert_cells.h"

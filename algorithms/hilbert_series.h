@@ -4,9 +4,6 @@
 // disjoint variables, or splits by a pivot p through N(I) = N(I + (p)) + T^deg p · N(I : p);
 // then the reduced numerator R = N/(1 - T)^c, the dimension n - c and the degree R(1).
 // The recursion consumes its staircase: every cell ends in a deeper call or back in the pool.
-//
-// `hilbert_series.h`: the staircase tests, the recursion, the degree sort and minimisation,
-// `start_on_staircase` and `create_stairs`, the array, printed and message forms.
 #pragma once
 
 #include "algorithms/hilbert_poly.h"

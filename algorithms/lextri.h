@@ -1,45 +1,27 @@
-// The LEXTRI package of the prime-field build: triangular decomposition of a zero-dimensional
-// two-block basis by dynamic evaluation (inversion modulo a triangular set, splits on zero
-// divisors), its state pool, the two-level decompositions, cut files, graph lines and the memo of
-// components already shown. Owns the package statics (the memo, `sum_display_component`).
+// The LEXTRI package of the prime-field build (over DMP__DRLDRL__GFC, written once; there is no
+// integer twin): triangular decomposition of a zero-dimensional two-block basis by dynamic
+// evaluation, its state pool, the two-level decompositions, cut files, graph lines and the memo
+// of components already shown. Owns the package statics (the memo, sum_display_component).
 //
-// The LEXTRI package over `DMP__DRLDRL__GFC`, written once (there is no integer twin).
-// `decomp_step1` takes a zero-dimensional basis of the two-block order whose second-block members
-// form a triangular set, and walks the first-block members in increasing order on a stack of
-// `sState` records: each initial is inverted modulo the triangular set (`inverse_decomp_step1_...`,
-// a pseudo-remainder Euclid with `creduire`); a zero divisor splits the set in two branches
-// (`insert` rebuilds only the cells in front of the replaced element, so branches share the cells
-// behind it and triangular-set cells are never given back). Output: "|" per polynomial added,
-// "/\" per split, "~" when a tail reduces to zero.
+// decomp_step1 takes a basis whose second-block members form a triangular set and walks the
+// first-block members in increasing order on a stack of sState records: each initial is inverted
+// modulo the triangular set (inverse_decomp_step1_..., a pseudo-remainder Euclid with creduire),
+// and a zero divisor splits the set in two branches. insert rebuilds only the cells in front of
+// the replaced element, so branches share the cells behind it and triangular-set cells are never
+// given back. Output: "|" per polynomial added, "/\" per split, "~" when a tail reduces to zero.
+// The method needs a basis that is triangular in its first block (one first-block variable, or
+// shape position); with more first-block variables the components keep the ideal (every input
+// reduces to zero modulo each) but may hold more polynomials than variables.
 //
-// The state pool is the families' `Pool` through a `PoolSpec` (500 records a block from
-// `Wz_Wz_malloc`, no word-count test); its fixed names come from `families/pool_names.def`.
-//
-// Cut files: `want_cut` must hold exactly one `%d` or `%u` (`%%` allowed); the number is
-// substituted into a `std::string` (`qov::lextri::cut_file_name`), never used as a format; any
-// other pattern is "Invalid cut file: %s". The two-level functions build their patterns the same
-// way (`sub_cut_pattern`: prefix, b, ".", `%d`, suffix, from the one conversion). A cut file is
-// written only with both `-pipe` and a pattern set.
-//
-// The memo of components shown under `-radical` keeps a copy of each, and a hash match counts
-// only when the components are equal (the hashes are 24-bit); `qov::lextri::component_hash` is
-// the tests' hook to force collisions.
-//
-// Absent services: factor splitting goes through the family's `ntl_factor` ("NTL not
-// compiled"), and `decomp2_univ_prime`, `is_shape`, `extract_useless_part` and
-// `extract_useful_part` on non-empty lists ask `mainVariable_DRLDRL(e, degree)` ("Pas fait
-// mainVariable_DRLDRL !"); on empty lists they answer as documented. Under `-rr` every triangular
-// component of `decomp_step1` is replaced by its derivative-scaled shape form (`GSL_form`), and
-// a cut file shows the shape form and ", RR" when the form was made (a univariate member of more
-// than two terms); inner decompositions clear `want_rr` and restore it.
-//
-// The method needs a basis that is triangular in its first block: with one first-block variable,
-// or in shape position. With two or more first-block variables the degree-reverse-lexicographic
-// basis is not triangular in general, and the components keep the ideal (every input reduces to
-// zero modulo each) but may hold more polynomials than variables.
-//
-// Tests: `tests/algorithms/lextri_test.cpp` (fixtures in `tests/data/fixtures/lextri/`, golden
-// cut files and graph lines in `tests/data/lextri/`).
+// A cut-file name is built by substitution into a std::string, never used as a format, and a cut
+// file is written only with both -pipe and a pattern set. The memo of components shown under
+// -radical keeps a copy of each: a hash match counts only when the components are equal (the
+// hashes are 24-bit). Under -rr every triangular component of decomp_step1 is replaced by its
+// derivative-scaled shape form (GSL_form; a cut file then shows ", RR" when the form was made, for
+// a univariate member of more than two terms); inner decompositions clear want_rr and restore it.
+// Absent services are fatal: factor splitting goes through the family's ntl_factor ("NTL not
+// compiled"), and decomp2_univ_prime, is_shape, extract_useless_part and extract_useful_part ask
+// mainVariable_DRLDRL ("Pas fait mainVariable_DRLDRL !") on non-empty lists.
 #pragma once
 
 #include "families/dmp_drldrl_gfc.h"

@@ -2,13 +2,8 @@
 // (the SUGAR package's head and tail reductions behind bare header nodes), the Horner form in the
 // last variable, the fraction-free reductions with multiplier and quotient, the exact quotient,
 // the residue-heap bracket of the integer build and the rewriting routines of the shape-lemma
-// code. Outside a call polynomials carry no header; the reducer lists are kept as they came.
-//
-// The NORMAL package, written once over the family traits `F` in `normal_form.h`; the fixed names
-// of both builds are declared literally in `normal.h` and defined once in `normal_names.inc`. The
-// builds differ only through `FrontBuild<F>`: the integer build's plain normal form divides by each
-// reducer's leading coefficient residue by residue and brackets the residue heap in its `GC_`
-// forms; the prime-field build's needs a monic basis and has no heap.
+// code. Outside a call polynomials carry no header; the reducer lists are kept as they came. The
+// builds differ only through FrontBuild<F>.
 #pragma once
 
 #include "algorithms/sugar_reduce.h"
@@ -166,7 +161,9 @@ template <class F> void power_of(Poly<F> node, std::uint32_t v, std::uint32_t d)
 /// The normal form of p (consumed) by G in the Horner scheme of the last variable v: the terms
 /// in decreasing exponent of v (equal exponents in chain order), each added with that exponent
 /// cleared to the accumulated form after multiplying it by x_v across the gap and reducing, and
-/// at the end the form multiplied by x_v^(e_r) of the last term and reduced once more.
+/// at the end the form multiplied by x_v^(e_r) of the last term and reduced once more. That last
+/// product is what makes it the normal form of p: without it the result would be that of
+/// p / x_v^(e_r), a different polynomial whenever e_r > 0 (x3^4 + 3 x3^2 in the tests).
 template <class F> [[nodiscard]] Poly<F> univ_normal_form(Poly<F> p, List<F>* G, Coef<F>& m) {
   using E = typename F::Exp;
   Stderr("polynome de degree total %d\n", static_cast<int>(qov::fam::total_degree<F>(p)));
@@ -314,7 +311,8 @@ template <class F> [[nodiscard]] Poly<F> fast_reduction(Poly<F> p, Poly<F> R) {
 
 /// Exact division of p (consumed) in x1 by Q = -D (kept), D = x1^d + terms of lower degree in x1:
 /// answers (p/D)/c. A division that is not exact is fatal, or with allow sets exquo_except and
-/// answers the partial remainder.
+/// answers the partial remainder. A later term of Q as high in x1 as its leading one is fatal
+/// (the division would never end).
 template <class F> [[nodiscard]] Poly<F> fast_exquo(Poly<F> p, Poly<F> Q, Coef<F> c, bool allow) {
   using E = typename F::Exp;
   NormalState& st = normal_state<F>;

@@ -2,15 +2,6 @@
 // build): a lexicographic basis in shape position and a list of quadratic polynomials, written on
 // the Fortran printer as NTL's bracketed vectors and matrices. Residue vectors print in their
 // Fortran form (bare for one working prime, in angle brackets for several).
-//
-// `to_ntl_chg_order(c, Q, G)` writes on the Fortran printer a shape basis G (the univariate last
-// member, then the others as vectors of c minus their coefficients) and the quadratic polynomials
-// Q (taken from last to first: constants, the matrix of linear parts, one symmetric matrix of
-// quadratic parts each) as NTL's bracketed text. What it cannot hold comes from the user's input
-// and is refused: more than n members of Q ("to_ntl_chg_order: %u quadratic polynomials for %d
-// variables"), a univariate exponent beyond its vector ("... exponent %u beyond a vector of length
-// %d"), an empty G or a zero last member. The n x n matrix is on the heap. Tests:
-// `tests/algorithms/ntl_export_test.cpp` (golden text in `tests/data/ntl/`).
 #pragma once
 
 #include "families/dmp_bigdexp_vgf.h"

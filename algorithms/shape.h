@@ -5,25 +5,10 @@
 // per build (shape_int.cpp, shape_modp.cpp). Names spelt alike in both builds are overloads on the
 // family types; those with one signature in both builds live in each build's namespace.
 //
-// `GSL_unform` takes the inversion modulo [f] as a parameter: the integer build's
-// `inverse_decomp_step1_DMP__BigDexp__VGF` is fatal ("... not done"); the prime-field build uses
-// the decomposition's `inverse_decomp_step1_DMP__DRLDRL__GFC`. A derivative that the inversion
-// reports not invertible (f not square-free) is fatal instead of giving a wrong form.
-//
-// `multZ` refuses fewer than two Horner coefficients ("multZ needs at least two Horner
-// coefficients"). `squarefree` is fatal unless the basis of f and f' has exactly one member
-// (a zero f included).
-//
-// `construct_Matrix`: a zero normal form of s·x_v gives a zero row; lazy mode (`want_nf_lazy`)
-// takes a copy of the first member of G led by s·x_v, else the normal form as usual. Column
-// tables and the subset table of `diff_divisee` live on the heap.
-//
-// `traitement_nbody` negates Q and makes D monic and negated in place, as its callers expect; a
-// zero D is fatal.
-//
-// Tests: `tests/algorithms/shape_forms_test.cpp` (univariate arithmetic of
-// `tests/support/univariate_reference.h`, dense echelon forms, reference normal forms),
-// `test_problems_test.cpp` (expanded formulas, golden n-body text in `tests/data/shape/`).
+// GSL_unform takes the inversion modulo [f] as a parameter: the prime-field build passes the
+// decomposition's inverse_decomp_step1_DMP__DRLDRL__GFC; the integer build has no decomposition,
+// so its inverse_decomp_step1_DMP__BigDexp__VGF, and with it its GSL_unform, is fatal ("... not
+// done").
 #pragma once
 
 #include "families/dmp_bigdexp_vgf.h"

@@ -3,10 +3,6 @@
 // the Horner scheme reduced by a univariate modulus, divided differences and their symmetrised
 // lists, the square-free part, the reduced basis of linear polynomials and the multiplication
 // matrix of a two-block basis. Every routine works on copies unless its fixed name says otherwise.
-//
-// Derivative-scaled shape form and its inverse, the Horner scheme `multZ` rewritten by
-// `fast_reduction`, divided differences and their symmetrised lists, the square-free part, the
-// reduced basis of linear polynomials, the multiplication matrix of a two-block basis
 #pragma once
 
 #include "algorithms/normal_form.h"

@@ -3,23 +3,7 @@
 // forwarders to sucre_front.h, defined once in sucre_names.inc and compiled per build
 // (sucre_int.cpp, sucre_modp.cpp). Names spelt alike in both builds are overloads on the family
 // types. The channel arguments are handed on to nothing: the Buchberger loop does not use them.
-//
-// `Groebner_SUCRE_..._d`: zero inputs dropped; `want_mingbasis_only` minimises by leading
-// monomials (`pass1`, no loop); `want_fake` minimises the loop's basis again; `want_reduct`
-// inter-reduces, otherwise the headers are stripped; `want_interupt` cleared; under
-// `want_differentiate_output` the derivatives in x0 of the members in front, last member's first.
-// `pass1`'s headers are bare nodes with a cleared slot, so the header stripping of the SUGAR
-// package (which gives records back) finds none.
-//
-// Intersection: t·I and (1 - t)·J with t = x0, then a basis under `want_elim` (and `want_block`
-// -1), both flags put back. The degree family has no elimination order: there, and in the
-// prime-field build unless the first block is x0 alone, only the display variant
-// (`want_quotient_display`) runs; a computation is a fatal error. Quotients: I : f as
-// (I ∩ (f)) / f by the fraction-free division (I : 0 is the unit ideal); I : J as the intersection
-// of the quotients by its members, `want_quotient_strict` keeping only the members outside I.
-//
-// Tests: `tests/algorithms/sucre_test.cpp` (intersections and quotients of
-// `tests/data/fixtures/ideal-ops/`, the options, the refusals).
+// Set-up and initialisation go down the chain SUCRE, FGLM, NORMAL, SUGAR, family.
 #pragma once
 
 #include "families/dmp_bigdexp_vgf.h"

@@ -2,11 +2,6 @@
 // every Groebner-basis request (zero inputs dropped, the minimal-basis-only shortcut, the final
 // inter-reduction or header removal, the derivative output) and the ideal intersection and
 // quotients built on it. Results never carry header nodes; lists passed in are taken over.
-//
-// The SUCRE package, the entry of every Groebner-basis request, written once over `F` in
-// `sucre_front.h`; the fixed names of both builds (SUCRE and the FGLM stub of the chain) in
-// `sucre.h`, defined once in `sucre_names.inc`. Set-up and initialisation go down the chain SUCRE,
-// FGLM, NORMAL, SUGAR, family.
 #pragma once
 
 #include "algorithms/normal_form.h"
@@ -67,7 +62,11 @@ template <class F> [[nodiscard]] List<F>* without_zeros(List<F>* L) {
   return qov::fam::delete_cells<F>(static_cast<Poly<F>>(nullptr), L);
 }
 
-/// The Groebner basis of L (taken over) with the front end's options.
+/// The Groebner basis of L (taken over) with the front end's options: zero inputs dropped;
+/// want_mingbasis_only minimises by leading monomials (pass1, no loop); want_fake minimises the
+/// loop's basis again; want_reduct inter-reduces, otherwise the headers are stripped;
+/// want_interupt is cleared; under want_differentiate_output the derivatives in x0 of the members
+/// go in front, the last member's first.
 template <class F> [[nodiscard]] List<F>* groebner(List<F>* L, int trace_reduced, int trace_info) {
   if (!L)
     return nullptr;
@@ -124,6 +123,7 @@ template <class F> [[nodiscard]] List<F>* intersection_generators(List<F>* I, Li
 /// The basis of the intersection of the ideals of I and J (both taken over), or its generators
 /// unreduced under want_quotient_display. The degree family has no elimination order: there only
 /// the generators can be asked for. The auxiliary variable x0 must be the first block alone.
+/// Asking for a basis that cannot be computed is fatal. The elimination flags are put back.
 template <class F> [[nodiscard]] List<F>* intersect(List<F>* I, List<F>* J) {
   if (!want_quotient_display) {
     if constexpr (!FrontBuild<F>::kElimination)
@@ -141,7 +141,7 @@ template <class F> [[nodiscard]] List<F>* intersect(List<F>* I, List<F>* J) {
 }
 
 /// I : f for one polynomial f, as (I ∩ (f)) / f up to a non-zero factor per member; I and f taken
-/// over. Under want_quotient_display the intersection's generators.
+/// over; I : 0 is the unit ideal. Under want_quotient_display the intersection's generators.
 template <class F> [[nodiscard]] List<F>* quotient(List<F>* I, Poly<F> f) {
   List<F>* single = qov::fam::cons<F>(f, static_cast<List<F>*>(nullptr));
   List<F>* I2 = qov::fam::copy_list<F>(I);

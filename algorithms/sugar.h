@@ -2,35 +2,8 @@
 // prime-field build over DMP__DRLDRL__GFC), declared literally: one-line forwarders to
 // sugar_loop.h, defined once in sugar_names.inc and compiled per build (sugar_int.cpp,
 // sugar_modp.cpp). Names spelt alike in both builds are overloads on the family types; the
-// package globals that are spelt alike live in each build's namespace.
-//
-// A run: inputs sorted, headed (sugar = degree of the leading monomial) and made monic; pairs by
-// the update step of the pairs; then pair by pair (the `-dGrob` window, replay, S-polynomial,
-// head and tail reduction by the reducer list, record, traces, "*" or "+", a constant ends the
-// run, new pairs, staircase marks); at the end the basis sorted with the larger leading term
-// first and restricted under `want_elim`. Zero inputs are dropped; no input left is the empty
-// basis, without output.
-//
-// The reducer list only grows during a run (older reducers first); at the end the polynomials
-// the result does not hold, the remaining pairs and the left-out restricted elements go back to
-// the pools.
-//
-// Interrupts: every check of `want_interupt` (a `volatile sig_atomic_t`) goes through
-// `qov::rt::interrupt_requested`, which first runs the safe point `wz_safe_point`
-// (`runtime/hooks.h`) when one is set. An interrupted reduction's polynomial is taken as it is
-// and not recorded; the loop ends at its next check.
-//
-// Replay history: fixed names in the working directory, "wz.Whistory" written through gzip as
-// "wz.Whistory.gz", "wz.Rhistory" read through gzip. A reader that cannot open its file is an
-// empty history; its end, or a message that is not a result (a warning), ends the replay and the
-// later pairs are computed.
-//
-// Tests: `tests/algorithms/sugar_loop_test.cpp` (fixtures of both builds with one and two word
-// primes and the two-block restrictions, reference properties on random systems, edge cases,
-// golden progress and traces in `tests/data/sugar/`), `sugar_history_test.cpp` (save and replay,
-// missing and corrupt histories, a signal-set interrupt, the safe point), `sugar_reduce_test.cpp`
-// (the shared reductions against the reference normal form). Benchmark:
-// `bench/algorithms/sugar_loop_bench.cpp` (katsura-6, cyclic-6).
+// package globals that are spelt alike (info_string, want_show_info) live in each build's
+// namespace, while aux_cpu (sugar_shared.cpp) is one float for both builds.
 #pragma once
 
 #include "algorithms/scrit_bigdexp_vgf.h"

@@ -4,8 +4,6 @@
 // order. Both files have fixed names in the working directory, so no outside text reaches a
 // path. The history is outside input: a file that cannot be opened, its end, or a message that
 // cannot be a result ends the replay and every later pair is computed.
-//
-// The replay history
 #pragma once
 
 #include "algorithms/sugar_state.h"

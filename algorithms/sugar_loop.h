@@ -1,17 +1,14 @@
 // Buchberger's algorithm with the sugar strategy over the family traits F, written once: the
 // preparation of the inputs, the loop over the sorted pair list (selection windows, replay,
-// S-polynomial, reductions by the reducer list F, traces, progress symbols, pair and basis
+// S-polynomial, reductions by the reducer list, traces, progress symbols, pair and basis
 // updates, staircase marks), the end of a run (timing, sort, restriction), the header-stripping
 // entries, the package set-up and its status report. Polynomials are headed (sugar in the
-// record) from the preparation to the result. The reducer list only grows during a run, and
-// what the result does not hold goes back to the pools at its end.
+// record) from the preparation to the result. The reducer list only grows during a run (older
+// reducers first), and what the result does not hold goes back to the pools at its end.
 //
-// The run, the header-stripping entries, set-up and status report. The fixed names of both builds
-// are declared literally in `sugar.h` and defined once in `sugar_names.inc`, compiled by
-// `sugar_int.cpp` and `sugar_modp.cpp`; names spelt alike in both builds are overloads on the
-// family types, and the package globals spelt alike (`info_string`, `want_show_info`) live in
-// `qov::sugar::int_build` / `modp_build`. `aux_cpu` (`sugar_shared.cpp`) is one float for both
-// builds.
+// Every check of want_interupt runs the server's safe point first (interrupted(), through
+// qov::rt::interrupt_requested). An interrupted reduction's polynomial is taken as it is and not
+// recorded in the history; the loop ends at its next check.
 #pragma once
 
 #include "algorithms/sugar_history.h"

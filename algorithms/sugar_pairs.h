@@ -4,30 +4,10 @@
 // criteria and the updates of the pair list and the basis list. Polynomials here are header-led:
 // a sentinel head whose record holds the sugar, then the terms; lm(h) is h->next's exponent.
 //
-// The pair layer of the SUGAR package, written once over the family traits `F` (`BigDexpVgf`,
-// integer build; `DrldrlGfc`, prime-field build). A pair `Pair<F>` (`s_SCrit__BigDexp__VGF`,
-// `s_SCrit__DRLDRL__GFC`) is {sugar, i, j, next} followed by the lcm in the family's exponent
-// layout; i and j are sentinel-headed polynomials whose records hold their sugar.
-//
-// The pool is the families' `Pool` through a `PoolSpec` specialisation: 500 records a block from
-// the build's allocator hook, rebuilt by `init_Objet_SCrit__…` when the word count changes, the
-// self-linked sentinel for the merge sort, the pool-debug mode of the sanitizer build. Its fixed
-// names come from `families/pool_names.def` and `scrit_names.def`, expanded per build in
-// `scrit_bigdexp_vgf.*` and `scrit_drldrl_gfc.*` (with the hooks that nothing calls; `prinb` in
-// `qov::sugar::int_build` / `modp_build`).
-//
-// `make_SCrit` refuses an lcm with an exponent or a (block) degree at or above 2^15 (2^7): the
-// word-wise tests are wrong beyond it. The sugar is max(s_i + deg c_i, s_j + deg c_j) in 32 bits,
-// or the lcm degree under "-no-sugar".
-//
-// `comp_SCrit`: smaller sugar, then the reverse of the term order on the lcms. `sort_pairs` (equal
-// pairs reversed), `updatD` (old pair first at equal keys), `critBonD`, `critMTonD1`, `critMonD1`,
-// `critT`, `updatF` (sugar warning once per build above 65536 / 256) and `update`, the step run
-// for each new polynomial: its pairs linked in basis-list order, then criterion B, sort, filter,
-// merge, and the basis update.
-//
-// Tests: `tests/algorithms/sugar_pairs_test.cpp`, with the chain-criterion reference
-// `tests/support/pair_cover_reference.h`.
+// A pair's sugar is max(s_i + deg(L/m_i), s_j + deg(L/m_j)) for the lcm L of the leading
+// monomials m_i, m_j, in 32-bit arithmetic, or deg L under "-no-sugar". The fixed names of the
+// pool and of make_SCrit come from families/pool_names.def and scrit_names.def, expanded per
+// build in scrit_bigdexp_vgf.* and scrit_drldrl_gfc.*.
 #pragma once
 
 #include "domains/big_dexp.h"

@@ -3,9 +3,6 @@
 // reduction, the head and tail reductions of a headed polynomial, the monic scaling and the
 // inter-reduction of a finished basis. Each stops at a set want_interupt, leaving the polynomial
 // as reduced so far; the one-shot report request prints one progress line where it is seen.
-//
-// `find_appropriate`, the top, head and tail reductions, `hMonic`, the inter-reduction `minGbasis`;
-// shared with the normal forms
 #pragma once
 
 #include "algorithms/sugar_state.h"

@@ -2,9 +2,6 @@
 // request, the replay channels, the dimension global), what the loop needs of a build beyond the
 // pairs (pure powers, quotients of monomials, the debug form), and the reduction kernel of the
 // family behind one adapter. A reset of a build is one assignment of its state.
-//
-// The per-build state `SugarState<F>`: labels, the one-shot report request, the replay channels,
-// the dimension global; the exponent needs `LoopExp<F>`; the reduction kernel behind `Kernel<F>`
 #pragma once
 
 #include "algorithms/sugar_pairs.h"

@@ -2,8 +2,6 @@
 // traces of a run (the reduced S-polynomial, the legend and the information record of a pair).
 // Polynomials print in the family's plain or pretty form; the lcm in the exponent type's debug
 // form, which goes to the pretty printer.
-//
-// Pair printers and traces
 #pragma once
 
 #include "algorithms/sugar_reduce.h"

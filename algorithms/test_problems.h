@@ -2,10 +2,6 @@
 // over the family traits F: three families of products of squared linear factors, the system
 // built from them by exact divisions and symmetrised divided differences, and the equations of an
 // n-body problem from traces of powers of Z modulo Q (printed as host-script assignments).
-//
-// `type1` to `type3`, `problem1`, the n-body processing. Fixed names in `shape.h`, defined once in
-// `shape_names.inc` (`shape_int.cpp`, `shape_modp.cpp`); `type1` to `type3` have one signature in
-// both builds and live in `qov::shape::int_build` / `modp_build`.
 #pragma once
 
 #include "algorithms/shape_forms.h"
@@ -180,7 +176,7 @@ template <class F> [[nodiscard]] List<F>* power_sums(std::uint32_t b) {
 
 /// The equations of the n-body problem for b = deg_x0 Q in 5, 6, 7 (empty otherwise), with Z
 /// the Horner polynomial of L (kept, two members at least) in x0. Q is negated and D made monic
-/// and negated in place.
+/// and negated in place, as the callers expect; a zero D is fatal.
 template <class F> [[nodiscard]] List<F>* traitement_nbody(Poly<F> Q, Poly<F> D, List<F>* L) {
   const std::uint32_t b = Q ? F::Exp::get(Q->exp(), 0) : 0;
   qov::fam::plain_op<F>(Fortran << "==================== " << b << " ====================\n"

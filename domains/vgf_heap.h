@@ -1,7 +1,8 @@
 // The residue-vector heap of the integer build: a bump allocator over 1,000,000-byte blocks taken
 // through Wz_int_Wz_malloc and never given back. Memory is released only by restoring a saved
-// mark (Garbage_State); the working primes are a vector in the heap too, so a mark that is
-// restored must have been taken after they were installed. Survivors are then slid down to the
+// mark (Garbage_State). The working primes are a vector in the heap too: restoring a mark taken
+// before they were installed releases them, so such a restore must install primes again before
+// any residue work (the library bridge's request mark does). Survivors are then slid down to the
 // top by compacteur_glissant, which orders them by heap position (block slot, offset), so no copy
 // ever lands above its source. A second zone, a heap of its own with its own block table,
 // receives the values that compacteur_glissant_zone2 copies out of the heap (the families'

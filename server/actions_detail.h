@@ -10,15 +10,20 @@ namespace qov::server {
 
 template <class B> struct DetailActions {
   using List = typename B::L;
-  /// Change of order to the lexicographic order (integer build).
+  /// 'c': change of order to the lexicographic order (integer build). It first asks the
+  /// ORDERING package's zero-dimension predicate: a list it refuses gets a warning, and the run
+  /// goes on.
   static void change_order(List& list, String_or_File& source, float t0);
-  /// Conversions and exports of the input.
+  /// 'd': conversions and exports of the input.
   static void convert(List& list, String_or_File& source, float t0);
-  /// Normal forms along a second list read from the source.
+  /// 'f': normal forms along a second list read from the source, written to a new file made by
+  /// mkstemp ("output.XXXXXX" in TMPDIR, else P_tmpdir, mode 0600), whose name is shown. A
+  /// multiple of the previous leading monomial whose previous normal form is zero gets the zero
+  /// form.
   static void fglm_map(List& list, String_or_File& source, float t0);
-  /// Normal forms modulo a list.
+  /// 'M': normal forms modulo a list.
   static void normal_forms(List& list, String_or_File& source, float t0);
-  /// Triangular decomposition (prime-field build).
+  /// 'l': triangular decomposition (prime-field build).
   static void triangular(List& list, String_or_File& source, float t0);
 };
 

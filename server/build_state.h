@@ -1,11 +1,9 @@
-// The state each server build keeps for itself: the option flags only that server reads, the
-// variable registry and the lexer's remembered text. One BuildState per build (state_of<B>), so a
-// reset is one assignment; the per-build namespaces of build_names.h name each build's copy.
-//
-// `build_state.h`: `BuildState`, one per build (`state_of<B>`): the flags only that server reads
-// (`BuildFlags`, with their defaults), the variable registry, the lexer's kept texts
-// (`memo_header`, the `#read` channel, the comment buffer) and the pager stream. The flags shared
-// by both builds, and read by the families and algorithms, are in `runtime/options.h`.
+// The state each server build keeps for itself: the option flags only that server reads
+// (BuildFlags, with their defaults), the variable registry, the lexer's kept texts (memo_header,
+// the #read channel, the comment buffer) and the pager stream. One BuildState per build
+// (state_of<B>), so a reset is one assignment; the per-build namespaces of build_names.h name
+// each build's copy. The flags shared by both builds, and read by the families and algorithms,
+// are in runtime/options.h.
 #pragma once
 
 #include "runtime/bus.h"

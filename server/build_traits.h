@@ -1,20 +1,11 @@
 // Build traits of the two standalone servers, the one table of each build's fixed names the
 // server calls: the front end, the dispatcher, the runs and the actions are written once over
-// one of these and instantiated for the integer build (polynomials DMP__BigDexp__VGF,
-// coefficients VGF) and the prime-field build (DMP__DRLDRL__GFC, GFC). Each entry only forwards
-// to its build's domain or package; the logic lives in the generic code, which calls the
-// families' templates (qov::fam) directly and reaches a build's own names only through here.
-//
-// Subsystem 6 (library `qov_server`): the two standalone servers' command line, option flags,
-// variable registry and text lexer. Written once as templates over a build traits struct
-// (`build_traits.h`: `IntServer` for `DMP__BigDexp__VGF` over `VGF`, `ModpServer` for
-// `DMP__DRLDRL__GFC` over `GFC`) and instantiated for both. The traits are the one table of each
-// build's own names the server calls (its domain and packages); everything else calls the
-// families' templates (`qov::fam`) and this folder's own over `B::Family` directly. To reach a
-// new per-build name, add one entry to each of the two traits. The fixed names the server
-// exports (`flags`, `more_pipe`, `add_variable`, `assoc_map`, `get_token`, `record_comment`, ...)
-// are one-line forwarders in each build's own namespace, `qov::server::int_build` and
-// `qov::server::modp_build` (`build_names.h`).
+// one of these and instantiated for the integer build (IntServer: polynomials DMP__BigDexp__VGF,
+// coefficients VGF) and the prime-field build (ModpServer: DMP__DRLDRL__GFC, GFC). Each entry only
+// forwards to its build's domain or package; the logic lives in the generic code, which calls the
+// families' templates (qov::fam) and this folder's own over B::Family directly and reaches a
+// build's own names only through here. To reach a new per-build name, add one entry to each of
+// the two traits.
 #pragma once
 
 #include "algorithms/hilbert.h"

@@ -1,10 +1,8 @@
 // The server's command-line options and its help pager. One call of parse_option recognises the
-// option in argv[1] (exact match, in the fixed order of the option table), applies it and
-// consumes it with its arguments; an option with k arguments only matches while argc > k + 1.
-//
-// `command_line.h`: the 141 options in their comparison order (`command_line.cpp`), the help texts
-// (`help_texts.cpp`) and the pager, a child started from an argument vector (no shell) whose
-// writes hold SIGPIPE back.
+// option in argv[1] (exact match, in the fixed order of the option table in command_line.cpp),
+// applies it and consumes it with its arguments; an option with k arguments only matches while
+// argc > k + 1. The pager is a child started from an argument vector (no shell), written to with
+// SIGPIPE held back, so a pager that quits early only makes the writes fail.
 #pragma once
 
 #include <cstdio>

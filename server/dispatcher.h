@@ -1,27 +1,25 @@
 // The server's message dispatcher: one message of the protocol carried out on a channel (its
 // arguments read, the computation run on the server state, the reply written back on the same
-// channel), and the replay of a whole channel through it. Written once over the build traits;
-// BUS::Wz_int_parse and BUS::Wz_parse are its two instances.
+// channel), and the replay of a whole channel through it (also the "#read" command). Written once
+// over the build traits; BUS::Wz_int_parse and BUS::Wz_parse are its two instances. One handler
+// per message or group of messages (dispatcher.cpp: set-up, computations that reply, pretend and
+// recall, remote control; dispatch_files.cpp: the text source and the files), reached through one
+// table from message number to handler (Table<B>::kRows, a row says in which build the message
+// exists): to add a message, write its handler in its group and add its row.
 //
-// `dispatcher.h`: the message dispatcher (`BUS::Wz_int_parse`, `BUS::Wz_parse`) and its state
-// (`dispatch_state<B>`), and the replay of a channel through it (the `#read` command). One
-// handler per message or group of messages (`dispatcher.cpp`: set-up, computations that reply,
-// pretend and recall, remote control; `dispatch_files.cpp`: the text source and the files),
-// reached through one table from message number to handler (`Table<B>::kRows`, a row says in
-// which build the message exists). To add a message: write its handler in its group and add its
-// row. `dispatch_impl.h` holds what the two sources share. Replies
-// use the families' protocol forms, which their readers take back. Peer counts are checked before
-// use (a value out of range is fatal, naming the value and the message); a new domain (9, 13, 85,
-// 172) forgets the stored lists; no list or polynomial has two holders (136, 143, 144 and 146
-// copy); 172 installs the primes it carries and 173 reads its word; 75, 76 and 86 keep one second
-// connection; 127 ends through the servers' one normal end (`Signals<B>::finish`: the `-save`
-// channel cut, then the runtime's process exit), as the mains and SIGTERM do. The integer build's
-// change of ordering (25, 153, 155) tests the last basis for zero dimension first: a refused one
-// gives a warning and the empty answer, and the server goes on. The text source (139 a file through
-// the opener of `runtime/named_file.h`, 159 and 160 a string, 140 and 141 its next polynomial and
-// list, 142) is one at a time: opening one closes the previous one, never while a read of it is
-// under way (a `#read` in it replays a message file that may hold them: they are refused); a header
-// of another domain forgets the stored state.
+// What arrives is outside input: peer counts are checked before use (a value out of range is
+// fatal, naming the value and the message). Replies use the families' protocol forms, which their
+// readers take back. A new domain (9, 13, 85, 172) forgets the stored lists; 172 installs the
+// primes it carries and 173 reads its word; 75, 76 and 86 keep one second connection; 127 ends
+// through the servers' one normal end (Signals<B>::finish: the -save channel cut, then the
+// runtime's process exit), as the mains and SIGTERM do. The integer build's change of ordering
+// (25, 153, 155) tests the last basis for zero dimension first: a refused one gives a warning and
+// the empty answer, and the server goes on.
+//
+// The text source (139 a file through the opener of runtime/named_file.h, 159 and 160 a string,
+// 140 and 141 its next polynomial and list, 142) is one at a time: opening one closes the previous
+// one, never while a read of it is under way (a "#read" in it replays a message file that may
+// hold them: they are refused); a header of another domain forgets the stored state.
 #pragma once
 
 #include "families/family_traits.h"

@@ -1,10 +1,7 @@
-// The header reader: the '#' commands and variable names in front of a text input's list. It
-// declares the variables, installs the coefficient ring, applies the variable options of the
-// command line and answers the action letter with the (n, b, c) that the Groebner package's
-// set-up takes.
-//
-// `header.h`: the header reader: what `init_file_parse` does before its package set-up, answering
-// the action letter and the (n, b, c) for `set_SUCRE_...`.
+// The header reader: the '#' commands and variable names in front of a text input's list, read by
+// init_file_parse before its package set-up. It declares the variables, installs the coefficient
+// ring, applies the variable options of the command line and answers the action letter with the
+// (n, b, c) that the Groebner package's set-up (set_SUCRE_...) takes.
 #pragma once
 
 #include "runtime/options.h"

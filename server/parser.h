@@ -1,17 +1,14 @@
-// The polynomial and list readers of the text input format. A polynomial is the sum of its terms,
+// The polynomial and list readers of the text input format (fixed names with the family's
+// suffix, QOV_SERVER_NAME), written once for both builds. A polynomial is the sum of its terms,
 // each a product of numbers, inverses and powers of declared names, added into the result by the
-// family's sum (terms in any order, like terms merged); a list is the polynomials of one
-// bracketed group, in the reverse of the input order. Written once for both builds.
+// family's sum (terms in any order, like terms merged); a term's exponents go through the
+// domain's checked store, and a variable outside the family's domain is fatal. A list is the
+// polynomials of one bracketed group, in the reverse of the input order.
 //
-// `parser.h`: the polynomial and list readers (`parse_DMP__...`, `parse_List_...`,
-// `import_List_...`, fixed names with the family's suffix, `QOV_SERVER_NAME`). A `#read` file
-// opens through `runtime/named_file.h`; in the dispatcher's text source (its name came from a
-// channel) a bad or missing one is reported and reads the empty list, elsewhere it is fatal.
-// Replays nest at most 16 deep (`kMaxLoadDepth`). Terms are added by
-// the family's sum, so any order and repeats are fine; a term's exponents go through the domain's
-// checked store, and a variable outside the family's domain is fatal. A list ends at its ']' (or
-// the end of input): items that are empty or sum to zero are left out, and the list comes back in
-// the reverse of the input order. `-pipe2` counts the items read on the error stream.
+// A "#read" before a list replays a message file opened through runtime/named_file.h, and the
+// list is the basis the replay leaves behind. In the dispatcher's text source (its name came from
+// a channel) a bad or missing file is reported and reads the empty list; elsewhere it is fatal.
+// Replays nest at most kMaxLoadDepth deep (dispatcher.h); a "#read" deeper reads the empty list.
 #pragma once
 
 #include "runtime/options.h"

@@ -1,10 +1,8 @@
 // The variable registry of the text front end: names declared by the input's header and by the
-// command line (-var, -lvar, -split), mirrored into the build's name table so that the printers
-// use them. Names are copied into blocks of the build's allocator and never freed.
-//
-// `registry.h`: names of the header and of `-var`, `-lvar`, `-split`, mirrored into the
-// exponent type's name table (`Liste_variables_BigDexp` / `Liste_variables_DRLDRL`), which
-// `global_List_variables` then points at.
+// command line (-var, -lvar, -split), mirrored into the exponent type's name table
+// (Liste_variables_BigDexp / Liste_variables_DRLDRL, which global_List_variables then points at)
+// so that the printers use them. Names are copied into blocks of the build's allocator and never
+// freed.
 #pragma once
 
 #include "runtime/options.h"

@@ -1,14 +1,11 @@
-// The two standalone servers: start-up, the choice of the input, the runs, the result display
-// with its pipe header and Hilbert lines, and the end. Written once over the build traits
-// (serveur_main.cpp); the two mains are its instances.
-//
-// `serveur_main.h`: the mains `Wz_int_Wz_main` and `Wz_Wz_main` (one template over the build
-// traits): start-up, input choice, the text-file run with action b ('@' names,
-// `-sum`, the refinement table, `-homog`, compressed inputs through `ouvrir`), the message-file,
-// replay, sample and client runs (each replay reads the next message number itself, marked as a
-// wait for SIGTERM, then hands it to the dispatcher), the result display, the pipe header and the
-// Hilbert lines. A run starts with four variables, so a `-save` file replays with `-read @file`.
-// `programs/` holds the two one-line programs.
+// The two standalone servers: start-up, the choice of the input, the runs (text file, message
+// file, replay, sample and client), the result display with its pipe header and Hilbert lines,
+// and the end. Written once over the build traits (serveur_main.cpp); the two mains are its
+// instances, each called by a one-line program in server/programs/. In the text-file run a name
+// beginning with '@' names a message file, and compressed inputs are read through ouvrir. A run
+// starts with four variables, so that a -save file, which holds no set-up messages, replays with
+// -read @file. Each replay reads the next message number itself, marked as a wait for SIGTERM,
+// then hands it to the dispatcher.
 #pragma once
 
 #include "include/qov_export.h"

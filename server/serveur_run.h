@@ -1,9 +1,6 @@
 // What the servers' runs and actions share, once for both builds (Run<B>): the result display
 // with its labels, the pipe header, the Hilbert lines, the display of triangular sets and the
 // normal end. Each build's own names come from its traits (build_traits.h).
-//
-// `serveur_run.h`: what the runs and the actions share: `Run<B>` (display, labels, pipe header,
-// Hilbert lines, triangular sets, normal end).
 #pragma once
 
 #include "algorithms/hilbert.h"

@@ -1,23 +1,14 @@
 // The servers' signal handling. The handlers only store to flags, or end the process with
 // async-signal-safe calls (write(2) of a text made before they were installed, the -save file's
-// cut_now, _exit): the status report, the SIGHUP warning, the clean end on SIGTERM and the fatal
-// end of the signals that come from outside (SIGQUIT, SIGALRM, SIGURG, SIGXCPU, SIGXFSZ) are
-// carried out at the next safe point (the computations' hook wz_safe_point, the replay loops
-// between two messages, the main between its steps), where the -save file is closed and the
-// output flushed. A request that meets no safe point within kEndGraceSeconds (a computation
-// without safe points), one made while the server waits for a message, and a fault of the
-// program itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS, SIGTRAP) end the process from the
-// handler, the -save file cut to what was written. Also the status report info_inter, the
+// cut_now, _exit). The status report, the SIGHUP warning, the clean end on SIGTERM and the fatal
+// end of the signals that come from outside (SIGQUIT, SIGALRM, SIGURG, SIGXCPU, SIGXFSZ: -save
+// closed, then Fatal, which flushes and closes the log) are carried out at the next safe point:
+// the computations' hook wz_safe_point (installed here), the replay loops between two messages,
+// the main between its steps. A request that meets no safe point within kEndGraceSeconds (a
+// computation without safe points), one made while the server waits for a message, and a fault
+// of the program itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS, SIGTRAP) end the process from
+// the handler, the -save file cut to what was written. Also the status report info_inter, the
 // statistics block display_stats and the prime-field build's empty hooks.
-//
-// `signals.h`: the handlers (flags only, or an end from the handler with async-signal-safe calls:
-// `write(2)` of a text made before installation, the `-save` file's `cut_now`, `_exit`), the safe
-// point that carries out the status report, the SIGHUP warning, the clean end on SIGTERM and the
-// fatal end of the signals that come from outside (SIGQUIT, SIGALRM, SIGURG, SIGXCPU, SIGXFSZ:
-// `-save` closed, then `Fatal`, which flushes and closes the log), installed as the runtime's
-// `wz_safe_point`; a pending end that meets no safe point within two seconds, or arrives while
-// the server waits for a message, and a fault of the program itself (SIGSEGV, SIGBUS, SIGILL,
-// SIGFPE, SIGSYS, SIGTRAP) end from the handler. `info_inter`, `display_stats`.
 #pragma once
 
 #include "runtime/bus.h"

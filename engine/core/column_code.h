@@ -1,8 +1,6 @@
 // Byte code of a row's column pattern: the gaps and runs between the relative positions of its
 // terms after the first. One byte holds a gap of 1..125 or a run of 2..126 consecutive columns;
 // 0xFF h l holds a gap up to 65279 and 0xFF 0xFF b2 b1 b0 one up to 2^24 - 1 (big-endian).
-//
-// Byte code of column gaps and runs
 #pragma once
 
 #include "engine/base/build.h"

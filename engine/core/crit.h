@@ -5,11 +5,6 @@
 //
 // Pair lists are chains through next ending with null.  A pair owns its lcm and cofactors, raw
 // monomials of the "Expos" pool; the pairs come from the "Crit" pool.
-//
-// Pairs: `crit.h` (the `Crit` record, the pairs of a new polynomial, `comp_Crit` and its tie
-// orders, the chain and product criteria, one pair per lcm, the merge, the basis update and the
-// table of reductors; `join_pairs_and_basis` is the join the F4 loop runs for each polynomial).
-// The engine's init calls `make_sentinel_Crit<B>()`; a memory reset forgets the sentinel.
 #pragma once
 
 #include "engine/base/build.h"

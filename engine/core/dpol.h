@@ -1,9 +1,6 @@
 // The engine polynomial Dpol of one build: one zone allocation holding the head, N coefficient
 // pointers, N residue arrays of b = n rounded up to even entries, then b monomial pointers
 // (8-byte aligned in the prime-field build).  Also the polynomial id counter.
-//
-// `dpol.h`: the engine polynomial record and the id counter; `records.h` declares the records
-// other modules define (`Expos`, `Crit`, `MatrixRow`).
 #pragma once
 
 #include "engine/core/records.h"

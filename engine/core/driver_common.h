@@ -1,8 +1,5 @@
 // Pieces both drivers share: the options record's table settings and the restriction with a
 // first block of another length.
-//
-// The options' table settings and the restriction with another first-block length, shared by both
-// drivers
 #pragma once
 
 #include "engine/core/dpol.h"

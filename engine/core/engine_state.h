@@ -1,28 +1,19 @@
-// The core's whole state of each build in one object, g_engine<B> (build.h): what the build keeps
-// in its engine memory, which every memory reset forgets at once, and the settings, tables and
-// switches that outlive memory resets.  The layers above keep their parts in globals of their own
-// (staging.h, entries.h, lift.h, param_lift.h, derived_modes.h); forget_layer_memory forgets
-// theirs with each memory reset.  Each module declares its part next to its code and reaches it
-// through a reference of its own (dom_state<B>, hash_memory<B>, ...): a new field of a module's
-// memory part is forgotten with the others without a line anywhere else.
+// The core's whole state of each build in one object, g_engine<B> (struct EngineState<B>; a
+// source that reaches state includes this header).  What the build keeps in engine memory is one
+// member, EngineMemory<B>: every memory reset assigns it its defaults at once, so a field added
+// there is forgotten with the others without a line anywhere else.  Settings, tables and
+// switches that outlive memory resets sit in the modules' other structs.  Each module declares
+// its part next to its code and reaches it through a constant reference of its own
+// (dom_state<B>, hash_memory<B>, g_zones<B>, ...), which the compiler folds to the object's
+// address.
 //
-// Outside it: the state shared by both builds (pooled allocator, block register, address range,
-// GMP functions, pool-debug switch), the integer driver's observation hooks for tests, and the
-// switches with fixed C names (Qov_int_want_*, Qov_want_*, simul_write, Qov_verb_info, the
-// interrupt semaphores), which stay plain C globals that memory resets do not touch.
-//
-// State: each build's whole state is one object, `g_engine<B>` (`engine_state.h` defines its struct
-// `EngineState<B>`; a source that reaches state includes it). Each module declares its part next to
-// its code and reaches it through a constant reference of its own (`dom_state<B>`, `hash_state<B>`,
-// `g_zones<B>`, ...; no cost: the compiler folds them to the object's address). What a build keeps
-// in engine memory is one member, `EngineMemory<B>` (the `*_memory<B>` references: `dom_memory`,
-// `hash_memory`, `crit_memory`, `interface_memory`, `pool_lists`, the step tables): a memory reset
-// assigns it its defaults at once, so a field added there is forgotten with the others. The layers
-// above (`host/`, `intlift/`) keep their parts in globals of their own; what of theirs lies in
-// engine memory (`staging_memory`, the lifting set-up) is forgotten by `forget_layer_memory`
-// (`host/staging.cpp`) in the same reset. Settings that outlive resets sit in the module's other
-// struct. The switches with fixed C names (`Qov_int_want_*`, `Qov_want_*`, `Qov_verb_info`, the
-// interrupt semaphores) stay plain C globals.
+// The layers above (host/, intlift/) keep their parts in globals of their own (staging.h,
+// entries.h, lift.h, param_lift.h, derived_modes.h); what of theirs lies in engine memory is
+// forgotten by forget_layer_memory (host/staging.cpp) in the same reset.  Outside the object: the
+// state shared by both builds (pooled allocator, block register, address range, GMP functions,
+// pool-debug switch), the integer driver's observation hooks for tests, and the switches with
+// fixed C names (Qov_int_want_*, Qov_want_*, simul_write, Qov_verb_info, the interrupt
+// semaphores), which stay plain C globals that memory resets do not touch.
 #pragma once
 
 #include "engine/base/glue.h"

@@ -4,10 +4,6 @@
 // (first block first), slot n the homogenising exponent, the rest is zero padding.
 // Exponents stay below half the lane range, so word-wise sums never carry between lanes and the
 // top bit of every lane is free for the borrow test of divisibility.
-//
-// Lane layout with the homogenising slot n, the typed record `Expos<B>`, word-wise
-// product/divisibility/quotient, the orders `comp_Expos` and `comp5_Expos`; lanes stay below half
-// their range, so sums never carry
 #pragma once
 
 #include "engine/base/build.h"

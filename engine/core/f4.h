@@ -1,11 +1,8 @@
 // The F4 loop of both builds: the inputs sorted, made monic and joined to the pair list and the
 // basis; degree step after degree step the pairs of the smallest degree become one matrix whose
-// new rows join the basis; then the minimal leading monomials and the final full reduction.
-// The basis (the caller's array, capacity 100000) and the new polynomials survive; the work
-// memory of each step is cut back to its mark in zone Z1.
-//
-// `gbasis<B>`: the degree loop, the minimal leading monomials and the final full reduction with the
-// affine column order
+// new rows join the basis; then the minimal leading monomials and the final full reduction (in
+// the affine column order).  The basis (the caller's array, capacity 100000) and the new
+// polynomials survive; the work memory of each step is cut back to its mark in zone Z1.
 #pragma once
 
 #include "engine/core/dpol.h"

@@ -1,7 +1,5 @@
 // The prime-field driver: one run of the F4 loop modulo the host's prime on the staged inputs,
 // then the restrictions to the polynomials free of the first block.
-//
-// `Qov_groebner`
 #pragma once
 
 #include "engine/core/dpol.h"

@@ -5,8 +5,6 @@
 // Probing runs downwards from the start bucket and wraps once.  A large table keeps its whole
 // allocation (so the zones and their messages are those of the full size) but probes only its
 // first buckets until it needs more (see Probe): untouched buckets cost no resident memory.
-//
-// Monomial codes and columns, product lookup from the factors' codes
 #pragma once
 
 #include "engine/base/build.h"
@@ -139,9 +137,10 @@ template <EngineBuild B> [[nodiscard]] inline bool rows_pass_limit() {
   return true;
 }
 
-/// Doubles the column limit (at most kMaxIndexOption), selects P for it and makes the current
-/// table a new one of that size, from the table allocator so that it outlives the zone cuts of
-/// the call; false (nothing changed) when the limit is already the largest.  The monomials'
+/// Makes the column limit four times larger (at most kMaxIndexOption), selects P for it and makes
+/// the current table a new one of that size, from the table allocator so that it outlives the
+/// zone cuts of the call, and raises the zones' block size as a table of that size in Z1 would;
+/// false (nothing changed) when the limit is already the largest.  The monomials'
 /// stored hash codes are then those of the old P: the caller sets them again (set_hash_records).
 template <EngineBuild B> bool raise_column_limit();
 

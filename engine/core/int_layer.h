@@ -1,15 +1,8 @@
 // The integer build's big integers: INT (a GMP integer record held by value, its limbs in the
-// engine's zones while engine mode is on, never freed one by one), the polynomial record with
-// big-integer coefficients Dpol_INT, the host transfer format, residues, decimal text, the size
-// estimate and the sliding copies that compact survivors after a zone is cut back.
-//
-// `int_layer.h`: `INT` (a GMP integer record by value; its limbs live in the current zone while
-// engine mode is on and go with the zone, never freed one by one), `DpolInt` (the `Dpol_INT`
-// record: a Dpol head with the lifted flag in its padding, then the coefficients, then the
-// monomials), the host transfer format (sign word, magnitude in 32-bit words least significant
-// first, zero padding), residues of decimal text, the size estimate and the sliding copies
-// (after a zone cut, survivors are copied in ascending limb-address order, each landing at or
-// below its source). The prime-field build's empty functions of the layer's names are here too.
+// current zone while engine mode is on, so they go with the zone and are never freed one by one),
+// the polynomial record with big-integer coefficients Dpol_INT, the host transfer format,
+// residues of decimal text, the size estimate and the sliding copies that compact survivors after
+// a zone is cut back.  The prime-field build's empty functions of the layer's names are here too.
 #pragma once
 
 #include "engine/core/dpol.h"

@@ -3,11 +3,9 @@
 // small operations.  The exported Qov_int_* / Qov_* names (include/call_qov.h) forward here.
 // Input polynomials are Dpol_INT in the integer build and Dpol in the prime-field build; both
 // records keep the term count and the monomial array at the same place, so the readers of the
-// term count and exponents serve either.
-//
-// Set-up, building inputs term by term, the term sorts, readers and exporters, small operations;
-// both builds from one source, `interface_api.cpp` (the exported `Qov_int_*` / `Qov_*` names of
-// `include/call_qov.h`)
+// term count and exponents serve either.  What callers pass is checked here (term indices,
+// variable counts, exponents, sizes: a "Qov interface error" otherwise), and after its one sort
+// an input has distinct monomials and non-zero coefficients.
 #pragma once
 
 #include "engine/core/dpol.h"

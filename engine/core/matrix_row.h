@@ -1,8 +1,6 @@
 // The matrix row record that the matrix builder makes and the row reduction reads and rewrites.
 // Columns run from 1 to C; a row covers its first column to C, its terms after the first coded
 // in the column byte code, with one residue array per prime of the batch.
-//
-// Coded row record
 #pragma once
 
 #include "engine/base/build.h"

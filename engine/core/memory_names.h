@@ -1,8 +1,6 @@
 // The engine memory layer under its fixed C names, one set per build (integer build Qov_int_*,
 // prime-field build Qov_*).  Each is a one-line forwarder to the templates of zones.h, pools.h
 // and dpol.h; none is exported from the module.
-//
-// `memory_names.h`: the fixed C names (`Qov_int_alloc64`, `Qov_save_GC_state`, ...).
 #pragma once
 
 #include "engine/core/zones.h"

@@ -1,8 +1,6 @@
 // Modular arithmetic of the row reduction, per build: the lazy accumulators (96 significant bits
 // in the integer build, 64 in the prime-field build) over the division-free remainders of
 // arith/modular.h.
-//
-// Lazy accumulators over the reciprocal remainder of `arith/modular.h`
 #pragma once
 
 #include "arith/modular.h"

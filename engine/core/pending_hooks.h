@@ -1,8 +1,6 @@
 // Narrow entry points from the low modules into the engine's writer and the replay recorder: the
 // output writer and quiet flag, the recording line of reset_coeffs and the debug switch.  They
 // forward to log.h and recorder.h, so the modules below need not include those.
-//
-// Forwarders from the low modules to the writer and the recorder
 #pragma once
 
 #include "engine/base/build.h"

@@ -1,8 +1,6 @@
 // Polynomial-level operations on monomials and coefficients, over any engine polynomial record
 // with a term count `nb`, a monomial array `monomials` (headed records, leading term first) and,
 // for the coefficient operations, residue arrays `coefs()` (one per prime of the pass).
-//
-// The same on whole polynomials
 #pragma once
 
 #include "engine/core/dom.h"

@@ -1,9 +1,6 @@
 // The pooled system allocator shared by both builds: small requests are carved from
 // 1,000,000-byte buffers, large ones go straight to the system, and the blocks obtained either
 // way (at most 1000 of them) are remembered so that one reset gives everything back.
-//
-// `pooled_alloc.h`: the system allocator shared by both builds (1,000,000-byte buffers, direct
-// large blocks, at most 1000 remembered for the reset).
 #pragma once
 
 #include <cstddef>

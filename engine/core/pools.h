@@ -1,8 +1,6 @@
 // Object pools of one build: free lists of fixed-size records ("Expos" monomials, "Crit" pairs,
 // "List_Expos" cells) threaded through the first 8 bytes of the free objects and refilled from
 // one allocation in zone Z3.  A pool never gives memory back: its objects go with Z3.
-//
-// `pools.h`: free-list pools "Expos", "Crit", "List_Expos", refilled from Z3.
 #pragma once
 
 #include "engine/core/zones.h"

@@ -2,11 +2,6 @@
 // polynomial (prime field: residues, optionally signed; integer build: the lifting layer's
 // printer), and the local form of a monomial-table entry.  Monomials, residues, table entries and
 // the printer switches are in trace_print.h.
-//
-// The polynomial printer of each build, `Qov_see_Dpol`, local table entries. Invariant: step rows
-// and new polynomials sit after the reductors in the array of reductors; a step's work memory is
-// one Z1 cut; numbering the columns rewrites each code's record so that code z names the bucket of
-// column number z (the row export reads it that way).
 #pragma once
 
 #include "engine/core/dpol.h"

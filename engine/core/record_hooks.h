@@ -1,9 +1,7 @@
 // One call point per public operation for its line in the replay program (recorder.h).  The
 // interface calls each hook while the build's recording switch is on, with the call's actual
-// arguments, before doing the work; the hooks write the operation's C lines.
-//
-// The C lines each operation writes while recording; compute blocks hand their results to the
-// staging array
+// arguments, before doing the work; the hooks write the operation's C lines, and a recorded
+// compute block hands its results to the program's staging array, as the host does.
 #pragma once
 
 #include "engine/base/build.h"

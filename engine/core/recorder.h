@@ -1,14 +1,10 @@
 // The replay recorder of each build: the program file that the recording lines go to, its
-// time-stamped name, safe creation in /tmp/ and the writers.  The program is C source against
+// time-stamped name, safe creation and the writers.  The program is C source against
 // include/call_qov.h that repeats the recorded calls; it is opened by its first line and closed
-// (with its last two lines) by "close" or a debug level of 0.
-//
-// The program file of each build: stamped name in /tmp/, created new with mode 0600, "_2".."_99" on
-// a taken name, then "qovrecord" in the working directory made the same way; `record::debug<B>`
-// opens or closes it; `ouvrir` reads and writes ".gz" files through the runtime's gzip launcher,
-// which opens the file itself so that no name reaches gzip. Inputs are checked here (term indices,
-// variable counts, exponents, sizes); the sorts merge equal monomials and drop zero terms, so every
-// staged polynomial has distinct monomials and non-zero coefficients.
+// (with its last two lines) by "close" or a debug level of 0.  The file is created new, mode
+// 0600, under its stamped name in /tmp/ ("_2".."_99" added to a name that exists), failing that
+// as "qovrecord" in the working directory, made the same way: a file that exists is never
+// written through.
 #pragma once
 
 #include "engine/base/build.h"

@@ -1,8 +1,6 @@
 // Reduction trace of the integer build (one per process): the first pass of a multi-modular run
 // records, per row to reduce, "+" and the row's span when it becomes a pivot or "*" when it
 // vanishes; later passes replay it and skip the rows recorded as vanishing.
-//
-// The integer build's trace of zero rows
 #pragma once
 
 #include <cstdint>

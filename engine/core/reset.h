@@ -1,9 +1,6 @@
 // Giving back all engine memory of both builds (the interrupt path of hosts of version 13 and
 // later, the init entries, unload).  A build's memory reset (zones.h) gives its zones back and
 // forgets everything the build kept in engine memory at once (engine_state.h).
-//
-// `reset.h`: `reset_all_memory()`; a build's memory reset (`reset_memory_internal<B>`, zones)
-// gives its blocks back and forgets its `EngineMemory<B>` (`forget_engine_memory<B>()`).
 #pragma once
 
 #include "engine/base/build.h"

@@ -1,10 +1,7 @@
 // Reduced matrix rows turned back into engine polynomials, and the fixed-name entry of the row
-// reduction that hands its new rows over as polynomials.
-//
-// New rows as `Dpol`; `Qov_int_LINEAR_solve`. Invariant: a new row's pattern is the union of the
-// columns non-zero modulo some prime, zeros stored for the others; only a different leading column
-// or a vanishing row modulo a later prime is a bad prime: fatal, unless the multi-modular driver
-// traps it for the pass (`bad_prime.h`: then an engine-internal exception it catches).
+// reduction (Qov_int_LINEAR_solve) that hands its new rows over as polynomials.  A bad prime of
+// the reduction (a different leading column, or a row vanishing modulo a later prime) is fatal,
+// unless the multi-modular driver traps it for the pass (bad_prime.h).
 #pragma once
 
 #include "engine/core/dpol.h"

@@ -1,15 +1,10 @@
 // Row reduction of an F4 matrix modulo every prime of the batch. The first prime does the
 // structural work (pivots, zero rows); each surviving row is reduced again from its unreduced
-// form modulo every further prime (several primes at a time over one interleaved work row) and
-// must reach the same leading column. The new rows come back fully inter-reduced and monic;
+// form modulo every further prime (g_prime_group primes at a time over one interleaved work row)
+// and must reach the same leading column. The new rows come back fully inter-reduced and monic;
 // their pattern is the union of the positions non-zero modulo at least one prime, a zero residue
-// stored where one prime's coefficient vanishes.
-//
-// `linear_solve<B>`: pivots by the first prime, the further primes re-reduce the surviving rows and
-// the back substitution runs, `g_prime_group` primes per sweep of a row's pattern over an
-// interleaved work row; width 1 is the one-prime kernel, the same results; the kernels are
-// `reduce_one_prime.h` and `reduce_prime_group.h` over `row_reduce_common.h`, all in the one
-// translation unit `row_reduce.cpp`
+// stored where one prime's coefficient vanishes. The kernels (reduce_one_prime.h,
+// reduce_prime_group.h, over row_reduce_common.h) share the one translation unit row_reduce.cpp.
 #pragma once
 
 #include "engine/base/build.h"

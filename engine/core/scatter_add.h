@@ -3,9 +3,6 @@
 // processor has, so the default build needs no dispatch) takes eight terms a step: their
 // columns and residues in one 16-byte load each and their products in two 16-bit multiplies;
 // other processors run the plain loop, which is also the reference the tests compare against.
-//
-// A decoded pivot's products added into the prime-field work row, eight terms a step over SSE2, and
-// the plain loop
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,6 @@
 // Growable tables addressed by a relative index: up to 31 segments, segment 0 of 1024 entries
 // and each further one twice the one before, allocated in the current zone, so entries never
 // move.  A window offset is added to every index.
-//
-// `seg_table.h`: growable tables of up to 31 doubling segments with a window; the five step
-// tables of each build (`g_step_tables<B>`).
 #pragma once
 
 #include "engine/core/log.h"

@@ -1,29 +1,24 @@
 // One degree step of the F4 loop up to its new polynomials: the step rows taken from the pairs of
 // the smallest degree, the symbolic preprocessing that finds a reductor for every other monomial
-// through the monomial hash table, the numbered columns, the coded matrix rows handed to the row
+// through the monomial hash table (with a bit-set index of the reductors' heads for the divisor
+// search), the columns numbered by 128-bit order keys, the coded matrix rows handed to the row
 // reduction, and the common power of the homogenising variable divided out of the results.
 //
 // Step rows sit in the array of reductors directly after the reductors; the new polynomials are
 // written over them.  Everything else made here lives in zone Z1 above the caller's mark.
+// Numbering the columns rewrites each code's record so that code z names the bucket of column
+// number z: the row export reads it that way.
 //
-// Step rows from the pairs of one degree, symbolic preprocessing through the hash table with a
-// bit-set index of the reductors' heads for the divisor search, column numbering by 128-bit order
-// keys, coded rows, the row limits and their fatal errors, the common power of the homogenising
-// slot
-//
-// Tables grown on demand: a matrix past the column limit is not an error while the limit can still
-// be raised. Rows past `qov_max_index` or past the room of the array of reductors stay where they
-// are (the rows live in growable tables) and the limit is raised after the step, outside its mark.
-// A full monomial table throws `ColumnLimitReached` out of the preprocessing, before the row
-// reduction has seen anything, and `gbasis` cuts Z1 back to the step's mark, sets the polynomial
-// counter back, raises the limit and builds the matrix again. Raising (`raise_column_limit`) makes
-// the limit four times larger, selects P for it, takes a new table from the table allocator (so
-// that the integer driver's cuts of Z1 after each pass keep it) and raises the zones' block size
-// as a table of that size in Z1 would ("INCREASE HEAP"); the reductors' monomials get their hash
-// codes for the new P again and the array of reductors is copied into one of the new size. The
-// limit then stays raised, as a given `_index` does. At the largest limit (`kMaxIndexOption`) the
-// errors are the fatal ones of the table and the preprocessing. Bases, codes and every message of
-// a run that never reaches the limit are unchanged.
+// The column limit grows on demand: a matrix past it is not an error while it can still be
+// raised.  Rows past qov_max_index or past the room of the array of reductors stay where they are
+// (the rows live in growable tables) and the limit is raised after the step, outside its mark.  A
+// full monomial table throws ColumnLimitReached out of the preprocessing, before the row
+// reduction has seen anything; gbasis then cuts Z1 back to the step's mark, sets the polynomial
+// counter back, raises the limit ("INCREASE HEAP"), rehashes the reductors' monomials, copies the
+// array of reductors into one of the new size and builds the matrix again.  The limit then stays
+// raised, as a given _index does; at the largest (kMaxIndexOption) the errors are the fatal ones
+// of the table and the preprocessing.  A run that never reaches the limit keeps its bases, codes
+// and messages.
 #pragma once
 
 #include "engine/core/crit.h"

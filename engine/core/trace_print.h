@@ -2,8 +2,6 @@
 // homogenising slot printed as "?"), residues, monomial-table entries and where an address lies
 // in the zones.  They write through the build's output writer; the locator through the
 // progress channel.  The printer switches of each build live here.
-//
-// Printer switches; monomial, residue and zone-locator printers of both builds.
 #pragma once
 
 #include "engine/base/build.h"

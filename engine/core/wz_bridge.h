@@ -1,11 +1,8 @@
 // The engine's bridges to the Wz system (include/qov_wz.h): its polynomials handed over as
 // plain arrays and the answers read back as new engine polynomials. A fatal error of the Wz layer
-// ends only its call; the bridge raises it as the host error of the build.
-//
-// Bridges to the Wz system: `wz_bridge.h` (`lib_init` once per build and process, the Hilbert
-// request `lib_hilbert_compute` of both builds and `Qov_int_hilbert` / `Qov_hilbert`). A Wz call
-// that ends with the runtime's `LibraryError` becomes the build's host error with its message; a
-// numerator the build's monomials cannot hold is refused, never handed back wrapped.
+// ends only its call (the runtime's LibraryError); the bridge raises it as the host error of the
+// build, with its message. A numerator the build's monomials cannot hold is refused, never handed
+// back wrapped.
 #pragma once
 
 #include "engine/core/interface.h"

@@ -2,8 +2,6 @@
 // a sparse row's entries are long runs of zeros.  x86-64 (whose SSE2 every such processor has,
 // so the default build needs no dispatch) tests 64 bytes a step; other processors run the plain
 // loop, which is also the reference the tests compare against.
-//
-// The next non-zero accumulator of a work row, 64 bytes a test over SSE2, and the plain loop
 #pragma once
 
 #include <cstdint>

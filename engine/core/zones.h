@@ -1,27 +1,18 @@
 // Zone heaps of one build: three bump allocators Z1 (current), Z2, Z3 over large blocks listed
-// in slot tables, with marks, swaps and a shared register of fresh blocks.  Nothing is freed per
-// object: memory comes back by cutting a zone to a mark or by a memory reset.
+// in slot tables, with marks, swaps, the table allocator (xmalloc_spec, WZBIGMEM areas), the
+// memory factor and a shared register of fresh blocks.  Templates over the build traits of
+// engine/base/build.h; the fixed C names are one-line forwarders.  Nothing is freed per object:
+// memory comes back by cutting a zone to a mark or by a memory reset.
 //
 // Invariant: every fresh zone block comes from one address range reserved at the first zone
 // allocation after a reset and committed upward, so a zone's blocks in use lie at increasing
 // addresses.  Survivors copied after a cut, in increasing address order, therefore always land
 // at or below their source (the sliding copy).
 //
-// Templates over the build traits of `engine/base/build.h` (`IntBuild`, `ModpBuild`). Fixed C names
-// are one-line forwarders.
-//
-// `zones.h`: three bump-allocated zones per build (Z1 current, Z2, Z3) over blocks listed in
-// slot tables; marks (cut back), swaps, the table allocator (`xmalloc_spec`, WZBIGMEM areas),
-// the memory factor, the shared block register and the resets.
-// Invariant: zone blocks come from one reserved address range committed upward, so the blocks
-// in use of a zone ascend and survivors copied after a cut land at or below their source. The
-// range asks the system for large pages (a hint: the hash table and the monomials are read at
-// random).
-//
-// Pool-debug mode (`QOV_POOL_DEBUG`, on in the sanitizer build): every zone and pool object is a
+// Pool-debug mode (QOV_POOL_DEBUG, on in the sanitizer build): every zone and pool object is a
 // separate system allocation of its exact size; a cut keeps the objects above the mark readable
 // until the zone's next cut (survivors are copied out of them), and a pool object given back is
-// poisoned and never reused. Zone addresses then say nothing about blocks.
+// poisoned and never reused.  Zone addresses then say nothing about blocks.
 #pragma once
 
 #include "engine/base/build.h"

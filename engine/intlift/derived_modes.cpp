@@ -366,7 +366,8 @@ std::uint32_t basis_of(IntPoly** polys, std::uint32_t m, IntPoly** out, double* 
   return count;
 }
 
-/// The change-of-ordering branch (radical strategy 1 on, or no extra polynomials).
+/// The change-of-ordering branch (radical strategy 1 on, or no extra polynomials while the basis
+/// is computed and want_add_equations is off).
 std::uint32_t change_of_ordering(IntPoly** basis, std::uint32_t m, IntPoly** results,
                                  IntPoly** extra, std::uint32_t n_extra, double* time, int sqfr,
                                  int minpoly_only) {

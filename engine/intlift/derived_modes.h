@@ -1,25 +1,18 @@
-// The integer build's derived modes: from a degree-reverse-lexicographic basis modulo the primes
-// of a pass, the lexicographic shape basis and its RR form, the minimal polynomial of the last
-// variable, normal forms of extra polynomials and the two radical strategies.  The change of
-// ordering and the normal forms are done by the Wz system (core/wz_bridge.h); the driver lifts
-// the per-prime results like a plain basis.
+// The integer build's derived modes (compute codes 2 to 9): from a degree-reverse-lexicographic
+// basis modulo the primes of a pass, the lexicographic shape basis and its RR form, the minimal
+// polynomial of the last variable, normal forms of extra polynomials and the two radical
+// strategies.  The change of ordering and the normal forms are done by the Wz system
+// (core/wz_bridge.h); the driver lifts the per-prime results like a plain basis.  The switches
+// are the build's own (DerivedSwitches), not the Wz flags of the same names.
 //
-// `derived_modes.h`: the derived modes of a pass (`gbasis_universal_cmd`, `apply_rr`,
-// `derived_mode` with the driver's table of codes 2 to 9). The command swaps zones 1 and 2,
-// works in one block of variables (the caller's first block, layout and switches come back by a
-// scope guard, also when a bad prime or a fatal error unwinds), sorts the system's terms into
-// that order (they may come in the caller's block order or, staged by an earlier derived mode,
-// lexicographically), and copies its results out of its memory (into Z3, then, after the cuts,
-// into the current zone) before it returns. The change of ordering leaves out a variable that
-// leads a linear element of the degree basis; its polynomial is made from that element.
+// A command swaps zones 1 and 2 and works in one block of variables, sorting the system's terms
+// into that order (they may come in the caller's block order or, staged by an earlier derived
+// mode, lexicographically); its results are copied out of its memory (into Z3, then, after the
+// cuts, into the current zone) before it returns.  The change of ordering leaves out a variable
+// that leads a linear element of the degree basis; its polynomial is made from that element.
 // Codes 6 and 7 stay in the normal-form branch even with no extra polynomial (nb = 0): code 6
 // answers no result (the normal forms of nothing) and code 7 the reduced basis of the system,
-// never the square-free minimal polynomial a change of ordering would give for a request that
-// asked for normal forms (`NormalFormsWithoutExtraPolynomials...` in
-// `tests/engine/derived_modes_test.cpp`). `apply_rr` gives each new polynomial the union of the
-// primes' supports (0 stored at the primes where a coefficient vanishes); the unit ideal {1} is
-// left alone. Switches: `DerivedSwitches` (`g_derived`), the build's own state, not the Wz flags of
-// the same names.
+// never the square-free minimal polynomial a change of ordering would give.
 #pragma once
 
 #include "engine/core/dpol.h"
@@ -40,10 +33,11 @@ inline constinit DerivedSwitches g_derived{};
 
 /// Runs one derived mode modulo the primes of the pass: the basis of the n polynomials of system
 /// (compute_basis set) or the system itself, then
-/// - with radical strategy 1 on, or no extra polynomials, the change of ordering (the minimal
-///   polynomial alone with minpoly_only; square-free with sqfr) and, unless minpoly_only, the RR
-///   form; strategy 1 adds the normal form of the square-free minimal polynomial, divided by the
-///   n_extra extra polynomials, to the basis and changes the ordering of the recomputed basis;
+/// - with radical strategy 1 on, or with no extra polynomials while the basis is computed and
+///   want_add_equations is off, the change of ordering (the minimal polynomial alone with
+///   minpoly_only; square-free with sqfr) and, unless minpoly_only, the RR form; strategy 1 adds
+///   the normal form of the square-free minimal polynomial, divided by the n_extra extra
+///   polynomials, to the basis and changes the ordering of the recomputed basis;
 /// - otherwise the normal forms of the extra polynomials: multiplier and normal form of each
 ///   (want_add_equations off), or the basis recomputed with the normal forms added.
 /// The caller's zones, marks, first block and layout are put back (also when an error unwinds);

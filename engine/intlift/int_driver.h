@@ -1,35 +1,30 @@
-// The multi-modular driver of the integer build: the F4 loop runs modulo a batch of word-size
-// primes per pass, the results are lifted to primitive integer polynomials, and further, larger
-// batches follow until every coefficient lifts.  The first pass fixes the structure (number of
-// results, their monomials, the reduction trace); a later pass that disagrees is thrown away and
-// redone with the next batch.
+// The multi-modular driver of the integer build (Qov_int_groebner): the F4 loop runs modulo a
+// batch of word-size primes per pass, the results are lifted to primitive integer polynomials,
+// and further batches follow until every coefficient lifts.  The first batch comes from the
+// caller's step (or the coefficient sizes); further batches lie below the last one in the prime
+// table and double while memory allows (at most 128 primes).
+//
+// The first pass fixes the structure (number of results, their monomials, the reduction trace).
+// A later pass with another number of results, other monomials for a result still waiting, or a
+// bad prime in the row reduction (core/bad_prime.h) is thrown away and redone with the next
+// batch; three in a row end the call with that message.  A prime that divides a leading
+// coefficient of an input is a bad prime of its batch.
+//
+// Primes drawn at random below the table (outside_primes.h) guard against inputs built against
+// the fixed table: the first pass's smallest prime gives way to one, so the reduction trace is
+// learned where an input cannot make a row vanish (_off still places the table's batches); and
+// every pass computes modulo one more, the check prime, left out of the lifting.  A result lifted
+// in a pass must agree with the check prime up to a unit, else it takes back its values (c_t / L
+// modulo the modulus, L the lcm of its denominators, which are invertible there) and waits for
+// the next pass ("The basis modulo p=%u differs from the lifted results" on standard error).
+// Rational reconstruction takes a/b only when b is invertible modulo the modulus, so a value that
+// some primes of the modulus divide is not lifted as 0.
 //
 // Zones during a call: Z3 keeps the lifted and waiting results (below a mark saved per pass),
 // the pass's pools and batch tables above it; Z1 the converted inputs and the F4 work; Z2 the
 // new polynomials of the row reduction.  Z1 and Z2 are cut to the call's marks after each pass.
-//
-// `int_driver.h`: the multi-modular driver `Qov_int_groebner`. Each pass converts the inputs
-// modulo a batch of primes (the first batch from the caller's step, 1 raised to 2, or from the
-// coefficient sizes), runs the F4 loop once for all primes and lifts; further batches lie below
-// the last one in the prime table and double while memory allows (at most 128 primes). The first
-// pass fixes the structure: a later pass with another number of results, other monomials for a
-// result still waiting, or a bad prime in the row reduction (`core/bad_prime.h`) is thrown away
-// and redone with the next batch; three in a row end the call with that message. A prime that
-// divides a leading coefficient of an input is a bad prime of its batch.
-// Random primes (`outside_primes.h`, drawn below the table from the system's random source):
-// the first pass's smallest prime gives way to one, so the reduction trace is learned where an
-// input cannot make a row vanish (`_off` still places the table's batches); and every pass
-// computes modulo one more after its batch (`check_prime_`, index step, left out of the
-// lifting). A result lifted in a pass must agree with it up to a unit, else it takes back its
-// values (c_t / L modulo the modulus, L the lcm of its denominators, which are invertible
-// there) and waits for the next pass ("The basis modulo p=%u differs from the lifted results"
-// on standard error). Rational reconstruction takes a/b only when b is invertible modulo the
-// modulus (`reconstruct`), so a value that some primes of the modulus divide is not lifted as 0.
-// Zones: lifted and waiting results in Z3 below a per-pass mark, pass work in Z1, new rows in Z2;
-// Z1 and Z2 are cut back after every pass. Compute codes 2 to 9 run the derived modes inside the
-// pass's bad-prime trap; code 6 stores the lcm of each normal form's denominators as the
-// multiplier before it. Each pass is reported to `g_pass_report_hook` (null in normal use;
-// `bench/compare/compare_q.cpp` times the passes).
+// Compute codes 2 to 9 run the derived modes inside the pass's bad-prime trap; code 6 stores the
+// lcm of each normal form's denominators as the multiplier before it.
 #pragma once
 
 #include "engine/core/dpol.h"

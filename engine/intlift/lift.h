@@ -2,32 +2,18 @@
 // batch's primes (product tree, constants made once per batch), rational reconstruction under
 // the batch's bound, primitive integer parts of result rows, the later passes' combination over
 // the accumulated modulus, and the move of result monomials into the zone current at the call.
+// The sources follow those stages (lift_setup.cpp, lift_rows.cpp, lift_later.cpp,
+// lift_print.cpp; lift_names.cpp the fixed names, int_dom.cpp the pass's primes and the layer's
+// constants for them; lift_work.h their shared helpers).
+//
 // Every temporary lives in the current zone: each step takes a mark, cuts back to it and slides
-// its survivors down, so between coefficients the zone holds only live values.  All of it needs
-// GMP in engine mode; the entry points that may be called outside it enter for their scope.
-//
-// Engine mode: `engine/core/gmp_alloc.cpp` gives GMP the zone allocator (a reallocation copies
-// into a new block, a release does nothing); `engine/base/glue.h` switches it (`EngineMode`).
-//
-// `lift.h`: lifting of results (`lift_setup.cpp` the batch set-up, `lift_rows.cpp` the first
-// pass's rows, `lift_later.cpp` the later passes' combination, `lift_print.cpp` the printing path,
-// `lift_names.cpp` the fixed names, `int_dom.cpp` the pass's primes and the layer's constants
-// for them (`init_Dom`, `internal_reset_coeffs`); `lift_work.h` their shared helpers). Per batch
-// (`init_Lift_INT`, state `g_lift`): M, the bound B and
-// the 2n - 2 product-tree constants. Per coefficient: the Chinese value (not reduced mod M) and
-// rational reconstruction under B; per row `primpart` (lcm scaling to a primitive integer
-// polynomial; once a term fails and no failure message can be written, the later terms get only
-// their Chinese values). Later passes: `begin_later_pass` (c1, c2, Macc, the size bound b, written
-// as "Compute_upper bound %u"), `primpart_upgrade` (last term first, only combining after the first
-// failure). Below five limbs of Macc, b is 0 and a pass only combines. Also the printing forms and
-// `glisser_expos_Dpols` (result monomials into the current zone, duplicates shared; those above the
-// zone's top are staged outside it before copying).
-//
-// Every lifting step takes a zone mark, cuts back to it and slides its survivors, so the zone
-// holds only live values between coefficients; a row's scratch buffers (none longer than the
-// modulus and a limb) are made once under the caller's mark. Entry points reachable outside engine
-// mode
-// (`Qov_int_init_INT`, the row and printing functions) enter it for their scope only.
+// its survivors down, so between coefficients the zone holds only live values; a row's scratch
+// buffers (none longer than the modulus and a limb) are made once under the caller's mark.  All
+// of it needs GMP in engine mode, where GMP allocates from the zones (engine/core/gmp_alloc.cpp:
+// a reallocation copies into a new block, a release does nothing; EngineMode in
+// engine/base/glue.h switches it); the entry points reachable outside it (Qov_int_init_INT, the
+// row and printing functions) enter it for their scope only.  Once a term of a row fails and no
+// failure message can be written, the later terms get only their Chinese values.
 #pragma once
 
 #include "engine/core/dom.h"

@@ -1,14 +1,10 @@
 // Limb-level kernels of the lifting: the remainder sequence of rational reconstruction (Lehmer
 // steps on the leading 62 bits, checked so that every quotient is the true one, then exact steps
-// near the stopping point) and the flat Chinese sum.  They work on non-negative limb vectors in a
-// caller's workspace and allocate nothing, so a coefficient costs no zone traffic.
-//
-// `lift_kernels.h`: allocation-free limb kernels: the remainder sequence (Lehmer batches whose
-// quotients are checked to be the true ones, never past the stopping point) and the flat Chinese
-// sum, remainders modulo word primes from powers of 2^64, reductions with short quotients
-// (estimated in floating point), and remainders by a divisor prepared once (`lk::mod_prepared`).
-// Rows first try the lcm of their denominators so far; later passes combine in words. Both give the
-// values of the plain forms (tests/engine/lift_rows_test.cpp compares them).
+// near the stopping point), the flat Chinese sum, remainders modulo word primes from powers of
+// 2^64, reductions with short quotients and remainders by a divisor prepared once.  They work on
+// non-negative limb vectors in a caller's workspace and allocate nothing, so a coefficient costs
+// no zone traffic.  Each gives the values of the plain GMP forms, which
+// tests/engine/lift_rows_test.cpp compares them with.
 #pragma once
 
 #include "arith/u128.h"

@@ -2,15 +2,6 @@
 // univariate rational function recovered from its values at points, modulo each prime of a pass
 // (Thiele's interpolation), then lifted to rationals and printed; and a big integer given by its
 // digits reduced modulo the pass's primes.
-//
-// `param_lift.h`: utilities for outside callers (nothing in the engine calls them).
-// `Qov_int_param_lift` takes the pass's prime slots (`Primes_ori`) as runs of one prime, recovers
-// a univariate rational function modulo each run's prime by Thiele's interpolation
-// (`internal_param_lift`; repeated points are fatal at every call), makes each denominator monic
-// so that the runs' residues are those of one fraction, and prints it through `display_univ`
-// under a lifting set-up over the runs' primes (the pass's set-up is put back after).
-// `Qov_int_convert_from_ntl_int` reduces a big integer given by its digits modulo the pass's
-// primes, keeping the radix's residues until another radix or other primes come.
 #pragma once
 
 #include "engine/intlift/lift.h"

@@ -1,12 +1,9 @@
 // Trace printers of the integer build: residue vectors and polynomials printed raw or lifted to
 // rationals (Chinese remaindering and reconstruction over the current batch), big-integer
-// polynomials, univariate polynomials, and the size statistics of printed fractions.  Lifting
-// while printing leaves nothing in the zones: each printer cuts zone Z1 back to its entry mark.
-//
-// `print_int.h`: trace printers of the integer build (`Qov_int_see_Dpol` raw, lifted or secure,
-// `Qov_int_display_tab_Dom`, `see_Dpol_INT` (exported for replay programs), `display_univ`
-// (also exported under that C name, declared in `call_qov.h`),
-// size statistics); the printers shared with the prime-field build are `core/trace_print.h`.
+// polynomials, univariate polynomials, and the size statistics of printed fractions; the printers
+// shared with the prime-field build are core/trace_print.h.  Lifting while printing leaves
+// nothing in the zones: each printer cuts zone Z1 back to its entry mark.  display_univ is also
+// exported under its C name (include/call_qov.h).
 #pragma once
 
 #include "engine/intlift/lift.h"

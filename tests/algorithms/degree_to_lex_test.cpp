@@ -239,6 +239,13 @@ TEST(DegreeToLex, InPlaceFormAndEverythingGivenBack) {
     sort_by_lead(want.back(), s.lex());
   }
   List_DMP__BigDexp__VGF G = s.basis(drl);
+  // The unit keeps the normal set of the last change of ordering until the next call gives it
+  // back (an earlier test's, say): a first run of FGLM I, which gives its own back, settles it,
+  // so that the counts below see the in-place call alone.
+  (void)marks_of([&] {
+    kill_all_List_DMP__BigLexp__VGF(
+        degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(G));
+  });
   const auto free_of = [](auto how_much) {
     RedirectStream log(log_output);
     return how_much();

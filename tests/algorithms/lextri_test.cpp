@@ -158,6 +158,8 @@ TEST(LextriFixtures, InversionThatRecursesIntoTheLowerPart) {
   for (const std::string& t : texts)
     system.push_back(ref::parse_poly(t, vars));
   const FlagScope quiet(want_quiet, 1);
+  // Qov leaves want_block at the block it was given: put back for the tests after this one.
+  const FlagScope block(want_block, want_block);
   RunText text;
   L basis = Qov(s.list(system), 1);
   LL components = decomp_step1(basis);

@@ -120,12 +120,20 @@ TEST(GroebnerModpLoop, AnInterruptAnswersZero) {
 TEST(GroebnerModpLoop, AnInterruptDuringTheStepsAnswersZero) {
   // A host below version 11 interrupts by SIGINT, whose handler only sets the flag; here the
   // host raises it at the third progress line ("[d]" per degree step, on plain host printing).
-  ModpSession s(kPrime, 6, 0);
-  s.stage_all(qov_test::katsura(5));
-  auto* previous = std::signal(SIGINT, [](int) { Qov_stop_immediately_semaphore = 1; });
   const int sink = Qov_verb_info;
   Qov_verb_info = 4;
   qov::g_log_streams<ModpBuild>.want_pipe2 = 1;
+  {
+    // The first compute of a process prints its set-up lines before the steps: count the
+    // progress lines of a later one.
+    ModpSession warm(kPrime, 6, 0);
+    warm.stage_all(qov_test::katsura(5));
+    (void)warm.compute();
+    olvex::reset();
+  }
+  ModpSession s(kPrime, 6, 0);
+  s.stage_all(qov_test::katsura(5));
+  auto* previous = std::signal(SIGINT, [](int) { Qov_stop_immediately_semaphore = 1; });
   olvex::set_sigint_on_print(3);
   int count = -1;
   const auto call = olvex::call_direct([&] { count = s.compute(); });

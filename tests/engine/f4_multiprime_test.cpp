@@ -7,8 +7,10 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/expos.h"
 #include "engine/core/f4.h"
+#include "engine/core/reduction_trace.h"
 #include "engine/core/symbolic.h"
 #include "engine/core/zones.h"
+#include "runtime/options.h"
 #include "tests/engine/example_systems.h"
 #include "tests/support/ref_poly.h"
 
@@ -75,7 +77,11 @@ TEST(GroebnerIntBuildLoop, EveryPrimeOfTheBatchGetsItsReducedBasis) {
     const qov::ref::Order order{static_cast<int>(nvars), 0};
     auto inputs = make_inputs(c.system, order);
     std::vector<qov::Dpol<B>*> result(100000);
-    qov::g_step<B>.want_mingbasis_strong = 1;
+    // As the driver's first pass: the final full reduction, and a reduction trace written from
+    // its start (a multi-pass run before this one leaves the trace replaying its own matrices).
+    const qov::rt::FlagScope strong(qov::g_step<B>.want_mingbasis_strong, 1);
+    const qov::rt::FlagScope writes(simul_write, 1);
+    Qov_int_reset_simulation();
     double seconds = 0;
     const std::uint32_t count = qov::gbasis<B>(
         inputs.data(), static_cast<std::uint32_t>(inputs.size()), result.data(), &seconds);
