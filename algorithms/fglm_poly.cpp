@@ -55,10 +55,6 @@ void scal_pol_d(Residue* v, int d, Residue c) {
     v[i] = zp.mul(c, v[i]);
 }
 
-Residue NEG(Residue a, Residue p) {
-  return a == 0 ? 0 : p - a;
-}
-
 int shift_X(Residue* v, int d) {
   for (int i = d; i >= 0; --i)
     v[i + 1] = v[i];
@@ -279,7 +275,7 @@ void SOLVE(Residue* out, int& d, Residue* p, int dp, Residue* y, int dy, Residue
   for (int i = 0; i <= top; ++i) {
     const Residue x = i <= d ? out[i] : 0;
     const Residue z = i <= d2 ? t2[i] : 0;
-    out[i] = x >= z ? x - z : x + (zp.p - z);
+    out[i] = qov::sub_mod(x, z, zp.p);
   }
   d = pol_degree(out, top);
   scal_pol_d(out, d, c);
@@ -344,8 +340,7 @@ int comb_lin(Residue* dst, int ddst, const Residue* src, int dsrc, Residue c, in
     dst[i] = 0;
   for (int i = 0; i <= dsrc; ++i) {
     const Residue t = zp.mul(c, src[i]);
-    const Residue x = dst[i + shift];
-    dst[i + shift] = x >= zp.p - t ? x - (zp.p - t) : x + t;
+    dst[i + shift] = qov::add_mod(dst[i + shift], t, zp.p);
   }
   return pol_degree(dst, top);
 }

@@ -94,9 +94,9 @@ DMP__DRLDRL__GFC creduire1(DMP__DRLDRL__GFC f, List_DMP__DRLDRL__GFC l, unsigned
     rest = rest ? scal_DMP__DRLDRL__GFC(b, rest) : nullptr;
     P other = g->element->next ? copy_DMP__DRLDRL__GFC(g->element->next) : nullptr;
     if (other)
-      other = dec_DMP__DRLDRL__GFC(neg_mod(a), e.data(), other);
+      other = dec_DMP__DRLDRL__GFC(qov::gfc::neg(a), e.data(), other);
     f = add(rest, other);
-    m = mul_mod(b, m);
+    m = qov::gfc::mul(b, m);
   }
   return f;
 }
@@ -118,7 +118,7 @@ DMP__DRLDRL__GFC creduire(DMP__DRLDRL__GFC f, List_DMP__DRLDRL__GFC l, unsigned&
       Stderr("~");
       break;
     }
-    m = mul_mod(m, m2);
+    m = qov::gfc::mul(m, m2);
     result = scal_DMP__DRLDRL__GFC(m2, result);
     last->next = rest;
     last = rest;

@@ -1,8 +1,8 @@
 // What the pieces of the LEXTRI package share (decomposition, display and cut files): the
-// family's types, the local arithmetic modulo MAGIC and on polynomials that may be zero, list
-// cells, the scoped hang of a list after another, the scoped options of an inner decomposition,
-// the comparison of components and the two services the exponent type answers with a fatal
-// error. Internal to algorithms/lextri*.cpp.
+// family's types, the arithmetic on polynomials that may be zero (on residues, qov::gfc's),
+// list cells, the scoped hang of a list after another, the scoped options of an inner
+// decomposition, the comparison of components and the two services the exponent type answers
+// with a fatal error. Internal to algorithms/lextri*.cpp.
 #pragma once
 
 #include "algorithms/lextri.h"
@@ -30,13 +30,6 @@ inline constexpr int kNoVariable = -1;
 inline int main_variable(P p) {
   const std::uint32_t v = mainVariable_DRLDRL(p->exp());
   return v == ~std::uint32_t{0} ? kNoVariable : static_cast<int>(v);
-}
-
-inline unsigned mul_mod(unsigned a, unsigned b) {
-  return static_cast<unsigned>(std::uint64_t{a} * b % static_cast<std::uint64_t>(MAGIC));
-}
-inline unsigned neg_mod(unsigned a) {
-  return a == 0 ? 0 : static_cast<unsigned>(MAGIC - a);
 }
 
 inline L cons(P p, L rest) {

@@ -18,8 +18,9 @@
 // clock), `fglm_matrix.cpp` (products by M, trace, sparsity), `fglm_poly.cpp` (polynomial
 // kernels). One unit state `qov::fglm::g_unit`, not re-entrant.
 //
-// Sums of products are formed in 64-bit halves or the engine's 128-bit type and reduced once;
-// above 2^31 with the engine's division-free remainders, below with plain ones.
+// Sums of products are formed in 64-bit halves or the 128-bit type and reduced once; above 2^31
+// with the division-free remainders of arith/modular.h, below with the plain ones of
+// arith/prime_field.h (`Zp`).
 //
 // A run that gives up (singular Hankel system: "Cas pas encore fait ! [msg 2]", or a missing
 // inverse: "Le facteur 0 -> p a ete trouve !") leaves the result degree table and every slot as
@@ -39,6 +40,7 @@
 #pragma once
 
 #include "arith/modular.h"
+#include "arith/prime_field.h"
 #include "arith/u128.h"
 
 #include <cstdint>
@@ -76,8 +78,8 @@ namespace qov::fglm {
 using Residue = std::uint32_t;
 using Accum = qov::u128; ///< the project's 128-bit type: sums of products, reduced once
 
-/// Arithmetic modulo p < 2^32: the engine's division-free remainders above 2^31, plain
-/// remainders below.
+/// Arithmetic modulo p < 2^32: the division-free remainders of arith/modular.h above 2^31, the
+/// plain ones of arith/prime_field.h below.
 struct Zp {
   Residue p = 0;
   Residue reciprocal = 0; ///< prime_reciprocal(p) when wide
@@ -92,10 +94,9 @@ struct Zp {
     return wide ? qov::reduce_accumulator(a, p, reciprocal) : static_cast<Residue>(a % p);
   }
   [[nodiscard, gnu::always_inline]] Residue mul(Residue a, Residue b) const {
-    const std::uint64_t t = std::uint64_t{a} * b;
-    return wide ? qov::mul_mod(a, b, p, reciprocal) : static_cast<Residue>(t % p);
+    return wide ? qov::mul_mod(a, b, p, reciprocal) : qov::mul_mod(a, b, p);
   }
-  [[nodiscard]] Residue neg(Residue a) const { return a == 0 ? 0 : p - a; }
+  [[nodiscard]] Residue neg(Residue a) const { return qov::neg_mod(a, p); }
 };
 
 /// Sum of the products term(i), i < len (each below 2^64, len below 2^32): their low and high
@@ -200,7 +201,6 @@ int reverse(Residue* v, int m);
 void fill_poly(Residue* dst, const Residue* src, int d);
 void recopier(Residue* dst, const Residue* src, int d);
 void scal_pol_d(Residue* v, int d, Residue c);
-[[nodiscard]] Residue NEG(Residue a, Residue p);
 /// Multiplies by x in place (v needs d + 2 places); answers d + 1.
 int shift_X(Residue* v, int d);
 /// The inverse of a modulo p; 0 with the factor message and modulo_ok cleared when none exists.

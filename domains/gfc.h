@@ -7,6 +7,7 @@
 // table `inv_tab_GFC`; `init_GFC` makes a private random() state current process-wide.
 #pragma once
 
+#include "arith/prime_field.h"
 #include "domains/prime_scope.h"
 #include "runtime/options.h"
 #include "runtime/printer.h"
@@ -37,16 +38,16 @@ namespace qov::gfc {
 [[nodiscard]] inline uint32_t prime() {
   return static_cast<uint32_t>(MAGIC);
 }
-// Residue arithmetic modulo MAGIC; operands are residues below it.
+// Residue arithmetic modulo MAGIC (arith/prime_field.h); operands are residues below it.
 [[nodiscard]] inline GFC add(GFC a, GFC b) {
-  const uint32_t c = a + b;
-  return c >= prime() ? c - prime() : c;
+  return qov::add_mod_31(a, b, prime());
 }
 [[nodiscard]] inline GFC mul(GFC a, GFC b) {
-  return a * b % prime(); // both below 2^16: the product fits 32 bits
+  // Both below 2^16: the product fits 32 bits, and the 32-bit remainder is the hot path's own.
+  return a * b % prime();
 }
 [[nodiscard]] inline GFC neg(GFC a) {
-  return a == 0 ? 0 : prime() - a;
+  return qov::neg_mod(a, prime());
 }
 [[nodiscard]] inline GFC inverse(GFC a) {
   return static_cast<GFC>(inv_tab_GFC[a]);

@@ -1,8 +1,8 @@
 // Residue-vector coefficients of the integer build (VGF): an integer held as its residues modulo
 // the working primes VGF::_prime, every operation done residue by residue. A VGF is a handle to
 // size_of_vectors residues in the heap of vgf_heap.h; copying it shares the residues. Every
-// working prime lies in [2^31, 2^32), where the one-subtraction sum and the 64-bit product are
-// exact; residue i always lies in 0 .. p_i - 1.
+// working prime lies in [2^31, 2^32), where one subtraction reduces any 32-bit word or machine
+// integer; residue i always lies in 0 .. p_i - 1. The residue arithmetic is arith/prime_field.h's.
 //
 // `vgf.h`: `VGF`, a handle to `size_of_vectors` residues, one per prime of `VGF::_prime`
 // (all in [2^31, 2^32), refused otherwise); residue-wise arithmetic, `String_to_VGF`, text and
@@ -10,6 +10,7 @@
 // the committed table of the 20,000 largest primes below 2^32, checked by a sieve in the tests.
 #pragma once
 
+#include "arith/prime_field.h"
 #include "domains/prime_scope.h"
 #include "domains/vgf_heap.h"
 #include "runtime/options.h"
@@ -39,7 +40,7 @@ namespace qov::vgf {
 using Residue = uint32_t;
 using Prime = uint32_t;
 
-/// Smallest prime accepted: the product and the sum are exact only from here on.
+/// Smallest prime accepted: from here on one subtraction reduces a word or a machine integer.
 inline constexpr Prime kSmallestPrime = 0x80000000u;
 /// Reduction modulo 16777213 of the hash.
 inline constexpr uint32_t kHashModulus = 16777213;
@@ -47,22 +48,11 @@ inline constexpr uint32_t kHashModulus = 16777213;
 /// 10^6 modulo each working prime (combines 6-digit chunks of decimal text).
 extern uint32_t* Modulo6;
 
-// Residue kernels; p is a working prime, a and b residues below it.
-[[nodiscard]] inline Residue add_mod(Residue a, Residue b, Prime p) {
-  Residue c = a + b; // may wrap: then c < a
-  if (c >= p || c < a)
-    c -= p;
-  return c;
-}
-[[nodiscard]] inline Residue mul_mod(Residue a, Residue b, Prime p) {
-  return static_cast<Residue>(static_cast<uint64_t>(a) * b % p);
-}
-[[nodiscard]] inline Residue neg_mod(Residue a, Prime p) {
-  return a == 0 ? 0 : p - a;
-}
-[[nodiscard]] inline Residue sub_mod(Residue a, Residue b, Prime p) {
-  return a >= b ? a - b : a + (p - b);
-}
+// Residue kernels (arith/prime_field.h); p is a working prime, a and b residues below it.
+using qov::add_mod;
+using qov::mul_mod;
+using qov::neg_mod;
+using qov::sub_mod;
 /// A machine integer modulo p (exact for every int32_t, since |v| <= 2^31 <= p).
 [[nodiscard]] inline Residue from_int(int32_t v, Prime p) {
   if (v >= 0) {

@@ -4,6 +4,7 @@
 
 #include "runtime/files.h"
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
+#include <sanitizer/allocator_interface.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -50,7 +53,39 @@ void budget_spent(int) {
   siglongjmp(budget_jump, 1);
 }
 
+/// The handle arrays noted while inputs play and not freed since; a full table notes no more.
+constexpr std::size_t kHandleArraySlots = 64;
+std::array<const volatile void*, kHandleArraySlots> g_handle_arrays{};
+volatile bool g_noting = false;
+
+void on_allocation(const volatile void*, std::size_t) {}
+void on_free(const volatile void* p) {
+  for (const volatile void*& slot : g_handle_arrays)
+    if (slot == p)
+      slot = nullptr;
+}
+
+void note_handle_array(void* p) {
+  for (const volatile void*& slot : g_handle_arrays)
+    if (slot == nullptr) {
+      slot = p;
+      return;
+    }
+}
+
 } // namespace
+
+void note_handle_arrays(bool on) {
+  g_noting = on;
+}
+
+void give_back_handle_arrays() {
+  for (const volatile void*& slot : g_handle_arrays)
+    if (const volatile void* p = slot) {
+      slot = nullptr;
+      ::operator delete[](const_cast<void*>(p));
+    }
+}
 
 sigjmp_buf budget_jump;
 
@@ -73,6 +108,8 @@ void start_guard(const char* name) {
   a.sa_handler = budget_spent;
   sigemptyset(&a.sa_mask);
   sigaction(SIGVTALRM, &a, nullptr);
+  if (__sanitizer_install_malloc_and_free_hooks(on_allocation, on_free) == 0)
+    std::abort();
 }
 
 std::vector<int> open_descriptors() {
@@ -137,4 +174,15 @@ extern "C" int __wrap_open64(const char* path, int flags, ...) {
   const int fd = qov::fuzz::confined_open(__real_open64, path, flags, args);
   va_end(args);
   return fd;
+}
+
+// The nothrow array form, which only the handle arrays use: the sanitizer's own array form below
+// the limit (so delete[] matches it), null above it, noted while an input plays.
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+  if (n > (std::size_t{QOV_FUZZ_MAX_ALLOCATION_MB} << 20))
+    return nullptr;
+  void* p = ::operator new[](n);
+  if (qov::fuzz::g_noting)
+    qov::fuzz::note_handle_array(p);
+  return p;
 }

@@ -37,22 +37,37 @@ public:
 extern sigjmp_buf budget_jump;
 void arm(long usec);
 
+/// The largest allocation a target allows (its sanitizer options say the same); a handle array
+/// above it is refused, so the system's own "Not enough memory" ends the input.
+#define QOV_FUZZ_MAX_ALLOCATION_MB 512
+/// The system's only nothrow array allocations are the change of ordering's handle arrays, owned
+/// by frames of the computation. A cut skips those frames' destructors, and a few arrays of
+/// hundreds of megabytes left by cut inputs exhaust the target's memory: they are noted while an
+/// input plays and given back after a cut (an array given back before is forgotten when freed).
+void note_handle_arrays(bool on);
+void give_back_handle_arrays();
+
 /// Runs body under a budget of usec microseconds of CPU time: false when the budget ran out and
 /// body was cut there (by a jump: what body held is left as it was, for the caller's fresh state
 /// to make up for). Exceptions from body go through, the timer disarmed.
 template <class Body> bool within_budget(long usec, Body&& body) {
   if (sigsetjmp(budget_jump, 1) != 0) {
     arm(0);
+    note_handle_arrays(false);
+    give_back_handle_arrays();
     return false;
   }
+  note_handle_arrays(true);
   arm(usec);
   try {
     body();
   } catch (...) {
     arm(0);
+    note_handle_arrays(false);
     throw;
   }
   arm(0);
+  note_handle_arrays(false);
   return true;
 }
 

@@ -109,10 +109,13 @@ template <class B> void play(BUS& bus) {
 } // namespace
 
 // The Wz allocator never gives memory back: no leak report. A peer can ask for a change of
-// ordering whose dense matrix takes gigabytes; allocations above 512 MB are refused (the
-// nothrow form answers null), so the system's own "Not enough memory" ends that input.
+// ordering whose dense matrix takes gigabytes; allocations above the target's limit are refused
+// (the nothrow form answers null), so the system's own "Not enough memory" ends that input.
+#define QOV_FUZZ_TEXT(x) #x
+#define QOV_FUZZ_NUMBER(x) QOV_FUZZ_TEXT(x)
 extern "C" const char* __asan_default_options() {
-  return "detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=512";
+  return "detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=" QOV_FUZZ_NUMBER(
+      QOV_FUZZ_MAX_ALLOCATION_MB);
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
