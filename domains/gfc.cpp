@@ -93,6 +93,27 @@ int set_module_GFC(int64_t p) {
   return 1;
 }
 
+namespace qov::gfc {
+
+// The whole table is kept: entries past the prime may still hold an earlier, larger prime's.
+FieldPrime::Saved FieldPrime::save() {
+  Saved saved{MAGIC, Modulo6, std::make_unique_for_overwrite<int32_t[]>(kInverseTableSize)};
+  std::memcpy(saved.inverses.get(), inv_tab_GFC, sizeof inv_tab_GFC);
+  return saved;
+}
+
+void FieldPrime::install(int64_t p) {
+  (void)set_module_GFC(p);
+}
+
+void FieldPrime::restore(const Saved& saved) {
+  MAGIC = saved.prime;
+  Modulo6 = saved.modulo6;
+  std::memcpy(inv_tab_GFC, saved.inverses.get(), sizeof inv_tab_GFC);
+}
+
+} // namespace qov::gfc
+
 GFC String_to_GFC(const char* text) {
   const uint32_t p = prime();
   const std::size_t length = std::strlen(text);

@@ -8,10 +8,12 @@
 #pragma once
 
 #include "arith/prime_field.h"
+#include "domains/prime_scope.h"
 #include "runtime/options.h"
 #include "runtime/printer.h"
 
 #include <cstdint>
+#include <memory>
 
 class BUS;
 
@@ -102,3 +104,24 @@ void out_domain_protocol_GFC(BUS& bus, uint32_t q);
 void out_protocol_GFC(BUS& bus, Uniq_GFC a);
 /// [a].
 void out_GFC(BUS& bus, Uniq_GFC a);
+
+namespace qov::gfc {
+
+/// What set_module_GFC changes, for PrimeScope: MAGIC, Modulo6 and the whole inverse table.
+struct FieldPrime {
+  struct Saved {
+    int64_t prime;
+    uint32_t modulo6;
+    std::unique_ptr<int32_t[]> inverses; ///< kInverseTableSize entries
+  };
+  [[nodiscard]] static Saved save();
+  static void install(int64_t p);
+  static void restore(const Saved& saved);
+};
+
+/// For the scope the prime is p (set_module_GFC(p): fatal unless p is a prime below 65535); at
+/// its end MAGIC, the inverse table and Modulo6 are what they were, MAGIC 0 before init_GFC
+/// included. Residues made in the scope mean nothing after it.
+using PrimeScope = qov::domains::PrimeScope<FieldPrime>;
+
+} // namespace qov::gfc

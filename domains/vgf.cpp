@@ -207,6 +207,29 @@ void set_VGF(uint32_t n, const uint32_t* primes) {
   set_vect_module_VGF(primes);
 }
 
+namespace qov::vgf {
+
+WorkingPrimes::Saved WorkingPrimes::save() {
+  init_VGF();
+  return {size_of_vectors, VGF::_prime, Modulo6};
+}
+
+void WorkingPrimes::install(uint32_t n) {
+  set_VGF(n);
+}
+
+void WorkingPrimes::install(uint32_t n, const uint32_t* primes) {
+  set_VGF(n, primes);
+}
+
+void WorkingPrimes::restore(const Saved& saved) {
+  size_of_vectors = saved.count;
+  VGF::_prime = saved.primes;
+  Modulo6 = saved.modulo6;
+}
+
+} // namespace qov::vgf
+
 void set_vect_module_VGF(const uint32_t* given) {
   const uint32_t n = size_of_vectors;
   check_prime_set(n, given);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "arith/prime_field.h"
+#include "domains/prime_scope.h"
 #include "domains/vgf_heap.h"
 #include "runtime/options.h"
 #include "runtime/printer.h"
@@ -173,3 +174,30 @@ void LIRE_VGF(BUS& bus, VGF& a, int count);
 /// with status 3). Each residue is reduced below its prime; text that is not a residue is fatal.
 /// The closing character is left to the caller.
 void parse_raw_VGF(String_or_File& source, VGF& a, char opening);
+
+namespace qov::vgf {
+
+/// What set_VGF changes, for PrimeScope: the count and the two heap vectors of the primes and of
+/// Modulo6 (their contents are never rewritten: an install makes new vectors).
+struct WorkingPrimes {
+  struct Saved {
+    uint32_t count;
+    uint32_t* primes;
+    uint32_t* modulo6;
+  };
+  /// Runs init_VGF first: the heap and the process's first primes are set up for good, so the
+  /// state put back is never the unusable one before them.
+  [[nodiscard]] static Saved save();
+  /// set_VGF(n), or set_VGF(n, primes).
+  static void install(uint32_t n);
+  static void install(uint32_t n, const uint32_t* primes);
+  static void restore(const Saved& saved);
+};
+
+/// For the scope the working primes are the n default ones or the n given ones (set_VGF); at its
+/// end size_of_vectors, VGF::_prime and Modulo6 are what they were. The new primes are vectors at
+/// the heap top: a mark restored in the scope must be taken after it began. Values made in the
+/// scope must not meet values made outside it.
+using PrimeScope = qov::domains::PrimeScope<WorkingPrimes>;
+
+} // namespace qov::vgf

@@ -293,9 +293,7 @@ TEST_F(Bridge, RequestsGiveTheirMemoryBack) {
 }
 
 TEST(BridgeReaders, PrimeFieldCoefficientFromASignedWord) {
-  const std::int64_t saved = MAGIC;
-  const int set = set_module_GFC(65521); // 2: the prime was already 65521
-  ASSERT_TRUE(set == 1 || set == 2) << set;
+  const qov::gfc::PrimeScope field(65521);
   const struct {
     std::int32_t word;
     unsigned value;
@@ -313,8 +311,6 @@ TEST(BridgeReaders, PrimeFieldCoefficientFromASignedWord) {
     read_QFGFC(channel.reader, v);
     EXPECT_EQ(v, c.value);
   }
-  if (saved > 0)
-    (void)set_module_GFC(saved);
 }
 
 using BridgeDeathTest = Bridge;

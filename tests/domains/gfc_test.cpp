@@ -73,9 +73,8 @@ TEST(GfcDomain, ArithmeticAndSmallFunctions) {
   };
   EXPECT_STREQ(coerce_Cste_String(65520), "65520");
   Wz_Wz_malloc = saved;
-  set_module_GFC(7);
+  const qov::gfc::PrimeScope seven(7);
   EXPECT_EQ(binomial_GFC(10, 3), 120u % 7);
-  set_module_GFC(65521);
 }
 
 TEST(GfcValues, RandomResiduesAreReproducible) {
@@ -105,7 +104,7 @@ TEST(GfcOracle, StringToGfcAgreesWithGmp) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937_64 rng(seed);
   for (const int64_t p : {2, 7, 65519, 65521}) {
-    set_module_GFC(p);
+    const qov::gfc::PrimeScope field(p);
     SCOPED_TRACE(p);
     for (int trial = 0; trial < 300; ++trial) {
       std::string text(rng() % 3, ' ');
@@ -117,7 +116,6 @@ TEST(GfcOracle, StringToGfcAgreesWithGmp) {
       ASSERT_EQ(String_to_GFC(text.c_str()), gmp_residue(text, static_cast<uint32_t>(p))) << text;
     }
   }
-  set_module_GFC(65521);
 }
 
 TEST(GfcString, WorkedCases) {
@@ -141,10 +139,9 @@ TEST(GfcString, WorkedCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    set_module_GFC(c.p);
+    const qov::gfc::PrimeScope field(c.p);
     EXPECT_EQ(String_to_GFC(c.text), c.expected);
   }
-  set_module_GFC(65521);
 }
 
 TEST(GfcParse, ReadsOneDecimalReducedModuloThePrime) {

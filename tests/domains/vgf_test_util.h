@@ -37,31 +37,24 @@ inline const std::vector<std::vector<uint32_t>>& prime_batches() {
 class DomainScope {
 public:
   /// The default primes of count n.
-  explicit DomainScope(uint32_t n) : DomainScope() { set_VGF(n); }
-  explicit DomainScope(const std::vector<uint32_t>& primes) : DomainScope() {
-    set_VGF(static_cast<uint32_t>(primes.size()), primes.data());
-  }
-  ~DomainScope() {
-    restore_wz_state_VGF(&mark_);
-    size_of_vectors = saved_count_;
-    VGF::_prime = saved_primes_;
-    qov::vgf::Modulo6 = saved_modulo6_;
-  }
+  explicit DomainScope(uint32_t n) : primes_(n) {}
+  explicit DomainScope(const std::vector<uint32_t>& primes)
+      : primes_(static_cast<uint32_t>(primes.size()), primes.data()) {}
+  ~DomainScope() { restore_wz_state_VGF(&mark_.state); } // then primes_ puts the primes back
   DomainScope(const DomainScope&) = delete;
   DomainScope& operator=(const DomainScope&) = delete;
 
 private:
-  DomainScope()
-      : saved_count_(size_of_vectors), saved_primes_(VGF::_prime),
-        saved_modulo6_(qov::vgf::Modulo6) {
-    init_VGF(); // the first primes of the process stay below every mark
-    save_wz_state_VGF(&mark_);
-  }
-
-  Garbage_State mark_{};
-  uint32_t saved_count_;
-  uint32_t* saved_primes_;
-  uint32_t* saved_modulo6_;
+  /// Taken before the primes are installed, so that they are released with the rest.
+  struct Mark {
+    Garbage_State state{};
+    Mark() {
+      init_VGF(); // the first primes of the process stay below every mark
+      save_wz_state_VGF(&state);
+    }
+  };
+  Mark mark_;
+  qov::vgf::PrimeScope primes_;
 };
 
 /// A value with the given residues (each below its prime).

@@ -3,6 +3,7 @@
 // bytes a writer puts in a real message file, and a channel fed with hand-written bytes.
 #pragma once
 
+#include "domains/gfc.h"
 #include "runtime/bus.h"
 #include "tests/domains/vgf_test_util.h"
 #include "tests/families/family_test_util.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -56,15 +58,17 @@ public:
   void SetUp() override { setup(3, {4294967291u, 2147483659u}); }
   void TearDown() override {
     reset_family<I>();
+    field_.reset();
     domain_.reset();
   }
   void setup(std::uint32_t n, const std::vector<std::uint32_t>& primes) {
+    field_.reset();
     domain_.reset();
     if constexpr (kVgf<I>)
       domain_ = std::make_unique<DomainScope>(primes);
     start_family<I>(n); // the prime field's set-up installs its default prime
     if constexpr (!kVgf<I>)
-      (void)set_module_GFC(primes.size() == 1 ? primes[0] : 65521);
+      field_.emplace(primes.size() == 1 ? primes[0] : 65521);
   }
 
   /// A residue of the coefficient: the same value in every residue for the prime field.
@@ -124,6 +128,7 @@ public:
 
 private:
   std::unique_ptr<DomainScope> domain_;
+  std::optional<qov::gfc::PrimeScope> field_;
 };
 
 /// What write puts in a real message file (WBUS), read back as bytes.

@@ -5,6 +5,8 @@
 // involved on either side.
 #pragma once
 
+#include "domains/gfc.h"
+#include "domains/vgf.h"
 #include "tests/support/families.h"
 #include "tests/support/ref_poly.h"
 
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -58,17 +61,18 @@ template <class I> [[nodiscard]] std::vector<Residues> prime_sets() {
 }
 
 /// A family of n variables (first block b1) over the given primes; the residue heap is marked
-/// here and released by the destructor, so that a test leaves nothing behind.
+/// here and released by the destructor, and the primes from before come back, so that a test
+/// leaves nothing behind.
 template <class I> class ModelDomain {
 public:
   ModelDomain(std::uint32_t n, std::uint32_t b1, const Residues& primes) : n_(n), b1_(b1) {
     start_family<I>(n, b1);
     if constexpr (Model<I>::kVector) {
       std::vector<std::uint32_t> ps(primes.begin(), primes.end());
-      set_VGF(static_cast<std::uint32_t>(ps.size()), ps.data());
+      primes_.emplace(static_cast<std::uint32_t>(ps.size()), ps.data());
       save_wz_state_VGF(&mark_);
     } else {
-      (void)set_module_GFC(static_cast<std::int64_t>(primes.at(0)));
+      primes_.emplace(static_cast<std::int64_t>(primes.at(0)));
     }
     for (const std::uint64_t p : primes)
       fields_.push_back(ref::Zp{p});
@@ -92,6 +96,8 @@ private:
   std::uint32_t n_;
   std::uint32_t b1_;
   std::vector<ref::Zp> fields_;
+  std::optional<std::conditional_t<Model<I>::kVector, qov::vgf::PrimeScope, qov::gfc::PrimeScope>>
+      primes_; ///< installed after the family's set-up, which installs the default ones
   Garbage_State mark_{};
 };
 

@@ -3,6 +3,7 @@
 // term by term from signed integers or residues, and the captured streams.
 #pragma once
 
+#include "domains/gfc.h"
 #include "families/text_traits.h"
 #include "runtime/log.h"
 #include "runtime/options.h"
@@ -17,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -37,7 +39,7 @@ public:
     if constexpr (kResidueVectors<I>)
       domain_ = std::make_unique<DomainScope>(primes);
     else
-      set_module_GFC(field);
+      field_.emplace(field);
     for (std::uint32_t i = 0; i < n && i < kNames; ++i) {
       names_[i] = "x" + std::to_string(i);
       pointers_[i] = names_[i].data();
@@ -53,8 +55,7 @@ public:
   }
   ~TextScope() {
     global_List_variables = saved_names_;
-    if constexpr (!kResidueVectors<I>)
-      set_module_GFC(DEFAULT_MODULE_GFC);
+    field_.reset();
     domain_.reset();
     reset_family<I>();
   }
@@ -64,6 +65,7 @@ public:
 private:
   static constexpr std::uint32_t kNames = 16;
   std::unique_ptr<DomainScope> domain_;
+  std::optional<qov::gfc::PrimeScope> field_; ///< the prime field's, after the family's set-up
   std::string names_[kNames];
   char* pointers_[kNames] = {};
   char** saved_names_ = nullptr;

@@ -368,7 +368,7 @@ TEST(WireReadersDeathTest, CountsAndExponentsOutsideTheDomain) {
 
 TEST(WireGfcReader, SignedValuesAreTakenModuloThePrime) {
   start_family<qov::fam::DrldrlGfc>(1);
-  (void)set_module_GFC(7);
+  const qov::gfc::PrimeScope field(7);
   const std::pair<std::int32_t, std::uint32_t> cases[] = {{-1, 6}, {-8, 6}, {9, 2}, {6, 6}};
   for (auto [v, r] : cases) {
     FedChannel ch(

@@ -56,29 +56,32 @@ inline void use_arena(std::size_t size) {
   Wz_Wz_malloc = arena_take;
 }
 
-/// The residue domain as the target's start-up left it: the heap mark and the primes, put back
-/// after each input.
+/// The prime field every input starts with.
+inline constexpr int64_t kStartPrime = 65521;
+
+/// The residue domain as the target's start-up left it: the heap mark, put back after each
+/// input, and the working primes, which each input's InputPrimes installs again.
 struct Domain {
   Garbage_State heap{};
-  uint32_t* primes = nullptr;
-  uint32_t* modulo6 = nullptr;
+  const uint32_t* primes = nullptr;
   uint32_t vectors = 0;
   void save() {
     save_wz_state_VGF(&heap);
     primes = VGF::_prime;
-    modulo6 = qov::vgf::Modulo6;
     vectors = size_of_vectors;
   }
-  void restore() {
-    restore_wz_state_VGF(&heap);
-    VGF::_prime = primes;
-    qov::vgf::Modulo6 = modulo6;
-    size_of_vectors = vectors;
-    if (MAGIC != 65521)
-      (void)set_module_GFC(65521);
-  }
+  void restore() { restore_wz_state_VGF(&heap); }
 };
 inline Domain domain;
+
+/// For one input: the start-up's working primes and prime field, which the input's set-up may
+/// change; at the end of the scope the primes from before come back. Made outside the input's
+/// budget, whose jump skips the destructors inside it, and ended before the heap goes back to
+/// its mark.
+struct InputPrimes {
+  qov::vgf::PrimeScope vectors{domain.vectors, domain.primes};
+  qov::gfc::PrimeScope field{kStartPrime};
+};
 
 /// The start of a target: the log (and the error stream) to nowhere, as libFuzzer reports on
 /// standard error; the given number of working primes and the default prime field, saved as
@@ -91,7 +94,7 @@ inline void start(uint32_t primes, std::size_t arena_bytes) {
   wz_stderr = stdout;
   human_user = 0;
   set_VGF(primes);
-  init_GFC();
+  init_GFC(); // kStartPrime
   domain.save();
   use_arena(arena_bytes);
   qov::rt::set_exit_handler(trap_exit);

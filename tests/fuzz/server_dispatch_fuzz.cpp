@@ -138,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     BUS bus(fds[0]);
     bus.can_write = 0;
+    const qov::fuzz::InputPrimes primes;
     const qov::fuzz::Confined confined;
     cut = !qov::fuzz::within_budget(250000, [&] {
       try {

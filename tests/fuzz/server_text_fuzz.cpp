@@ -122,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<int> before = qov::fuzz::open_descriptors();
   bool cut = false;
   {
+    const qov::fuzz::InputPrimes primes;
     const qov::fuzz::Confined confined;
     cut = !qov::fuzz::within_budget(250000, [&] {
       try {
