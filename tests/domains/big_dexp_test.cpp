@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -150,8 +151,10 @@ TEST(BigDexp, RawPermutationMovesSlots) {
 }
 
 // The first degree beyond the lane warns, the later ones do not. Exponents this large only
-// arise from unchecked products, as in the lcm of two critical-pair monomials.
-TEST(BigDexp, DegreeOverflowWarnsOnce) {
+// arise from unchecked products, as in the lcm of two critical-pair monomials. The warning comes
+// once per process, and another test of the binary may have overflowed first: the lcms are taken
+// in a process of their own (re-executed, not forked), which writes each one's log text.
+void big_dexp_overflow_child() {
   set_nb_var_BigDexp(3, 0, 0);
   const MonoWords half0 = mono({{0, 16384}});
   const MonoWords half1 = mono({{1, 16384}});
@@ -159,11 +162,22 @@ TEST(BigDexp, DegreeOverflowWarnsOnce) {
   add_BigDexp(half0.data(), half0.data(), a.data()); // x0^32768
   add_BigDexp(half1.data(), half1.data(), b.data()); // x1^32768
   const MonoWords below = mono({{1, 32767}});
-  EXPECT_EQ(qov::test::log_of([&] { zsup_verif_BigDexp(a.data(), below.data(), out.data()); }), "");
-  EXPECT_EQ(qov::test::log_of([&] { zsup_verif_BigDexp(a.data(), b.data(), out.data()); }),
-            "#C Warning: Depassement du degre 65536 !");
-  EXPECT_EQ(qov::wz::degree_BigDexp(out.data()), 0u);
-  EXPECT_EQ(qov::test::log_of([&] { zsup_verif_BigDexp(a.data(), b.data(), out.data()); }), "");
+  const std::string first =
+      qov::test::log_of([&] { zsup_verif_BigDexp(a.data(), below.data(), out.data()); });
+  const std::string second =
+      qov::test::log_of([&] { zsup_verif_BigDexp(a.data(), b.data(), out.data()); });
+  const std::uint32_t degree = qov::wz::degree_BigDexp(out.data());
+  const std::string third =
+      qov::test::log_of([&] { zsup_verif_BigDexp(a.data(), b.data(), out.data()); });
+  std::fprintf(stderr, "[%s][%s][%u][%s]", first.c_str(), second.c_str(), degree, third.c_str());
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+TEST(BigDexp, DegreeOverflowWarnsOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(big_dexp_overflow_child(), ::testing::ExitedWithCode(0),
+              "^\\[\\]\\[#C Warning: Depassement du degre 65536 !\\]\\[0\\]\\[\\]$");
 }
 
 // The first init of a process sets the default; a run of the whole binary has made it already,

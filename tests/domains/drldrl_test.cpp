@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -193,8 +194,10 @@ TEST(DRLDRLProperty, BlockPartsAgreeWithTheReference) {
 }
 
 // Only the first block's degree is watched: a second block of 300 passes silently, the first
-// first-block degree of 256 warns, and nothing after it does.
-TEST(DRLDRL, FirstBlockOverflowWarnsOnce) {
+// first-block degree of 256 warns, and nothing after it does. The warning comes once per process,
+// and another test of the binary may have overflowed first: the lcms are taken in a process of
+// their own (re-executed, not forked), which writes each one's log text.
+void drldrl_overflow_child() {
   set_domain(4, 2);
   auto twice = [](std::uint32_t var, std::uint32_t half) {
     MonoWords h = mono({{var, half}}), m(h.size());
@@ -203,13 +206,24 @@ TEST(DRLDRL, FirstBlockOverflowWarnsOnce) {
   };
   MonoWords out(internal_nb_dbl_block_DRLDRL);
   const MonoWords x2 = twice(2, 75), x3 = twice(3, 75); // second block, 150 each
-  EXPECT_EQ(qov::test::log_of([&] { zsup_verif_DRLDRL(x2.data(), x3.data(), out.data()); }), "");
+  const std::string second_block =
+      qov::test::log_of([&] { zsup_verif_DRLDRL(x2.data(), x3.data(), out.data()); });
   const MonoWords x0 = twice(0, 64), x1 = twice(1, 64); // first block, 128 each
-  EXPECT_EQ(qov::test::log_of([&] { zsup_verif_DRLDRL(x0.data(), x1.data(), out.data()); }),
-            "#C Warning: Depassement du degre 256 !");
-  EXPECT_EQ(extraire_DRLDRL(out.data(), 0), 128u);
-  EXPECT_EQ(extraire_DRLDRL(out.data(), 1), 128u);
-  EXPECT_EQ(qov::test::log_of([&] { zsup_verif_DRLDRL(x0.data(), x1.data(), out.data()); }), "");
+  const std::string first =
+      qov::test::log_of([&] { zsup_verif_DRLDRL(x0.data(), x1.data(), out.data()); });
+  const std::uint32_t e0 = extraire_DRLDRL(out.data(), 0), e1 = extraire_DRLDRL(out.data(), 1);
+  const std::string again =
+      qov::test::log_of([&] { zsup_verif_DRLDRL(x0.data(), x1.data(), out.data()); });
+  std::fprintf(stderr, "[%s][%s][%u %u][%s]", second_block.c_str(), first.c_str(), e0, e1,
+               again.c_str());
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+TEST(DRLDRL, FirstBlockOverflowWarnsOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(drldrl_overflow_child(), ::testing::ExitedWithCode(0),
+              "^\\[\\]\\[#C Warning: Depassement du degre 256 !\\]\\[128 128\\]\\[\\]$");
 }
 
 // The first init of a process sets the default domain; a run of the whole binary has made it

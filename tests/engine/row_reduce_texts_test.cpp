@@ -1,5 +1,5 @@
 // Texts of the row reduction. The once-per-process texts and the process-wide progress counter
-// are checked in a child process each (death-test suites), with standard error as the sink.
+// are checked in a fresh child process each (death-test suite), with standard error as the sink.
 #include "engine/core/log.h"
 #include "engine/core/reduction_trace.h"
 #include "engine/core/row_reduce.h"
@@ -27,7 +27,15 @@ template <class F> void child(F body) {
   std::exit(0);
 }
 
-TEST(RowReduceTextsDeathTest, FirstCallAnnouncesAndProgressCountsAcrossMatrices) {
+/// Each child is a process of its own, re-executed rather than forked: the once-per-process texts
+/// and the progress counter start from nothing there even after the parent has run row
+/// reductions (an earlier test, a repeated run of the binary) or left a switch set.
+class RowReduceTextsDeathTest : public testing::Test {
+protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(RowReduceTextsDeathTest, FirstCallAnnouncesAndProgressCountsAcrossMatrices) {
   const auto run = [] {
     std::mt19937 gen(8);
     RowMatrix<IntBuild> big(200, qov_test::word_primes(2, true));
@@ -43,7 +51,7 @@ TEST(RowReduceTextsDeathTest, FirstCallAnnouncesAndProgressCountsAcrossMatrices)
               testing::StrEq("COMPACT_NEW_LINES=1 BACKWARD=1\n48.5%/97.7%/100%/100%/"));
 }
 
-TEST(RowReduceTextsDeathTest, ASpanUnlikeTheTraceIsReportedOnce) {
+TEST_F(RowReduceTextsDeathTest, ASpanUnlikeTheTraceIsReportedOnce) {
   const auto run = [] {
     Qov_int_want_state_percent = 0;
     RowMatrix<IntBuild> m(3, {4294967291u});
@@ -63,7 +71,7 @@ TEST(RowReduceTextsDeathTest, ASpanUnlikeTheTraceIsReportedOnce) {
               testing::StrEq("COMPACT_NEW_LINES=1 BACKWARD=1\nBad prime p=4294967291 (Mesg 2)\n"));
 }
 
-TEST(RowReduceTextsDeathTest, ACutMatrixMarksItsSkippedRows) {
+TEST_F(RowReduceTextsDeathTest, ACutMatrixMarksItsSkippedRows) {
   // Three rows to reduce, the first vanishes and cuts the matrix: the integer build writes "*"
   // for each skipped row, the prime-field build "/index/" once.
   const auto matrix = [](auto& m) {
@@ -88,7 +96,7 @@ TEST(RowReduceTextsDeathTest, ACutMatrixMarksItsSkippedRows) {
       testing::StrEq("COMPACT_NEW_LINES=1 BACKWARD=1\n**COMPACT_NEW_LINES=1 BACKWARD=1\n/1/"));
 }
 
-TEST(RowReduceTextsDeathTest, WideMatricesNarrowThePrimeGroupsInsteadOfGrowingTheZone) {
+TEST_F(RowReduceTextsDeathTest, WideMatricesNarrowThePrimeGroupsInsteadOfGrowingTheZone) {
   // Eight primes' accumulators for every column would not fit in the zone's block: the groups
   // narrow, the zone writes no "INCREASE HEAP", and the rows are the one-prime kernel's.
   const auto run = [] {
