@@ -165,11 +165,25 @@ std::time_t fifth_of_january() {
 template <class B> class RecorderFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    qov::record::g_recorder<B>.fixed_time = fifth_of_january();
-    char name[qov::record::kNameBytes];
-    (void)qov::record::file_name_stamp<B>("/tmp/", name, sizeof name);
-    stamped_ = name;
+    // A run that was killed leaves its programs in /tmp: the first time whose name and numbered
+    // names are all free, or the recorder would write under a suffix the test does not expect.
+    for (std::time_t when = fifth_of_january();; ++when) {
+      qov::record::g_recorder<B>.fixed_time = when;
+      char name[qov::record::kNameBytes];
+      (void)qov::record::file_name_stamp<B>("/tmp/", name, sizeof name);
+      if (!name_taken(name)) {
+        stamped_ = name;
+        break;
+      }
+    }
     remove_later(stamped_);
+  }
+  static bool name_taken(const std::string& name) {
+    std::error_code ignored;
+    for (int k = 1; k <= qov::record::kLastSuffix; ++k)
+      if (fs::exists(fs::symlink_status(k == 1 ? name : name + "_" + std::to_string(k), ignored)))
+        return true;
+    return false;
   }
   void TearDown() override {
     qov::record::write<B>("close");
