@@ -34,12 +34,11 @@ template <class B> struct SaveFile {
 
   /// A plain list of family F (the build's, or the lexicographic one of a change of order).
   template <class F> static void list(const typename F::List* l) {
-    WBUS* bus = state_of<B>.options.bin_save_file;
+    bool first = false;
+    WBUS* bus = channel(first);
     if (!bus)
       return;
-    if (!begun) {
-      begun = true;
-      write_setup(*bus);
+    if (first) {
       qov::fam::write_list<F, true>(*bus, l, 0);
       *bus << MSG_WZ_QUIT;
     }
@@ -49,18 +48,27 @@ template <class B> struct SaveFile {
   /// A list of lists (a triangular decomposition): after the set-up and QUIT when it comes
   /// first, so that the replay ends before it.
   static void sets(const typename I::ListList* ll) {
-    WBUS* bus = state_of<B>.options.bin_save_file;
+    bool first = false;
+    WBUS* bus = channel(first);
     if (!bus)
       return;
-    if (!begun) {
-      begun = true;
-      write_setup(*bus);
+    if (first)
       *bus << MSG_WZ_QUIT;
-    }
     qov::fam::write_list_list<I, true>(*bus, ll);
   }
 
 private:
+  /// The save channel (null without -save); first is set when this is its first result, whose
+  /// set-up is then written.
+  static WBUS* channel(bool& first) {
+    WBUS* bus = state_of<B>.options.bin_save_file;
+    first = bus && !begun;
+    if (first) {
+      begun = true;
+      write_setup(*bus);
+    }
+    return bus;
+  }
   static inline bool begun = false;
 };
 

@@ -56,33 +56,38 @@ void budget_spent(int) {
 /// The handle arrays noted while inputs play and not freed since; a full table notes no more.
 constexpr std::size_t kHandleArraySlots = 64;
 std::array<const volatile void*, kHandleArraySlots> g_handle_arrays{};
+/// How many slots hold an array: every free of the target passes the hook, most with none.
+std::size_t g_noted = 0;
+/// Set while the budget is armed, that is while an input plays.
 volatile bool g_noting = false;
 
 void on_allocation(const volatile void*, std::size_t) {}
 void on_free(const volatile void* p) {
+  if (g_noted == 0)
+    return;
   for (const volatile void*& slot : g_handle_arrays)
-    if (slot == p)
+    if (slot == p) {
       slot = nullptr;
+      --g_noted;
+    }
 }
 
 void note_handle_array(void* p) {
   for (const volatile void*& slot : g_handle_arrays)
     if (slot == nullptr) {
       slot = p;
+      ++g_noted;
       return;
     }
 }
 
 } // namespace
 
-void note_handle_arrays(bool on) {
-  g_noting = on;
-}
-
 void give_back_handle_arrays() {
   for (const volatile void*& slot : g_handle_arrays)
     if (const volatile void* p = slot) {
       slot = nullptr;
+      --g_noted;
       ::operator delete[](const_cast<void*>(p));
     }
 }
@@ -90,6 +95,7 @@ void give_back_handle_arrays() {
 sigjmp_buf budget_jump;
 
 void arm(long usec) {
+  g_noting = usec != 0;
   itimerval t{};
   t.it_value.tv_sec = usec / 1000000;
   t.it_value.tv_usec = usec % 1000000;

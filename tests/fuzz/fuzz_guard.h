@@ -33,7 +33,8 @@ public:
   Confined& operator=(const Confined&) = delete;
 };
 
-/// Where the budget's signal jumps to, and the timer (0 disarms it).
+/// Where the budget's signal jumps to, and the timer (0 disarms it; armed, it notes the handle
+/// arrays below).
 extern sigjmp_buf budget_jump;
 void arm(long usec);
 
@@ -42,9 +43,8 @@ void arm(long usec);
 #define QOV_FUZZ_MAX_ALLOCATION_MB 512
 /// The system's only nothrow array allocations are the change of ordering's handle arrays, owned
 /// by frames of the computation. A cut skips those frames' destructors, and a few arrays of
-/// hundreds of megabytes left by cut inputs exhaust the target's memory: they are noted while an
-/// input plays and given back after a cut (an array given back before is forgotten when freed).
-void note_handle_arrays(bool on);
+/// hundreds of megabytes left by cut inputs exhaust the target's memory: they are noted while the
+/// budget is armed and given back after a cut (an array freed before is forgotten).
 void give_back_handle_arrays();
 
 /// Runs body under a budget of usec microseconds of CPU time: false when the budget ran out and
@@ -53,21 +53,17 @@ void give_back_handle_arrays();
 template <class Body> bool within_budget(long usec, Body&& body) {
   if (sigsetjmp(budget_jump, 1) != 0) {
     arm(0);
-    note_handle_arrays(false);
     give_back_handle_arrays();
     return false;
   }
-  note_handle_arrays(true);
   arm(usec);
   try {
     body();
   } catch (...) {
     arm(0);
-    note_handle_arrays(false);
     throw;
   }
   arm(0);
-  note_handle_arrays(false);
   return true;
 }
 

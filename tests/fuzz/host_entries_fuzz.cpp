@@ -123,6 +123,16 @@ std::int32_t bound(const char* name) {
   return std::stoi(text);
 }
 
+/// The compute call, with the host interrupting after a number of checks the script chooses;
+/// true when it returned.
+bool computed(Script& s, OlvexEntry compute) {
+  olvex::set_interrupt_after_checks(s.byte() * 16L);
+  const std::vector<OlvexValue> args = compute_args(s);
+  const bool returned = olvex::call(compute, args).returned();
+  olvex::set_interrupt_after_checks(-1);
+  return returned;
+}
+
 constexpr std::int32_t kPrimes[] = {2, 3, 101, 32003, 65521, 65535, 1};
 
 void play_modp(Script& s, int b1, int b2) {
@@ -144,11 +154,7 @@ void play_modp(Script& s, int b1, int b2) {
     c.resize(static_cast<std::size_t>(std::max(t, 0)) + 1);
     (void)olvex::call_direct([&] { (void)qov_send_poly(vv, t, e.data(), c.data()); });
   }
-  olvex::set_interrupt_after_checks(s.byte() * 16L);
-  const std::vector<OlvexValue> args = compute_args(s);
-  const olvex::CallResult r = olvex::call(qov_gbasis_compute, args);
-  olvex::set_interrupt_after_checks(-1);
-  if (!r.returned())
+  if (!computed(s, qov_gbasis_compute))
     return;
   std::int32_t t = bound("N1");
   const std::int32_t results = bound("NB");
@@ -188,11 +194,7 @@ void play_int(Script& s, int b1, int b2) {
     (void)olvex::call(qov_int_send_poly, {integer(count(s, w)), integer(count(s, v)),
                                           integer(count(s, n)), table(s, e), table(s, words)});
   }
-  olvex::set_interrupt_after_checks(s.byte() * 16L);
-  const std::vector<OlvexValue> args = compute_args(s);
-  const olvex::CallResult r = olvex::call(qov_int_gbasis_compute, args);
-  olvex::set_interrupt_after_checks(-1);
-  if (!r.returned())
+  if (!computed(s, qov_int_gbasis_compute))
     return;
   std::int32_t t = bound("N1");
   const std::int32_t results = bound("NB");
