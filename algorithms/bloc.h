@@ -1,10 +1,8 @@
 // Normal-set blocks of the degree-to-lex FGLM (integer build): a block pairs a monomial of the
 // degree family with its normal form and the number of consecutive powers of the last variable
-// accepted for it; block lists chain them. Both kinds live in free-list pools of 500 records a
-// block taken through Wz_int_Wz_malloc (the families' Pool through a PoolSpec, so the list
-// operations are the families' generic ones), never given back to the system. A block owns its
-// monomial node and its normal form; a list owns its cells, and only kill_all_List_Bloc gives
-// back the blocks they hold.
+// accepted for it; block lists chain them. Both kinds live in free-list pools never given back to
+// the system. A block owns its monomial node and its normal form; a list owns its cells, and only
+// kill_all_List_Bloc gives back the blocks they hold.
 #pragma once
 
 #include "families/dmp_bigdexp_vgf.h"
@@ -32,7 +30,8 @@ static_assert(sizeof(sBloc) == 32 && offsetof(sBloc, count) == 16 && offsetof(sB
 static_assert(sizeof(sList_Bloc) == 16);
 
 namespace qov::ordering {
-/// The pool traits of both kinds (the families' Pool through PoolSpec).
+/// The pool traits of both kinds (the families' Pool through PoolSpec, so the list operations are
+/// the families' generic ones): 500 records a block, taken through Wz_int_Wz_malloc.
 struct BlocPool {
   using Node = sBloc;
   using List = sList_Bloc;

@@ -1,17 +1,8 @@
-// The fixed names of the Hilbert-series computation in both builds (Wz_int_ names over the
-// degree family's exponents, Wz_ names over the prime-field family's), declared literally:
-// one-line forwarders to algorithms/hilbert_series.h, written once in hilbert_names.inc and
-// compiled per build (hilbert_int.cpp, hilbert_modp.cpp). Each build has its own cell types and
-// state in its namespace (qov::wz_int, qov::wz_modp); the names spelt alike in both builds are
-// overloads on them, and the list entries (create_stairs, start_Hilbert, hilbertFunction and
-// compute_Hilbert) overloads on the family list types.
-//
-// The series is HS = N(T)/(1 - T)^n of a monomial ideal from its staircase (one cell per
-// generator), with the reduced numerator R = N/(1 - T)^c, the dimension n - c and the degree
-// R(1). The list entries read only each polynomial's leading term (a zero polynomial generates
-// nothing). Coefficients are computed modulo 2^64, so every value handed out (array entries,
-// message items, the degree) is checked against the signed 32-bit range: a fatal error, never a
-// silent wrap.
+// The fixed names of the Hilbert-series computation in both builds (Wz_int_ names over the degree
+// family's exponents, Wz_ names over the prime-field family's): one-line forwarders to
+// hilbert_series.h, written once in hilbert_names.inc. The series is HS = N(T)/(1 - T)^n of a
+// monomial ideal from its staircase, computed modulo 2^64: every value handed out (array entries,
+// message items, the degree) is checked against the signed 32-bit range, fatal rather than wrapped.
 #pragma once
 
 #include "algorithms/hilbert_cells.h"
@@ -22,6 +13,10 @@
 
 #include <cstdint>
 
+// Each build has its own cell types and state in its namespace (qov::wz_int, compiled in
+// hilbert_int.cpp; qov::wz_modp, hilbert_modp.cpp); the names spelt alike in both builds are
+// overloads on them, and the list entries (create_stairs, start_Hilbert, hilbertFunction and
+// compute_Hilbert) overloads on the family list types.
 namespace qov::wz_int {
 using cogen = qov::hilbert::Cogen<qov::hilbert::IntHilbert>;
 using univarpoly = qov::hilbert::Univar<qov::hilbert::IntHilbert>;
@@ -153,10 +148,12 @@ void Wz_int_affiche_Hilbert(const qov::wz_int::univarpoly* P);
 void Wz_int_out_Hilb_Poly(BUS& bus, const qov::wz_int::univarpoly* R, int a, int b);
 qov::wz_int::univarpoly* Wz_int_in_Hilb_Poly(BUS& bus);
 
-// The series of a basis from the leading monomials of its polynomials (the list is only read).
+// The series of a basis from the leading monomials of its polynomials (the list is only read; a
+// zero polynomial generates nothing).
 /// A new staircase, one cell per polynomial in list order; null for a null list.
 qov::wz_int::cogen* create_stairs(const sList_DMP__BigDexp__VGF* list);
-/// Returns N; R := the reduced numerator, dim := n - c, deg := R(1) (null, 0, 0 for none).
+/// Returns N; R := the reduced numerator N/(1 - T)^c, dim := n - c, deg := R(1) (null, 0, 0 for
+/// none).
 qov::wz_int::univarpoly* start_Hilbert(const sList_DMP__BigDexp__VGF* list,
                                        qov::wz_int::univarpoly*& R, std::int32_t& dim,
                                        std::int32_t& deg);

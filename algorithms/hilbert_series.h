@@ -1,9 +1,8 @@
 // The Hilbert series of a monomial ideal from its staircase (one cell per generator), written
-// once over the build: the numerator N of HS = N/(1 - T)^n by a recursion that multiplies in
-// pure powers, closes a single remaining monomial by a product formula, splits into parts in
-// disjoint variables, or splits by a pivot p through N(I) = N(I + (p)) + T^deg p · N(I : p);
-// then the reduced numerator R = N/(1 - T)^c, the dimension n - c and the degree R(1).
-// The recursion consumes its staircase: every cell ends in a deeper call or back in the pool.
+// once over the build: the numerator N of HS = N/(1 - T)^n by a recursion (pure powers, a product
+// formula for one monomial, parts in disjoint variables, or a pivot p through N(I) = N(I + (p)) +
+// T^deg p · N(I : p)); then R = N/(1 - T)^c, the dimension n - c and the degree R(1). The
+// recursion consumes its staircase: every cell ends in a deeper call or back in the pool.
 #pragma once
 
 #include "algorithms/hilbert_poly.h"

@@ -1,27 +1,8 @@
-// The LEXTRI package of the prime-field build (over DMP__DRLDRL__GFC, written once; there is no
-// integer twin): triangular decomposition of a zero-dimensional two-block basis by dynamic
-// evaluation, its state pool, the two-level decompositions, cut files, graph lines and the memo
-// of components already shown. Owns the package statics (the memo, sum_display_component).
-//
-// decomp_step1 takes a basis whose second-block members form a triangular set and walks the
-// first-block members in increasing order on a stack of sState records: each initial is inverted
-// modulo the triangular set (inverse_decomp_step1_..., a pseudo-remainder Euclid with creduire),
-// and a zero divisor splits the set in two branches. insert rebuilds only the cells in front of
-// the replaced element, so branches share the cells behind it and triangular-set cells are never
-// given back. Output: "|" per polynomial added, "/\" per split, "~" when a tail reduces to zero.
-// The method needs a basis that is triangular in its first block (one first-block variable, or
-// shape position); with more first-block variables the components keep the ideal (every input
-// reduces to zero modulo each) but may hold more polynomials than variables.
-//
-// A cut-file name is built by substitution into a std::string, never used as a format, and a cut
-// file is written only with both -pipe and a pattern set. The memo of components shown under
-// -radical keeps a copy of each: a hash match counts only when the components are equal (the
-// hashes are 24-bit). Under -rr every triangular component of decomp_step1 is replaced by its
-// derivative-scaled shape form (GSL_form; a cut file then shows ", RR" when the form was made, for
-// a univariate member of more than two terms); inner decompositions clear want_rr and restore it.
-// Absent services are fatal: factor splitting goes through the family's ntl_factor ("NTL not
-// compiled"), and decomp2_univ_prime, is_shape, extract_useless_part and extract_useful_part ask
-// mainVariable_DRLDRL ("Pas fait mainVariable_DRLDRL !") on non-empty lists.
+// The LEXTRI package of the prime-field build (over DMP__DRLDRL__GFC, written once; no integer
+// twin): triangular decomposition of a zero-dimensional two-block basis by dynamic evaluation,
+// its state pool, the two-level decompositions, cut files, graph lines and the memo of components
+// already shown (package statics, not re-entrant). Absent services are fatal: factor splitting
+// ("NTL not compiled") and mainVariable_DRLDRL ("Pas fait mainVariable_DRLDRL !").
 #pragma once
 
 #include "families/dmp_drldrl_gfc.h"
@@ -57,7 +38,8 @@ inline std::uint32_t (*component_hash)(List_DMP__DRLDRL__GFC, std::uint32_t) = n
 void reset_display_memo();
 
 /// The cut-file name for component n from a pattern holding exactly one %d or %u (%% allowed);
-/// any other pattern is fatal ("Invalid cut file: %s").
+/// any other pattern is fatal ("Invalid cut file: %s"). Built by substitution into a std::string,
+/// never used as a format; a cut file is written only with both -pipe and a pattern set.
 [[nodiscard]] std::string cut_file_name(const char* pattern, int n);
 /// The pattern of the second level for first-level component b: prefix, b, ".", %d, suffix.
 [[nodiscard]] std::string sub_cut_pattern(const char* pattern, int b);
@@ -115,6 +97,16 @@ extern int sum_display_component;
 extern int want_ntl_factor_split;
 
 // ---- the package
+/// The triangular decomposition of G, whose second-block members form a triangular set: walks the
+/// first-block members in increasing order on a stack of sState records; each initial is inverted
+/// modulo the triangular set (inverse_decomp_step1_..., a pseudo-remainder Euclid with creduire),
+/// and a zero divisor splits the set in two branches. Output: "|" per polynomial added, "/\" per
+/// split, "~" when a tail reduces to zero. The method needs a basis that is triangular in its
+/// first block (one first-block variable, or shape position); with more first-block variables the
+/// components keep the ideal (every input reduces to zero modulo each) but may hold more
+/// polynomials than variables. Under -rr every triangular component is replaced by its
+/// derivative-scaled shape form (GSL_form; a cut file then shows ", RR" when the form was made, for
+/// a univariate member of more than two terms); inner decompositions clear want_rr and restore it.
 List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G);
 /// decomp_step1 of a system as the server's users give it: when G is not a Groebner basis of
 /// the block order (the leading monomials of its basis are not all multiples of G's own), its
@@ -131,7 +123,10 @@ List_List_DMP__DRLDRL__GFC simple_decomp(List_DMP__DRLDRL__GFC P, int estimate);
 List_List_DMP__DRLDRL__GFC split_components(List_List_DMP__DRLDRL__GFC L);
 List_List_DMP__DRLDRL__GFC split_component(List_DMP__DRLDRL__GFC C);
 List_List_DMP__DRLDRL__GFC split_polynomial(DMP__DRLDRL__GFC f);
+/// Factor splitting through the family's ntl_factor: fatal "NTL not compiled".
 List_DMP__DRLDRL__GFC Ntl_factor(DMP__DRLDRL__GFC p);
+/// extract_useful_part, extract_useless_part, is_shape (and decomp2_univ_prime) ask
+/// mainVariable_DRLDRL on non-empty lists: fatal "Pas fait mainVariable_DRLDRL !".
 List_DMP__DRLDRL__GFC extract_useful_part(List_DMP__DRLDRL__GFC G);
 List_DMP__DRLDRL__GFC extract_useless_part(List_DMP__DRLDRL__GFC G);
 Boolean is_shape(List_DMP__DRLDRL__GFC G);
@@ -146,11 +141,15 @@ DMP__DRLDRL__GFC creduire1(DMP__DRLDRL__GFC f, List_DMP__DRLDRL__GFC L, unsigned
                            DMP__DRLDRL__GFC& q);
 DMP__DRLDRL__GFC creduire(DMP__DRLDRL__GFC f, List_DMP__DRLDRL__GFC L, unsigned& m,
                           DMP__DRLDRL__GFC& q);
+/// Rebuilds only the cells in front of the replaced element, so branches share the cells behind
+/// it; triangular-set cells are never given back.
 List_DMP__DRLDRL__GFC insert(int k, DMP__DRLDRL__GFC p, List_DMP__DRLDRL__GFC T);
 List_DMP__DRLDRL__GFC minimalTriang(List_DMP__DRLDRL__GFC T);
 Boolean is_triang(List_DMP__DRLDRL__GFC T);
 int compute_degree(List_DMP__DRLDRL__GFC A, List_DMP__DRLDRL__GFC B);
 int graph_display(List_DMP__DRLDRL__GFC A, List_DMP__DRLDRL__GFC B, int n, const char* kind);
+/// The memo of components shown under -radical keeps a copy of each: a hash match counts only when
+/// the components are equal (the hashes are 24-bit).
 std::uint32_t deja_affiche(List_DMP__DRLDRL__GFC C, std::uint32_t seed);
 void display_component(List_DMP__DRLDRL__GFC C, List_DMP__DRLDRL__GFC extra, const char* name);
 List_List_DMP__DRLDRL__GFC display_components(List_List_DMP__DRLDRL__GFC L,

@@ -1,11 +1,8 @@
 // The fixed names of the NORMAL package in both builds (integer build over DMP__BigDexp__VGF,
-// multipliers as VGF; prime-field build over DMP__DRLDRL__GFC, multipliers as unsigned values),
-// declared literally: one-line forwarders to normal_form.h, defined once in normal_names.inc and
-// compiled per build (normal_int.cpp, normal_modp.cpp). Names spelt alike in both builds are
-// overloads on the family types; the four Wz_ set-up names are exported C entry points (listed in
-// engine/module.map and tests/data/exported_symbols.txt). The plain forms answer the multiplier
-// 1; memo_normalForm and list_normalForm use the monic step in both builds. fast_reduction,
-// fast_exquo, toP and X are rewriting routines of the shape-lemma code.
+// multipliers as VGF; prime-field build over DMP__DRLDRL__GFC, multipliers as unsigned values):
+// one-line forwarders to normal_form.h, defined once in normal_names.inc. Names spelt alike are
+// overloads on the family types. The plain forms answer the multiplier 1; memo_normalForm and
+// list_normalForm use the monic step in both builds.
 #pragma once
 
 #include "families/dmp_bigdexp_vgf.h"
@@ -68,6 +65,8 @@ void init_NORMAL__DMP__DRLDRL__GFC();
 void inter_info_NORMAL__DMP__DRLDRL__GFC();
 extern qov::fam::StatusHandler NORMAL__DMP__DRLDRL__GFC_handler;
 
+// The four Wz_ set-up names are exported C entry points (listed in engine/module.map and
+// tests/data/exported_symbols.txt).
 extern "C" {
 /// Forwarders to set_NORMAL__DMP__BigDexp__VGF and init_NORMAL__DMP__BigDexp__VGF.
 QOV_EXPORT void Wz_int_set_Normal(unsigned n, unsigned b, unsigned c);

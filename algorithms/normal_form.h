@@ -1,9 +1,8 @@
 // The NORMAL package over the family traits F, written once for both builds: plain normal forms
 // (the SUGAR package's head and tail reductions behind bare header nodes), the Horner form in the
 // last variable, the fraction-free reductions with multiplier and quotient, the exact quotient,
-// the residue-heap bracket of the integer build and the rewriting routines of the shape-lemma
-// code. Outside a call polynomials carry no header; the reducer lists are kept as they came. The
-// builds differ only through FrontBuild<F>.
+// the integer build's residue-heap bracket and the shape-lemma code's rewriting routines. Outside
+// a call polynomials carry no header; the reducer lists are kept as they came.
 #pragma once
 
 #include "algorithms/sugar_reduce.h"
@@ -23,7 +22,7 @@ template <class F> using List = typename F::List;
 template <class F> using Coef = typename F::Coef::Value;
 template <class F> using Terms = qov::fam::TermPool<F>;
 
-/// What tells the builds apart above the family.
+/// What tells the builds apart above the family: the builds differ only through it.
 template <class F> struct FrontBuild;
 template <> struct FrontBuild<qov::fam::BigDexpVgf> {
   /// The plain normal form divides by each reducer's leading coefficient, residue by residue.
@@ -298,7 +297,8 @@ template <class F>
 }
 
 /// p (consumed) with its leading run in x0^a, a the exponent of x0 in lm(R), replaced by the run
-/// without x0^a times the tail of R (kept); p unchanged when it has no such run.
+/// without x0^a times the tail of R (kept); p unchanged when it has no such run.  This,
+/// fast_exquo, toP and X are rewriting routines of the shape-lemma code.
 template <class F> [[nodiscard]] Poly<F> fast_reduction(Poly<F> p, Poly<F> R) {
   if (!p || !R)
     return p;

@@ -1,43 +1,32 @@
 // The ORDERING package of the integer build: the change of ordering of a zero-dimensional
-// degree-reverse-lexicographic basis over residue vectors to a lexicographic basis in shape
-// position (the matrix of multiplication by the main variable on the normal set, the sparse FGLM
-// once per working prime, the assembly across the primes), the degree-to-lex FGLM without shape
-// position (degree_to_lex.inc), the staircase listing, the text export of the matrix, the
-// zero-dimension tests and the package set-up. The basis, the normal set and the lexicographic
-// builders are the unit's own state (ordering.cpp, which includes degree_to_lex.inc so that both
-// share it); the normal set is the families' enumeration over lists without heads, and the
-// previous call's goes back to the pool at the next call.
-//
-// Every computing entry first checks that each variable has a pure power among the leading
-// monomials (or that one is 1): otherwise it is fatal ("The basis is not zero-dimensional: no
-// leading monomial is a power of x%u", the variable counted from 0); callers that must not end ask
-// zero_dim_ORDERING__... first.
-//
-// Primes: the shape-position change of ordering runs the sparse FGLM for each of the first K
-// working primes (K = want_set_vectorize, 1 when negative, at most size_of_vectors) and assembles
-// the polynomials after the last; a term is present when its residue is non-zero modulo some prime,
-// 0 at the others. A prime at which the sparse FGLM gives up, or whose result degrees differ from
-// the first prime's, is a bad prime: "Change of ordering failed modulo %u (a bad prime, or no shape
-// position)" on the error stream, a null answer, and last_outcome() says which prime. A main
-// variable other than the last gives the minimal polynomial alone (in x_main): with the
-// coordinates it is fatal, and so is a main variable beyond the last. A product whose normal form
-// is zero (the main variable a zero divisor) is a row of zeros.
-//
-// The degree-to-lex FGLM works on all the working primes at once: a pivot that vanishes modulo
-// one prime only is the inverse's fatal error. It gives back the normal set, its blocks and every
-// intermediate normal form; the residue heap keeps the matrix's values, which callers release
-// with marks.
+// degrevlex basis over residue vectors to a lexicographic basis (in shape position through the
+// sparse FGLM per working prime; without it by FGLM I, degree_to_lex.inc), the staircase, the
+// matrix export, the zero-dimension tests and the set-up. Not re-entrant: the basis, the normal
+// set and the builders are the unit's own state (ordering.cpp, with degree_to_lex.inc).
 #pragma once
 
 #include "families/dmp_bigdexp_vgf.h"
 #include "families/dmp_biglexp_vgf.h"
 
-/// The change of ordering of G (made monic in place): main < 0 is the last variable;
+/// The change of ordering of G (made monic in place) in shape position: the sparse FGLM for each
+/// of the first K working primes (K = want_set_vectorize, 1 when negative, at most
+/// size_of_vectors), the polynomials assembled after the last; a term is present when its residue
+/// is non-zero modulo some prime, 0 at the others. A product whose normal form is zero (the main
+/// variable a zero divisor) is a row of zeros. A prime at which the sparse FGLM gives up, or
+/// whose result degrees differ from the first prime's, is a bad prime: "Change of ordering failed
+/// modulo %u (a bad prime, or no shape position)" on the error stream, a null answer, and
+/// qov::ordering::last_outcome() says which prime. main < 0 is the last variable; a main variable
+/// other than the last gives the minimal polynomial alone (in x_main): with the coordinates it is
+/// fatal, and so is a main variable beyond the last;
 /// all_coordinates 0 gives the minimal polynomial of the main variable alone, else the last
 /// variable's minimal polynomial first, then x_k + g_k(x_(n-1)) for every standard variable x_k,
 /// k from n - 2 down to 0; store 0 prints the first prime's results and answers null; bound is
 /// the degree bound of the minimal-polynomial-only mode. A basis holding a constant answers the
-/// list {1}; a prime at which no shape basis comes out answers null (see qov::ordering).
+/// list {1}. Like every computing entry of the package, it first checks that each variable has a
+/// pure power among the leading monomials (or that one is 1), else it is fatal ("The basis is
+/// not zero-dimensional: no leading monomial is a power of x%u", the variable counted from 0);
+/// callers that must not end ask zero_dim_ORDERING__... first. The normal set is the families'
+/// enumeration over lists without heads; the previous call's goes back to the pool at the next.
 List_DMP__BigLexp__VGF compute_C_Mult_by_xi__BigDexp__VGF(List_DMP__BigDexp__VGF G, int main,
                                                           Boolean all_coordinates, Boolean store,
                                                           int bound);
@@ -54,7 +43,9 @@ void generate_Mult_by_xn__BigDexp__VGF(List_DMP__BigDexp__VGF G);
 /// reverse order of their discovery (the minimal polynomial of the last variable last); null for
 /// an empty G, the list {1} for a basis holding a constant; a basis in one variable is its own
 /// minimal polynomial. A basis that is not zero-dimensional is fatal (zero_dim_ORDERING__...
-/// tells first).
+/// tells first). A pivot that vanishes modulo one prime only is the inverse's fatal error. It
+/// gives back the normal set, its blocks and every intermediate normal form; the residue heap
+/// keeps the matrix's values, which callers release with marks.
 List_DMP__BigLexp__VGF
 degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(List_DMP__BigDexp__VGF G);
 /// The minimal polynomial of the last variable alone (the first element FGLM I finds), or null.

@@ -1,14 +1,8 @@
 // The fixed names of the shape-lemma forms, divided differences, linear helpers and built-in test
 // problems in both builds (integer build over DMP__BigDexp__VGF, multipliers as VGF; prime-field
-// build over DMP__DRLDRL__GFC, multipliers as unsigned values), declared literally: one-line
-// forwarders to shape_forms.h and test_problems.h, defined once in shape_names.inc and compiled
-// per build (shape_int.cpp, shape_modp.cpp). Names spelt alike in both builds are overloads on the
-// family types; those with one signature in both builds live in each build's namespace.
-//
-// GSL_unform takes the inversion modulo [f] as a parameter: the prime-field build passes the
-// decomposition's inverse_decomp_step1_DMP__DRLDRL__GFC; the integer build has no decomposition,
-// so its inverse_decomp_step1_DMP__BigDexp__VGF, and with it its GSL_unform, is fatal ("... not
-// done").
+// build over DMP__DRLDRL__GFC, multipliers as unsigned values): one-line forwarders to
+// shape_forms.h and test_problems.h, defined once in shape_names.inc. Names spelt alike are
+// overloads on the family types; those with one signature live in each build's namespace.
 #pragma once
 
 #include "families/dmp_bigdexp_vgf.h"
@@ -21,6 +15,9 @@
 
 int GSL_form(List_DMP__BigDexp__VGF* l);
 List_DMP__BigDexp__VGF GSL_form(List_DMP__BigDexp__VGF l);
+/// GSL_unform takes the inversion modulo [f] as a parameter: the integer build has no
+/// decomposition, so its inverse_decomp_step1_DMP__BigDexp__VGF, and with it this GSL_unform, is
+/// fatal ("... not done").
 List_DMP__BigDexp__VGF GSL_unform(List_DMP__BigDexp__VGF l);
 /// The integer build has no inversion modulo a triangular set: always fatal.
 [[noreturn]] DMP__BigDexp__VGF inverse_decomp_step1_DMP__BigDexp__VGF(DMP__BigDexp__VGF p,
@@ -51,6 +48,7 @@ DMP__BigDexp__VGF type3(std::uint32_t n, Boolean symmetrise);
 int GSL_form(List_DMP__DRLDRL__GFC* l);
 List_DMP__DRLDRL__GFC GSL_form(List_DMP__DRLDRL__GFC l);
 /// Over the decomposition's inversion modulo a triangular set.
+/// Inverts modulo [f] with the decomposition's inverse_decomp_step1_DMP__DRLDRL__GFC.
 List_DMP__DRLDRL__GFC GSL_unform(List_DMP__DRLDRL__GFC l);
 DMP__DRLDRL__GFC multZ(DMP__DRLDRL__GFC P, DMP__DRLDRL__GFC R, DMP__DRLDRL__GFC N,
                        List_DMP__DRLDRL__GFC L, unsigned int& m);

@@ -1,42 +1,8 @@
-// Sparse FGLM modulo one prime: from the matrix of multiplication by the last variable on a
-// normal set, the minimal polynomial of that variable and, in shape position, every other
-// variable as a polynomial in it (Krylov sequence, Berlekamp-Massey by the extended Euclidean
-// algorithm, Hankel solves by truncated products). Plain arrays of 32-bit residues only.
-// One unit state, not re-entrant; each w_fglm call restarts it, the random state included.
-//
-// `w_fglm` (plain C name, not exported from the module) takes, modulo one prime p < 2^32, the
-// matrix M of multiplication by the last variable on a normal set of D monomials (copy pairs
-// `w_sparse`, dense rows `w_nosp` with their residues in `w_cfs`, rows of S = 4 floor(D/4) + 4
-// residues on 16-byte boundaries) and computes the minimal polynomial of that variable and, in
-// shape position, every standard variable as a polynomial in it. Steps: a Krylov sequence of 2D
-// products from a random vector (the unit's own `random()` state, seeded 1 at every call and left
-// current afterwards), Berlekamp-Massey by the extended Euclidean algorithm (`egcd`, `quo2`), the
-// Hankel cofactors (`algo_AD`) and one structured solve per coordinate (`SOLVE`, `mul_tronquer`),
-// optionally the square-free part, and the trace check.
-//
-// Files: `fglm_entries.cpp` (the C names), `sparse_fglm.cpp` (the run, the printed form, the
-// clock), `fglm_matrix.cpp` (products by M, trace, sparsity), `fglm_poly.cpp` (polynomial
-// kernels). One unit state `qov::fglm::g_unit`, not re-entrant.
-//
-// Sums of products are formed in 64-bit halves or the 128-bit type and reduced once; above 2^31
-// with the division-free remainders of arith/modular.h, below with the plain ones of
-// arith/prime_field.h (`Zp`).
-//
-// A run that gives up (singular Hankel system: "Cas pas encore fait ! [msg 2]", or a missing
-// inverse: "Le facteur 0 -> p a ete trouve !") leaves the result degree table and every slot as
-// they were: a caller that sets the degrees to -1 first sees the failure.
-//
-// Exits: a version other than 1 (status 3) and a failed trace check ("Bug in implement !",
-// status 2) go through `qov::rt::exit_process`.
-//
-// The sparsity line goes to `Qov_stderr` (the prime-field engine's error stream, set by its
-// `init_urgent`; `runtime/engine_streams.h`), or through `Stderr` while that is null.
-//
-// Minimal-polynomial-only mode keeps the factor x^k when 0 is a root: the polynomial has degree
-// max(deg t, 1 + deg rho) for the cofactor t and the remainder rho of the Euclidean steps.
-//
-// Arrays sized by D are taken from the heap for the call; the kernels' work arrays grow on demand
-// and are kept, so the kernels never allocate.
+// Sparse FGLM modulo one prime p < 2^32 (w_fglm): from the matrix of multiplication by the last
+// variable on a normal set, the minimal polynomial of that variable and, in shape position, every
+// other variable as a polynomial in it; plain arrays of 32-bit residues only. One unit state
+// (qov::fglm::g_unit), not re-entrant: each call restarts it, the random state included. A version
+// other than 1 (status 3) and a failed trace check (status 2) end the process.
 #pragma once
 
 #include "arith/modular.h"
@@ -49,18 +15,29 @@
 
 extern "C" {
 
-/// One prime's change of ordering. d: the normal set's size; sparse: copy pairs (row, column),
+/// One prime's change of ordering (plain C name, not exported from the module). Steps: a Krylov
+/// sequence of 2d products from a random vector (the unit's own random() state, seeded 1 at every
+/// call and left current afterwards), Berlekamp-Massey by the extended Euclidean algorithm (egcd,
+/// quo2), the Hankel cofactors (algo_AD) and one structured solve per coordinate (SOLVE,
+/// mul_tronquer), optionally the square-free part, and the trace check. Arrays sized by d are
+/// taken from the heap for the call. d: the normal set's size; sparse: copy pairs (row, column),
 /// -1 ends; nosp: dense rows, 8-byte entries whose low 32 bits are the row, -1 ends; n: number
 /// of variables; positions[k]: the position of x_k in the normal set (negative: not a standard
 /// monomial), positions[n-1] the position that defines the scalar sequence (0, the monomial 1);
 /// cfs: the dense rows, S = 4 floor(d/4) + 4 residues each, 16-byte aligned, then the output
 /// slots (d residues each: the coordinates in increasing k, then the minimal polynomial);
-/// version must be 1; degrees: the result degree per variable, left as it was when the run gives
-/// up; prime: the modulus; print: the results as text on standard output instead of storing
-/// them; names: one per variable; sqfr: the square-free part of the minimal polynomial;
-/// minpoly_only: the minimal polynomial alone; bound: its degree bound when 0 < bound < d
-/// (minimal-polynomial-only mode). A version mismatch ends the process with status 3 and a
-/// failed trace check with status 2, through the runtime's exit point.
+/// version must be 1; degrees: the result degree per variable; prime: the modulus; verbose:
+/// progress lines (the sparsity line always goes to Qov_stderr, the prime-field engine's error
+/// stream set by its init_urgent, runtime/engine_streams.h, or through Stderr while that is null);
+/// print: the results as text on standard output instead of storing them; names: one per variable;
+/// sqfr: the square-free part of the minimal polynomial; minpoly_only: the minimal polynomial
+/// alone, keeping the factor x^k when 0 is a root (degree max(deg t, 1 + deg rho) for the cofactor
+/// t and the remainder rho of the Euclidean steps); bound: its degree bound when 0 < bound < d
+/// (minimal-polynomial-only mode). A run that gives up (singular Hankel system: "Cas pas encore
+/// fait ! [msg 2]", or a missing inverse: "Le facteur 0 -> p a ete trouve !") leaves degrees and
+/// every slot as they were: a caller that sets the degrees to -1 first sees the failure. A version
+/// mismatch ends the process with status 3 and a failed trace check ("Bug in implement !") with
+/// status 2, through qov::rt::exit_process.
 void w_fglm(int d, int* sparse, int* nosp, int n, int* positions, unsigned* cfs, int version,
             int* degrees, unsigned* prime, int verbose, int print, char** names, int sqfr,
             int minpoly_only, int bound);
@@ -73,6 +50,9 @@ int w_minpoly2(unsigned* prime, int d, int* sparse, int* nosp, unsigned* cfs, in
 int w_minpoly(void);
 }
 
+// The unit's code: fglm_entries.cpp (the C names), sparse_fglm.cpp (the run, the printed form,
+// the clock), fglm_matrix.cpp (products by M, trace, sparsity), fglm_poly.cpp (polynomial
+// kernels).
 namespace qov::fglm {
 
 using Residue = std::uint32_t;

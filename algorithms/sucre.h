@@ -1,9 +1,8 @@
 // The fixed names of the SUCRE and FGLM packages in both builds (integer build over
-// DMP__BigDexp__VGF, prime-field build over DMP__DRLDRL__GFC), declared literally: one-line
-// forwarders to sucre_front.h, defined once in sucre_names.inc and compiled per build
-// (sucre_int.cpp, sucre_modp.cpp). Names spelt alike in both builds are overloads on the family
-// types. The channel arguments are handed on to nothing: the Buchberger loop does not use them.
-// Set-up and initialisation go down the chain SUCRE, FGLM, NORMAL, SUGAR, family.
+// DMP__BigDexp__VGF, prime-field build over DMP__DRLDRL__GFC): one-line forwarders to
+// sucre_front.h, defined once in sucre_names.inc (sucre_int.cpp, sucre_modp.cpp). Names spelt
+// alike are overloads on the family types; the channel arguments are handed on to nothing. Set-up
+// and initialisation go down the chain SUCRE, FGLM, NORMAL, SUGAR, family.
 #pragma once
 
 #include "families/dmp_bigdexp_vgf.h"

@@ -1,9 +1,8 @@
 // The fixed names of the SUGAR package in both builds (integer build over DMP__BigDexp__VGF,
-// prime-field build over DMP__DRLDRL__GFC), declared literally: one-line forwarders to
-// sugar_loop.h, defined once in sugar_names.inc and compiled per build (sugar_int.cpp,
-// sugar_modp.cpp). Names spelt alike in both builds are overloads on the family types; the
-// package globals that are spelt alike (info_string, want_show_info) live in each build's
-// namespace, while aux_cpu (sugar_shared.cpp) is one float for both builds.
+// prime-field build over DMP__DRLDRL__GFC): one-line forwarders to sugar_loop.h, defined once in
+// sugar_names.inc and compiled per build (sugar_int.cpp, sugar_modp.cpp). Names spelt alike are
+// overloads on the family types; package globals spelt alike (info_string, want_show_info) live
+// in each build's namespace, while aux_cpu (sugar_shared.cpp) is one float for both builds.
 #pragma once
 
 #include "algorithms/scrit_bigdexp_vgf.h"

@@ -1,9 +1,8 @@
 // The replay history of a Buchberger run: with -savehist every processed pair's result goes to
-// "wz.Whistory" through gzip (stored as "wz.Whistory.gz"), MSG_WZ_NIL for zero or the
-// polynomial message; with -usehist the results are read back from "wz.Rhistory" in processing
-// order. Both files have fixed names in the working directory, so no outside text reaches a
-// path. The history is outside input: a file that cannot be opened, its end, or a message that
-// cannot be a result ends the replay and every later pair is computed.
+// "wz.Whistory" through gzip (stored as "wz.Whistory.gz"), MSG_WZ_NIL for zero or the polynomial
+// message; with -usehist they are read back from "wz.Rhistory" in processing order (fixed names
+// in the working directory: no outside text reaches a path). The history is outside input: a
+// file that cannot be opened, its end, or a bad message ends the replay; later pairs are computed.
 #pragma once
 
 #include "algorithms/sugar_state.h"

@@ -1,14 +1,8 @@
 // Buchberger's algorithm with the sugar strategy over the family traits F, written once: the
-// preparation of the inputs, the loop over the sorted pair list (selection windows, replay,
-// S-polynomial, reductions by the reducer list, traces, progress symbols, pair and basis
-// updates, staircase marks), the end of a run (timing, sort, restriction), the header-stripping
-// entries, the package set-up and its status report. Polynomials are headed (sugar in the
-// record) from the preparation to the result. The reducer list only grows during a run (older
-// reducers first), and what the result does not hold goes back to the pools at its end.
-//
-// Every check of want_interupt runs the server's safe point first (interrupted(), through
-// qov::rt::interrupt_requested). An interrupted reduction's polynomial is taken as it is and not
-// recorded in the history; the loop ends at its next check.
+// preparation, the loop over the sorted pair list, the end of a run, the header-stripping
+// entries, the set-up and its status report. Polynomials are headed (sugar in the record) from the
+// preparation to the result; the reducer list only grows during a run, and what the result does
+// not hold goes back to the pools at its end. Every want_interupt check runs the safe point first.
 #pragma once
 
 #include "algorithms/sugar_history.h"
@@ -108,8 +102,11 @@ template <class F> [[nodiscard]] ListOf<F>* restrict_basis(ListOf<F>* G) {
 
 /// One run of the loop: its working data (the basis G, the pair list D, the reducer list, the
 /// staircase table, the counters of the traces) and its three parts, each in the numbered order
-/// of its steps: the preparation of the inputs, the loop over the pairs (selection, the result
-/// of a pair, a zero or constant result, a new basis element and the staircase) and the end.
+/// of its steps: the preparation of the inputs, the loop over the pairs (selection windows,
+/// replay, S-polynomial, reductions by the reducer list (older reducers first), traces, progress
+/// symbols, pair and basis updates, staircase marks) and the end (timing, sort, restriction). An
+/// interrupted reduction's polynomial (interrupted(), through qov::rt::interrupt_requested) is
+/// taken as it is and not recorded in the history; the loop ends at its next check.
 template <class F> class LoopRun {
 public:
   LoopRun(int trace_reduced, int trace_info)

@@ -1,13 +1,8 @@
 // Critical pairs of the sugar strategy, written once over the family traits F (BigDexpVgf for the
 // integer build, DrldrlGfc for the prime-field build): the pair record with its lcm in the
-// family's exponent layout, its pool (the families' Pool through a PoolSpec), the pair order, the
-// criteria and the updates of the pair list and the basis list. Polynomials here are header-led:
-// a sentinel head whose record holds the sugar, then the terms; lm(h) is h->next's exponent.
-//
-// A pair's sugar is max(s_i + deg(L/m_i), s_j + deg(L/m_j)) for the lcm L of the leading
-// monomials m_i, m_j, in 32-bit arithmetic, or deg L under "-no-sugar". The fixed names of the
-// pool and of make_SCrit come from families/pool_names.def and scrit_names.def, expanded per
-// build in scrit_bigdexp_vgf.* and scrit_drldrl_gfc.*.
+// family's exponent layout, its pool, the pair order, the criteria and the updates of the pair
+// list and the basis list. Polynomials here are header-led: a sentinel head whose record holds
+// the sugar, then the terms; lm(h) is h->next's exponent.
 #pragma once
 
 #include "domains/big_dexp.h"
@@ -101,7 +96,9 @@ template <class F> struct PairsState {
 };
 template <class F> inline constinit PairsState<F> pairs_state{};
 
-/// The pool's "family" for the generic Pool: its one element kind is the pair record.
+/// The pool's "family" for the generic Pool (through a PoolSpec): its one element kind is the
+/// pair record. The fixed names of the pool and of make_SCrit come from families/pool_names.def
+/// and scrit_names.def, expanded per build in scrit_bigdexp_vgf.* and scrit_drldrl_gfc.*.
 template <class F> struct PairPool {
   using Family = F;
   using Node = Pair<F>;
@@ -155,8 +152,10 @@ template <class F> [[nodiscard]] inline Sugar sugar_of(const typename F::Node* h
 template <class F> struct Monomial { ExpWord w[PairExp<F>::kMaxWords]; };
 
 /// The record of the pair (p_i, p_j), p_j's sugar s_j (not yet in its record); the record's link
-/// is left as the pool set it. The lcm must stay within the exponents' limit: beyond it the
-/// word-wise tests of the pairs and kernels are wrong, so the run ends.
+/// is left as the pool set it. The pair's sugar is max(s_i + deg(L/m_i), s_j + deg(L/m_j)) for
+/// the lcm L of the leading monomials m_i, m_j, in 32-bit arithmetic, or deg L under "-no-sugar".
+/// The lcm must stay within the exponents' limit: beyond it the word-wise tests of the pairs and
+/// kernels are wrong, so the run ends.
 template <class F> [[nodiscard]] Pair<F>* make_SCrit(Poly<F> p_i, Poly<F> p_j, Sugar s_j) {
   using X = PairExp<F>;
   Pair<F>* c = Pairs<F>::take();

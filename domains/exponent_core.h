@@ -1,14 +1,8 @@
 // Lane codec, whole-word kernels and variable-wise algorithms shared by the three packed
-// exponent types (BigDexp, BigLexp, DRLDRL), the algorithms written once over a layout struct
-// per type (DexpLayout, LexpLayout, DrlLayout). Each type has one global domain (variable count
-// and word counts) that every family reads. A monomial is an array of host-order 64-bit words
-// cut into unsigned lanes of 16 or 8 bits; logical position p sits in array slot
-// 4*(p/4) + 3 - p%4, so position 4k of a group of four lanes is the group's most significant lane.
-//
-// Invariants: padding lanes are 0 and each degree lane is the sum of its block's exponents.
-// Kernels never check limits: callers keep every lane below the type's bound (2^15 or 2^7),
-// which is what makes the borrow tests exact. The tests compare the kernels with the plain
-// reference in tests/support/exponent_reference.h.
+// exponent types (BigDexp, BigLexp, DRLDRL), written once over a layout struct per type
+// (DexpLayout, LexpLayout, DrlLayout). Invariants: padding lanes are 0 and each degree lane is the
+// sum of its block's exponents. Kernels never check limits: callers keep every lane below the
+// type's bound (2^15 or 2^7), which is what makes the borrow tests exact.
 #pragma once
 
 #include <bit>
@@ -16,9 +10,14 @@
 
 namespace qov::wz {
 
-/// One word of a packed monomial, host order.
+/// One word of a packed monomial, host order. A monomial is an array of them cut into unsigned
+/// lanes of 16 or 8 bits; each type has one global domain (variable count and word counts) that
+/// every family reads. The tests compare the kernels with the plain reference in
+/// tests/support/exponent_reference.h.
 using ExpWord = std::uint64_t;
-/// Logical lane position inside a monomial (0 = most significant lane of the first group).
+/// Logical lane position inside a monomial (0 = most significant lane of the first group):
+/// position p sits in array slot 4*(p/4) + 3 - p%4, so position 4k of a group of four lanes is
+/// the group's most significant lane.
 using LanePos = std::uint32_t;
 /// Variable index, 0-based.
 using VarIndex = std::uint32_t;

@@ -1,10 +1,8 @@
 // Variable names, printed forms and channel forms of the three exponent types, written once in
-// exponent_forms_core.h over a traits struct per type (domains/*_forms.cpp). Names come from
-// global_List_variables while it is set, else from the type's Liste_variables_ table, else are
-// generated (a, b, ... for at most nine variables, else x1, x2, ...); a name is never null: a
-// missing one prints as "?". "?" and "@" are placeholders: the variable lists leave them out,
-// monomials print them. Text goes to the log stream through Output unless a printer or Stderr is
-// named.
+// exponent_forms_core.h over a traits struct per type (domains/*_forms.cpp). A name is never
+// null: a missing one prints as "?". "?" and "@" are placeholders: the variable lists leave them
+// out, monomials print them. Text goes to the log stream through Output unless a printer or
+// Stderr is named.
 #pragma once
 
 #include "domains/exponent_core.h"
@@ -14,7 +12,9 @@
 
 class BUS;
 
-// BigDexp: the model the other two types follow.
+// BigDexp: the model the other two types follow. Names come from global_List_variables while it
+// is set, else from the type's Liste_variables_ table, else are generated (a, b, ... for at most
+// nine variables, else x1, x2, ...).
 /// h plus the string hash of every variable's name, in unsigned 32-bit arithmetic, then modulo
 /// 16777213.
 [[nodiscard]] std::uint32_t Hash_domain_BigDexp(std::uint32_t h);

@@ -1,10 +1,8 @@
 // Prime-field coefficients of the prime-field build (GFC): residues modulo the one process-wide
-// prime MAGIC (below 65535), stored inline in the terms. Inverses come from inv_tab_GFC, rebuilt
-// by set_module_GFC whenever the prime changes; residues made under one prime are meaningless
-// under the next.
-//
-// `gfc.h`: `GFC`, residues modulo the prime `MAGIC` (< 65535; non-primes refused), inverse
-// table `inv_tab_GFC`; `init_GFC` makes a private random() state current process-wide.
+// prime MAGIC (below 65535; non-primes refused), stored inline in the terms. Inverses come from
+// inv_tab_GFC, rebuilt by set_module_GFC whenever the prime changes; residues made under one
+// prime are meaningless under the next. init_GFC makes a private random() state current
+// process-wide.
 #pragma once
 
 #include "arith/prime_field.h"

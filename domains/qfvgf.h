@@ -1,9 +1,8 @@
 // Dense vectors and matrices over residue vectors, for the change of ordering of the integer
 // build: the matrix-vector product and the Gauss-Jordan update that keeps the transformation
-// matrix M mapping the accepted vectors w_0, w_1, ... to the unit vectors e_0, e_1, ...
-// Entries are VGF handles; every computed entry is a new value in the residue-vector heap (an
-// update step takes its new row and one inverse), so the callers release the temporaries with
-// heap marks, never one by one.
+// matrix M mapping the accepted vectors w_0, w_1, ... to the unit vectors e_0, e_1, ... Every
+// computed entry is a new VGF in the residue-vector heap (an update step takes its new row and one
+// inverse), so the callers release the temporaries with heap marks, never one by one.
 #pragma once
 
 #include "domains/vgf.h"

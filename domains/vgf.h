@@ -1,13 +1,8 @@
 // Residue-vector coefficients of the integer build (VGF): an integer held as its residues modulo
-// the working primes VGF::_prime, every operation done residue by residue. A VGF is a handle to
-// size_of_vectors residues in the heap of vgf_heap.h; copying it shares the residues. Every
-// working prime lies in [2^31, 2^32), where one subtraction reduces any 32-bit word or machine
-// integer; residue i always lies in 0 .. p_i - 1. The residue arithmetic is arith/prime_field.h's.
-//
-// `vgf.h`: `VGF`, a handle to `size_of_vectors` residues, one per prime of `VGF::_prime`
-// (all in [2^31, 2^32), refused otherwise); residue-wise arithmetic, `String_to_VGF`, text and
-// channel forms; residues read from outside are reduced below their prime. `default_primes32.h`:
-// the committed table of the 20,000 largest primes below 2^32, checked by a sieve in the tests.
+// the working primes VGF::_prime (all in [2^31, 2^32), refused otherwise), every operation done
+// residue by residue with arith/prime_field.h. Residue i always lies in 0 .. p_i - 1; residues
+// read from outside are reduced below their prime. The committed table of the 20,000 largest
+// primes below 2^32 is default_primes32.h, checked by a sieve in the tests.
 #pragma once
 
 #include "arith/prime_field.h"
@@ -24,8 +19,9 @@ class BUS;
 /// Number of residues (working primes) of every new value; 1 at load.
 extern uint32_t size_of_vectors;
 
-/// Handle to size_of_vectors residues in the heap. No destructor: values die when the heap is
-/// released to an earlier mark.
+/// Handle to size_of_vectors residues in the heap of vgf_heap.h; copying it shares the residues.
+/// No destructor: values die when the heap is released to an earlier mark. A working prime lies
+/// where one subtraction reduces any 32-bit word or machine integer.
 class VGF {
 public:
   uint32_t* v = nullptr;

@@ -1,12 +1,8 @@
 // The residue-vector heap of the integer build: a bump allocator over 1,000,000-byte blocks taken
-// through Wz_int_Wz_malloc and never given back. Memory is released only by restoring a saved
-// mark (Garbage_State). The working primes are a vector in the heap too: restoring a mark taken
-// before they were installed releases them, so such a restore must install primes again before
-// any residue work (the library bridge's request mark does). Survivors are then slid down to the
-// top by compacteur_glissant, which orders them by heap position (block slot, offset), so no copy
-// ever lands above its source. A second zone, a heap of its own with its own block table,
-// receives the values that compacteur_glissant_zone2 copies out of the heap (the families'
-// glisser2_).
+// through Wz_int_Wz_malloc and never given back; memory is released only by restoring a saved
+// mark (Garbage_State). The working primes are a vector in the heap too: a restore to a mark taken
+// before they were installed must install primes again before any residue work (the library
+// bridge's request mark does).
 #pragma once
 
 #include <cstddef>
@@ -84,7 +80,8 @@ void restore_State(Garbage_State& state);
 
 /// A new vector at the heap top holding v's residues; v is pointed at it.
 void copy_fast_VGF(VGF& v);
-/// Slides the vectors of n handles down to the heap top, in heap order, after a restore. A
+/// Slides the vectors of n handles down to the heap top, in heap order (block slot, offset), after
+/// a restore, so no copy ever lands above its source. A
 /// vector below the top (or outside the heap) stays where it is; several handles to one vector
 /// share its one copy. The flag is not used.
 void compacteur_glissant(int n, VGF** handles, Boolean flag);
@@ -103,8 +100,8 @@ extern Garbage_State second_zone;
 [[nodiscard]] void* alloc_Implement_VGF_2(uint32_t n);
 /// A new vector in the second zone holding v's residues; v is pointed at it.
 void copy2_fast_VGF(VGF& v);
-/// Copies the vectors of n handles into the second zone; several handles to one vector share
-/// its one copy. The heap is left as it is.
+/// Copies the vectors of n handles into the second zone (the families' glisser2_); several
+/// handles to one vector share its one copy. The heap is left as it is.
 void compacteur_glissant_zone2(int n, VGF** handles);
 /// Everything in the second zone is dead; its blocks are reused in order.
 void reset_zone2();

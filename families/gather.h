@@ -1,10 +1,7 @@
 // Coefficient gathering for the sliding compaction of the residue heap (residue-vector families
 // only): the addresses of every coefficient handle of some polynomials (and of a few loose values
 // of the caller) collected in a buffer made per call, then handed to compacteur_glissant, which
-// re-copies the values and rewrites the handles. A gathering that reaches the buffer's capacity
-// is an overflow: reported, then tried again with twice the capacity (the family's MAX_COEF_
-// keeps its value). glisser2_ hands its buffer to compacteur_glissant_zone2 instead, which copies
-// into the second zone.
+// re-copies the values and rewrites the handles.
 #pragma once
 
 #include "domains/vgf.h"
@@ -56,8 +53,8 @@ inline std::string overflow_text(const char* tmpl, const char* family) {
 using Compactor = void (*)(int, VGF**, Boolean);
 
 /// One gathering: gather(buffer) adds the handles (stopping once add fails); then the
-/// compaction, or on overflow the report and a retry with twice the capacity (fatal when
-/// `fatal`).
+/// compaction, or on overflow (the buffer's capacity reached) the report and a retry with twice
+/// the capacity, the family's MAX_COEF_ keeping its value (fatal when `fatal`).
 template <class I, class Gather>
 void glisser(const char* tmpl, bool fatal, Boolean verif, Gather gather,
              Compactor compact = compacteur_glissant) {
@@ -105,7 +102,7 @@ template <class I> void glisser_poly(typename I::Node* p, Boolean verif) {
              [&](HandleBuffer& buf) { return buf.add_chain(p); });
 }
 
-/// Into the second zone.
+/// Into the second zone: the buffer goes to compacteur_glissant_zone2, which copies there.
 template <class I> void glisser2(typename I::Node* p) {
   glisser<I>(
       "Trop d'entiers a glisser dans glisser2_@(@ p) !\n", false, 1,

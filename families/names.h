@@ -1,18 +1,8 @@
 // Spelling of a family's fixed names from its suffix token (QOV_FAMILY, e.g. DMP__BigDexp__VGF)
-// and its traits (QOV_I), for the name lists expanded once per family. family_names.def lists
-// every fixed name once and includes the lists of the text forms and the staircase
-// (text_names.def), the arithmetic (arith_names.def), the kernel (reduce_names.def), the channel,
-// host-array, Lisp and gathering names (io_names.def) and those of symmetry.h, analysis.h and
-// samples.h (symmetry_names.def). A family's header (dmp_*.h) defines QOV_FAMILY, QOV_I and
-// QOV_COEF (VGF or GFC) and includes family_declare.inc; its source includes family_define.inc,
-// which makes each entry a one-line forwarder; tests/support/families.h expands the same lists
-// into FamilyNames<I>. fixed_names.txt indexes every pasted name to its entry.
-//
-// From a name to the code, for example add_DMP__BigLexp__VGF_dd: its entry in arith_names.def is
-// QOV_FN(add_dd, QOV_P, add_, _dd, (QOV_P p, QOV_P q), ::qov::fam::add_dd<QOV_I>(p, q));
-// dmp_biglexp_vgf.cpp expands it into a forwarder to qov::fam::add_dd<BigLexpVgf> (merge.h).
-// Names without a family suffix (redPo, Preparation, the operators) are overloads told apart by
-// the family's own node and list types.
+// and its traits (QOV_I), for the name lists expanded once per family: family_names.def lists
+// every fixed name once, a family's header (dmp_*.h) expands it into declarations
+// (family_declare.inc) and its source into one-line forwarders (family_define.inc).
+// fixed_names.txt indexes every pasted name to its entry.
 #pragma once
 
 #include "families/io_traits.h"
@@ -23,6 +13,16 @@
 #define QOV_PASTE3_(a, b, c) a##b##c
 #define QOV_PASTE3(a, b, c) QOV_PASTE3_(a, b, c)
 /// prefix, family suffix, postfix: QOV_NAME(kill_all_List_, ) is kill_all_List_DMP__BigDexp__VGF.
+/// family_names.def includes the lists of the text forms and the staircase (text_names.def), the
+/// arithmetic (arith_names.def), the kernel (reduce_names.def), the channel, host-array, Lisp and
+/// gathering names (io_names.def) and those of symmetry.h, analysis.h and samples.h
+/// (symmetry_names.def). A family's header defines QOV_FAMILY, QOV_I and QOV_COEF (VGF or GFC)
+/// before family_declare.inc; tests/support/families.h expands the same lists into
+/// FamilyNames<I>. From a name to the code, for example add_DMP__BigLexp__VGF_dd: its entry in
+/// arith_names.def is QOV_FN(add_dd, QOV_P, add_, _dd, (QOV_P p, QOV_P q),
+/// ::qov::fam::add_dd<QOV_I>(p, q)); dmp_biglexp_vgf.cpp expands it into a forwarder to
+/// qov::fam::add_dd<BigLexpVgf> (merge.h). Names without a family suffix (redPo, Preparation, the
+/// operators) are overloads told apart by the family's own node and list types.
 #define QOV_NAME(pre, post) QOV_PASTE3(pre, QOV_FAMILY, post)
 
 // The family's handle types, as the name lists write them.

@@ -1,9 +1,8 @@
-// Memory behind the families' pools. Blocks stay reachable for good (nothing is given back).
-// Pool-debug mode (QOV_POOL_DEBUG, on in the sanitizer build): every node, cell and record is a
-// separate allocation tagged with its pool and size, poisoned when taken and freed when given
-// back, so that the sanitizers see real lifetimes. Pools then ignore their blocks, their zones
-// and the chaining of fresh elements; a give-back to the wrong pool or of another size is a
-// fatal error naming the pool.
+// Memory behind the families' pools. Blocks stay reachable for good (nothing is given back). In
+// pool-debug mode (QOV_POOL_DEBUG, the sanitizer build) every node, cell and record is a separate
+// allocation tagged with its pool and size, poisoned when taken and freed when given back; pools
+// then ignore their blocks, zones and fresh-element chaining, and a give-back to the wrong pool
+// or of another size is a fatal error naming the pool.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,8 @@
 // The reduction kernel, written once over the family's traits I: the one-pass merge behind every
 // reduction step, a·rest(p) + b·x^e·rest(q) with the product exponents compared word by word on
-// the fly (I::Exp::compare_product) and written only for terms that enter the result, p's nodes
-// reused in place and new nodes only for terms that come from q; the one-step reductions on it,
-// the top-reductions by a list, the exact quotient, the gcd by remainders and the proportional
-// tail check. The quotient monomial of a step lives in a frame buffer of I::Exp::kFrameWords
-// words, enough for every monomial the domains accept.
+// the fly (I::Exp::compare_product) and written only for terms that enter the result; the
+// one-step reductions on it, the top-reductions by a list, the exact quotient, the gcd by
+// remainders and the proportional tail check.
 #pragma once
 
 #include "families/arith.h"
@@ -15,7 +13,8 @@
 
 namespace qov::fam {
 
-/// A quotient monomial x^e of a reduction step, held in the caller's frame.
+/// A quotient monomial x^e of a reduction step, held in the caller's frame: I::Exp::kFrameWords
+/// words, enough for every monomial the domains accept.
 template <class I> struct StepMonomial {
   ExpWord words[I::Exp::kFrameWords];
   /// x^e := lm(f) / lm(g), lm(g) dividing lm(f).
@@ -36,7 +35,8 @@ public:
 inline constexpr const char* kMonicLabel = "Fast reduction monic case";
 inline constexpr const char* kFusedLabel = "Reduction rapide";
 
-/// a·rest(p) + b·x^e·rest(q): p consumed (its head node goes back to the pool), q kept. Scaled
+/// a·rest(p) + b·x^e·rest(q): p consumed (its head node goes back to the pool; its nodes reused in
+/// place, new nodes only for terms that come from q), q kept. Scaled
 /// false takes a as one: p's terms enter as they are and its tail is linked whole. Terms whose
 /// coefficient vanishes in every residue go back to the pool (with residue vectors a product of
 /// two non-zero coefficients can vanish), so the result has no zero term. The caller makes the

@@ -1,16 +1,8 @@
 // The staircase of a basis and what is read from it, written once over the family's traits I:
-// the standard monomials under the leading monomials of old_base (enumerated variable by
-// variable), the staircase lists, the zero-dimension tests and the number of solutions (counted
-// by slices, without listing the monomials), the univariate test, the common monomial factor and
-// the debugging stop permut_fast_.
-//
-// The enumeration ends only when every counted variable has a pure power among the leading
-// monomials (or some leading monomial's counted part is 1). A peer can hand the server any
-// basis, so each entry that enumerates checks that first and refuses any other with the error
-// line "Not a zero-dimensional basis in ..." and a zero answer (all bits set for a count),
-// instead of enumerating for ever. Zero polynomials of a basis have no leading term and are
-// skipped. The residue-vector families have one block: their escalier_block1_ takes all the
-// variables as the first block.
+// the standard monomials under the leading monomials of old_base, the staircase lists, the
+// zero-dimension tests, the number of solutions (counted by slices), the univariate test, the
+// common monomial factor and the debugging stop permut_fast_. Every entry that enumerates first
+// refuses a basis that is not zero-dimensional (a peer can hand the server any), never loops.
 #pragma once
 
 #include "families/package.h"
@@ -79,8 +71,10 @@ template <class I>
   return missing == 0 ? PurePowers::Complete : PurePowers::Missing;
 }
 
-/// False, with the error line naming operation, when the basis has no pure power of some
-/// counted variable (a leading monomial whose part is 1 is accepted: it ends at once).
+/// False, with the error line "Not a zero-dimensional basis in ..." naming operation, when the
+/// basis has no pure power of some counted variable (a leading monomial whose part is 1 is
+/// accepted: it ends at once): the enumeration would not end. A refusing entry answers zero (all
+/// bits set for a count). Zero polynomials of a basis have no leading term and are skipped.
 template <class I>
 [[nodiscard]] bool enumerable(const typename I::List* l, std::uint32_t count, const char* operation,
                               bool with_family = true) {
@@ -279,7 +273,8 @@ template <class I> [[nodiscard]] typename I::Node* escalier(typename I::List* l)
 
 /// The staircase in the first block's variables against the first-block parts of the leading
 /// monomials of a plain basis, each with a new coefficient one, in increasing lexicographic
-/// order (zero when refused); sentinel mode is on afterwards.
+/// order (zero when refused); sentinel mode is on afterwards. The residue-vector families have one
+/// block: theirs takes all the variables as the first block.
 template <class I> [[nodiscard]] typename I::Node* escalier_block1(typename I::List* l) {
   using E = ExpTextOf<I>;
   using W = qov::wz::ExpWord;

@@ -1,9 +1,8 @@
 // The text forms of a family's polynomials, lists and lists of lists, written once over the
 // family's traits I: the plain (host, Fortran-like) form and its pseudo-rational variant, the
-// Kelpo form, the three-line pretty form (also of lists of sentinel-headed polynomials), the TeX
-// summary of the leading term, and the debugging entries that print on the global printers.
-// The coefficient switch memo_print_coef and the options want_Olvex_output, want_rational_output
-// and want_raw_output are read at every term.
+// Kelpo form, the three-line pretty form, the TeX summary of the leading term, and the debugging
+// entries on the global printers. memo_print_coef, want_Olvex_output, want_rational_output and
+// want_raw_output are read at every term.
 #pragma once
 
 #include "families/package.h"

@@ -1,10 +1,8 @@
 /* The engine's public interface, valid C and C++: the integer build (Qov_int_*) and the
  * prime-field build (Qov_*), the options record and the compute codes.  Seen from C, Dpol and
- * Dpol_INT are one opaque pointer type; the record behind it depends on the build.
- *
- * A replay program defines LIBMODE (2: integer build, 1: prime-field build) before including
- * this header and names the operations through QOV(name).  The declarations taking GMP integers
- * appear when <gmp.h> is included first. */
+ * Dpol_INT are one opaque pointer type; the record behind it depends on the build.  A replay
+ * program defines LIBMODE (2: integer build, 1: prime-field build) before including this header
+ * and names the operations through QOV(name). */
 #ifndef CALL_QOV_H
 #define CALL_QOV_H
 
@@ -180,6 +178,7 @@ QOV_EXPORT int Qov_attendre1(void);
 QOV_EXPORT int Qov_set_verb_info(int code);
 
 #ifdef __GNU_MP__
+/* The declarations taking GMP integers: present when <gmp.h> is included first. */
 /* Coefficient i of a Dpol_INT copied from a GMP integer. */
 QOV_EXPORT void Qov_int_set_coeff_gmp(Dpol_INT poly, UI32 i, mpz_srcptr value);
 /* The exponents of every term, and an array (in engine memory) of references to the

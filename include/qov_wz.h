@@ -1,12 +1,8 @@
-/* The library entry points of the Wz system: what the engine calls to hand polynomials over as
- * plain arrays, ask for a computation and read the results back.  Lists are opaque pointers
- * (null is the empty list).  A monomial table holds pointers to engine monomial records: an
- * 8-byte head the entries never touch, then one unsigned exponent slot per variable (16 bits; 8
- * bits for the prime-field Hilbert and degree entries), slot i holding variable i.  A residue
- * table holds k pointers, table j holding one 32-bit residue per term modulo prime j.
- * Every entry runs inside a library-call scope: a fatal error of the Wz layer ends the call (an
- * exception of the runtime, qov::rt::LibraryError, for C++ callers) and never the process.
- * Valid C and C++. */
+/* The library entry points of the Wz system (valid C and C++): what the engine calls to hand
+ * polynomials over as plain arrays, ask for a computation and read the results back.  Every entry
+ * runs inside a library-call scope: a fatal error of the Wz layer ends the call (an exception of
+ * the runtime, qov::rt::LibraryError, for C++ callers) and never the process, and the flags the
+ * entry changes are restored. */
 #ifndef QOV_WZ_H
 #define QOV_WZ_H
 
@@ -19,6 +15,12 @@
 extern "C" {
 #endif
 
+/* Lists are opaque pointers (null is the empty list).  A monomial table holds pointers to engine
+ * monomial records: an 8-byte head the entries never touch, then one unsigned exponent slot per
+ * variable (16 bits; 8 bits for the prime-field Hilbert and degree entries), slot i holding
+ * variable i.  A residue table holds k pointers, table j holding one 32-bit residue per term
+ * modulo prime j. */
+
 /* ---- integer build: residue vectors, the degree-reverse-lexicographic family ---- */
 /* Library start-up: error stream := err, printers on the Wz log stream, quiet pipe mode.  The
  * engine calls it once per process. */
@@ -26,7 +28,8 @@ QOV_EXPORT void Wz_urgent_init_VGF(FILE* out, FILE* err);
 /* n variables (the engine passes its count twice).  Answers 1. */
 QOV_EXPORT int Wz_set_vars_VGF(int n, int b);
 /* k residues per coefficient, modulo primes[0..k-1] in order; the values of the previous
- * request are released first.  Answers 1. */
+ * request are released first (the residue heap restored to the mark taken at the first call,
+ * before any prime was installed).  Answers 1. */
 QOV_EXPORT int Wz_set_Coeffs_VGF(int k, const uint32_t* primes);
 /* One polynomial of count terms (equal monomials added) in front of L; answers the new list. */
 QOV_EXPORT void* Wz_receive_Poly_multi_VGF(void* L, void* const* E, uint32_t* const* R, int count,
@@ -36,7 +39,8 @@ QOV_EXPORT void* Wz_receive_Poly_VGF(void* L, void* const* E, const int* values,
 /* Terms of L's first polynomial (0 for zero); -1 for the empty list.  Lists of both families. */
 QOV_EXPORT int Wz_size_Poly_VGF(void* L);
 /* Writes L's first polynomial, leading term first, into E and R (count from Wz_size_Poly_VGF)
- * and answers the rest of L; the degree family and the lexicographic family. */
+ * and answers the rest of L; the degree family and the lexicographic family.  The nodes it
+ * detaches and the list cell go back to their pools. */
 QOV_EXPORT void* Wz_send_Poly_multi_VGF(void* L, void* const* E, uint32_t* const* R, int count,
                                         int k);
 QOV_EXPORT void* Wz_send_Poly_multi_lex_VGF(void* L, void* const* E, uint32_t* const* R, int count,
@@ -54,12 +58,14 @@ QOV_EXPORT void* Wz_univ_normalForm_VGF(void* P, void* G, void* D);
 /* The lexicographic basis in shape position of the zero-dimensional reduced basis G (or, with
  * minpoly_only, the minimal polynomial of the last variable alone; square-free with sqfr), by
  * multiplication matrices and a sparse FGLM modulo each prime; *nb := its length.  A prime with
- * no shape basis ends the call as a bad prime. */
+ * no shape basis ends the call as a bad prime (LibraryError::bad_prime, "Change of ordering failed
+ * modulo %u\n"), which the engine's bridge answers with its own bad prime. */
 QOV_EXPORT void* Wz_fast_changer_order_VGF(void* G, unsigned* nb, int sqfr, int minpoly_only,
                                            int bound);
 /* Numerator of the Hilbert series of the ideal of the n monomials M (16-bit slots) into
  * out[0 .. *deg] (*deg := -1 when it does not fit below capacity), *dim := the dimension.
- * Answers 1. */
+ * Answers 1.  This entry and the degree entry bracket their own values with a mark and give
+ * their lists back. */
 QOV_EXPORT int Wz_compute_Hilbert_VGF(int32_t* out, uint32_t capacity, void* const* M, int n,
                                       int32_t* deg, int32_t* dim);
 /* Degree (the numerator at 1) and dimension of that ideal.  Answers 1. */

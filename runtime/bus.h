@@ -1,13 +1,8 @@
 // The message channel BUS: a byte stream (an open descriptor, a message file, a gzip pipe or a
 // TCP connection) carrying 32-bit big-endian words, with typed items that carry their own tag
-// word. Output is buffered in `out` and sent by flush; input is read 4096 bytes at a time into
-// `in`.
-//
-// What arrives is outside input: every reader is bounded and every tag checked, and end of input
-// is a defined end, never a loop. A closed peer is the fatal write error, never SIGPIPE (sockets
-// send with MSG_NOSIGNAL, pipe writes hold SIGPIPE back); the process-wide SIGPIPE disposition is
-// left alone. The dispatchers BUS::Wz_int_parse and BUS::Wz_parse are declared here and defined
-// by the server: a program that links the runtime without the server must not call them.
+// word. What arrives is outside input: every reader is bounded and every tag checked, and end of
+// input is a defined end, never a loop. A closed peer is the fatal write error, never SIGPIPE
+// (sockets send with MSG_NOSIGNAL, pipe writes hold SIGPIPE back; the disposition is left alone).
 #pragma once
 
 #include "runtime/messages.h"
@@ -60,6 +55,7 @@ public:
   int fd;                   ///< the descriptor read and written
   const char* partner_name; ///< "serveur" for a TCP client, else ""
   const char* host;         ///< the host of a TCP client, else ""
+  /// Output is buffered in out and sent by flush; input is read 4096 bytes at a time into in.
   unsigned char out[qov::rt::kBusBufferSize + 1];
   unsigned char in[qov::rt::kBusBufferSize + 1];
   int x_out = 0;        ///< bytes pending in out
@@ -131,7 +127,8 @@ public:
   /// True once a message-word read met the end of input.
   [[nodiscard]] bool ended() const { return ended_; }
 
-  // The message dispatchers of the two builds, defined by the server.
+  // The message dispatchers of the two builds, defined by the server: a program that links the
+  // runtime without the server must not call them.
   int Wz_int_parse(Messages& out_message, Messages m);
   int Wz_parse(Messages& out_message, Messages m);
 

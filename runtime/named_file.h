@@ -1,10 +1,8 @@
 // Files whose names arrive from outside (on a message channel, or in a text source read from
 // one): the one opener the dispatcher, the parser's read command and the server actions share.
 // A name is opened as given (absolute paths and ".." included); an empty name or one longer
-// than kMaxNamedFile bytes is refused. Every refusal or failure writes
-// Erreur("Can't open %s !\n") and answers "nothing opened", so the caller goes on; a file that
-// was to be written is also recorded (note_output_failure), so that the run's normal end reports
-// it in its status.
+// than kMaxNamedFile bytes is refused. Every refusal or failure writes Erreur("Can't open %s
+// !\n") and answers "nothing opened", so the caller goes on.
 #pragma once
 
 #include "runtime/bus.h"
@@ -23,7 +21,9 @@ inline constexpr std::size_t kMaxNamedFile = 4096;
 enum class Access : unsigned char { Read, Write };
 
 /// Opens name and answers a close-on-exec descriptor, or -1 after the report. Writing: created
-/// with mode 0600 when new, truncated, refused when the last component is a symbolic link. The
+/// with mode 0600 when new, truncated, refused when the last component is a symbolic link; a file
+/// that was to be written and could not be is recorded (note_output_failure), so that the run's
+/// normal end reports it in its status. The
 /// descriptor reads the file's bytes as they are (no decompression).
 [[nodiscard]] int open_named(const char* name, Access access);
 

@@ -1,13 +1,8 @@
 // Printers of the object system's text forms: plain text (also the host-syntax and Fortran-like
-// forms), Kelpo, TeX, Lisp, the export to a library peer and the three-line pretty form.
-// Printers are small value types passed by value; every operator writes at once to the
-// printer's stream and returns the printer, so chains keep going, and a Kelpo chain stays a
-// Kelpo_Print, so later items take their Kelpo form. Writes on a printer whose stream is null are
-// dropped (Lib starts that way until a main or an initialiser sets it). The global printers are
-// built in runtime/startup.cpp, after the streams.
-//
-// Only the pretty printer holds text back: its pending columns, until a flush. It stores a
-// column only after its 1000-column flush check, so its 1024-character lines never overflow.
+// forms), Kelpo, TeX, Lisp, the export to a library peer and the three-line pretty form. Printers
+// are small value types passed by value; every operator writes at once to the printer's stream
+// and returns the printer, so chains keep going. Writes on a printer whose stream is null are
+// dropped; only the pretty printer holds text back, until a flush.
 #pragma once
 
 #include <concepts>
@@ -53,7 +48,8 @@ struct Fortran_Print {
   void flush();
 };
 
-/// Printer of the Kelpo text form: the plain-text operators, on a stream of its own.
+/// Printer of the Kelpo text form: the plain-text operators, on a stream of its own. A Kelpo
+/// chain stays a Kelpo_Print, so later items take their Kelpo form.
 struct Kelpo_Print : Fortran_Print {
   using Fortran_Print::Fortran_Print;
 };
@@ -85,7 +81,8 @@ struct Lisp_Print {
 };
 
 /// The three-line pretty printer: no state of its own, it fills the process-wide lines below
-/// and prints them through Output on a flush.
+/// and prints them through Output on a flush. It stores a column only after its 1000-column
+/// flush check, so its 1024-character lines never overflow.
 struct Basic_Print {
   void flush();
 };
@@ -238,7 +235,8 @@ extern char ligne2[kPrettyLineSize];
 extern char ligne3[kPrettyLineSize];
 extern int cur_loc;
 
-// The global printers, built by the runtime's start-up file.
+// The global printers, built by the runtime's start-up file, after the streams (Lib with a null
+// stream until a main or an initialiser sets it).
 extern Fortran_Print Fortran;
 extern Kelpo_Print Kelpo;
 extern Tex_Print Tex;

@@ -1,9 +1,7 @@
-// The runtime's start-up: the one place of the object system with dynamic initialisers, run at
-// load in the order written here. Later globals with constructors (the global printers, then the
-// message channel's protocol set-up) are added below, in that order, and nowhere else.
-//
-// `startup.cpp`: the only file with dynamic initialisers, run in the order written: streams and
-// `memo_interactive`, then the global printers, then the channel's protocol set-up.
+// The runtime's start-up: its globals with dynamic initialisers, run at load in the order written
+// here: streams and `memo_interactive`, then the global printers, then the channel's protocol
+// set-up. A runtime global with a constructor goes here; units above the runtime that have
+// dynamic initialisers need no order (runtime/README.md lists them).
 #include "runtime/bus.h"
 #include "runtime/log.h"
 #include "runtime/printer.h"

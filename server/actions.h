@@ -1,11 +1,7 @@
 // The actions of the servers' text-file run other than the basis ('b'), once for both builds
-// (actions.cpp: the dispatch and the one-step actions; actions_detail.h: c, d, f, M, l): the
-// action letter settled by the input and the options picks one. Lists read after the input list
-// come from the run's text source (an absent list, or a message-file run, gives the empty list).
-// 'V' and 'W' take their first polynomials by position and refuse shorter lists ("Action %c
-// needs at least %u polynomials\n"); 'D' keeps the last three variables (none eliminated below
-// three); 'N' ends with the family's "NTL not compiled\n". A letter without an action ends the
-// run normally.
+// (actions.cpp: the dispatch and the one-step actions; actions_detail.h: c, d, f, M, l). A new
+// letter is a case of run_action; the input's header command (lexer.cpp) or an option (refine in
+// serveur_main.cpp) selects it.
 #pragma once
 
 #include "runtime/options.h"
@@ -15,8 +11,12 @@
 namespace qov::server {
 
 /// Runs action `letter` (not 'b') on `list`, which it may rewrite or consume; `source` is the
-/// run's text source, open until the action returns; t0 is the run's start time. A letter
-/// without an action writes "Unknown type %c of file!\n" and returns.
+/// run's text source, open until the action returns; t0 is the run's start time. Lists read after
+/// the input list come from `source` (an absent list, or a message-file run, gives the empty
+/// list). 'V' and 'W' take their first polynomials by position and refuse shorter lists ("Action
+/// %c needs at least %u polynomials\n"); 'D' keeps the last three variables (none eliminated below
+/// three); 'N' ends with the family's "NTL not compiled\n". A letter without an action writes
+/// "Unknown type %c of file!\n" and returns, and the run ends normally.
 template <class B>
 void run_action(unsigned letter, typename B::L& list, String_or_File& source, float t0);
 

@@ -1,9 +1,8 @@
 // The state each server build keeps for itself: the option flags only that server reads
 // (BuildFlags, with their defaults), the variable registry, the lexer's kept texts (memo_header,
 // the #read channel, the comment buffer) and the pager stream. One BuildState per build
-// (state_of<B>), so a reset is one assignment; the per-build namespaces of build_names.h name
-// each build's copy. The flags shared by both builds, and read by the families and algorithms,
-// are in runtime/options.h.
+// (state_of<B>), so a reset is one assignment. The flags shared by both builds, and read by the
+// families and algorithms, are in runtime/options.h.
 #pragma once
 
 #include "runtime/bus.h"
@@ -110,7 +109,8 @@ struct BuildState {
   FILE* pager = nullptr; ///< stream of more_pipe until close_pipe
 };
 
-/// The state of build B (one instance per build).
+/// The state of build B (one instance per build); the per-build namespaces of build_names.h
+/// name each build's copy.
 template <class B> constinit inline BuildState state_of{};
 
 } // namespace qov::server

@@ -1,11 +1,8 @@
-// Build traits of the two standalone servers, the one table of each build's fixed names the
-// server calls: the front end, the dispatcher, the runs and the actions are written once over
-// one of these and instantiated for the integer build (IntServer: polynomials DMP__BigDexp__VGF,
-// coefficients VGF) and the prime-field build (ModpServer: DMP__DRLDRL__GFC, GFC). Each entry only
-// forwards to its build's domain or package; the logic lives in the generic code, which calls the
-// families' templates (qov::fam) and this folder's own over B::Family directly and reaches a
-// build's own names only through here. To reach a new per-build name, add one entry to each of
-// the two traits.
+// Build traits of the two standalone servers: the table of each build's fixed names that the
+// front end, dispatcher, runs and actions (written once over B) call. IntServer: polynomials
+// DMP__BigDexp__VGF, coefficients VGF; ModpServer: DMP__DRLDRL__GFC, GFC. Each entry only forwards;
+// a new per-build name is one entry in each. The one-build operations under if constexpr in seven
+// files name their build's packages directly (server/README.md).
 #pragma once
 
 #include "algorithms/hilbert.h"

@@ -1,25 +1,8 @@
-// The server's message dispatcher: one message of the protocol carried out on a channel (its
+// The server's message dispatcher, written once over the build traits (BUS::Wz_int_parse and
+// BUS::Wz_parse are its two instances): one message of the protocol carried out on a channel (its
 // arguments read, the computation run on the server state, the reply written back on the same
-// channel), and the replay of a whole channel through it (also the "#read" command). Written once
-// over the build traits; BUS::Wz_int_parse and BUS::Wz_parse are its two instances. One handler
-// per message or group of messages (dispatcher.cpp: set-up, computations that reply, pretend and
-// recall, remote control; dispatch_files.cpp: the text source and the files), reached through one
-// table from message number to handler (Table<B>::kRows, a row says in which build the message
-// exists): to add a message, write its handler in its group and add its row.
-//
-// What arrives is outside input: peer counts are checked before use (a value out of range is
-// fatal, naming the value and the message). Replies use the families' protocol forms, which their
-// readers take back. A new domain (9, 13, 85, 172) forgets the stored lists; 172 installs the
-// primes it carries and 173 reads its word; 75, 76 and 86 keep one second connection; 127 ends
-// through the servers' one normal end (Signals<B>::finish: the -save channel cut, then the
-// runtime's process exit), as the mains and SIGTERM do. The integer build's change of ordering
-// (25, 153, 155) tests the last basis for zero dimension first: a refused one gives a warning and
-// the empty answer, and the server goes on.
-//
-// The text source (139 a file through the opener of runtime/named_file.h, 159 and 160 a string,
-// 140 and 141 its next polynomial and list, 142) is one at a time: opening one closes the previous
-// one, never while a read of it is under way (a "#read" in it replays a message file that may
-// hold them: they are refused); a header of another domain forgets the stored state.
+// channel), and the replay of a whole channel (also "#read"). What arrives is outside input: a
+// peer count out of range is fatal, naming the value and the message.
 #pragma once
 
 #include "families/family_traits.h"
@@ -47,8 +30,12 @@ template <class B> struct DispatchState {
   bool coef_made = false; ///< last_pol_coef holds this domain's zero
   typename I::List* last_lpol = nullptr;
   float memo_last_time_Groebner = 0;
-  /// The text source of 139, 159 and 160, closed (kind 2) until one of them opens it. A stream
-  /// is the dispatcher's own; a string's text is source_text. Read from this object itself,
+  /// The text source of 139 (a file through the opener of runtime/named_file.h), 159 and 160 (a
+  /// string), closed (kind 2) until one of them opens it; 140 and 141 read its next polynomial
+  /// and list, 142. One at a time: opening one closes the previous one, never while a read of it
+  /// is under way (a "#read" in it replays a message file that may hold them: they are refused);
+  /// a header of another domain forgets the stored state. A stream is the dispatcher's own; a
+  /// string's text is source_text. Read from this object itself,
   /// never a copy: is_channel_source tells the lexer by its address that a "#read" name in it
   /// came from a channel.
   String_or_File file_to_parse{nullptr, nullptr, nullptr, String_or_File::kClosed, 1};
@@ -79,7 +66,17 @@ template <class B> [[nodiscard]] bool is_channel_source(const String_or_File& so
 
 template <class B> struct Dispatcher {
   /// Carries out message m (read from the channel first when m is MSG_WZ_UNKNOWN); out := the
-  /// message carried out. Always answers 0.
+  /// message carried out. Always answers 0. One handler per message or group of messages
+  /// (dispatcher.cpp: set-up, computations that reply, pretend and recall, remote control;
+  /// dispatch_files.cpp: the text source and the files), reached through one table from message
+  /// number to handler (Table<B>::kRows, a row says in which build the message exists): to add a
+  /// message, write its handler in its group and add its row. Replies use the families' protocol
+  /// forms, which their readers take back. A new domain (9, 13, 85, 172) forgets the stored
+  /// lists; 172 installs the primes it carries and 173 reads its word; 75, 76 and 86 keep one
+  /// second connection; 127 ends through the servers' one normal end (Signals<B>::finish: the
+  /// -save channel cut, then the runtime's process exit), as the mains and SIGTERM do. The integer
+  /// build's change of ordering (25, 153, 155) tests the last basis for zero dimension first: a
+  /// refused one gives a warning and the empty answer, and the server goes on.
   static int parse(BUS& bus, Messages& out, Messages m);
   /// Dispatches the channel's messages until one leaves out = MSG_WZ_QUIT (end of input reads
   /// as QUIT), one load level deeper while it runs; the safe point (wz_safe_point) runs before

@@ -1,9 +1,8 @@
 // The lexer of the text input format: get_token over a String_or_File, the header commands it
 // handles itself ("#points" into memo_header, comments into record_comment, "#read" channels),
-// and the comment recorder. Every read is bounded: numbers, names, command names and file names go
-// character by character into buffers capped at kMaxDigits and kMaxWord, memo_header at
-// kHeaderBytes (build_state.h), and exponents saturate at 2^32 - 1 (the exponent store then checks
-// the lane limits).
+// and the comment recorder. Every read is bounded: numbers, names and file names go into buffers
+// capped at kMaxDigits and kMaxWord, memo_header at kHeaderBytes (build_state.h), and exponents
+// saturate at 2^32 - 1 (the exponent store then checks the lane limits).
 #pragma once
 
 #include "runtime/options.h"

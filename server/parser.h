@@ -1,14 +1,8 @@
 // The polynomial and list readers of the text input format (fixed names with the family's
-// suffix, QOV_SERVER_NAME), written once for both builds. A polynomial is the sum of its terms,
-// each a product of numbers, inverses and powers of declared names, added into the result by the
-// family's sum (terms in any order, like terms merged); a term's exponents go through the
-// domain's checked store, and a variable outside the family's domain is fatal. A list is the
-// polynomials of one bracketed group, in the reverse of the input order.
-//
-// A "#read" before a list replays a message file opened through runtime/named_file.h, and the
-// list is the basis the replay leaves behind. In the dispatcher's text source (its name came from
-// a channel) a bad or missing file is reported and reads the empty list; elsewhere it is fatal.
-// Replays nest at most kMaxLoadDepth deep (dispatcher.h); a "#read" deeper reads the empty list.
+// suffix, QOV_SERVER_NAME), written once for both builds. A polynomial is the sum of its terms
+// (numbers, inverses and powers of declared names), added by the family's sum; a term's exponents
+// go through the domain's checked store, and a variable outside the family's domain is fatal. A
+// list is the polynomials of one bracketed group, in the reverse of the input order.
 #pragma once
 
 #include "runtime/options.h"
@@ -32,6 +26,11 @@ template <class B> struct Parser {
   /// family's domain.
   static Item read_item(String_or_File& source);
   /// The list from the next '[' up to its ']'; the empty list when the input ends before a '['.
+  /// A "#read" before it replays a message file opened through runtime/named_file.h, and the
+  /// list is the basis the replay leaves behind. In the dispatcher's text source (its name came
+  /// from a channel) a bad or missing file is reported and reads the empty list; elsewhere it is
+  /// fatal. Replays nest at most kMaxLoadDepth deep (dispatcher.h); a "#read" deeper reads the
+  /// empty list.
   /// Zero and empty items are left out. Under -pipe2 the items read (the empty last one
   /// included) are counted on the error stream: "<%d>" at each multiple of 128, "<%d>\n" at the
   /// end when there were more than 128.

@@ -1,14 +1,8 @@
-// The servers' signal handling. The handlers only store to flags, or end the process with
-// async-signal-safe calls (write(2) of a text made before they were installed, the -save file's
-// cut_now, _exit). The status report, the SIGHUP warning, the clean end on SIGTERM and the fatal
-// end of the signals that come from outside (SIGQUIT, SIGALRM, SIGURG, SIGXCPU, SIGXFSZ: -save
-// closed, then Fatal, which flushes and closes the log) are carried out at the next safe point:
-// the computations' hook wz_safe_point (installed here), the replay loops between two messages,
-// the main between its steps. A request that meets no safe point within kEndGraceSeconds (a
-// computation without safe points), one made while the server waits for a message, and a fault
-// of the program itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS, SIGTRAP) end the process from
-// the handler, the -save file cut to what was written. Also the status report info_inter, the
-// statistics block display_stats and the prime-field build's empty hooks.
+// The servers' signal handling, the status report (info_inter) and the statistics block. The
+// handlers only store to flags, or end the process with async-signal-safe calls (write(2) of a
+// text made before they were installed, the -save file's cut_now, _exit); what they ask for is
+// carried out at the next safe point: the computations' hook wz_safe_point (installed here), the
+// replay loops between two messages, the main between its steps.
 #pragma once
 
 #include "runtime/bus.h"
@@ -19,7 +13,7 @@
 /// An extra status handler the report calls when set; nothing in this system sets it.
 extern void (*handler_inter)();
 
-/// The prime-field twins of the runtime's hooks: nothing calls them.
+/// The prime-field build's empty twins of the runtime's hooks: nothing calls them.
 int Wz_how_much_BigNum_I();
 void Wz_how_much_GC();
 void Wz_close_all_bus();
@@ -27,11 +21,16 @@ void Wz_switch_buffer(FILE* stream, int is_interactive, int from_string);
 
 namespace qov::server {
 
-/// What the handlers leave for the next safe point.
 /// Seconds a termination or fatal request waits for a safe point before the handler ends the
 /// process itself.
 inline constexpr unsigned kEndGraceSeconds = 2;
 
+/// What the handlers leave for the next safe point: the status report, the SIGHUP warning, the
+/// clean end on SIGTERM and the fatal end of the signals that come from outside (SIGQUIT,
+/// SIGALRM, SIGURG, SIGXCPU, SIGXFSZ). A request that meets no safe point within
+/// kEndGraceSeconds (a computation without safe points), one made while the server waits for a
+/// message, and a fault of the program itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS, SIGTRAP)
+/// end the process from the handler, the -save file cut to what was written.
 struct SignalRequests {
   volatile std::sig_atomic_t report = 0;    ///< SIGUSR2: write the status report
   volatile std::sig_atomic_t hangup = 0;    ///< SIGHUP: write the warning
@@ -68,7 +67,7 @@ template <class B> struct Signals {
   static void record_log();
   /// Carries out what the handlers asked for: the report, the warning, the clean end (which
   /// closes the -save file and exits 0), the fatal end of a signal from outside (the -save file
-  /// closed, then Fatal: the output files closed, status 3).
+  /// closed, then Fatal, which flushes and closes the log: status 3).
   static void safe_point();
   /// Closes the -save file (complete and cut) and forgets it.
   static void close_save();

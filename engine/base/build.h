@@ -1,6 +1,6 @@
 // Build traits of the engine's two builds.  Every engine module is written once as templates over
-// one of these types; each build's whole state is one object, g_engine<B>, and the exported names
-// of each build are thin extern "C" forwarders.
+// one of these types; the core's state of each build is one object, g_engine<B> (engine_state.h
+// says what lies outside it), and the exported names of each build are thin extern "C" forwarders.
 #pragma once
 
 #include <concepts>
@@ -33,7 +33,7 @@ concept EngineBuild = requires {
   typename B::Dom;
 };
 
-/// The whole state of build B (engine_state.h defines it; a source that reaches engine state
+/// The core's state of build B (engine_state.h defines it; a source that reaches engine state
 /// includes that header).  Modules reach their part through a reference of their own, an alias of
 /// a member that costs nothing.
 template <EngineBuild B> struct EngineState;

@@ -2,9 +2,6 @@
 // chain criterion on the old pairs, one pair per lcm and the product criterion on the new ones,
 // the merge into the pair list, and the two arrays that change when a polynomial joins: the
 // current basis and the table of reductors.
-//
-// Pair lists are chains through next ending with null.  A pair owns its lcm and cofactors, raw
-// monomials of the "Expos" pool; the pairs come from the "Crit" pool.
 #pragma once
 
 #include "engine/base/build.h"
@@ -16,6 +13,8 @@
 
 namespace qov {
 
+/// A critical pair, from the "Crit" pool.  Pair lists are chains through next ending with null.
+/// A pair owns its lcm and cofactors, raw monomials of the "Expos" pool.
 template <EngineBuild B> struct Crit {
   std::uint32_t degree; ///< total degree of the lcm; the pool link while the pair is free
   ExpoWord* cof1;       ///< lcm / LM(p), null when the lcm equals LM(p)

@@ -1,19 +1,7 @@
-// The core's whole state of each build in one object, g_engine<B> (struct EngineState<B>; a
-// source that reaches state includes this header).  What the build keeps in engine memory is one
-// member, EngineMemory<B>: every memory reset assigns it its defaults at once, so a field added
-// there is forgotten with the others without a line anywhere else.  Settings, tables and
-// switches that outlive memory resets sit in the modules' other structs.  Each module declares
-// its part next to its code and reaches it through a constant reference of its own
-// (dom_state<B>, hash_memory<B>, g_zones<B>, ...), which the compiler folds to the object's
-// address.
-//
-// The layers above (host/, intlift/) keep their parts in globals of their own (staging.h,
-// entries.h, lift.h, param_lift.h, derived_modes.h); what of theirs lies in engine memory is
-// forgotten by forget_layer_memory (host/staging.cpp) in the same reset.  Outside the object: the
-// state shared by both builds (pooled allocator, block register, address range, GMP functions,
-// pool-debug switch), the integer driver's observation hooks for tests, and the switches with
-// fixed C names (Qov_int_want_*, Qov_want_*, simul_write, Qov_verb_info, the interrupt
-// semaphores), which stay plain C globals that memory resets do not touch.
+// The core's state of each build in one object, g_engine<B> (struct EngineState<B>; a source that
+// reaches state includes this header).  A memory reset assigns EngineMemory<B> its defaults at
+// once.  Each module declares its part next to its code and reaches it through a constant
+// reference of its own (dom_state<B>, hash_memory<B>, g_zones<B>, ...), folded to an address.
 #pragma once
 
 #include "engine/base/glue.h"
@@ -42,7 +30,8 @@ struct NotInBuild {};
 
 /// What build B keeps in engine memory or points into it: pool free lists, step tables, prime
 /// vectors, the monomial table, the sentinel pair, the integer build's sliding-copy scratch.  A
-/// memory reset assigns the whole part its defaults.
+/// memory reset assigns the whole part its defaults, so a field added here is forgotten with the
+/// others without a line anywhere else.
 template <EngineBuild B> struct EngineMemory {
   PoolLists pools;
   StepTables<B> step_tables;
@@ -53,7 +42,15 @@ template <EngineBuild B> struct EngineMemory {
   [[no_unique_address]] std::conditional_t<B::kInteger, SlideScratch, NotInBuild> slide_scratch;
 };
 
-/// Everything of build B, with its load-time defaults.
+/// The core's state of build B, with its load-time defaults; settings, tables and switches that
+/// outlive memory resets sit in the members other than memory.  Outside it: the layers above
+/// (host/, intlift/) keep their parts in globals of their own (staging.h, entries.h, lift.h,
+/// param_lift.h, derived_modes.h); plain globals hold the host version cache (g_host_glue<B>), the
+/// state both builds share (pooled allocator, block register, address range, GMP functions,
+/// pool-debug switch, the host printer's fold count, the recorder's line buffers), the Wz bridge's
+/// started flag of each build (wz_bridge.cpp), the integer driver's observation hooks for tests,
+/// and the switches with fixed C names (Qov_int_want_*, Qov_want_*, simul_write, Qov_verb_info, the
+/// interrupt semaphores), which memory resets do not touch.
 template <EngineBuild B> struct EngineState {
   EngineMemory<B> memory;
   ZoneState zones = initial_zone_state(); ///< the zone heaps; their reset gives the blocks back
@@ -76,9 +73,9 @@ template <EngineBuild B> struct EngineState {
   record::RecorderState recorder;
 };
 
-/// What the layers above keep in build B's engine memory (the staging counter and export zone,
-/// the integer build's lifting set-up), in globals of their own; defined by the host layer
-/// (engine/host/staging.cpp), which sees them all.
+/// Forgets what the layers above keep in build B's engine memory (the staging counter and export
+/// zone, the integer build's lifting set-up), in globals of their own, in the same reset; defined
+/// by the host layer (engine/host/staging.cpp), which sees them all.
 template <EngineBuild B> void forget_layer_memory();
 
 /// The memory reset's part outside the zones: forgets everything build B kept in engine memory.

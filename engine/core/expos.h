@@ -1,9 +1,8 @@
 // Engine monomials (Expos): exponent lanes packed into 64-bit words, four 16-bit lanes per word
-// in the integer build and eight 8-bit lanes in the prime-field build.  Slot k is lane k % L of
-// word k / L (L lanes per word), least significant lane first.  Slots 0..n-1 hold the variables
-// (first block first), slot n the homogenising exponent, the rest is zero padding.
-// Exponents stay below half the lane range, so word-wise sums never carry between lanes and the
-// top bit of every lane is free for the borrow test of divisibility.
+// in the integer build and eight 8-bit lanes in the prime-field build; slot k is lane k % L of
+// word k / L, least significant lane first.  Slots 0..n-1 hold the variables (first block first),
+// slot n the homogenising exponent, the rest zero padding.  Exponents stay below half the lane
+// range, so word-wise sums never carry and every lane's top bit is free for the borrow test.
 #pragma once
 
 #include "engine/base/build.h"

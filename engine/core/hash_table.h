@@ -2,9 +2,6 @@
 // (the order of first sight); the matrix builder later stores each code's column in its bucket.
 // The hash of a monomial is linear in its exponents (slots read as base-2^lane digits, mod P), so
 // a product c * m is looked up from the two factors' codes without being formed.
-// Probing runs downwards from the start bucket and wraps once.  A large table keeps its whole
-// allocation (so the zones and their messages are those of the full size) but probes only its
-// first buckets until it needs more (see Probe): untouched buckets cost no resident memory.
 #pragma once
 
 #include "engine/base/build.h"
@@ -39,7 +36,9 @@ struct Table_de_Recherche {
 static_assert(sizeof(Table_de_Recherche) % alignof(Bucket) == 0);
 
 /// The buckets a lookup probes: start bucket = (hash code * mul mod 2^32) >> shift (the code
-/// itself in a plain table), downwards, wrapping at wrap.
+/// itself in a plain table), downwards, wrapping once at wrap.  A large table keeps its whole
+/// allocation (so the zones and their messages are those of the full size) but probes only its
+/// first buckets until it needs more: untouched buckets cost no resident memory.
 struct Probe {
   std::uint32_t mul;
   std::uint32_t shift;

@@ -1,11 +1,8 @@
 // The engine's public interface of one build, written once over the build traits: set-up,
 // building input polynomials term by term, the term sorts, the readers and exporters, and the
-// small operations.  The exported Qov_int_* / Qov_* names (include/call_qov.h) forward here.
-// Input polynomials are Dpol_INT in the integer build and Dpol in the prime-field build; both
-// records keep the term count and the monomial array at the same place, so the readers of the
-// term count and exponents serve either.  What callers pass is checked here (term indices,
-// variable counts, exponents, sizes: a "Qov interface error" otherwise), and after its one sort
-// an input has distinct monomials and non-zero coefficients.
+// small operations; the exported Qov_int_* / Qov_* names (include/call_qov.h) forward here.  What
+// callers pass is checked here ("Qov interface error" otherwise), and after its one sort an input
+// has distinct monomials and non-zero coefficients.
 #pragma once
 
 #include "engine/core/dpol.h"
@@ -48,7 +45,10 @@ template <EngineBuild B> inline constexpr InterfaceState<B>& g_interface = g_eng
 template <EngineBuild B>
 inline constexpr InterfaceMemory& interface_memory = g_engine<B>.memory.interface;
 
-/// The input polynomial record of build B.
+/// The input polynomial record of build B: Dpol_INT in the integer build, Dpol in the
+/// prime-field build.  Both keep the term count and the monomial array at the same place, so the
+/// readers of the term count and exponents serve either.  Checks cover term indices, variable
+/// counts, exponents and sizes.
 template <EngineBuild B> using InputPoly = std::conditional_t<B::kInteger, DpolInt, Dpol<B>>;
 
 /// The input state of a Dpol or Dpol_INT (kBuildingInput until its one sort).

@@ -1,9 +1,7 @@
 // The replay recorder of each build: the program file that the recording lines go to, its
 // time-stamped name, safe creation and the writers.  The program is C source against
 // include/call_qov.h that repeats the recorded calls; it is opened by its first line and closed
-// (with its last two lines) by "close" or a debug level of 0.  The file is created new, mode
-// 0600, under its stamped name in /tmp/ ("_2".."_99" added to a name that exists), failing that
-// as "qovrecord" in the working directory, made the same way: a file that exists is never
+// (with its last two lines) by "close" or a debug level of 0.  A file that exists is never
 // written through.
 #pragma once
 
@@ -20,7 +18,9 @@ inline constexpr std::size_t kNameBytes = 255;   ///< program names hold at most
 inline constexpr std::size_t kLineBytes = 65526; ///< one formatted recording text stays below
 inline constexpr int kLastSuffix = 99;           ///< "_2" ... "_99" after a name that exists
 
-/// The program file of one build.
+/// The program file of one build: created new, mode 0600, under its stamped name in /tmp/
+/// ("_2".."_99" added to a name that exists), failing that as "qovrecord" in the working
+/// directory, made the same way.
 struct RecorderState {
   std::FILE* record_file = nullptr;
   std::int32_t init_record_file = 0; ///< 1 while the program is open with its header written

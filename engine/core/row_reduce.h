@@ -1,10 +1,8 @@
 // Row reduction of an F4 matrix modulo every prime of the batch. The first prime does the
 // structural work (pivots, zero rows); each surviving row is reduced again from its unreduced
-// form modulo every further prime (g_prime_group primes at a time over one interleaved work row)
-// and must reach the same leading column. The new rows come back fully inter-reduced and monic;
-// their pattern is the union of the positions non-zero modulo at least one prime, a zero residue
-// stored where one prime's coefficient vanishes. The kernels (reduce_one_prime.h,
-// reduce_prime_group.h, over row_reduce_common.h) share the one translation unit row_reduce.cpp.
+// form modulo every further prime and must reach the same leading column. The new rows come back
+// fully inter-reduced and monic; their pattern is the union of the positions non-zero modulo at
+// least one prime, a zero residue stored where one prime's coefficient vanishes.
 #pragma once
 
 #include "engine/base/build.h"
@@ -99,9 +97,11 @@ template <EngineBuild B> struct NewRowSink {
 };
 
 /// Row-reduces rows[0..R-1] (C columns, M rows to reduce) modulo primes (the batch, ascending;
-/// one prime below 2^16 in the prime-field build). Reorders and rewrites the rows; hands the new
-/// rows to sink, first column ascending, and returns their number (0 after an interrupt). Every
-/// allocation made here is given back before returning.
+/// one prime below 2^16 in the prime-field build), g_prime_group further primes at a time over
+/// one interleaved work row.  The kernels (reduce_one_prime.h, reduce_prime_group.h, over
+/// row_reduce_common.h) share the one translation unit row_reduce.cpp. Reorders and rewrites the
+/// rows; hands the new rows to sink, first column ascending, and returns their number (0 after an
+/// interrupt). Every allocation made here is given back before returning.
 template <EngineBuild B>
 [[nodiscard]] std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C,
                                         std::int32_t M, std::span<const std::uint32_t> primes,

@@ -1,24 +1,8 @@
-// One degree step of the F4 loop up to its new polynomials: the step rows taken from the pairs of
-// the smallest degree, the symbolic preprocessing that finds a reductor for every other monomial
-// through the monomial hash table (with a bit-set index of the reductors' heads for the divisor
-// search), the columns numbered by 128-bit order keys, the coded matrix rows handed to the row
-// reduction, and the common power of the homogenising variable divided out of the results.
-//
-// Step rows sit in the array of reductors directly after the reductors; the new polynomials are
-// written over them.  Everything else made here lives in zone Z1 above the caller's mark.
-// Numbering the columns rewrites each code's record so that code z names the bucket of column
-// number z: the row export reads it that way.
-//
-// The column limit grows on demand: a matrix past it is not an error while it can still be
-// raised.  Rows past qov_max_index or past the room of the array of reductors stay where they are
-// (the rows live in growable tables) and the limit is raised after the step, outside its mark.  A
-// full monomial table throws ColumnLimitReached out of the preprocessing, before the row
-// reduction has seen anything; gbasis then cuts Z1 back to the step's mark, sets the polynomial
-// counter back, raises the limit ("INCREASE HEAP"), rehashes the reductors' monomials, copies the
-// array of reductors into one of the new size and builds the matrix again.  The limit then stays
-// raised, as a given _index does; at the largest (kMaxIndexOption) the errors are the fatal ones
-// of the table and the preprocessing.  A run that never reaches the limit keeps its bases, codes
-// and messages.
+// One degree step of the F4 loop up to its new polynomials: the step rows from the pairs of the
+// smallest degree, the symbolic preprocessing that finds a reductor for every other monomial, the
+// columns numbered by 128-bit order keys, the coded rows handed to the row reduction, and the
+// power of the homogenising variable divided out.  Everything made here lives in zone Z1 above the
+// caller's mark; a matrix past the column limit is not an error while the limit can be raised.
 #pragma once
 
 #include "engine/core/crit.h"
@@ -104,7 +88,21 @@ template <EngineBuild B>
 
 /// Builds and reduces the matrix of the nrows step rows at array[position ...] with the first
 /// nreductors entries of array as reductors, room (signed) bounding its rows; writes the new
-/// polynomials over the step rows and answers their number (0 after an interrupt).
+/// polynomials over the step rows (which sit in the array directly after the reductors) and
+/// answers their number (0 after an interrupt).  The divisor search goes through the monomial
+/// hash table and a bit-set index of the reductors' heads (DivisorIndex).  Numbering the columns
+/// rewrites each code's record so that code z names the bucket of column number z: the row export
+/// reads it that way.
+///
+/// The column limit grows on demand.  Rows past qov_max_index or past the room of the array of
+/// reductors stay where they are (the rows live in growable tables) and the limit is raised after
+/// the step, outside its mark.  A full monomial table throws ColumnLimitReached out of the
+/// preprocessing, before the row reduction has seen anything; gbasis then cuts Z1 back to the
+/// step's mark, sets the polynomial counter back, raises the limit ("INCREASE HEAP"), rehashes the
+/// reductors' monomials, copies the array of reductors into one of the new size and builds the
+/// matrix again.  The limit then stays raised, as a given _index does; at the largest
+/// (kMaxIndexOption) the errors are the fatal ones of the table and the preprocessing.  A run that
+/// never reaches the limit keeps its bases, codes and messages.
 template <EngineBuild B>
 [[nodiscard]] std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array,
                                                std::uint32_t nreductors, std::uint32_t position,

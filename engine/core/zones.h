@@ -1,18 +1,8 @@
-// Zone heaps of one build: three bump allocators Z1 (current), Z2, Z3 over large blocks listed
-// in slot tables, with marks, swaps, the table allocator (xmalloc_spec, WZBIGMEM areas), the
-// memory factor and a shared register of fresh blocks.  Templates over the build traits of
-// engine/base/build.h; the fixed C names are one-line forwarders.  Nothing is freed per object:
-// memory comes back by cutting a zone to a mark or by a memory reset.
-//
-// Invariant: every fresh zone block comes from one address range reserved at the first zone
-// allocation after a reset and committed upward, so a zone's blocks in use lie at increasing
-// addresses.  Survivors copied after a cut, in increasing address order, therefore always land
-// at or below their source (the sliding copy).
-//
-// Pool-debug mode (QOV_POOL_DEBUG, on in the sanitizer build): every zone and pool object is a
-// separate system allocation of its exact size; a cut keeps the objects above the mark readable
-// until the zone's next cut (survivors are copied out of them), and a pool object given back is
-// poisoned and never reused.  Zone addresses then say nothing about blocks.
+// Zone heaps of one build: three bump allocators Z1 (current), Z2, Z3 over large blocks, with
+// marks, swaps, the table allocator (xmalloc_spec, WZBIGMEM areas) and the memory factor.  Nothing
+// is freed per object: memory comes back by cutting a zone to a mark or by a memory reset.  A
+// zone's blocks in use lie at increasing addresses, so survivors copied after a cut, in increasing
+// address order, land at or below their source (the sliding copy; not in pool-debug mode).
 #pragma once
 
 #include "engine/base/build.h"
@@ -81,7 +71,9 @@ struct TableAllocator {
   BigArea areas[kBigAreaMax] = {};
 };
 
-/// All zone state of one build.
+/// All zone state of one build.  Every fresh zone block comes from one address range reserved at
+/// the first zone allocation after a reset and committed upward (a register of fresh blocks shared
+/// by both builds).
 struct ZoneState {
   Zone zone[3];                            ///< positions Z1, Z2, Z3
   std::uint32_t zone_memory_allocated = 0; ///< fresh block size; only grows; survives resets
@@ -108,7 +100,10 @@ template <EngineBuild B> inline constexpr ZoneState& g_zones = g_engine<B>.zones
 /// Slow path of zone_alloc_internal: block change, growth, or the fatal errors.
 template <EngineBuild B> [[nodiscard]] std::byte* zone_alloc_slow(std::uint64_t size);
 
-/// Pool-debug mode: whether zones and pools hand out separately allocated objects now.
+/// Pool-debug mode (QOV_POOL_DEBUG, on in the sanitizer build): whether zones and pools hand out
+/// separately allocated objects now, each of its exact size; a cut keeps the objects above the
+/// mark readable until the zone's next cut (survivors are copied out of them), and a pool object
+/// given back is poisoned and never reused.  Zone addresses then say nothing about blocks.
 [[nodiscard]] bool pool_debug_objects();
 /// Switches the pool-debug mode (tests); resets the memory of both builds first.
 void set_pool_debug_objects(bool on);

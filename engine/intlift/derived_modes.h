@@ -1,18 +1,8 @@
-// The integer build's derived modes (compute codes 2 to 9): from a degree-reverse-lexicographic
-// basis modulo the primes of a pass, the lexicographic shape basis and its RR form, the minimal
-// polynomial of the last variable, normal forms of extra polynomials and the two radical
-// strategies.  The change of ordering and the normal forms are done by the Wz system
-// (core/wz_bridge.h); the driver lifts the per-prime results like a plain basis.  The switches
-// are the build's own (DerivedSwitches), not the Wz flags of the same names.
-//
-// A command swaps zones 1 and 2 and works in one block of variables, sorting the system's terms
-// into that order (they may come in the caller's block order or, staged by an earlier derived
-// mode, lexicographically); its results are copied out of its memory (into Z3, then, after the
-// cuts, into the current zone) before it returns.  The change of ordering leaves out a variable
-// that leads a linear element of the degree basis; its polynomial is made from that element.
-// Codes 6 and 7 stay in the normal-form branch even with no extra polynomial (nb = 0): code 6
-// answers no result (the normal forms of nothing) and code 7 the reduced basis of the system,
-// never the square-free minimal polynomial a change of ordering would give.
+// The integer build's derived modes (compute codes 2 to 9): from a degrevlex basis modulo the
+// primes of a pass, the lexicographic shape basis and its RR form, the minimal polynomial of the
+// last variable, normal forms of extra polynomials and the two radical strategies.  The change of
+// ordering and the normal forms are done by the Wz system (core/wz_bridge.h); the driver lifts
+// the per-prime results like a plain basis.
 #pragma once
 
 #include "engine/core/dpol.h"
@@ -21,8 +11,8 @@
 
 namespace qov {
 
-/// The derived modes' switches (0 at load).  They outlive memory resets; the driver sets them per
-/// compute code before each pass.
+/// The derived modes' switches (0 at load): the build's own, not the Wz flags of the same names.
+/// They outlive memory resets; the driver sets them per compute code before each pass.
 struct DerivedSwitches {
   int want_radical_strateg1 = 0; ///< the minimal polynomial's normal form is added, then again
   int want_add_equations = 0;    ///< code 7: the normal forms are added and the basis recomputed
@@ -40,9 +30,13 @@ inline constinit DerivedSwitches g_derived{};
 ///   polynomials, to the basis and changes the ordering of the recomputed basis;
 /// - otherwise the normal forms of the extra polynomials: multiplier and normal form of each
 ///   (want_add_equations off), or the basis recomputed with the normal forms added.
+/// It swaps zones 1 and 2 and works in one block of variables, sorting the system's terms into
+/// that order (they may come in the caller's block order or, staged by an earlier derived mode,
+/// lexicographically).  The change of ordering leaves out a variable that leads a linear element
+/// of the degree basis; its polynomial is made from that element.
 /// The caller's zones, marks, first block and layout are put back (also when an error unwinds);
-/// the results are copied into the current zone first.  Answers their number; the CPU seconds of
-/// the basis computations are added to *time.
+/// the results are copied out (into Z3, then, after the cuts, into the current zone) first. Answers
+/// their number; the CPU seconds of the basis computations are added to *time.
 std::uint32_t gbasis_universal_cmd(Dpol<IntBuild>** system, std::uint32_t n,
                                    Dpol<IntBuild>** results, Dpol<IntBuild>** extra,
                                    std::uint32_t n_extra, double* time, int sqfr, int minpoly_only,
@@ -56,7 +50,10 @@ std::uint32_t gbasis_universal_cmd(Dpol<IntBuild>** system, std::uint32_t n,
 void apply_rr(Dpol<IntBuild>** results, std::uint32_t h);
 
 /// Compute codes 2 to 9 of the driver on the n inputs of a pass (nb the option _nb, within 0..n):
-/// sets the modes' switches and calls gbasis_universal_cmd with the code's arguments.
+/// sets the modes' switches and calls gbasis_universal_cmd with the code's arguments.  Codes 6
+/// and 7 stay in the normal-form branch even with no extra polynomial (nb = 0): code 6 answers no
+/// result (the normal forms of nothing) and code 7 the reduced basis of the system, never the
+/// square-free minimal polynomial a change of ordering would give.
 std::uint32_t derived_mode(std::int32_t code, std::uint32_t nb, Dpol<IntBuild>** inputs,
                            std::uint32_t n, Dpol<IntBuild>** results, double* time);
 

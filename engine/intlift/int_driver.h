@@ -1,30 +1,8 @@
 // The multi-modular driver of the integer build (Qov_int_groebner): the F4 loop runs modulo a
 // batch of word-size primes per pass, the results are lifted to primitive integer polynomials,
-// and further batches follow until every coefficient lifts.  The first batch comes from the
-// caller's step (or the coefficient sizes); further batches lie below the last one in the prime
-// table and double while memory allows (at most 128 primes).
-//
-// The first pass fixes the structure (number of results, their monomials, the reduction trace).
-// A later pass with another number of results, other monomials for a result still waiting, or a
-// bad prime in the row reduction (core/bad_prime.h) is thrown away and redone with the next
-// batch; three in a row end the call with that message.  A prime that divides a leading
-// coefficient of an input is a bad prime of its batch.
-//
-// Primes drawn at random below the table (outside_primes.h) guard against inputs built against
-// the fixed table: the first pass's smallest prime gives way to one, so the reduction trace is
-// learned where an input cannot make a row vanish (_off still places the table's batches); and
-// every pass computes modulo one more, the check prime, left out of the lifting.  A result lifted
-// in a pass must agree with the check prime up to a unit, else it takes back its values (c_t / L
-// modulo the modulus, L the lcm of its denominators, which are invertible there) and waits for
-// the next pass ("The basis modulo p=%u differs from the lifted results" on standard error).
-// Rational reconstruction takes a/b only when b is invertible modulo the modulus, so a value that
-// some primes of the modulus divide is not lifted as 0.
-//
-// Zones during a call: Z3 keeps the lifted and waiting results (below a mark saved per pass),
-// the pass's pools and batch tables above it; Z1 the converted inputs and the F4 work; Z2 the
-// new polynomials of the row reduction.  Z1 and Z2 are cut to the call's marks after each pass.
-// Compute codes 2 to 9 run the derived modes inside the pass's bad-prime trap; code 6 stores the
-// lcm of each normal form's denominators as the multiplier before it.
+// and further batches follow until every coefficient lifts.  The first pass fixes the structure
+// (number of results, their monomials, the reduction trace); a pass that disagrees with it is
+// thrown away and redone with the next batch, and three in a row end the call.
 #pragma once
 
 #include "engine/core/dpol.h"
@@ -86,6 +64,29 @@ inline constinit PassReportHook g_pass_report_hook = nullptr;
 
 /// Qov_int_groebner: the integer results (in zone Z3) into results; the CPU seconds of the call
 /// into *time.  Answers the count; 0 after an interrupt.
+///
+/// Batches: the first comes from the caller's step (or the coefficient sizes); further batches
+/// lie below the last one in the prime table and double while memory allows (at most 128
+/// primes).  A pass is thrown away when it has another number of results, other monomials for a
+/// result still waiting, or a bad prime in the row reduction (core/bad_prime.h); the call ends
+/// with that message after kMaxDiscardedInRow in a row.  A prime that divides a leading
+/// coefficient of an input is a bad prime of its batch.
+///
+/// Primes drawn at random below the table (outside_primes.h) guard against inputs built against
+/// the fixed table: the first pass's smallest prime gives way to one, so the reduction trace is
+/// learned where an input cannot make a row vanish (_off still places the table's batches); and
+/// every pass computes modulo one more, the check prime, left out of the lifting.  A result lifted
+/// in a pass must agree with the check prime up to a unit, else it takes back its values (c_t / L
+/// modulo the modulus, L the lcm of its denominators, which are invertible there) and waits for
+/// the next pass ("The basis modulo p=%u differs from the lifted results" on standard error).
+/// Rational reconstruction takes a/b only when b is invertible modulo the modulus, so a value that
+/// some primes of the modulus divide is not lifted as 0.
+///
+/// Zones during a call: Z3 keeps the lifted and waiting results (below a mark saved per pass),
+/// the pass's pools and batch tables above it; Z1 the converted inputs and the F4 work; Z2 the
+/// new polynomials of the row reduction.  Z1 and Z2 are cut to the call's marks after each pass.
+/// Compute codes 2 to 9 run the derived modes inside the pass's bad-prime trap; code 6 stores the
+/// lcm of each normal form's denominators as the multiplier before it.
 [[nodiscard]] std::uint32_t int_groebner(DpolInt** inputs, std::uint32_t n, DpolInt** results,
                                          std::int32_t strong, std::int32_t pass_block, double* time,
                                          std::int32_t step, std::int32_t final_restriction,

@@ -1,19 +1,8 @@
-// Lifting of the integer build: Chinese remaindering of a coefficient's residues over the
-// batch's primes (product tree, constants made once per batch), rational reconstruction under
-// the batch's bound, primitive integer parts of result rows, the later passes' combination over
-// the accumulated modulus, and the move of result monomials into the zone current at the call.
-// The sources follow those stages (lift_setup.cpp, lift_rows.cpp, lift_later.cpp,
-// lift_print.cpp; lift_names.cpp the fixed names, int_dom.cpp the pass's primes and the layer's
-// constants for them; lift_work.h their shared helpers).
-//
-// Every temporary lives in the current zone: each step takes a mark, cuts back to it and slides
-// its survivors down, so between coefficients the zone holds only live values; a row's scratch
-// buffers (none longer than the modulus and a limb) are made once under the caller's mark.  All
-// of it needs GMP in engine mode, where GMP allocates from the zones (engine/core/gmp_alloc.cpp:
-// a reallocation copies into a new block, a release does nothing; EngineMode in
-// engine/base/glue.h switches it); the entry points reachable outside it (Qov_int_init_INT, the
-// row and printing functions) enter it for their scope only.  Once a term of a row fails and no
-// failure message can be written, the later terms get only their Chinese values.
+// Lifting of the integer build: Chinese remaindering over the batch's primes, rational
+// reconstruction, primitive integer parts of result rows, the later passes' combination over the
+// accumulated modulus, the move of result monomials.  Every temporary lives in the current zone
+// (each step takes a mark, cuts back to it and slides its survivors down), so all of it needs GMP
+// in engine mode; the entry points reachable outside it enter it for their scope only.
 #pragma once
 
 #include "engine/core/dom.h"
@@ -23,11 +12,17 @@
 #include <cstdint>
 #include <cstdio>
 
+// The sources follow the stages: lift_setup.cpp, lift_rows.cpp, lift_later.cpp, lift_print.cpp;
+// lift_names.cpp the fixed names, int_dom.cpp the pass's primes and the layer's constants for
+// them; lift_work.h their shared helpers.  In engine mode GMP allocates from the zones
+// (engine/core/gmp_alloc.cpp: a reallocation copies into a new block, a release does nothing;
+// EngineMode in engine/base/glue.h switches it).
 namespace qov {
 
 using IntDpol = Dpol<IntBuild>;
 
-/// Lifting set-up of the current batch (init_Lift_INT).  The values' limbs live in the zone that
+/// Lifting set-up of the current batch (init_Lift_INT): a product tree, its constants made once
+/// per batch, the reconstruction bound.  The values' limbs live in the zone that
 /// was current at the set-up; the constants table comes from the table allocator and is reused
 /// while it is large enough.  A memory reset forgets all of it.
 struct LiftSetup {
@@ -136,7 +131,10 @@ int try_lift_one(const std::uint32_t* residues, LiftRecord* rec);
 int try_lift_row(const IntDpol* poly, std::uint32_t col, LiftRecord* rec);
 /// First pass: 1 when every coefficient of the s-term row lifts (coefs = the primitive integer
 /// polynomial, scaled by the lcm L of the denominators; *lcm = L when lcm is not null), else 0
-/// (coefs = the Chinese values).  New values are left at the top of the current zone.
+/// (coefs = the Chinese values).  New values are left at the top of the current zone; the row's
+/// scratch buffers (none longer than the modulus and a limb) are made once under the caller's
+/// mark.  Once a term fails and no failure message can be written, the later terms get only their
+/// Chinese values.
 int primpart(INT* lcm, INT* coefs, const IntDpol* poly, std::uint32_t s);
 
 /// a^-1 mod m in [0, m); a and m coprime.

@@ -1,10 +1,8 @@
-// Limb-level kernels of the lifting: the remainder sequence of rational reconstruction (Lehmer
-// steps on the leading 62 bits, checked so that every quotient is the true one, then exact steps
-// near the stopping point), the flat Chinese sum, remainders modulo word primes from powers of
-// 2^64, reductions with short quotients and remainders by a divisor prepared once.  They work on
-// non-negative limb vectors in a caller's workspace and allocate nothing, so a coefficient costs
-// no zone traffic.  Each gives the values of the plain GMP forms, which
-// tests/engine/lift_rows_test.cpp compares them with.
+// Limb-level kernels of the lifting: the remainder sequence of rational reconstruction, the flat
+// Chinese sum, remainders modulo word primes from powers of 2^64, reductions with short quotients
+// and remainders by a divisor prepared once.  They work on non-negative limb vectors in a
+// caller's workspace and allocate nothing, so a coefficient costs no zone traffic.  Each gives the
+// values of the plain GMP forms, which tests/engine/lift_rows_test.cpp compares them with.
 #pragma once
 
 #include "arith/u128.h"
@@ -35,7 +33,9 @@ struct EuclidEnd {
   bool t_negative = false; ///< the sign of t1 (t1 is never 0)
 };
 
-/// The remainder sequence r0 = m, r1 = v, t0 = 0, t1 = 1, (r0, r1, t0, t1) := (r1, r0 mod r1,
+/// The remainder sequence (Lehmer steps on the leading 62 bits, checked so that every quotient is
+/// the true one, then exact steps near the stopping point) r0 = m, r1 = v, t0 = 0, t1 = 1,
+/// (r0, r1, t0, t1) := (r1, r0 mod r1,
 /// t1, t0 - q t1), "small" meaning below the threshold thr: nothing when r1 and 1 are small,
 /// else steps until r1 is small (at least one; a remainder of 0 that is not small stops with
 /// not_coprime).  Same r1 and t1 as one division per step.  Needs v < m, m > 0, all normalized

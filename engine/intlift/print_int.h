@@ -2,8 +2,7 @@
 // rationals (Chinese remaindering and reconstruction over the current batch), big-integer
 // polynomials, univariate polynomials, and the size statistics of printed fractions; the printers
 // shared with the prime-field build are core/trace_print.h.  Lifting while printing leaves
-// nothing in the zones: each printer cuts zone Z1 back to its entry mark.  display_univ is also
-// exported under its C name (include/call_qov.h).
+// nothing in the zones: each printer cuts zone Z1 back to its entry mark.
 #pragma once
 
 #include "engine/intlift/lift.h"
@@ -25,7 +24,8 @@ int see_dpol_secure(const IntDpol* poly);
 /// A polynomial with big-integer coefficients in the lifted form; "0" for no terms.
 void see_dpol_int(const DpolInt* poly);
 /// The univariate polynomial of the given degree in name, coefficient i being the count residues
-/// at positions i, i + stride, ...; each term times monomial when one is given.
+/// at positions i, i + stride, ...; each term times monomial when one is given.  Also exported
+/// under its C name (include/call_qov.h).
 void display_univ(const std::uint32_t* coefficients, std::uint32_t degree, std::uint32_t stride,
                   std::uint32_t count, const char* name, const Expos<IntBuild>* monomial);
 

@@ -1,9 +1,8 @@
 // What keeps one input of a fuzz target inside its bounds, for both targets: a CPU budget (a
 // virtual-time signal jumps back to the target when an input computes for too long) and a
-// confinement of what the input may open by name (linked through --wrap=open,--wrap=open64: while
-// an input plays, a name with a '/' or a compressed name is refused, so the opener reports it as
-// for a missing file, and the working directory is the target's own, emptied after each input).
-// Without it an input may name /dev/zero or /dev/full and read from it without end.
+// confinement of what the input may open by name (--wrap=open,--wrap=open64: while an input plays,
+// a name with a '/' or a compressed name is refused, as for a missing file, and the working
+// directory is the target's own, emptied after each input), so /dev/zero is never read for ever.
 #pragma once
 
 #include <algorithm>
