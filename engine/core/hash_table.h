@@ -118,7 +118,7 @@ inline constexpr std::uint32_t kMaxIndexOption = 154350409;
 struct ColumnLimitReached {};
 
 /// 1 while the F4 loop builds a matrix it can rebuild with larger tables (and the limit can
-/// still be raised); the loop clears it at its start, a fatal error having maybe ended the last.
+/// still be raised); 0 again however the matrix ends (an exception unwinding through it too).
 template <EngineBuild B> inline constexpr std::int32_t& g_column_growth = g_engine<B>.column_growth;
 
 /// Throws ColumnLimitReached while g_column_growth is set.
