@@ -82,6 +82,17 @@ protected:
     }
     ASSERT_EQ(staged(), static_cast<std::int32_t>(sys.polys.size()));
   }
+  /// Stages sys afresh and computes its basis, printing to the host (sink 4); the host ends the
+  /// call at its k-th interrupt check when the compute polls that often.
+  olvex::CallResult compute_ended_at_check(const PolyFile& sys, long k) {
+    stage(sys, false);
+    olvex::reset();
+    olvex::set_interrupt_after_checks(k);
+    olvex::CallResult r =
+        olvex::call(qov_int_gbasis_compute, compute_args("QOV_COMPUTE_GBASIS", 4, -1, 0));
+    olvex::set_interrupt_after_checks(-1);
+    return r;
+  }
   /// Reads every result the host's way: the first term count from N1, each further one from the
   /// name the previous receive assigned.
   std::vector<IntPoly> receive_all() {
@@ -273,12 +284,7 @@ TEST_F(HostIntBasis, AnInterruptAtAnyCheckLeavesTheLoopSwitchesAsFound) {
   for (long k = 1;; ++k) {
     SCOPED_TRACE(k);
     ASSERT_LT(k, 1000) << "never ran to its end";
-    stage(sys, false);
-    olvex::reset();
-    olvex::set_interrupt_after_checks(k);
-    const olvex::CallResult r =
-        olvex::call(qov_int_gbasis_compute, compute_args("QOV_COMPUTE_GBASIS", 4, -1, 0));
-    olvex::set_interrupt_after_checks(-1);
+    const olvex::CallResult r = compute_ended_at_check(sys, k);
     EXPECT_EQ(Qov_int_want_aggressive, 0);
     EXPECT_EQ(Qov_int_want_aggressive2, 0);
     EXPECT_EQ(Qov_int_want_ignore_simulin, 0);
@@ -340,12 +346,7 @@ TEST_F(HostIntBasis, AComputeEndedInsideAPassLeavesTheDriverSwitchesAsThatPassEn
   for (long k = 1;; ++k) {
     SCOPED_TRACE(k);
     ASSERT_LT(k, 1000) << "never ran to its end";
-    stage(sys, false);
-    olvex::reset();
-    olvex::set_interrupt_after_checks(k);
-    const olvex::CallResult r =
-        olvex::call(qov_int_gbasis_compute, compute_args("QOV_COMPUTE_GBASIS", 4, -1, 0));
-    olvex::set_interrupt_after_checks(-1);
+    const olvex::CallResult r = compute_ended_at_check(sys, k);
     const DriverProgress p = read_progress(r.printed);
     ASSERT_FALSE(p.totals.empty()) << r.printed;
     const std::size_t last = p.totals.size() - 1;
