@@ -1,9 +1,8 @@
-// The switches a stretch of a computation sets for itself (a matrix of the F4 loop, the final
-// reduction, a pass of the multi-modular driver), and the values they end with: each one is
-// given its end value when the stretch ends, on every path out of it (a return, or an exception
-// unwinding through it: the host ending the call at an interrupt check or a fatal error, a bad
-// prime that throws the pass away, a full table that rebuilds the matrix).  The end value is the
-// one the switch was found with, or the one the stretch leaves for the next call.
+// SwitchScope: the switches a stretch of a computation sets for itself (a matrix of the F4 loop,
+// the final reduction, a pass of the multi-modular driver) get their end values on every path out
+// of it, a return or an exception unwinding through it (the host ending the call at an interrupt
+// check or a fatal error, a bad prime, a full table).  The end value is the one found, or the one
+// the stretch leaves for the next call.
 #pragma once
 
 #include <array>
@@ -38,6 +37,8 @@ public:
   }
 
 private:
+  // Each field is written through its own type: written through an unsigned pointer, the growth
+  // switch kept the value 1 after an interrupt unwound through the release build (g++ 12 -O3).
   struct Entry {
     std::int32_t* signed_field;
     std::uint32_t* unsigned_field;
