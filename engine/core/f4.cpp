@@ -17,6 +17,7 @@
 #include "engine/core/row_reduce.h"
 #include "engine/core/seg_table.h"
 #include "engine/core/shell_sort.h"
+#include "engine/core/switch_scope.h"
 #include "engine/core/symbolic.h"
 #include "engine/core/zones.h"
 
@@ -48,30 +49,6 @@ template <EngineBuild B> LoopSwitches loop_switches() {
     return {Qov_want_very_quiet, Qov_want_ignore_cste, Qov_want_aggressive, Qov_want_aggressive2,
             Qov_want_ignore_simulin};
 }
-
-/// The row reduction's switches that a step or the final reduction sets for its own matrix (the
-/// aggressive run length, the trace switch), as they were found; put back when the matrix is done
-/// or retried, and when it is left by an exception (the host ending the call at an interrupt, a
-/// bad prime, a fatal error), so that no call leaves its own settings to the next one.
-class SwitchesScope {
-public:
-  explicit SwitchesScope(const LoopSwitches& sw)
-      : sw_(sw), aggressive_(sw.aggressive), aggressive2_(sw.aggressive2),
-        ignore_simulin_(sw.ignore_simulin) {}
-  ~SwitchesScope() { restore(); }
-  SwitchesScope(const SwitchesScope&) = delete;
-  SwitchesScope& operator=(const SwitchesScope&) = delete;
-  void restore() const {
-    sw_.aggressive = aggressive_;
-    sw_.aggressive2 = aggressive2_;
-    sw_.ignore_simulin = ignore_simulin_;
-  }
-
-private:
-  const LoopSwitches& sw_;
-  const int aggressive_, aggressive2_;
-  const std::int32_t ignore_simulin_;
-};
 
 /// The integer value of VERBOSE (0 when unset or not a number; clamped to the int range).
 int verbose_degree() {
@@ -167,9 +144,8 @@ template <EngineBuild B> [[nodiscard]] std::uint32_t top_exponent(const Dpol<B>*
 template <EngineBuild B, class Step, class Grow>
 std::uint32_t grown_step(Mark& mark, Step step, Grow grow, bool& raise_after) {
   const std::uint32_t counter = g_poly_counter<B>;
-  struct Off { // also when another exception (a bad prime) leaves the step
-    ~Off() { g_column_growth<B> = 0; }
-  } off;
+  SwitchScope growth; // off again however the step ends
+  growth.keep(g_column_growth<B>);
   for (;;) {
     g_column_growth<B> = hash_state<B>.qov_max_index < kMaxIndexOption ? 1 : 0;
     try {
@@ -231,7 +207,12 @@ template <EngineBuild B> std::uint32_t full_reduction(Dpol<B>** basis, std::uint
   QOV_WRITE(B, Stderr, "Mingbasis2\n");
   bool raise_after = false;
   StepSwitches<B>& step = g_step<B>;
-  const SwitchesScope kept(sw);
+  // The matrix's own settings: the affine column order, the divisor choice, the trace off.
+  SwitchScope kept;
+  kept.keep(sw.ignore_simulin);
+  kept.keep(step.use_strong_order);
+  kept.keep(step.largest_divisor);
+  kept.keep(step.overflow);
   const std::uint32_t c = grown_step<B>(
       mark,
       [&] {
@@ -250,8 +231,6 @@ template <EngineBuild B> std::uint32_t full_reduction(Dpol<B>** basis, std::uint
           step.use_strong_order = 1;
           step.largest_divisor = 1;
           made = symbolic_reduction<B>(count, array, count, count, room(count));
-          step.largest_divisor = 0;
-          step.overflow = 0;
           for (std::uint32_t j = 0; j < made; ++j)
             if (const std::uint32_t e = top_exponent<B>(array[count + j]);
                 e > ExposTraits<B>::kMaxExponent)
@@ -264,8 +243,6 @@ template <EngineBuild B> std::uint32_t full_reduction(Dpol<B>** basis, std::uint
       },
       [&] {
         kept.restore();
-        step.largest_divisor = 0;
-        step.overflow = 0;
         if (!raise_column_limit<B>())
           fatal<B>("Sorry max number of columns is set to %u in qov linear algebra package (2) !%s",
                    0u, "\n"); // not reached: the step is not retried at the largest limit
@@ -305,11 +282,6 @@ std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double
   const int verbose = verbose_degree();
   const double start = cpu_seconds();
   const LoopSwitches sw = loop_switches<B>();
-  // A fatal error may have ended the previous run between setting and clearing these.
-  g_step<B>.use_strong_order = 0;
-  g_step<B>.largest_divisor = 0;
-  g_step<B>.overflow = 0;
-  sw.ignore_simulin = 0;
   auto finish = [&](std::uint32_t count) {
     if (time)
       *time = cpu_seconds() - start;
@@ -351,7 +323,6 @@ std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double
     count = join_pairs_and_basis<B>(inputs[i], pairs, result, count);
   }
 
-  g_column_growth<B> = 0;
   auto** reductors_array = zone_new_array<B, Dpol<B>*>(hash_state<B>.qov_max_index);
   StepTables<B>& tables = g_step_tables<B>;
   tables.forget_all();
@@ -379,7 +350,9 @@ std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double
 
     Mark mark;
     save_gc_state<B>(mark);
-    const SwitchesScope kept(sw);
+    SwitchScope kept; // the step's aggressive run length
+    kept.keep(sw.aggressive);
+    kept.keep(sw.aggressive2);
     bool raise_after = false;
     const std::uint32_t c = grown_step<B>(
         mark,

@@ -57,11 +57,15 @@ template <EngineBuild B> void set_hash_prime() {
 }
 
 bool refuse_max_index(std::int64_t index, Refusal& why) {
-  // 0 keeps the current limit; every other value outside the range gets the same answer.
-  if (index != 0 && (index < kMinIndexOption || index > kMaxIndexOption))
+  // 0 keeps the current limit.  Below 512 the table of primes has no P: the selection's own
+  // message.  Negative values and tables past 4 GiB get the range.
+  if (index < 0 || index > kMaxIndexOption)
     return why.refuse(
         "The matrix size _index=%lld is out of range: it must lie between %u and %u\n",
         static_cast<long long>(index), kMinIndexOption, kMaxIndexOption);
+  if (index != 0 && index < kMinIndexOption)
+    return why.refuse("Cannot find corresponding prime for MAX_INDEX=%u\n",
+                      static_cast<std::uint32_t>(index));
   return false;
 }
 

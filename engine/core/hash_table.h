@@ -117,7 +117,7 @@ inline constexpr std::uint32_t kMaxIndexOption = 154350409;
 struct ColumnLimitReached {};
 
 /// 1 while the F4 loop builds a matrix it can rebuild with larger tables (and the limit can
-/// still be raised); the loop clears it at its start, a fatal error having maybe ended the last.
+/// still be raised); 0 again however the matrix ends (an exception unwinding through it too).
 template <EngineBuild B> inline constexpr std::int32_t& g_column_growth = g_engine<B>.column_growth;
 
 /// Throws ColumnLimitReached while g_column_growth is set.
@@ -151,7 +151,9 @@ template <EngineBuild B> void set_hash_prime();
 inline constexpr std::uint32_t kMinIndexOption = 512;
 
 /// The option _index: 0 keeps the current sizes; 512..154350409 sets the column limit and P
-/// together; anything else (negative included) is fatal.
+/// together (where the tables start: the F4 loop raises the limit on demand, and a raised limit
+/// stays for later calls); 1..511 is the selection's fatal error, anything else (negative
+/// included) the out-of-range one.
 template <EngineBuild B> void set_max_index(std::int64_t index);
 /// Whether set_max_index(index) would be fatal, with its message.
 [[nodiscard]] bool refuse_max_index(std::int64_t index, Refusal& why);

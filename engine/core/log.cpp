@@ -112,8 +112,6 @@ template <EngineBuild B> void vlog(LogFlush flush, const char* format, std::va_l
 template <EngineBuild B> void vfatal(const char* format, std::va_list args) {
   static char buffer[kMessageBytes];
   std::vsnprintf(buffer, sizeof buffer, format, args);
-  // The call ends here: a later lookup outside the F4 loop gets the table's own errors again.
-  g_engine<B>.column_growth = 0;
   raise_host_error<B>(buffer);
 }
 

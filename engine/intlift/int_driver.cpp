@@ -19,6 +19,7 @@
 #include "engine/core/record_hooks.h"
 #include "engine/core/reduction_trace.h"
 #include "engine/core/row_reduce.h"
+#include "engine/core/switch_scope.h"
 #include "engine/core/symbolic.h"
 #include "engine/core/trace_print.h"
 #include "engine/core/zones.h"
@@ -81,28 +82,20 @@ IntDpol* convert_input(const DpolInt* f, const std::uint32_t* primes, std::uint3
   return -1;
 }
 
-/// The switches one pass sets, and the ones it puts back afterwards.
-struct PassSwitches {
-  PassSwitches(bool first, std::int32_t strong) : raw_output(g_print<B>.Qov_want_raw_output) {
-    g_print<B>.Qov_want_raw_output = 1;
-    StepSwitches<B>& sw = g_step<B>;
-    sw.want_mingbasis_strong = strong;
-    sw.nb_of_renormed = 0;
-    sw.want_automatique = 0;
-    // The first pass writes the reduction trace and shows its progress; later ones replay it.
-    simul_write = first ? 1 : 0;
-    g_log_streams<B>.want_pipe2 = first ? 1 : 0;
-    Qov_int_want_very_quiet = first ? 0 : 1;
-    Qov_int_want_state_percent = first ? 1 : 0;
-  }
-  ~PassSwitches() {
-    g_print<B>.Qov_want_raw_output = raw_output;
-    g_step<B>.want_eliminated = 0;
-  }
-  PassSwitches(const PassSwitches&) = delete;
-  PassSwitches& operator=(const PassSwitches&) = delete;
-  std::int32_t raw_output;
-};
+/// The switches one pass sets; those that the call leaves as the last pass set them.  The pass's
+/// SwitchScope (IntDriver::pass) puts back the others.
+void set_pass_switches(bool first, std::int32_t strong) {
+  g_print<B>.Qov_want_raw_output = 1;
+  StepSwitches<B>& sw = g_step<B>;
+  sw.want_mingbasis_strong = strong;
+  sw.nb_of_renormed = 0;
+  sw.want_automatique = 0;
+  // The first pass writes the reduction trace and shows its progress; later ones replay it.
+  simul_write = first ? 1 : 0;
+  g_log_streams<B>.want_pipe2 = first ? 1 : 0;
+  Qov_int_want_very_quiet = first ? 0 : 1;
+  Qov_int_want_state_percent = first ? 1 : 0;
+}
 
 /// A disagreement of a pass with the first one: the message the discarded pass writes.
 struct Disagreement {
@@ -124,7 +117,9 @@ public:
 
 private:
   void set_up();
-  /// One attempt at pass k with step primes; false when it was discarded.
+  /// One attempt at pass k with step primes; false when it was discarded.  However it ends (the
+  /// host ending the call inside it included), it leaves the offset past its batch and the
+  /// batch's primes without the check prime.
   bool pass(std::uint32_t step, Disagreement& why);
   /// The step primes of the pass at the current offset (a first pass's smallest one replaced by
   /// first_prime_) with the lifting set-up over them, then the pass's check prime after them.
@@ -318,12 +313,10 @@ bool IntDriver::compute_modulo(std::uint32_t step, std::uint32_t& got, Disagreem
   if (interrupted())
     return true;
   double pass_time = 0; // the call's time is measured as a whole
-  const PassSwitches switches(first, strong_);
+  set_pass_switches(first, strong_);
   Qov_int_reset_simulation();
   kb_before_ = g_zones<B>.tables.total_allocated;
   const bool engine_mode = in_engine_mode<B>();
-  const int aggressive = Qov_int_want_aggressive, aggressive2 = Qov_int_want_aggressive2;
-  const std::int32_t ignore_trace = Qov_int_want_ignore_simulin;
   try {
     const BadPrimeTrap<B> trap;
     if (options_._compute == QOV_COMPUTE_GBASIS) {
@@ -339,11 +332,6 @@ bool IntDriver::compute_modulo(std::uint32_t step, std::uint32_t& got, Disagreem
   } catch (const BadPrime& e) {
     why.found = true;
     std::snprintf(why.text, sizeof why.text, "%s", e.text);
-    // Put back what the F4 step had changed when the row reduction gave up.
-    Qov_int_want_aggressive = aggressive;
-    Qov_int_want_aggressive2 = aggressive2;
-    Qov_int_want_ignore_simulin = ignore_trace;
-    g_step<B>.use_strong_order = 0;
     if (engine_mode && !in_engine_mode<B>())
       engine_enter<B>();
   }
@@ -410,6 +398,15 @@ bool IntDriver::pass(std::uint32_t step, Disagreement& why) {
   if (first)
     first_prime_ = draw_outside_prime(0);
   take_primes(step, first);
+  // What the pass leaves, however it ends: the next batch lies below this one, the check prime
+  // is left out again, raw output and the restriction as they were.
+  DomState<B>& dom = dom_state<B>;
+  SwitchScope batch;
+  batch.end_with(dom.offset_primes, dom.offset_primes + step);
+  batch.end_with(dom.vectorize, static_cast<std::int32_t>(step));
+  batch.end_with(dom.maxi_vectorize, static_cast<std::int32_t>(step));
+  batch.keep(g_print<B>.Qov_want_raw_output);
+  batch.end_with(g_step<B>.want_eliminated, 0);
   // Everything of the pass in Z3 (pool objects: monomials, pairs, cells) lies above this mark.
   Mark m3;
   save_state_z3<B>(m3);
@@ -423,8 +420,7 @@ bool IntDriver::pass(std::uint32_t step, Disagreement& why) {
   report.check_prime = check_prime_;
   std::uint32_t got = 0;
   compute_modulo(step, got, why);
-  // The lifting reads the batch's residues only.
-  dom_state<B>.vectorize = dom_state<B>.maxi_vectorize = static_cast<std::int32_t>(step);
+  batch.restore(); // the lifting reads the batch's residues only
   if (!why.found && !interrupted() && pass_block_ != 0)
     got = restrict_with_block<B>(per_prime_, got, static_cast<std::uint32_t>(pass_block_));
   if (!why.found && !first && !interrupted())
@@ -476,7 +472,6 @@ std::uint32_t IntDriver::run(std::uint32_t step, std::int32_t final_restriction,
     Disagreement why;
     if (!pass(step, why)) {
       // A prime of this batch behaves unlike the first pass's: try the batch below it.
-      dom_state<B>.offset_primes += step;
       if (++discarded_in_row == kMaxDiscardedInRow)
         fatal<B>("%s", why.text);
       continue;
@@ -489,7 +484,6 @@ std::uint32_t IntDriver::run(std::uint32_t step, std::int32_t final_restriction,
       Qov_int_Stderr("{%.2f per completed}\n", 100.0 * lifted_ / count_);
     swap_work_zones();
     Qov_int_Stderr("Memory usage (estimate):  %.3f\n", (kb_after_ - kb_before_) / 1024.0);
-    dom_state<B>.offset_primes += step;
     if (kb_after_ > kGrowthLimitKb)
       Qov_int_Stderr("pas=%d\n", static_cast<int>(step));
     else

@@ -446,13 +446,20 @@ TEST(HashPrime, TheIndexOptionKeepsTablesBelowFourGigabytes) {
   EXPECT_EQ(qov::hash_state<ModpBuild>.qov_hash_prime, 75367u);
   qov::set_max_index<ModpBuild>(154350409);
   EXPECT_EQ(qov::hash_state<ModpBuild>.qov_hash_prime, 154350409u);
-  for (std::int64_t bad : {std::int64_t{154350410}, std::int64_t{-1}, std::int64_t{1} << 31,
-                           std::int64_t{1}, std::int64_t{511}}) {
+  for (std::int64_t bad : {std::int64_t{154350410}, std::int64_t{-1}, std::int64_t{1} << 31}) {
     SCOPED_TRACE(bad);
     const auto r = olvex::call_direct([&] { qov::set_max_index<ModpBuild>(bad); });
     EXPECT_TRUE(r.raised);
     EXPECT_EQ(r.error, "The matrix size _index=" + std::to_string(bad) +
                            " is out of range: it must lie between 512 and 154350409\n");
+  }
+  // Below 512 the table of primes has no P: the selection's own error.
+  for (std::int64_t small : {std::int64_t{1}, std::int64_t{511}}) {
+    SCOPED_TRACE(small);
+    const auto r = olvex::call_direct([&] { qov::set_max_index<ModpBuild>(small); });
+    EXPECT_TRUE(r.raised);
+    EXPECT_EQ(r.error,
+              "Cannot find corresponding prime for MAX_INDEX=" + std::to_string(small) + "\n");
   }
   EXPECT_EQ(Qov_max_index(), 154350409u); // a refused option changes nothing
   qov::set_max_index<ModpBuild>(512);     // the smallest accepted

@@ -6,6 +6,8 @@
 #include "qov_host.h"
 
 #include "call_qov.h"
+#include "engine/core/hash_table.h"
+#include "engine/core/log.h"
 #include "engine/core/recorder.h"
 #include "engine/core/reset.h"
 #include "engine/host/staging.h"
@@ -239,6 +241,56 @@ TYPED_TEST(HostEntries, ComputeRefusesBadArgumentsAndKeepsTheStagedPolynomials) 
   TypeParam::reset_memory();
   expect_raised(olvex::call(TypeParam::kCompute, compute_args()), "Incorrect index");
   expect_raised(olvex::call(TypeParam::kHilbert, compute_args()), "Incorrect index");
+}
+
+TYPED_TEST(HostEntries, TheIndexOptionIsCheckedAgainstTheTableOfPrimes) {
+  using Build = typename TypeParam::Build;
+  const qov::HashState<Build> saved = qov::hash_state<Build>;
+  const Poly f = {{{1, 0}, 1}, {{0, 1}, 2}}; // its own basis in both builds
+  auto out_of_range = [](const char* index) {
+    return std::string("The matrix size _index=") + index +
+           " is out of range: it must lie between 512 and 154350409\n";
+  };
+  struct Case {
+    std::int32_t index;
+    std::string refused; ///< the raised text; empty: the compute answers
+    std::uint32_t limit; ///< the column limit afterwards
+  };
+  // Below 512 the table of primes has no hash prime for the limit; negative values and tables past
+  // 4 GiB are out of range; 0 keeps the current limit.
+  const Case cases[] = {
+      {512, "", 512},
+      {0, "", 512},
+      {1, "Cannot find corresponding prime for MAX_INDEX=1\n", 512},
+      {511, "Cannot find corresponding prime for MAX_INDEX=511\n", 512},
+      {-1, out_of_range("-1"), 512},
+      {INT32_MIN, out_of_range("-2147483648"), 512},
+      {154350410, out_of_range("154350410"), 512},
+      {INT32_MAX, out_of_range("2147483647"), 512},
+  };
+  // The largest accepted limit is not computed here: its tables take 3.7 GB of address space,
+  // which the sanitizer build makes resident.
+  qov::Refusal why;
+  EXPECT_FALSE(qov::refuse_max_index(154350409, why));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    this->reinit();
+    ASSERT_TRUE(this->put(f));
+    const olvex::CallResult r =
+        olvex::call(TypeParam::kCompute, compute_args("", olvex::int32_table({4, 0, c.index, 0})));
+    if (c.refused.empty()) {
+      ASSERT_TRUE(r.returned()) << r.error;
+      EXPECT_EQ(olvex::to_text(r.value), "2");
+      ASSERT_EQ(this->count(), 1);
+      EXPECT_EQ(this->get(0), f);
+    } else {
+      expect_raised(r, c.refused);
+      EXPECT_EQ(this->count(), 1); // still staged
+    }
+    EXPECT_EQ(qov::hash_state<Build>.qov_max_index, c.limit);
+  }
+  qov::hash_state<Build> = saved;
+  this->reinit();
 }
 
 TYPED_TEST(HostEntries, HilbertChecksItsArgumentsThenAnswers) {

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,17 @@ protected:
       ASSERT_TRUE(r.returned()) << k << ": " << r.error;
     }
     ASSERT_EQ(staged(), static_cast<std::int32_t>(sys.polys.size()));
+  }
+  /// Stages sys afresh and computes its basis, printing to the host (sink 4); the host ends the
+  /// call at its k-th interrupt check when the compute polls that often.
+  olvex::CallResult compute_ended_at_check(const PolyFile& sys, long k) {
+    stage(sys, false);
+    olvex::reset();
+    olvex::set_interrupt_after_checks(k);
+    olvex::CallResult r =
+        olvex::call(qov_int_gbasis_compute, compute_args("QOV_COMPUTE_GBASIS", 4, -1, 0));
+    olvex::set_interrupt_after_checks(-1);
+    return r;
   }
   /// Reads every result the host's way: the first term count from N1, each further one from the
   /// name the previous receive assigned.
@@ -259,9 +272,9 @@ TEST_F(HostIntBasis, AnInterruptEndsTheComputeAsTheHostVersionSays) {
 }
 
 // The host can end a compute at any of its interrupt checks. Wherever it does, the switches that
-// the F4 loop sets for one matrix (the aggressive run length of a step, the trace switch of the
-// final reduction) are as they were before the call, and the next compute writes its reduction
-// trace and gives the basis.
+// the F4 loop sets for one matrix (the aggressive run length of a step, the trace switch, column
+// order and divisor choice of the final reduction, the growth of the tables) are as they were
+// before the call, and the next compute writes its reduction trace and gives the basis.
 TEST_F(HostIntBasis, AnInterruptAtAnyCheckLeavesTheLoopSwitchesAsFound) {
   if (qov::OlvexVersion<IntBuild>() < qov::kPollingHostVersion)
     GTEST_SKIP() << "the SIGINT flag ends no call";
@@ -271,15 +284,14 @@ TEST_F(HostIntBasis, AnInterruptAtAnyCheckLeavesTheLoopSwitchesAsFound) {
   for (long k = 1;; ++k) {
     SCOPED_TRACE(k);
     ASSERT_LT(k, 1000) << "never ran to its end";
-    stage(sys, false);
-    olvex::reset();
-    olvex::set_interrupt_after_checks(k);
-    const olvex::CallResult r =
-        olvex::call(qov_int_gbasis_compute, compute_args("QOV_COMPUTE_GBASIS", 4, -1, 0));
-    olvex::set_interrupt_after_checks(-1);
+    const olvex::CallResult r = compute_ended_at_check(sys, k);
     EXPECT_EQ(Qov_int_want_aggressive, 0);
     EXPECT_EQ(Qov_int_want_aggressive2, 0);
     EXPECT_EQ(Qov_int_want_ignore_simulin, 0);
+    EXPECT_EQ(qov::g_step<IntBuild>.use_strong_order, 0);
+    EXPECT_EQ(qov::g_step<IntBuild>.largest_divisor, 0);
+    EXPECT_EQ(qov::g_step<IntBuild>.overflow, 0u);
+    EXPECT_EQ(qov::g_column_growth<IntBuild>, 0);
     if (!r.interrupted) {
       ASSERT_TRUE(r.returned()) << r.error;
       break;
@@ -288,6 +300,75 @@ TEST_F(HostIntBasis, AnInterruptAtAnyCheckLeavesTheLoopSwitchesAsFound) {
   }
   EXPECT_TRUE(in_final_reduction) << "no interrupt fell in the final reduction";
   EXPECT_NE(std::string(qov::simulation_text()), "");
+  EXPECT_EQ(
+      qov::ref::canonical(qov::ref::Qq{}, receive_all(), sys.vars),
+      qov::ref::canonical(qov::ref::Qq{}, read_fixture("bases/katsura-6.q.txt").polys, sys.vars));
+}
+
+/// The driver's progress in a compute's printed text: the running total of primes at the start
+/// of each pass ("/S:k -> total/"), and the prime offset it starts from.
+struct DriverProgress {
+  std::vector<std::uint32_t> totals;
+  std::uint32_t offset = 0;
+};
+
+DriverProgress read_progress(const std::string& printed) {
+  DriverProgress p;
+  const std::size_t at = printed.find("Set offset primes to ");
+  EXPECT_NE(at, std::string::npos) << printed;
+  if (at != std::string::npos) {
+    EXPECT_EQ(std::sscanf(printed.c_str() + at, "Set offset primes to %u/", &p.offset), 1);
+  }
+  for (std::size_t k = printed.find("/S:"); k != std::string::npos;
+       k = printed.find("/S:", k + 1)) {
+    int pass = -1;
+    unsigned total = 0;
+    if (std::sscanf(printed.c_str() + k, "/S:%d -> %u/", &pass, &total) != 2)
+      continue;
+    EXPECT_EQ(pass, static_cast<int>(p.totals.size()));
+    p.totals.push_back(total);
+  }
+  return p;
+}
+
+// The host can end a compute at any of its interrupt checks, in any pass. Wherever it does, the
+// driver's switches are those a compute that ended with that pass leaves: the trace written in
+// the first pass and replayed in later ones, the progress and quiet switches of that pass, raw
+// output and the restriction as they were, the offset past that pass's batch, and that batch's
+// primes as the engine's current ones (without the pass's check prime).
+TEST_F(HostIntBasis, AComputeEndedInsideAPassLeavesTheDriverSwitchesAsThatPassEnds) {
+  if (qov::OlvexVersion<IntBuild>() < qov::kPollingHostVersion)
+    GTEST_SKIP() << "the SIGINT flag ends no call";
+  const qov::rt::FlagScope sink(Qov_verb_info, Qov_verb_info); // the computes print to the host
+  const PolyFile sys = read_fixture("systems/katsura-6.txt");
+  const std::int32_t raw_output = qov::g_print<IntBuild>.Qov_want_raw_output;
+  std::size_t passes_ended = 0;
+  for (long k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_LT(k, 1000) << "never ran to its end";
+    const olvex::CallResult r = compute_ended_at_check(sys, k);
+    const DriverProgress p = read_progress(r.printed);
+    ASSERT_FALSE(p.totals.empty()) << r.printed;
+    const std::size_t last = p.totals.size() - 1;
+    SCOPED_TRACE("pass " + std::to_string(last));
+    const bool first = last == 0;
+    EXPECT_EQ(simul_write, first ? 1 : 0);
+    EXPECT_EQ(qov::g_log_streams<IntBuild>.want_pipe2, first ? 1 : 0);
+    EXPECT_EQ(Qov_int_want_very_quiet, first ? 0 : 1);
+    EXPECT_EQ(Qov_int_want_state_percent, first ? 1 : 0);
+    EXPECT_EQ(qov::g_print<IntBuild>.Qov_want_raw_output, raw_output);
+    EXPECT_EQ(qov::g_step<IntBuild>.want_eliminated, 0);
+    const std::uint32_t step = p.totals[last] - (first ? 0 : p.totals[last - 1]);
+    EXPECT_EQ(static_cast<std::uint32_t>(Qov_int_numberOfPrimes()), step);
+    EXPECT_EQ(qov::dom_state<IntBuild>.vectorize, static_cast<std::int32_t>(step));
+    EXPECT_EQ(qov::dom_state<IntBuild>.offset_primes, p.offset + p.totals[last]);
+    passes_ended = std::max(passes_ended, last + 1);
+    if (!r.interrupted) {
+      ASSERT_TRUE(r.returned()) << r.error;
+      break;
+    }
+  }
+  EXPECT_GE(passes_ended, 2u) << "no interrupt fell in a later pass";
   EXPECT_EQ(
       qov::ref::canonical(qov::ref::Qq{}, receive_all(), sys.vars),
       qov::ref::canonical(qov::ref::Qq{}, read_fixture("bases/katsura-6.q.txt").polys, sys.vars));

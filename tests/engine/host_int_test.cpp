@@ -311,7 +311,7 @@ TEST_F(HostInt, RefusedComputeKeepsTheStagedPolynomials) {
       {"_index -1", compute_args("", olvex::int32_table({4, 0, -1, 0})),
        "The matrix size _index=-1 is out of range: it must lie between 512 and 154350409\n"},
       {"_index 100", compute_args("", olvex::int32_table({4, 0, 100, 0})),
-       "The matrix size _index=100 is out of range: it must lie between 512 and 154350409\n"},
+       "Cannot find corresponding prime for MAX_INDEX=100\n"},
       {"_memory 1000000", compute_args("", olvex::int32_table({5, 0, 0, 0, 1000000})), nullptr},
       {"more extra polynomials than inputs",
        [&] {

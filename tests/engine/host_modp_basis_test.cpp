@@ -6,9 +6,11 @@
 
 #include "engine/base/glue.h"
 #include "engine/core/log.h"
+#include "engine/core/reduction_trace.h"
 #include "engine/core/row_reduce.h"
 #include "engine/host/staging.h"
 #include "olvex/harness.h"
+#include "runtime/options.h"
 #include "tests/engine/host_modp_util.h"
 #include "tests/support/hilbert_fixture.h"
 #include "tests/support/ref_poly.h"
@@ -233,6 +235,49 @@ TEST_F(HostVersionModpEntries, AnInterruptEndsTheComputeAsTheHostVersionSays) {
   ASSERT_TRUE(r.returned()) << r.error;
   EXPECT_EQ(as_long(olvex::bound_value(olvex::name("NB"))),
             static_cast<long>(read_fixture("bases/cyclic-6.p65521.txt").polys.size()));
+}
+
+// The host can end a compute at any of its interrupt checks. Wherever it does, the switches that
+// the F4 loop sets for one matrix (the aggressive run length of a step, the trace switch, column
+// order and divisor choice of the final reduction, the growth of the tables) are as they were
+// before the call, and the next compute gives the basis.
+TEST_F(HostVersionModpEntries, AnInterruptAtAnyCheckLeavesTheLoopSwitchesAsFound) {
+  if (version() < 11)
+    GTEST_SKIP() << "the SIGINT flag ends no call";
+  const qov::rt::FlagScope sink(Qov_verb_info, Qov_verb_info);
+  const PolyFile sys = read_fixture("systems/cyclic-6.txt");
+  Args args = compute_args();
+  args[4] = i(4); // the computes print to the host
+  bool in_final_reduction = false;
+  for (long k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_LT(k, 1000) << "never ran to its end";
+    open_and_send(sys, 65521);
+    olvex::reset();
+    olvex::set_interrupt_after_checks(k);
+    const olvex::CallResult r = olvex::call(qov_gbasis_compute, args);
+    olvex::set_interrupt_after_checks(-1);
+    EXPECT_EQ(Qov_want_aggressive, 0);
+    EXPECT_EQ(Qov_want_aggressive2, 0);
+    EXPECT_EQ(Qov_want_ignore_simulin, 0);
+    EXPECT_EQ(qov::g_step<ModpBuild>.use_strong_order, 0);
+    EXPECT_EQ(qov::g_step<ModpBuild>.largest_divisor, 0);
+    EXPECT_EQ(qov::g_step<ModpBuild>.overflow, 0u);
+    EXPECT_EQ(qov::g_column_growth<ModpBuild>, 0);
+    if (!r.interrupted) {
+      ASSERT_TRUE(r.returned()) << r.error;
+      break;
+    }
+    in_final_reduction = in_final_reduction || r.printed.find("Mingbasis2") != std::string::npos;
+  }
+  EXPECT_TRUE(in_final_reduction) << "no interrupt fell in the final reduction";
+  EXPECT_EQ(as_long(olvex::bound_value(olvex::name("NB"))),
+            static_cast<long>(read_fixture("bases/cyclic-6.p65521.txt").polys.size()));
+  const std::vector<IntPoly> got = receive_all(as_long(olvex::bound_value(olvex::name("NB"))),
+                                               as_long(olvex::bound_value(olvex::name("N1"))));
+  const qov::ref::Zp k{65521};
+  EXPECT_EQ(qov::ref::canonical(k, got, sys.vars),
+            qov::ref::canonical(k, read_fixture("bases/cyclic-6.p65521.txt").polys, sys.vars));
 }
 
 } // namespace
