@@ -6,6 +6,7 @@
 
 #include "olvex/olvex_api.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -76,7 +77,8 @@ CallResult call(OlvexEntry entry, std::span<const OlvexValue> args);
 using FaultHandler = void (*)(const char* fault);
 FaultHandler set_fault_handler(FaultHandler handler); ///< answers the previous handler
 
-// ---- Values.  Every value lives until the process ends.
+// ---- Values.  Every value lives until the next reset(), except the host's NULL and the names,
+// which live until the process ends.
 OlvexValue integer(std::int64_t v);
 OlvexValue integer(std::string_view decimal); ///< any size: "-123456789012345678901234567890"
 OlvexValue floating(double v);
@@ -122,7 +124,11 @@ void set_sigint_on_print(long k);
 long interrupt_checks();  ///< OlvexCheckInterrupt calls so far
 long interrupt_queries(); ///< OlvexGetInterruptValue calls so far
 int gmp_push_depth();     ///< OlvexPushGMPAllocators minus OlvexPopGMPAllocators
-/// Clears captured output, interrupt scripts and counters (not the values).
+/// How many values the stand-in holds (names and the host's NULL included).
+std::size_t value_count();
+/// Clears captured output, interrupt scripts and counters, and gives back every value made since
+/// the last reset: names keep their identity but lose what was assigned to them.  A fuzz input
+/// or a test starts here, so long runs stay flat.
 void reset();
 
 } // namespace olvex

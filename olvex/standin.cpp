@@ -35,9 +35,11 @@ void default_fault_handler(const char* fault) {
 }
 
 struct Host {
+  // The values made since the last reset; reset gives them back.  The host's NULL and the names
+  // last as long as the process: callers keep them across resets.
   std::vector<std::unique_ptr<OlvexNode>> nodes;
-  OlvexNode* host_null = nullptr;
-  std::map<std::string, OlvexNode*, std::less<>> names;
+  std::unique_ptr<OlvexNode> host_null;
+  std::map<std::string, std::unique_ptr<OlvexNode>, std::less<>> names;
   int active_calls = 0;
   FaultHandler fault_handler = default_fault_handler;
   // output
@@ -101,9 +103,14 @@ namespace detail {
 
 OlvexNode* new_node(Kind kind) {
   auto& nodes = host().nodes;
-  nodes.push_back(std::make_unique<OlvexNode>());
-  nodes.back()->kind = kind;
+  nodes.push_back(lasting_node(kind));
   return nodes.back().get();
+}
+
+std::unique_ptr<OlvexNode> lasting_node(Kind kind) {
+  auto n = std::make_unique<OlvexNode>();
+  n->kind = kind;
+  return n;
 }
 
 void host_raise(const std::string& text, std::vector<OlvexValue> values) {
@@ -134,19 +141,18 @@ FaultHandler set_fault_handler(FaultHandler handler) {
 OlvexValue null() {
   Host& h = host();
   if (!h.host_null)
-    h.host_null = detail::new_node(Kind::host_null);
-  return h.host_null;
+    h.host_null = detail::lasting_node(Kind::host_null);
+  return h.host_null.get();
 }
 
 OlvexValue name(std::string_view text) {
   Host& h = host();
   auto it = h.names.find(text);
   if (it != h.names.end())
-    return it->second;
-  OlvexNode* n = detail::new_node(Kind::name);
+    return it->second.get();
+  auto n = detail::lasting_node(Kind::name);
   n->text = text;
-  h.names.emplace(std::string(text), n);
-  return n;
+  return h.names.emplace(std::string(text), std::move(n)).first->second.get();
 }
 
 CallResult run_call(void (*body)(void*, CallResult&), void* ctx) {
@@ -251,8 +257,18 @@ int gmp_push_depth() {
   return static_cast<int>(host().gmp_saved.size());
 }
 
+std::size_t value_count() {
+  const Host& h = host();
+  return h.nodes.size() + h.names.size() + (h.host_null ? 1 : 0);
+}
+
 void reset() {
   Host& h = host();
+  // Every value made since the last reset dies here, so a name keeps none of them.
+  for (auto& [text, n] : h.names)
+    n->bound = nullptr;
+  h.version_node = nullptr;
+  h.nodes.clear();
   clear_output();
   h.interrupt_pending = false;
   h.checks_until_interrupt = -1;

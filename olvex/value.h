@@ -1,11 +1,13 @@
 // The stand-in host's value model, behind the opaque OlvexValue of olvex_api.h.  Every node is
-// owned by the host state (standin.cpp) and lives until the process ends.  No node holds GMP
-// memory: integers keep their limbs in a vector and hand out a read-only GMP view of them.
+// owned by the host state (standin.cpp) and lives until the next olvex::reset (names and the
+// host's NULL until the process ends).  No node holds GMP memory: integers keep their limbs in a
+// vector and hand out a read-only GMP view of them.
 #pragma once
 
 #include "olvex/olvex_api.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,7 +52,10 @@ struct OlvexNode {
 
 namespace olvex::detail {
 
+/// A value that dies at the next reset.
 OlvexNode* new_node(Kind kind);
+/// A node the caller owns (the host's NULL and the names, which outlive resets).
+std::unique_ptr<OlvexNode> lasting_node(Kind kind);
 /// Raises a host error from inside an operation (throws while a host call is active, else
 /// prints it and returns).
 void host_raise(const std::string& text, std::vector<OlvexValue> values = {});

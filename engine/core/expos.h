@@ -50,8 +50,8 @@ struct ExposLayout {
 
 template <EngineBuild B> inline constexpr ExposLayout& expos_layout = g_engine<B>.layout;
 
-/// A headed monomial record: the hash code word (Part of the hash table's contract: below its
-/// prime), then nb_of_blocks_of_variables exponent words.  Records are sz_Expos bytes.
+/// A headed monomial record: the hash code word (below the hash table's prime, by that table's
+/// contract), then nb_of_blocks_of_variables exponent words.  Records are sz_Expos bytes.
 template <EngineBuild B> struct Expos {
   ExpoWord hash;
   [[nodiscard]] ExpoWord* words() { return reinterpret_cast<ExpoWord*>(this) + 1; }

@@ -241,7 +241,7 @@ TYPED_TEST(NormalFormTest, HornerRotateLines) {
     const char* rotate; ///< the one "Rotate" line expected, or null for none
   };
   const std::vector<Case> cases = {
-      {"y^3+y", "Rotate by X^2\n"},           // the Part's case: a factor y left at the end
+      {"y^3+y", "Rotate by X^2\n"},           // a gap of 2 and a factor y left at the end
       {"y^3+1", "Rotate by X^3\n"},           // constant term: no factor left
       {"y^3+y^2+y+1", nullptr},               // exponents falling by one
       {"x*y+y^2", nullptr},                   // exponents that rise along the chain

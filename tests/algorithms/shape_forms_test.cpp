@@ -1,5 +1,5 @@
 // Shape-lemma forms, divided differences and the linear helpers of both builds: the shape forms
-// against univariate arithmetic modulo p (the Part's example and random shape bases, and the way
+// against univariate arithmetic modulo p (a cubic example and random shape bases, and the way
 // back), divided differences against the exchange identity, the linear basis against the dense
 // reduced row-echelon form, the multiplication matrix against reference normal forms, the Horner
 // scheme and the square-free part against univariate arithmetic, and the fatal cases.
@@ -176,7 +176,7 @@ TYPED_TEST(ShapeFormTest, PropertyShapeFormsAgainstUnivariateArithmetic) {
   }
 }
 
-TEST(ShapeFormPrimeField, ThePartsExampleAndItsWayBack) {
+TEST(ShapeFormPrimeField, ACubicShapeBasisAndItsWayBack) {
   using F = DrldrlGfc;
   SugarSession<F> s(2, 1, FrontCase<F>::one_prime());
   typename F::List* L = s.list({"x-2*y^2-1", "y^3-y-1"}, kXY);
@@ -356,7 +356,7 @@ template <class F> typename F::List* linear_basis(typename F::List* L) {
     return linear_Groebner__DRLDRL__GFC_d(L);
 }
 
-TYPED_TEST(ShapeFormTest, LinearBasisThePartsExample) {
+TYPED_TEST(ShapeFormTest, LinearBasisOfThreeFormsInTwoVariables) {
   using F = TypeParam;
   SugarSession<F> s(2, 2, FrontCase<F>::two_primes());
   typename F::List* L = s.list({"x+y", "x-y", "2*x"}, kXY);

@@ -103,7 +103,7 @@ TYPED_TEST(FamilySortProperty, EveryChainKindAgainstAStableSort) {
 template <class I> using FamilySort = FamilyTest<I>;
 TYPED_TEST_SUITE(FamilySort, Families, FamilyTypeNames);
 
-// The Parts' small cases: four equal keys come out reversed; keys 2, 1, 2 sorted larger first
+// The merge sorts' small cases: four equal keys come out reversed; keys 2, 1, 2 sorted larger first
 // give R, P, Q; a one-element chain is returned unchanged and takes nothing from the pool.
 TYPED_TEST(FamilySort, SmallCases) {
   using N = FamilyNames<TypeParam>;

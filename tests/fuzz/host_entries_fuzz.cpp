@@ -218,6 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::uint8_t first = s.byte();
   const int b1 = 1 + (first >> 1) % 3;
   const int b2 = (first >> 3) % 2;
+  // Every host value of the previous input dies here, so a long run stays flat.
   olvex::reset();
   if ((first & 1) != 0)
     play_int(s, b1, b2);

@@ -81,6 +81,47 @@ TEST_F(StandIn, AssignBindsTheNameAndAnswersTheValue) {
   EXPECT_TRUE(r.raised);
 }
 
+// A fuzz run resets before each input: whatever an input made (results assigned to names, tables
+// handed back and protected, previews built from names) must be given back there, or long runs
+// grow without bound.
+TEST_F(StandIn, AResetGivesBackEveryValueMadeSinceTheLast) {
+  const OlvexValue t = olvex::name("T_reset");
+  const OlvexValue x = olvex::name("x_reset");
+  const OlvexValue host_null = olvex::null();
+  const auto one_input = [&] {
+    (void)olvex::version_text();
+    (void)OlvexKernelOptions(kv(), "version", nullptr);
+    OlvexAssign(kv(), t, ToOlvexFloat(kv(), 0.5));
+    const OlvexValue big = olvex::integer("-123456789012345678901234567890");
+    const OlvexValue l = olvex::list({big, olvex::string("s"), ToOlvexInteger(kv(), 7)});
+    OlvexListAssign(kv(), OlvexListAlloc(kv(), 2), 1, l);
+    RTableSettings settings;
+    RTableGetDefaults(kv(), &settings);
+    settings.data_type = OLVEX_RTABLE_INTEGER32;
+    settings.num_dimensions = 2;
+    std::int32_t data[6] = {1, 2, 3, 4, 5, 6};
+    OlvexBound bounds[4] = {1, 2, 1, 3};
+    OlvexGcProtect(kv(), RTableCreate(kv(), &settings, data, bounds));
+    (void)olvex::int32_table({1, 2, 3});
+    const OlvexValue power = OlvexNumericPower(kv(), x, ToOlvexInteger(kv(), 10));
+    (void)OlvexNumericAdd(kv(), OlvexNumericMultiply(kv(), power, x2()), ToOlvexInteger(kv(), 3));
+  };
+  one_input();
+  olvex::reset();
+  const std::size_t held = olvex::value_count();
+  for (int k = 0; k < 1000; ++k) {
+    one_input();
+    ASSERT_GT(olvex::value_count(), held);
+    olvex::reset();
+    ASSERT_EQ(olvex::value_count(), held) << "after input " << k;
+  }
+  // What lasts keeps its identity; a name no longer holds the value that died.
+  EXPECT_EQ(olvex::name("T_reset"), t);
+  EXPECT_EQ(olvex::null(), host_null);
+  EXPECT_TRUE(IsOlvexUnassignedName(kv(), t));
+  EXPECT_EQ(olvex::bound_value(t), nullptr);
+}
+
 TEST_F(StandIn, ListsCountFromOne) {
   OlvexValue l = OlvexListAlloc(kv(), 2);
   EXPECT_TRUE(IsOlvexList(kv(), l));

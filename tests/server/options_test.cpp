@@ -515,8 +515,8 @@ TYPED_TEST(ServerOptions, TestMemoryTakesItsZonesAndGoesOn) {
   });
 }
 
-// The options the Part lists, with their argument counts, written out independently of the
-// table: each must be recognised with its arguments.
+// The server's options, with their argument counts, written out by hand independently of the
+// option table: each must be recognised with its arguments.
 struct Listed {
   const char* name;
   int arguments;
