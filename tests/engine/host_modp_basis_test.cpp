@@ -246,14 +246,15 @@ TEST_F(HostVersionModpEntries, AnInterruptAtAnyCheckLeavesTheLoopSwitchesAsFound
     GTEST_SKIP() << "the SIGINT flag ends no call";
   const qov::rt::FlagScope sink(Qov_verb_info, Qov_verb_info);
   const PolyFile sys = read_fixture("systems/cyclic-6.txt");
-  Args args = compute_args();
-  args[4] = i(4); // the computes print to the host
   bool in_final_reduction = false;
   for (long k = 1;; ++k) {
     SCOPED_TRACE(k);
     ASSERT_LT(k, 1000) << "never ran to its end";
     open_and_send(sys, 65521);
     olvex::reset();
+    // A reset gives back the values made before it: the arguments are made after it.
+    Args args = compute_args();
+    args[4] = i(4); // the computes print to the host
     olvex::set_interrupt_after_checks(k);
     const olvex::CallResult r = olvex::call(qov_gbasis_compute, args);
     olvex::set_interrupt_after_checks(-1);
