@@ -110,6 +110,26 @@ bool compact_result1(Accum<B>* origin, Row<B>** rows, std::int32_t i, Accum<B>* 
   return true;
 }
 
+/// A row that vanished modulo the first prime, reduced again modulo prime k by the pivots that
+/// precede it: false after an interrupt.  Surviving there, the row is not zero over Q, and the
+/// first prime, which would drop it, is the bad prime.
+template <EngineBuild B>
+bool confirm_vanished(std::uint32_t k, std::int32_t* table, Row<B>** rows, std::int32_t i,
+                      Accum<B>* work, const SavedHeader& saved) {
+  ReduceState<B>& st = g_reduce<B>;
+  const std::uint32_t p0 = st.arith.p;
+  Row<B>& row = *rows[i];
+  restore_header<B>(row, saved);
+  context<B>(k);
+  const Outcome r = reduction<B>(table, row, rows, i, work);
+  context<B>(0);
+  if (r == Outcome::kPivot) {
+    release_survivors<B>();
+    bad_prime<B>("Bad prime number bp=%u\n", p0);
+  }
+  return r != Outcome::kInterrupted;
+}
+
 /// Back substitution of one new row over the c new rows after it (first columns ascending and
 /// larger than its own) modulo the K primes of g, in the interleaved work row; absorbs the
 /// results in the group's order.
@@ -271,6 +291,9 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
     if (!rows[i]->to_reduce)
       table[rows[i]->first_column] = i;
 
+  // Outside a replay the rows that vanish modulo the first prime are confirmed by another prime.
+  const std::uint32_t confirm =
+      st.confirm_vanished < st.nprimes && !replaying<B>() ? st.confirm_vanished : 0;
   context<B>(0);
   PatternMerge<B> merge;
   std::int32_t handled = 0, made = 0, zero_run = 0;
@@ -311,6 +334,10 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
       new_rows[made++] = &row;
       zero_run = 0;
     } else {
+      if (confirm != 0 && !confirm_vanished<B>(confirm, table, rows, i, work, saved)) {
+        restore_gc_state<B>(mark);
+        return 0;
+      }
       if (opt.aggressive) {
         if (zero_run < opt.aggressive2) {
           ++zero_run;

@@ -429,6 +429,66 @@ TEST_F(RowReduce, AReplayedRowThatVanishesModuloTheFirstPrimeMakesItTheBadPrime)
   EXPECT_EQ(r.error, "Bad prime number bp=" + std::to_string(primes[0]) + "\n");
 }
 
+TEST_F(RowReduce, ARowThatVanishesModuloTheFirstPrimeAloneMakesItTheBadPrimeWhileConfirmed) {
+  // Reducers at columns 1 (1, 1, 1) and 3 (1): a row (1, 1, c) vanishes, (1, 3, 2) keeps
+  // column 2.  With the confirming prime set, a row that vanishes modulo the first prime is
+  // reduced again modulo that prime, and surviving there names the first prime; a row that
+  // vanishes everywhere, a replayed "*" and a call without the scope are left as before.
+  const auto primes = qov_test::word_primes(3, false);
+  using Rows = std::vector<std::vector<std::uint64_t>>;
+  auto matrix = [&](const Rows& row) {
+    RowMatrix<IntBuild> m(3, primes);
+    m.add(RowSpec{false, 0, {1, 2, 3}, {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}});
+    m.add(RowSpec{false, 0, {3}, {{1}, {1}, {1}}});
+    m.add(RowSpec{true, 0, {1, 2, 3}, row});
+    return m;
+  };
+  const Rows first_only = {{1, 1, 2}, {1, 3, 2}, {1, 3, 2}};
+  const Rows everywhere = {{1, 1, 2}, {1, 1, 5}, {1, 1, 7}};
+  const Rows first_and_last = {{1, 1, 2}, {1, 3, 2}, {1, 1, 2}};
+  const std::string bad = "Bad prime number bp=" + std::to_string(primes[0]) + "\n";
+  struct Case {
+    const char* name;
+    Rows row;
+    std::uint32_t confirm; // batch index of the confirming prime, 0 for none
+    bool replay;           // replays a trace that records the row as vanishing
+    std::string error;     // empty: no error, no new row
+  };
+  const std::vector<Case> cases = {
+      {"first prime only, confirmed by the last", first_only, 2, false, bad},
+      {"first prime only, confirmed by the second", first_only, 1, false, bad},
+      {"first prime only, no confirming prime", first_only, 0, false, ""},
+      {"every prime", everywhere, 2, false, ""},
+      {"the first and the confirming prime", first_and_last, 2, false, ""},
+      {"a replayed row recorded as vanishing", first_only, 2, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    simul_write = 1;
+    Qov_int_reset_simulation();
+    if (c.replay) {
+      std::vector<NewRow> none;
+      ASSERT_EQ(matrix(everywhere).run(none), 0);
+      ASSERT_STREQ(qov::simulation_text(), "*");
+      simul_write = 0;
+      Qov_int_reset_simulation();
+    }
+    RowMatrix<IntBuild> m = matrix(c.row);
+    std::vector<NewRow> got;
+    olvex::CallResult r;
+    {
+      const qov::ConfirmVanishedRows<IntBuild> confirm(c.confirm);
+      r = olvex::call_direct([&] { (void)m.run(got); });
+    }
+    EXPECT_EQ(qov::g_reduce<IntBuild>.confirm_vanished, 0u) << "the scope puts it back";
+    EXPECT_EQ(r.raised, !c.error.empty());
+    EXPECT_EQ(r.error, c.error);
+    if (!r.raised) {
+      EXPECT_TRUE(got.empty());
+    }
+  }
+}
+
 TEST_F(RowReduce, NoTraceIsWrittenWhileReplayIsIgnored) {
   RowMatrix<IntBuild> m(3, qov_test::word_primes(2, true));
   m.add_integer_row(true, {1, 2}, {1, 1});
