@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 namespace qov {
 namespace {
@@ -126,9 +127,14 @@ private:
   void set_up();
   /// One attempt at pass k with step primes; false when it was discarded.
   bool pass(std::uint32_t step, Disagreement& why);
-  /// The step primes of the pass at the current offset (a first pass's smallest one replaced by
-  /// first_prime_) with the lifting set-up over them, then the pass's check prime after them.
+  /// The step primes of the pass with the lifting set-up over them, then the pass's check prime
+  /// after them: from the table at the current offset (a first pass's smallest one replaced by
+  /// first_prime_, drawn outside it), or, once a batch was spoiled, all drawn outside the table.
   void take_primes(std::uint32_t step, bool first);
+  /// A prime outside the table, none of avoid's and none combined into the waiting results.
+  [[nodiscard]] std::uint32_t draw_unused_prime(std::span<const std::uint32_t> avoid) const {
+    return draw_outside_prime(avoid, &macc_);
+  }
   /// Converts the inputs modulo the primes of the pass and its check prime and runs the compute
   /// code into per_prime_; false when a prime behaved unlike the first (why holds the message).
   bool compute_modulo(std::uint32_t step, std::uint32_t& got, Disagreement& why);
@@ -160,6 +166,9 @@ private:
   std::uint32_t id_start_ = 0;
   /// The first pass's prime 0, drawn outside the table: its trace is learned modulo it.
   std::uint32_t first_prime_ = 0;
+  /// A pass was thrown away: from then on every batch is drawn outside the table, where an input
+  /// cannot have aimed (one built against the table would spoil batch after batch there).
+  bool spoiled_ = false;
   /// The pass's check prime, drawn outside the table: computed after the batch's primes (index
   /// step_), never lifted; every lift of the pass must agree with it.
   std::uint32_t check_prime_ = 0;
@@ -326,6 +335,9 @@ bool IntDriver::compute_modulo(std::uint32_t step, std::uint32_t& got, Disagreem
   const std::int32_t ignore_trace = Qov_int_want_ignore_simulin;
   try {
     const BadPrimeTrap<B> trap;
+    // The check prime (index step) confirms the rows that vanish modulo prime 0 where the trace
+    // is learned: a row lost there alone would be lost for every prime that replays it.
+    const ConfirmVanishedRows<B> confirm(step);
     if (options_._compute == QOV_COMPUTE_GBASIS) {
       g_step<B>.want_eliminated = options_._force_elim != 0;
       got = gbasis<B>(converted, n_, per_prime_, &pass_time);
@@ -352,14 +364,25 @@ bool IntDriver::compute_modulo(std::uint32_t step, std::uint32_t& got, Disagreem
 }
 
 void IntDriver::take_primes(std::uint32_t step, bool first) {
-  internal_reset_coeffs<B>(static_cast<int>(step));
   DomMemory& m = dom_memory<B>;
-  if (first) {
-    m.Primes[0] = m.Primes_ori[0] = first_prime_; // below the table: still ascending
-    in_zone3<B>([] { Qov_int_re_init_Chineese_INT(); });
+  if (spoiled_) {
+    auto* drawn = static_cast<std::uint32_t*>(xmalloc_spec<B>(sizeof(std::uint32_t) * step, 0));
+    for (std::uint32_t j = 0; j < step; ++j)
+      drawn[j] = draw_unused_prime({drawn, j});
+    std::sort(drawn, drawn + step);
+    reset_coeffs_to<B>({drawn, step});
+    if (first)
+      first_prime_ = drawn[0];
+  } else {
+    internal_reset_coeffs<B>(static_cast<int>(step));
+    if (first) {
+      first_prime_ = draw_outside_prime({});
+      m.Primes[0] = m.Primes_ori[0] = first_prime_; // below the table: still ascending
+      in_zone3<B>([] { Qov_int_re_init_Chineese_INT(); });
+    }
   }
   // The F4 loop computes modulo one more prime, which the lifting (set up above) leaves out.
-  check_prime_ = draw_outside_prime(first_prime_);
+  check_prime_ = draw_unused_prime({m.Primes, step});
   const std::size_t bytes = sizeof(std::uint32_t) * (std::size_t{step} + 1);
   auto grow = [&](std::uint32_t*& vector) {
     auto* grown = static_cast<std::uint32_t*>(xmalloc_spec<B>(bytes, 0));
@@ -407,8 +430,6 @@ bool IntDriver::pass(std::uint32_t step, Disagreement& why) {
   const bool first = !first_done_;
   set_new_symb<B>(id_start_);
   pools_forget_all<B>();
-  if (first)
-    first_prime_ = draw_outside_prime(0);
   take_primes(step, first);
   // Everything of the pass in Z3 (pool objects: monomials, pairs, cells) lies above this mark.
   Mark m3;
@@ -475,8 +496,9 @@ std::uint32_t IntDriver::run(std::uint32_t step, std::int32_t final_restriction,
   while (more) {
     Disagreement why;
     if (!pass(step, why)) {
-      // A prime of this batch behaves unlike the first pass's: try the batch below it.
-      dom_state<B>.offset_primes += step;
+      // A prime of this batch behaves unlike the first pass's: go on with primes drawn outside
+      // the table (the offset stays at the spoiled batch).
+      spoiled_ = true;
       if (++discarded_in_row == kMaxDiscardedInRow)
         fatal<B>("%s", why.text);
       continue;
@@ -489,7 +511,8 @@ std::uint32_t IntDriver::run(std::uint32_t step, std::int32_t final_restriction,
       Qov_int_Stderr("{%.2f per completed}\n", 100.0 * lifted_ / count_);
     swap_work_zones();
     Qov_int_Stderr("Memory usage (estimate):  %.3f\n", (kb_after_ - kb_before_) / 1024.0);
-    dom_state<B>.offset_primes += step;
+    if (!spoiled_)
+      dom_state<B>.offset_primes += step;
     if (kb_after_ > kGrowthLimitKb)
       Qov_int_Stderr("pas=%d\n", static_cast<int>(step));
     else

@@ -2,18 +2,26 @@
 // batch of word-size primes per pass, the results are lifted to primitive integer polynomials,
 // and further batches follow until every coefficient lifts.  The first batch comes from the
 // caller's step (or the coefficient sizes); further batches lie below the last one in the prime
-// table and double while memory allows (at most 128 primes).
+// table (drawn outside it once a batch was spoiled, below) and double while memory allows (at
+// most 128 primes).
 //
 // The first pass fixes the structure (number of results, their monomials, the reduction trace).
 // A later pass with another number of results, other monomials for a result still waiting, or a
-// bad prime in the row reduction (core/bad_prime.h) is thrown away and redone with the next
-// batch; three in a row end the call with that message.  A prime that divides a leading
-// coefficient of an input is a bad prime of its batch.
+// bad prime in the row reduction (core/bad_prime.h) is thrown away and redone, a first pass as a
+// first pass; three in a row end the call with that message.  A prime that divides a leading
+// coefficient of an input is a bad prime of its batch.  After a pass is thrown away every batch
+// of the call is drawn at random below the table, and the offset stays where it was: an input
+// built against the table cannot spoil batch after batch.
 //
 // Primes drawn at random below the table (outside_primes.h) guard against inputs built against
 // the fixed table: the first pass's smallest prime gives way to one, so the reduction trace is
 // learned where an input cannot make a row vanish (_off still places the table's batches); and
-// every pass computes modulo one more, the check prime, left out of the lifting.  A result lifted
+// every pass computes modulo one more, the check prime, left out of the lifting.  Where the trace
+// is written (and in the final reduction, which ignores it) a row that vanishes modulo prime 0 is
+// reduced again modulo the check prime, and one that survives there makes prime 0 a bad prime
+// (core/row_reduce.h, ConfirmVanishedRows): no row is dropped on one prime's word, while the
+// other primes of the batch check the leading column of every row that survives, so a leading
+// coefficient that vanishes modulo prime 0 is a bad prime too.  A result lifted
 // in a pass must agree with the check prime up to a unit, else it takes back its values (c_t / L
 // modulo the modulus, L the lcm of its denominators, which are invertible there) and waits for
 // the next pass ("The basis modulo p=%u differs from the lifted results" on standard error).
