@@ -337,7 +337,7 @@ bool IntDriver::compute_modulo(std::uint32_t step, std::uint32_t& got, Disagreem
     const BadPrimeTrap<B> trap;
     // The check prime (index step) confirms the rows that vanish modulo prime 0 where the trace
     // is learned: a row lost there alone would be lost for every prime that replays it.
-    const ConfirmVanishedRows<B> confirm(step);
+    const ConfirmVanishedRows<B> confirm(step, random_seed());
     if (options_._compute == QOV_COMPUTE_GBASIS) {
       g_step<B>.want_eliminated = options_._force_elim != 0;
       got = gbasis<B>(converted, n_, per_prime_, &pass_time);

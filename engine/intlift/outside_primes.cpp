@@ -74,4 +74,9 @@ std::uint32_t draw_outside_prime(std::span<const std::uint32_t> avoid, const INT
   }
 }
 
+std::uint64_t random_seed() {
+  std::random_device device;
+  return (std::uint64_t{device()} << 32) ^ device();
+}
+
 } // namespace qov

@@ -21,6 +21,10 @@ namespace qov {
 [[nodiscard]] std::uint32_t draw_outside_prime(std::span<const std::uint32_t> avoid,
                                                const INT* combined = nullptr);
 
+/// 64 bits from the system's random source (the weights that confirm the rows vanishing modulo
+/// the first pass's prime 0).
+[[nodiscard]] std::uint64_t random_seed();
+
 /// Test hook: answers the next prime to draw (it must be prime and above 2^31; a prime refused
 /// is drawn again, so the hook must come to other ones).  Null in normal use.
 using OutsidePrimeHook = std::uint32_t (*)();
