@@ -543,6 +543,33 @@ TEST(GroebnerIntCheckPrimes, EveryPrimeZeroGivesTheSameBasis) {
   }
 }
 
+TEST(GroebnerIntCheckPrimes, DrawnPrimesAvoidTheGivenOnesAndThoseCombined) {
+  // From the hook: the first offer is in avoid, the second divides the combined modulus, the
+  // third is taken.
+  std::vector<std::uint32_t> offers;
+  for (mpz_class p = 3000000000u; offers.size() < 3;) {
+    mpz_nextprime(p.get_mpz_t(), p.get_mpz_t());
+    offers.push_back(static_cast<std::uint32_t>(p.get_ui()));
+  }
+  g_fixed_primes = offers;
+  g_fixed_next = 0;
+  qov::g_outside_prime_hook = fixed_prime;
+  mpz_class combined = mpz_class(offers[1]) * 4294967291u;
+  const std::uint32_t avoid[] = {offers[0]};
+  EXPECT_EQ(qov::draw_outside_prime(avoid, combined.get_mpz_t()), offers[2]);
+  qov::g_outside_prime_hook = nullptr;
+  // From the system's source: primes between 2^31 and the table, never one to avoid.
+  std::vector<std::uint32_t> drawn;
+  for (int i = 0; i < 200; ++i) {
+    const std::uint32_t p = qov::draw_outside_prime(drawn);
+    EXPECT_GT(p, 0x80000000u);
+    EXPECT_LT(p, 4294075199u);
+    EXPECT_GT(mpz_probab_prime_p(mpz_class(p).get_mpz_t(), 30), 0) << p;
+    EXPECT_EQ(std::find(drawn.begin(), drawn.end(), p), drawn.end()) << p;
+    drawn.push_back(p);
+  }
+}
+
 TEST(GroebnerIntCheckPrimes, OnePassRunsWriteWhatTheyWroteBefore) {
   // The check prime is silent and leaves the offset and the batch's primes as the single pass
   // left them.
