@@ -110,6 +110,70 @@ bool compact_result1(Accum<B>* origin, Row<B>** rows, std::int32_t i, Accum<B>* 
   return true;
 }
 
+/// Adds w times the unreduced row (its saved header: the row vanished modulo the first prime)
+/// modulo prime k to the sum z, indexed by column, for a w drawn from the scope's weights.
+template <EngineBuild B>
+void add_vanished(Accum<B>* z, const Row<B>& row, const SavedHeader& saved, std::uint32_t k) {
+  if constexpr (B::kInteger) {
+    std::uint64_t& s = g_reduce<B>.confirm_weights; // xorshift64*
+    s ^= s >> 12;
+    s ^= s << 25;
+    s ^= s >> 27;
+    const std::uint64_t w = (s * 2685821657736338717ull) % g_reduce<B>.primes[k];
+    const Dom<B>* c = row.coefficients[k];
+    Accum<B>* origin = z + saved.first_column;
+    add_product<B>(origin, w * c[0]);
+    const Dom<B>* next = c + 1;
+    for_each_coded_column(row.code, saved.code_items,
+                          [&](ColIndex col) { add_product<B>(origin + col, w * *next++); });
+  }
+}
+
+/// Reduces the sum z (columns 1..C) modulo prime k by every pivot of the matrix, leaving it
+/// zero: kVanished when it is in their span, kPivot at a column without a pivot.
+template <EngineBuild B, bool kDecode>
+Outcome reduce_by_all_pivots(const std::int32_t* table, Row<B>** rows, Accum<B>* z, std::int32_t C,
+                             std::uint32_t k) {
+  context<B>(k);
+  const Arith<B> a = g_reduce<B>.arith;
+  Outcome out = Outcome::kVanished;
+  for (std::int32_t c = 1; c <= C; ++c) {
+    if (z[c] == 0) {
+      c = next_nonzero(z, c + 1, C + 1) - 1;
+      continue;
+    }
+    const Dom<B> w = a.reduce(z[c]);
+    z[c] = 0;
+    if (w == 0 || out != Outcome::kVanished)
+      continue;
+    if (stop_requested<B>()) {
+      out = Outcome::kInterrupted;
+      continue;
+    }
+    if (table[c] < 0)
+      out = Outcome::kPivot;
+    else
+      add_pivot<B, kDecode>(z + c, a.p - w, rows, table[c], k);
+  }
+  context<B>(0);
+  return out;
+}
+
+/// After the rows of a matrix are handled: the weighted sum of the rows that vanished modulo the
+/// first prime must vanish modulo prime k by the pivots; else the first prime (which dropped a
+/// row that is not zero over Q) is a bad prime.  false after an interrupt.
+template <EngineBuild B>
+bool check_vanished_sum(const std::int32_t* table, Row<B>** rows, Accum<B>* z, std::int32_t C,
+                        std::uint32_t k) {
+  const std::uint32_t p0 = g_reduce<B>.primes[0];
+  const Outcome r = g_reduce<B>.narrow_columns
+                        ? reduce_by_all_pivots<B, true>(table, rows, z, C, k)
+                        : reduce_by_all_pivots<B, false>(table, rows, z, C, k);
+  if (r == Outcome::kPivot)
+    bad_prime<B>("Bad prime number bp=%u\n", p0);
+  return r != Outcome::kInterrupted;
+}
+
 /// Back substitution of one new row over the c new rows after it (first columns ascending and
 /// larger than its own) modulo the K primes of g, in the interleaved work row; absorbs the
 /// results in the group's order.
@@ -271,6 +335,17 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
     if (!rows[i]->to_reduce)
       table[rows[i]->first_column] = i;
 
+  // Outside a replay the rows that vanish modulo the first prime are confirmed by another prime,
+  // through their weighted sum modulo it (zero between matrices, like the work row).
+  const std::uint32_t confirm =
+      st.confirm_vanished < st.nprimes && !replaying<B>() ? st.confirm_vanished : 0;
+  Accum<B>* vanished = nullptr;
+  if (confirm != 0) {
+    vanished = zone_new_array<B, Accum<B>>(static_cast<std::size_t>(C) + 1);
+    std::memset(static_cast<void*>(vanished), 0,
+                sizeof(Accum<B>) * (static_cast<std::size_t>(C) + 1));
+  }
+  bool any_vanished = false;
   context<B>(0);
   PatternMerge<B> merge;
   std::int32_t handled = 0, made = 0, zero_run = 0;
@@ -311,6 +386,10 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
       new_rows[made++] = &row;
       zero_run = 0;
     } else {
+      if (confirm != 0) {
+        add_vanished<B>(vanished, row, saved, confirm);
+        any_vanished = true;
+      }
       if (opt.aggressive) {
         if (zero_run < opt.aggressive2) {
           ++zero_run;
@@ -322,6 +401,10 @@ std::int32_t linear_solve(Row<B>** rows, std::int32_t R, std::int32_t C, std::in
       }
       mark_useless<B>(0, saved.second_key);
     }
+  }
+  if (any_vanished && !check_vanished_sum<B>(table, rows, vanished, C, confirm)) {
+    restore_gc_state<B>(mark);
+    return 0;
   }
   if (made > 0) {
     shell_sort_rows<B>(new_rows, made, after_ascending<B>);

@@ -1,8 +1,9 @@
 // Row reduction of an F4 matrix modulo every prime of the batch. The first prime does the
 // structural work (pivots, zero rows); each surviving row is reduced again from its unreduced
-// form modulo every further prime and must reach the same leading column. The new rows come back
-// fully inter-reduced and monic; their pattern is the union of the positions non-zero modulo at
-// least one prime, a zero residue stored where one prime's coefficient vanishes.
+// form modulo every further prime and must reach the same leading column; under
+// ConfirmVanishedRows the rows that vanish modulo the first prime outside a replay must lie in the
+// pivots' span modulo the confirming prime too. The new rows come back fully inter-reduced and
+// monic; their pattern is the union of the positions non-zero modulo at least one prime.
 #pragma once
 
 #include "engine/base/build.h"
@@ -86,9 +87,41 @@ template <EngineBuild B> struct ReduceState {
   /// pivot of the one-prime kernel (see decode_pivot).
   DecodedPivot<B>* decoded = nullptr;
   bool narrow_columns = false; ///< fewer than 2^16 columns: pivots are decoded
+  /// Batch index of the prime that confirms the rows vanishing modulo the first prime outside a
+  /// replay of the trace (0: none; see ConfirmVanishedRows), and the state of its weights.
+  std::uint32_t confirm_vanished = 0;
+  std::uint64_t confirm_weights = 0;
 };
 
 template <EngineBuild B> inline constexpr ReduceState<B>& g_reduce = g_engine<B>.reduce;
+
+/// For its scope, the rows of a matrix that vanish modulo the batch's first prime while the
+/// trace is written (or ignored) are confirmed modulo prime k of the batch: their sum with
+/// random weights modulo that prime must reduce to zero by the matrix's pivots (the reducers and
+/// the new rows), else the first prime is a bad prime ("Bad prime number bp=%u" naming it).
+/// Otherwise the first prime alone would drop a row that is not zero over Q, and every prime
+/// replaying its trace would drop it too.  A row outside the pivots' span modulo k makes the sum
+/// nonzero unless the weights hit one value in k's prime (probability 1/p_k); one sum costs about
+/// one row's reduction a matrix.  Replayed rows and calls without the scope are not touched.
+/// seed: the weights' source (non-zero after mixing; the driver draws it at random).
+template <EngineBuild B> class ConfirmVanishedRows {
+public:
+  ConfirmVanishedRows(std::uint32_t k, std::uint64_t seed)
+      : k_(g_reduce<B>.confirm_vanished), weights_(g_reduce<B>.confirm_weights) {
+    g_reduce<B>.confirm_vanished = k;
+    g_reduce<B>.confirm_weights = seed | 1u;
+  }
+  ~ConfirmVanishedRows() {
+    g_reduce<B>.confirm_vanished = k_;
+    g_reduce<B>.confirm_weights = weights_;
+  }
+  ConfirmVanishedRows(const ConfirmVanishedRows&) = delete;
+  ConfirmVanishedRows& operator=(const ConfirmVanishedRows&) = delete;
+
+private:
+  std::uint32_t k_;
+  std::uint64_t weights_;
+};
 
 /// Called for each new row, in order, while the zone that receives polynomials is current.
 template <EngineBuild B> struct NewRowSink {

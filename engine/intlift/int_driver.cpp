@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 namespace qov {
 namespace {
@@ -121,9 +122,14 @@ private:
   /// host ending the call inside it included), it leaves the offset past its batch and the
   /// batch's primes without the check prime.
   bool pass(std::uint32_t step, Disagreement& why);
-  /// The step primes of the pass at the current offset (a first pass's smallest one replaced by
-  /// first_prime_) with the lifting set-up over them, then the pass's check prime after them.
+  /// The step primes of the pass with the lifting set-up over them, then the pass's check prime
+  /// after them: from the table at the current offset (a first pass's smallest one replaced by
+  /// first_prime_, drawn outside it), or, once a batch was spoiled, all drawn outside the table.
   void take_primes(std::uint32_t step, bool first);
+  /// A prime outside the table, none of avoid's and none combined into the waiting results.
+  [[nodiscard]] std::uint32_t draw_unused_prime(std::span<const std::uint32_t> avoid) const {
+    return draw_outside_prime(avoid, &macc_);
+  }
   /// Converts the inputs modulo the primes of the pass and its check prime and runs the compute
   /// code into per_prime_; false when a prime behaved unlike the first (why holds the message).
   bool compute_modulo(std::uint32_t step, std::uint32_t& got, Disagreement& why);
@@ -155,6 +161,9 @@ private:
   std::uint32_t id_start_ = 0;
   /// The first pass's prime 0, drawn outside the table: its trace is learned modulo it.
   std::uint32_t first_prime_ = 0;
+  /// A pass was thrown away: from then on every batch is drawn outside the table, where an input
+  /// cannot have aimed (one built against the table would spoil batch after batch there).
+  bool spoiled_ = false;
   /// The pass's check prime, drawn outside the table: computed after the batch's primes (index
   /// step_), never lifted; every lift of the pass must agree with it.
   std::uint32_t check_prime_ = 0;
@@ -319,6 +328,9 @@ bool IntDriver::compute_modulo(std::uint32_t step, std::uint32_t& got, Disagreem
   const bool engine_mode = in_engine_mode<B>();
   try {
     const BadPrimeTrap<B> trap;
+    // The check prime (index step) confirms the rows that vanish modulo prime 0 where the trace
+    // is learned: a row lost there alone would be lost for every prime that replays it.
+    const ConfirmVanishedRows<B> confirm(step, random_seed());
     if (options_._compute == QOV_COMPUTE_GBASIS) {
       g_step<B>.want_eliminated = options_._force_elim != 0;
       got = gbasis<B>(converted, n_, per_prime_, &pass_time);
@@ -340,14 +352,25 @@ bool IntDriver::compute_modulo(std::uint32_t step, std::uint32_t& got, Disagreem
 }
 
 void IntDriver::take_primes(std::uint32_t step, bool first) {
-  internal_reset_coeffs<B>(static_cast<int>(step));
   DomMemory& m = dom_memory<B>;
-  if (first) {
-    m.Primes[0] = m.Primes_ori[0] = first_prime_; // below the table: still ascending
-    in_zone3<B>([] { Qov_int_re_init_Chineese_INT(); });
+  if (spoiled_) {
+    auto* drawn = static_cast<std::uint32_t*>(xmalloc_spec<B>(sizeof(std::uint32_t) * step, 0));
+    for (std::uint32_t j = 0; j < step; ++j)
+      drawn[j] = draw_unused_prime({drawn, j});
+    std::sort(drawn, drawn + step);
+    reset_coeffs_to<B>({drawn, step});
+    if (first)
+      first_prime_ = drawn[0];
+  } else {
+    internal_reset_coeffs<B>(static_cast<int>(step));
+    if (first) {
+      first_prime_ = draw_outside_prime({});
+      m.Primes[0] = m.Primes_ori[0] = first_prime_; // below the table: still ascending
+      in_zone3<B>([] { Qov_int_re_init_Chineese_INT(); });
+    }
   }
   // The F4 loop computes modulo one more prime, which the lifting (set up above) leaves out.
-  check_prime_ = draw_outside_prime(first_prime_);
+  check_prime_ = draw_unused_prime({m.Primes, step});
   const std::size_t bytes = sizeof(std::uint32_t) * (std::size_t{step} + 1);
   auto grow = [&](std::uint32_t*& vector) {
     auto* grown = static_cast<std::uint32_t*>(xmalloc_spec<B>(bytes, 0));
@@ -395,14 +418,13 @@ bool IntDriver::pass(std::uint32_t step, Disagreement& why) {
   const bool first = !first_done_;
   set_new_symb<B>(id_start_);
   pools_forget_all<B>();
-  if (first)
-    first_prime_ = draw_outside_prime(0);
   take_primes(step, first);
-  // What the pass leaves, however it ends: the next batch lies below this one, the check prime
-  // is left out again, raw output and the restriction as they were.
+  // What the pass leaves, however it ends: the next batch lies below this one (drawn batches,
+  // after a spoiled one, leave the offset past the last batch of the table), the check prime is
+  // left out again, raw output and the restriction as they were.
   DomState<B>& dom = dom_state<B>;
   SwitchScope batch;
-  batch.end_with(dom.offset_primes, dom.offset_primes + step);
+  batch.end_with(dom.offset_primes, spoiled_ ? dom.offset_primes : dom.offset_primes + step);
   batch.end_with(dom.vectorize, static_cast<std::int32_t>(step));
   batch.end_with(dom.maxi_vectorize, static_cast<std::int32_t>(step));
   batch.keep(g_print<B>.Qov_want_raw_output);
@@ -471,7 +493,9 @@ std::uint32_t IntDriver::run(std::uint32_t step, std::int32_t final_restriction,
   while (more) {
     Disagreement why;
     if (!pass(step, why)) {
-      // A prime of this batch behaves unlike the first pass's: try the batch below it.
+      // A prime of this batch behaves unlike the first pass's: go on with primes drawn outside
+      // the table.
+      spoiled_ = true;
       if (++discarded_in_row == kMaxDiscardedInRow)
         fatal<B>("%s", why.text);
       continue;

@@ -2,7 +2,7 @@
 // batch of word-size primes per pass, the results are lifted to primitive integer polynomials,
 // and further batches follow until every coefficient lifts.  The first pass fixes the structure
 // (number of results, their monomials, the reduction trace); a pass that disagrees with it is
-// thrown away and redone with the next batch, and three in a row end the call.
+// thrown away and redone with primes drawn outside the table, and three in a row end the call.
 #pragma once
 
 #include "engine/core/dpol.h"
@@ -68,14 +68,21 @@ inline constinit PassReportHook g_pass_report_hook = nullptr;
 /// Batches: the first comes from the caller's step (or the coefficient sizes); further batches
 /// lie below the last one in the prime table and double while memory allows (at most 128
 /// primes).  A pass is thrown away when it has another number of results, other monomials for a
-/// result still waiting, or a bad prime in the row reduction (core/bad_prime.h); the call ends
-/// with that message after kMaxDiscardedInRow in a row.  A prime that divides a leading
-/// coefficient of an input is a bad prime of its batch.
+/// result still waiting, or a bad prime in the row reduction (core/bad_prime.h), a first pass as
+/// a first pass; the call ends with that message after kMaxDiscardedInRow in a row.  A prime that
+/// divides a leading coefficient of an input is a bad prime of its batch.  Once a pass was thrown
+/// away every batch of the call is drawn at random below the table and the offset stays past the
+/// spoiled batch: an input built against the table cannot spoil batch after batch.
 ///
 /// Primes drawn at random below the table (outside_primes.h) guard against inputs built against
 /// the fixed table: the first pass's smallest prime gives way to one, so the reduction trace is
 /// learned where an input cannot make a row vanish (_off still places the table's batches); and
-/// every pass computes modulo one more, the check prime, left out of the lifting.  A result lifted
+/// every pass computes modulo one more, the check prime, left out of the lifting.  Where the trace
+/// is written (and in the final reduction, which ignores it) the rows that vanish modulo prime 0
+/// must vanish modulo the check prime too (core/row_reduce.h, ConfirmVanishedRows), else prime 0
+/// is a bad prime: no row is dropped on one prime's word, while the other primes of the batch
+/// check the leading column of every surviving row, so a leading coefficient that vanishes
+/// modulo prime 0 is a bad prime too.  A result lifted
 /// in a pass must agree with the check prime up to a unit, else it takes back its values (c_t / L
 /// modulo the modulus, L the lcm of its denominators, which are invertible there) and waits for
 /// the next pass ("The basis modulo p=%u differs from the lifted results" on standard error).

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 // The sources follow the stages: lift_setup.cpp, lift_rows.cpp, lift_later.cpp, lift_print.cpp;
 // lift_names.cpp the fixed names, int_dom.cpp the pass's primes and the layer's constants for
@@ -194,6 +195,10 @@ template <EngineBuild B> void init_Dom(int force);
 /// Integer build: n primes per pass from the current offset (in zone Z3), then the lifting
 /// layer's constants are rebuilt (int_dom.cpp, with init_Dom).
 template <EngineBuild B> void internal_reset_coeffs(int n);
+
+/// Integer build: as internal_reset_coeffs, with the given primes (ascending, above 2^31) in
+/// place of the table's.
+template <EngineBuild B> void reset_coeffs_to(std::span<const std::uint32_t> primes);
 
 } // namespace qov
 

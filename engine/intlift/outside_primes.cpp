@@ -3,6 +3,7 @@
 
 #include "engine/core/default_primes.h"
 
+#include <algorithm>
 #include <random>
 
 namespace qov {
@@ -48,25 +49,34 @@ bool is_word_prime(std::uint32_t n) {
   return true;
 }
 
-std::uint32_t draw_outside_prime(std::uint32_t avoid) {
+std::uint32_t draw_outside_prime(std::span<const std::uint32_t> avoid, const INT* combined) {
   constexpr std::uint32_t low = 0x80000001u;
   const std::uint32_t high = Qov_Default_Primes32[0]; // exclusive
+  std::random_device device;
+  std::uniform_int_distribution<std::uint32_t> pick(low, high - 1);
   for (;;) {
     std::uint32_t p;
     if (g_outside_prime_hook) {
       p = g_outside_prime_hook();
     } else {
-      std::random_device device;
-      std::uniform_int_distribution<std::uint32_t> pick(low, high - 1);
+      // An odd number drawn again until it is prime: every prime of the range equally likely (the
+      // next prime after a draw would favour the primes after long gaps, which an input can aim
+      // at).
       p = pick(device) | 1u;
-      while (p < high && !is_word_prime(p))
-        p += 2;
-      if (p >= high)
+      if (p >= high || !is_word_prime(p))
         continue;
     }
-    if (p != avoid)
-      return p;
+    if (std::find(avoid.begin(), avoid.end(), p) != avoid.end())
+      continue;
+    if (combined != nullptr && mpz_divisible_ui_p(combined, p) != 0)
+      continue;
+    return p;
   }
+}
+
+std::uint64_t random_seed() {
+  std::random_device device;
+  return (std::uint64_t{device()} << 32) ^ device();
 }
 
 } // namespace qov

@@ -470,6 +470,106 @@ TEST(GroebnerIntCheckPrimes, ALaterPassLiftThatOnlyAgreesWithItsPrimesIsNotTheAn
   EXPECT_EQ(drawn.reports.back().rejected, 0u);
 }
 
+/// Draws g_first_drawn, then the primes from 3 * 10^9 up in turn (a fresh one at every draw).
+std::uint32_t g_first_drawn = 0;
+bool g_first_given = false;
+mpz_class g_next_drawn;
+std::uint32_t first_then_in_turn() {
+  if (!g_first_given) {
+    g_first_given = true;
+    return g_first_drawn;
+  }
+  mpz_nextprime(g_next_drawn.get_mpz_t(), g_next_drawn.get_mpz_t());
+  return static_cast<std::uint32_t>(g_next_drawn.get_ui());
+}
+
+/// The basis of sys with the first prime drawn outside the table fixed to p (the first pass's
+/// prime 0), what the call wrote on standard error into err.
+Outcome compute_with_prime_zero(const PolyFile& sys, std::uint32_t p, IntCall call,
+                                std::string& err) {
+  g_first_drawn = p;
+  g_first_given = false;
+  g_next_drawn = 3000000000u;
+  qov::g_outside_prime_hook = first_then_in_turn;
+  testing::internal::CaptureStderr();
+  Outcome r = compute(sys, call, false);
+  err = testing::internal::GetCapturedStderr();
+  qov::g_outside_prime_hook = nullptr;
+  return r;
+}
+
+TEST(GroebnerIntCheckPrimes, ARowThatVanishesModuloPrimeZeroAloneIsNotLost) {
+  // Two rows whose determinant is q = 2147483659, the first prime above 2^31: modulo q the row
+  // of y vanishes.  With q as the first pass's prime 0 the check prime reduces that row again,
+  // keeps it, and the pass starts over from other primes; the chain makes the run take three
+  // passes, which all replay the trace learned in the first.
+  const std::uint32_t q = 2147483659u;
+  ASSERT_TRUE(qov::is_word_prime(q));
+  for (const char* name : {"engine-badp0_lin", "engine-badp0_chain"}) {
+    SCOPED_TRACE(name);
+    const PolyFile sys = read_fixture(std::string("systems/") + name + ".txt");
+    const PolyFile expected = read_fixture(std::string("bases/") + name + ".q.txt");
+    std::string err;
+    const Outcome r = compute_with_prime_zero(sys, q, {}, err);
+    ASSERT_TRUE(r.call.returned()) << r.call.error;
+    EXPECT_NE(err.find("Bad prime number bp=" + std::to_string(q) + "\n"), std::string::npos)
+        << err;
+    EXPECT_EQ(r.count, static_cast<int>(expected.polys.size()));
+    EXPECT_EQ(canonical(r.basis, sys), canonical(expected.polys, sys));
+  }
+}
+
+TEST(GroebnerIntCheckPrimes, EveryPrimeZeroGivesTheSameBasis) {
+  // The bad prime 2147483659 among good ones, from both ends of the range below the table.
+  std::vector<std::uint32_t> zeros;
+  for (const std::uint32_t from : {0x80000000u, 2147483659u, 3000000000u, 4294070000u}) {
+    mpz_class p;
+    mpz_nextprime(p.get_mpz_t(), mpz_class(from).get_mpz_t());
+    ASSERT_LT(p, 4294075199u); // below the table's smallest prime
+    zeros.push_back(static_cast<std::uint32_t>(p.get_ui()));
+  }
+  ASSERT_EQ(zeros[0], 2147483659u);
+  for (const char* name : {"engine-badp0_lin", "engine-badp0_chain"}) {
+    const PolyFile sys = read_fixture(std::string("systems/") + name + ".txt");
+    const std::string want =
+        canonical(read_fixture(std::string("bases/") + name + ".q.txt").polys, sys);
+    for (const std::uint32_t p : zeros) {
+      SCOPED_TRACE(testing::Message() << name << " prime 0 = " << p);
+      std::string err;
+      const Outcome r = compute_with_prime_zero(sys, p, {}, err);
+      ASSERT_TRUE(r.call.returned()) << r.call.error;
+      EXPECT_EQ(canonical(r.basis, sys), want);
+    }
+  }
+}
+
+TEST(GroebnerIntCheckPrimes, DrawnPrimesAvoidTheGivenOnesAndThoseCombined) {
+  // From the hook: the first offer is in avoid, the second divides the combined modulus, the
+  // third is taken.
+  std::vector<std::uint32_t> offers;
+  for (mpz_class p = 3000000000u; offers.size() < 3;) {
+    mpz_nextprime(p.get_mpz_t(), p.get_mpz_t());
+    offers.push_back(static_cast<std::uint32_t>(p.get_ui()));
+  }
+  g_fixed_primes = offers;
+  g_fixed_next = 0;
+  qov::g_outside_prime_hook = fixed_prime;
+  mpz_class combined = mpz_class(offers[1]) * 4294967291u;
+  const std::uint32_t avoid[] = {offers[0]};
+  EXPECT_EQ(qov::draw_outside_prime(avoid, combined.get_mpz_t()), offers[2]);
+  qov::g_outside_prime_hook = nullptr;
+  // From the system's source: primes between 2^31 and the table, never one to avoid.
+  std::vector<std::uint32_t> drawn;
+  for (int i = 0; i < 200; ++i) {
+    const std::uint32_t p = qov::draw_outside_prime(drawn);
+    EXPECT_GT(p, 0x80000000u);
+    EXPECT_LT(p, 4294075199u);
+    EXPECT_GT(mpz_probab_prime_p(mpz_class(p).get_mpz_t(), 30), 0) << p;
+    EXPECT_EQ(std::find(drawn.begin(), drawn.end(), p), drawn.end()) << p;
+    drawn.push_back(p);
+  }
+}
+
 TEST(GroebnerIntCheckPrimes, OnePassRunsWriteWhatTheyWroteBefore) {
   // The check prime is silent and leaves the offset and the batch's primes as the single pass
   // left them.
@@ -505,6 +605,53 @@ TEST(GroebnerIntBadPrime, LeadingCoefficientDivisibleByABatchPrime) {
   EXPECT_EQ(canonical(r.basis, sys), canonical({qov::ref::parse_poly("4294967291*x1-1", sys.vars),
                                                 qov::ref::parse_poly("4294967291*x2-1", sys.vars)},
                                                sys));
+}
+
+TEST(GroebnerIntBadPrime, InputsBuiltAgainstTheTableCompute) {
+  // Each input spoils the table's batches one after another (a leading coefficient or a
+  // determinant divisible by primes 9, 18 and 27 of the table from the top; a determinant
+  // divisible by the top seven, with a first batch of two): after the first spoiled batch the
+  // primes are drawn outside the table, where the input cannot have aimed.
+  const std::vector<std::uint32_t> top = qov_test::word_primes(10, true); // ascending
+  const std::string p9 = std::to_string(top[0]);
+  struct Case {
+    const char* name;
+    std::int32_t step;
+    std::string spoiled; // what the first spoiled batch writes
+  };
+  const Case cases[] = {
+      {"engine-spoil3_lc", -1, "non inversible pour p=" + p9 + "!"},
+      {"engine-spoil3_det", -1, "Bad prime number bp=" + p9 + "\n"},
+      {"engine-det_b0_step2", 2, "Bad prime number bp="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PolyFile sys = read_fixture(std::string("systems/") + c.name + ".txt");
+    const PolyFile expected = read_fixture(std::string("bases/") + c.name + ".q.txt");
+    Drawn drawn;
+    g_drawn = &drawn;
+    qov::g_pass_report_hook = keep_report;
+    testing::internal::CaptureStderr();
+    IntCall call;
+    call.step = c.step;
+    const Outcome r = compute(sys, call, false);
+    const std::string err = testing::internal::GetCapturedStderr();
+    qov::g_pass_report_hook = nullptr;
+    ASSERT_TRUE(r.call.returned()) << r.call.error;
+    EXPECT_NE(err.find(c.spoiled), std::string::npos) << err;
+    EXPECT_EQ(canonical(r.basis, sys), canonical(expected.polys, sys));
+    // One batch spoiled, then every batch drawn below the table.
+    std::size_t spoiled = drawn.reports.size();
+    for (std::size_t i = 0; i < drawn.reports.size(); ++i)
+      if (!drawn.reports[i].kept && spoiled == drawn.reports.size())
+        spoiled = i;
+    ASSERT_LT(spoiled, drawn.reports.size());
+    for (std::size_t i = spoiled + 1; i < drawn.reports.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(drawn.reports[i].kept);
+      EXPECT_LT(drawn.reports[i].high_prime, 4294075199u);
+    }
+  }
 }
 
 // ---- refused calls ----

@@ -429,6 +429,77 @@ TEST_F(RowReduce, AReplayedRowThatVanishesModuloTheFirstPrimeMakesItTheBadPrime)
   EXPECT_EQ(r.error, "Bad prime number bp=" + std::to_string(primes[0]) + "\n");
 }
 
+TEST_F(RowReduce, ARowThatVanishesModuloTheFirstPrimeAloneMakesItTheBadPrimeWhileConfirmed) {
+  // Reducers at columns 1 (1, 1, 1) and 3 (1): a row (1, 1, c) vanishes, (1, 3, 2) keeps
+  // column 2 (2 there), (1, p - 1, 2) too (-2 there).  With the confirming prime set, the rows
+  // that vanish modulo the first prime must lie in the span of the matrix's pivots modulo that
+  // prime too, else the first prime is named: their sum is taken with random weights, so two
+  // remainders that cancel in a plain sum are caught as well.  A row that vanishes everywhere, a
+  // row whose pivot comes later in the matrix, a replayed "*" and a call without the scope give
+  // no error.
+  const auto primes = qov_test::word_primes(3, false);
+  using Residues = std::vector<std::vector<std::uint64_t>>;
+  auto matrix = [&](const std::vector<Residues>& to_reduce) {
+    RowMatrix<IntBuild> m(3, primes);
+    m.add(RowSpec{false, 0, {1, 2, 3}, {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}});
+    m.add(RowSpec{false, 0, {3}, {{1}, {1}, {1}}});
+    for (const Residues& row : to_reduce)
+      m.add(RowSpec{true, 0, {1, 2, 3}, row});
+    return m;
+  };
+  const Residues first_only = {{1, 1, 2}, {1, 3, 2}, {1, 3, 2}};
+  const Residues opposite = {{1, 1, 2}, {1, primes[1] - 1, 2}, {1, primes[2] - 1, 2}};
+  const Residues everywhere = {{1, 1, 2}, {1, 1, 5}, {1, 1, 7}};
+  const Residues first_and_last = {{1, 1, 2}, {1, 3, 2}, {1, 1, 2}};
+  const Residues pivot_at_2 = {{1, 2, 1}, {1, 2, 1}, {1, 2, 1}}; // handled after the rows above
+  const std::string bad = "Bad prime number bp=" + std::to_string(primes[0]) + "\n";
+  struct Case {
+    const char* name;
+    std::vector<Residues> rows;
+    std::uint32_t confirm; // batch index of the confirming prime, 0 for none
+    bool replay;           // replays a trace that records the rows as vanishing
+    std::string error;     // empty: no error
+    std::size_t made;      // new rows without an error
+  };
+  const std::vector<Case> cases = {
+      {"first prime only, confirmed by the last", {first_only}, 2, false, bad, 0},
+      {"first prime only, confirmed by the second", {first_only}, 1, false, bad, 0},
+      {"first prime only, no confirming prime", {first_only}, 0, false, "", 0},
+      {"two whose remainders cancel in a plain sum", {first_only, opposite}, 2, false, bad, 0},
+      {"every prime", {everywhere}, 2, false, "", 0},
+      {"the first and the confirming prime", {first_and_last}, 2, false, "", 0},
+      {"a later row is the pivot it needs", {first_only, pivot_at_2}, 2, false, "", 1},
+      {"a replayed row recorded as vanishing", {first_only}, 2, true, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    simul_write = 1;
+    Qov_int_reset_simulation();
+    if (c.replay) {
+      std::vector<NewRow> none;
+      ASSERT_EQ(matrix({everywhere}).run(none), 0);
+      ASSERT_STREQ(qov::simulation_text(), "*");
+      simul_write = 0;
+      Qov_int_reset_simulation();
+    }
+    RowMatrix<IntBuild> m = matrix(c.rows);
+    std::vector<NewRow> got;
+    olvex::CallResult r;
+    {
+      const qov::ConfirmVanishedRows<IntBuild> confirm(c.confirm, 0x9E3779B97F4A7C15ull);
+      r = olvex::call_direct([&] { (void)m.run(got); });
+    }
+    EXPECT_EQ(qov::g_reduce<IntBuild>.confirm_vanished, 0u) << "the scope puts it back";
+    EXPECT_EQ(r.raised, !c.error.empty());
+    EXPECT_EQ(r.error, c.error);
+    if (!r.raised) {
+      EXPECT_EQ(got.size(), c.made);
+      if (c.made != 0)
+        m.expect_matches_reference(got);
+    }
+  }
+}
+
 TEST_F(RowReduce, NoTraceIsWrittenWhileReplayIsIgnored) {
   RowMatrix<IntBuild> m(3, qov_test::word_primes(2, true));
   m.add_integer_row(true, {1, 2}, {1, 1});
