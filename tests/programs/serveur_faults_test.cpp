@@ -78,7 +78,8 @@ TEST_P(ServeurFault, MessagesSayWhatWentWrong) {
   const std::vector<Case> cases = {
       {{"-quiet", "-read", fault("server-coeffring-modulus-too-big.txt")},
        {"The modulus 99999999999999 of #coeffring modulo cannot be read: it must be a number "
-        "below 2^32 - 1, line 2\n"}},
+        "below " +
+        std::string(b.prime_field ? "65535" : "2^32 - 1") + ", line 2\n"}},
       {{"-quiet", "-read", fault("server-coeffring-modulus-negative.txt")},
        {"The modulus -7 of #coeffring modulo cannot be read"}},
       // The stream ends inside the first polynomial of a GROEBNER request.
