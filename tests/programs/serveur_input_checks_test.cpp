@@ -3,6 +3,7 @@
 // variable declared twice, and option values read as a prefix or as 0. Each now ends with a
 // message that names what was written, or (the history) is left aside with a warning while the
 // basis is computed whole.
+#include "tests/programs/serveur_faults.h"
 #include "tests/programs/serveur_output.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/ref_poly.h"
@@ -21,23 +22,9 @@ namespace {
 using qov::test::ProgramResult;
 using qov::test::run_program;
 
-struct Build {
-  const char* label;
-  std::string program;
-  bool prime_field;
-};
-const Build kBuilds[] = {{"int", QOV_SERVEUR_INT, false}, {"modp", QOV_SERVEUR_MODP, true}};
-
-std::string fault(const std::string& name) {
-  return std::filesystem::absolute(qov::ref::data_path("faults/" + name)).string();
-}
-
-/// The program run with args in the directory dir.
-ProgramResult run_in(const std::string& dir, const std::string& program,
-                     std::vector<std::string> args) {
-  args.insert(args.begin(), {"-c", "cd \"$1\" && shift && exec \"$@\"", "sh", dir, program});
-  return run_program("/bin/sh", args);
-}
+using qov::test::fault;
+using qov::test::run_in;
+using Build = qov::test::FaultBuild;
 
 /// The first printed list of a quiet run: the first line that begins with '['.
 std::string basis_line(const std::string& out) {
@@ -180,7 +167,7 @@ TEST_P(ServeurInputCheck, OptionValuesAreWholeNumbers) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, ServeurInputCheck, testing::ValuesIn(kBuilds),
+INSTANTIATE_TEST_SUITE_P(Builds, ServeurInputCheck, testing::ValuesIn(qov::test::kFaultBuilds),
                          [](const testing::TestParamInfo<Build>& info) {
                            return std::string(info.param.label);
                          });

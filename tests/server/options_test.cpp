@@ -746,6 +746,25 @@ TEST_F(ServerOptionsDeathTest, BadOptionsEndWithStatusThreeNamingTheProgram) {
   }
 }
 
+/// Each command line of bad (its words, and why) ends the child with status 3 and the bad-option
+/// text that has why between its lines.
+template <class Names>
+void expect_bad_values(const std::vector<std::pair<std::vector<std::string>, std::string>>& bad) {
+  for (const auto& [words, why] : bad) {
+    SCOPED_TRACE(why);
+    const ChildRun run = run_in_child([&] {
+      Argv a(words);
+      int argc = a.argc();
+      char** argv = a.argv();
+      Names::flags(argc, argv);
+      return std::string("returned");
+    });
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, "#error (fatal): Bad option " + words[0] + " !\n" + why +
+                           "\nTry `serveur -help' for more information.\n");
+  }
+}
+
 // A bad value of -test-memory: the bad-option text with, between its lines, the words and what
 // is wrong with the value.
 TEST_F(ServerOptionsDeathTest, TestMemoryNamesItsBadValue) {
@@ -760,19 +779,7 @@ TEST_F(ServerOptionsDeathTest, TestMemoryNamesItsBadValue) {
       {{"-test-memory", "1", "99999999999999999999"},
        "-test-memory 1 99999999999999999999: the zone count 99999999999999999999 " + count},
   };
-  for (const auto& [words, why] : bad) {
-    SCOPED_TRACE(why);
-    const ChildRun run = run_in_child([&] {
-      Argv a(words);
-      int argc = a.argc();
-      char** argv = a.argv();
-      qov::test::IntNames::flags(argc, argv);
-      return std::string("returned");
-    });
-    EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.out, "#error (fatal): Bad option -test-memory !\n" + why +
-                           "\nTry `serveur -help' for more information.\n");
-  }
+  expect_bad_values<qov::test::IntNames>(bad);
 }
 
 template <class Names> class ServerOptionsBuildDeathTest : public ::testing::Test {};
@@ -810,19 +817,7 @@ TYPED_TEST(ServerOptionsBuildDeathTest, NumberValuesAreWholeNumbersOrABadOption)
        "-out-float-modp 1 2.5: the value 2.5 is not a whole number from 0 on"},
       {{"-diffs", ""}, "-diffs : the count  is not a whole number from 0 on"},
   };
-  for (const auto& [words, why] : bad) {
-    SCOPED_TRACE(why);
-    const ChildRun run = run_in_child([&] {
-      Argv a(words);
-      int argc = a.argc();
-      char** argv = a.argv();
-      TypeParam::flags(argc, argv);
-      return std::string("returned");
-    });
-    EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.out, "#error (fatal): Bad option " + words[0] + " !\n" + why +
-                           "\nTry `serveur -help' for more information.\n");
-  }
+  expect_bad_values<TypeParam>(bad);
 }
 
 TYPED_TEST(ServerOptions, NumberValuesAtTheEndsOfTheirRangesAreTaken) {
