@@ -4,12 +4,6 @@
 // order. Both files have fixed names in the working directory, so no outside text reaches a
 // path. The history is outside input: a file that cannot be opened, its end, or a message that
 // cannot be a result ends the replay and every later pair is computed.
-//
-// A history opens with the identity of its run (MSG_WZ_INIT and integer items: the ring, the
-// options that choose and reduce the pairs, a digest of the monic inputs in the loop's order).
-// Results replayed into another run would not be its pairs' results, so a history whose
-// identity is not this run's, or that has none, is not replayed: a warning says so and every
-// pair is computed.
 #pragma once
 
 #include "algorithms/sugar_state.h"
@@ -55,6 +49,12 @@ inline std::string working_directory() {
   dir.resize(std::strlen(dir.c_str()));
   return dir;
 }
+
+// A history opens with the identity of its run: MSG_WZ_INIT, then integer items (the ring, the
+// options that choose and reduce the pairs, a digest of the monic inputs in the loop's order).
+// Results replayed into another run would not be its pairs' results, so a history whose
+// identity is not this run's, or that has none, is not replayed: a warning says so and every
+// pair is computed.
 
 /// Layout of the identity record after its lead word; a history of another layout is not read.
 inline constexpr int kIdentityFormat = 1;
