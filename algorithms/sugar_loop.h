@@ -133,8 +133,10 @@ public:
                                      return qov::fam::comp_list<F>(a, b);
                                    }});
     exitdim0_ = exit_at_dimension_zero();
+    RunIdentity<F> identity;
     for (ListOf<F>* c = list; c; c = Lists<F>::give(c)) {
       Poly<F> h = hMonic<F>(qov::fam::link_one<F>(c->element));
+      identity.add(h->next);
       const Sugar s = PairExp<F>::degree(lm<F>(h));
       if (G_)
         update<F>(h, s, G_, D_);
@@ -143,7 +145,7 @@ public:
     }
     for (const ListOf<F>* g = G_; g; g = g->next)
       add_reducer(g->element);
-    open_history<F>();
+    open_history<F>(identity);
     D_ = sort_pairs<F>(D_);
   }
 

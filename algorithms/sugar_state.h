@@ -38,6 +38,8 @@ template <class F> struct LoopExp;
 
 template <> struct LoopExp<qov::fam::BigDexpVgf> {
   [[nodiscard]] static std::uint32_t nvars() { return Nombre_variables_BigDexp(); }
+  /// The length of the first block of the term order (one block: 0).
+  [[nodiscard]] static std::uint32_t first_block() { return 0; }
   /// The variable of a pure power (its exponent into e), else -1.
   [[nodiscard]] static int power(const ExpWord* m, int& e) { return is_power_BigDexp(m, e); }
   /// out := a / b (b divides a).
@@ -49,6 +51,7 @@ template <> struct LoopExp<qov::fam::BigDexpVgf> {
 
 template <> struct LoopExp<qov::fam::DrldrlGfc> {
   [[nodiscard]] static std::uint32_t nvars() { return Nombre_variables_DRLDRL(); }
+  [[nodiscard]] static std::uint32_t first_block() { return internal_nb_var_block1_DRLDRL; }
   [[nodiscard]] static int power(const ExpWord* m, int& e) { return is_power_DRLDRL(m, e); }
   static void quotient(const ExpWord* a, const ExpWord* b, ExpWord* out) {
     (void)sub_DRLDRL(a, b, out);

@@ -21,8 +21,6 @@ static_assert(MSG_WZ_set_module == 9 && MSG_WZ_GF == 10);
 
 namespace {
 
-/// Primes must stay below this (the inverse table has one entry per residue).
-constexpr int64_t kPrimeBound = 65535;
 constexpr int kChunkDigits = 6;
 constexpr std::size_t kRandomStateBytes = 128;
 
@@ -73,8 +71,8 @@ void init_GFC() {
 }
 
 int set_module_GFC(int64_t p) {
-  if (p > kPrimeBound - 1)
-    Fatal("Prime must be < %u !\n", static_cast<unsigned>(kPrimeBound));
+  if (p > int64_t{qov::gfc::kPrimeBound} - 1)
+    Fatal("Prime must be < %u !\n", static_cast<unsigned>(qov::gfc::kPrimeBound));
   // The table below needs a field: 0, 1 and composites would divide by zero or mean nothing.
   if (!is_prime(p))
     Fatal("The modulus %lld is not a prime !\n", static_cast<long long>(p));

@@ -33,6 +33,9 @@ extern void (*GFC_handler)();
 
 namespace qov::gfc {
 
+/// Primes must stay below this (the inverse table has one entry per residue).
+inline constexpr uint32_t kPrimeBound = kInverseTableSize;
+
 [[nodiscard]] inline uint32_t prime() {
   return static_cast<uint32_t>(MAGIC);
 }

@@ -49,6 +49,12 @@ struct IntServer {
   static constexpr bool kPrimeField = false;
   /// The second line of the version text.
   static constexpr const char* kComputingWith = " Computing with BigDexp and VGF coefficients\n";
+  /// The largest prime -prime takes (stored; nothing reads it).
+  static constexpr long kLargestPrime = UINT32_MAX;
+  /// A header's single modulus is below this (all bits set marks a list of primes), and its
+  /// message says so in these words.
+  static constexpr std::uint64_t kModulusBound = UINT32_MAX;
+  static constexpr const char* kModulusBoundText = "2^32 - 1";
 
   [[nodiscard]] static char** names() { return Liste_variables_BigDexp; }
   [[nodiscard]] static std::uint32_t& extra_vars() { return extra_nb_vars_BigDexp; }
@@ -147,6 +153,10 @@ struct ModpServer {
   using Family = qov::fam::DrldrlGfc;
   static constexpr bool kPrimeField = true;
   static constexpr const char* kComputingWith = " Computing with DRLDRL and GFC coefficients\n";
+  /// The field's prime is below qov::gfc::kPrimeBound, from -prime as from a header.
+  static constexpr long kLargestPrime = qov::gfc::kPrimeBound - 1;
+  static constexpr std::uint64_t kModulusBound = qov::gfc::kPrimeBound;
+  static constexpr const char* kModulusBoundText = "65535";
 
   [[nodiscard]] static char** names() { return Liste_variables_DRLDRL; }
   [[nodiscard]] static std::uint32_t& extra_vars() { return extra_nb_vars_DRLDRL; }

@@ -3,13 +3,14 @@
 // the build traits.
 #include "server/command_line.h"
 
+#include "domains/default_primes32.h"
 #include "runtime/files.h"
 #include "runtime/log.h"
 #include "server/build_state.h"
 #include "server/build_traits.h"
 #include "server/registry.h"
+#include "server/whole_number.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +26,8 @@ namespace {
 constexpr long kMaxTestZonePages = 1048575;
 /// -test-memory stops the process at this many zones.
 constexpr unsigned kMaxTestZones = 100000;
+/// Primes of the integer build's table: -vect and -offset choose among them.
+constexpr long kPrimeTable = qov::vgf::kDefaultPrimeCount;
 
 using Apply = void (*)(char** words);
 
@@ -123,13 +126,29 @@ template <class B> void help(void (*text)(FILE*), bool version) {
         name_of_appli);
 }
 
-/// The value of a word of decimal digits alone from 1 to limit; 0 for any other word.
-long whole_number(const char* word, long limit) {
-  if (*word == '\0' || std::strspn(word, "0123456789") != std::strlen(word))
-    return 0;
-  errno = 0;
-  const long v = std::strtol(word, nullptr, 10);
-  return errno == 0 && v <= limit ? v : 0;
+/// Numeric option values that no narrower bound limits: whatever the int flags hold.
+constexpr long kAnyCount = INT_MAX;
+
+/// Argument k of the option w[0] (which takes `arguments` words), a whole decimal number from
+/// low to high; any other word is a bad option that shows the option's words and says what the
+/// value must be ("from low on" when high is kAnyCount or LONG_MAX: no bound worth naming).
+long number_argument(char** w, int arguments, int k, long low, long high, const char* what,
+                     const char* kind = "whole number") {
+  if (const auto v =
+          whole_number(w[k], static_cast<std::uint64_t>(low), static_cast<std::uint64_t>(high)))
+    return static_cast<long>(*v);
+  std::string why = w[0];
+  for (int i = 1; i <= arguments; ++i)
+    why += std::string(" ") + w[i];
+  why += std::string(": the ") + what + " " + w[k] + " is not a " + kind + " from " +
+         std::to_string(low) +
+         (high == kAnyCount || high == LONG_MAX ? " on" : " to " + std::to_string(high));
+  bad_option(w[0], why);
+}
+
+/// Argument k of an option of `arguments` words as an int flag's value from low on.
+int count_argument(char** w, int arguments, int k, const char* what, long low = 0) {
+  return static_cast<int>(number_argument(w, arguments, k, low, kAnyCount, what));
 }
 
 // The options in their comparison order (141 names).
@@ -184,12 +203,11 @@ constexpr Option kOptions[] = {
     {"-no-sugar", 0, [](char**) { want_sugar_strag = 0; }},
     {"-prime", 1,
      [](char** w) {
-       unsigned p = 0;
-       (void)std::sscanf(w[1], "%u", &p);
+       const long p = number_argument(w, 1, 1, 2, B::kLargestPrime, "prime");
        if constexpr (B::kPrimeField)
          DEFAULT_MODULE_GFC = static_cast<int>(p);
        else
-         own<B>().stored_prime = p;
+         own<B>().stored_prime = static_cast<unsigned>(p);
      }},
     {"-NTL", 0,
      [](char**) {
@@ -202,19 +220,19 @@ constexpr Option kOptions[] = {
     {"-out-approx-modp", 2,
      [](char** w) {
        want_rational_output = 1;
-       want_approx_rat = std::atoi(w[1]);
-       want_approx_rat_modp = std::atoi(w[2]);
+       want_approx_rat = count_argument(w, 2, 1, "value");
+       want_approx_rat_modp = count_argument(w, 2, 2, "value");
      }},
     {"-out-float", 1,
      [](char** w) {
        want_rational_output = 1;
-       want_float_output = std::atoi(w[1]);
+       want_float_output = count_argument(w, 1, 1, "number of digits");
      }},
     {"-out-float-modp", 2,
      [](char** w) {
        want_rational_output = 1;
-       want_float_output = std::atoi(w[1]);
-       want_approx_rat_modp = std::atoi(w[2]);
+       want_float_output = count_argument(w, 2, 1, "number of digits");
+       want_approx_rat_modp = count_argument(w, 2, 2, "value");
      }},
     {"-fake", 0,
      [](char**) {
@@ -225,15 +243,15 @@ constexpr Option kOptions[] = {
     {"-out-approx", 1,
      [](char** w) {
        want_rational_output = 1;
-       want_approx_rat = std::atoi(w[1]);
+       want_approx_rat = count_argument(w, 1, 1, "value");
      }},
     {"-mingbasis", 0, [](char**) { want_mingbasis_only = 1; }},
     {"-kat", 0, [](char**) { own<B>().want_kat_sample = 1; }},
     {"-save", 1, [](char** w) { own<B>().bin_save_file = new WBUS(w[1]); }},
     {"-fortran", 0, [](char**) { want_fortran = 1; }},
-    {"-dGrob", 1, [](char** w) { want_dGroebner = std::atoi(w[1]); }},
+    {"-dGrob", 1, [](char** w) { want_dGroebner = count_argument(w, 1, 1, "degree"); }},
     {"-raw", 0, [](char**) { want_raw_output = 1; }},
-    {"-dlim", 1, [](char** w) { want_dGroebner = std::atoi(w[1]); }},
+    {"-dlim", 1, [](char** w) { want_dGroebner = count_argument(w, 1, 1, "degree"); }},
     {"-binary", 0,
      [](char**) {
        want_raw_output = 1;
@@ -242,19 +260,20 @@ constexpr Option kOptions[] = {
     {"-random", 2,
      [](char** w) {
        want_random_input = 1;
-       own<B>().want_random_deg = std::atoi(w[1]);
-       own<B>().want_random_dim = std::atoi(w[2]);
+       own<B>().want_random_deg = count_argument(w, 2, 1, "degree");
+       own<B>().want_random_dim = count_argument(w, 2, 2, "count");
      }},
     {"-rr", 0, [](char**) { want_rr = 1; }},
-    {"-dGrob_min", 1, [](char** w) { want_dGroebner_min = std::atoi(w[1]); }},
+    {"-dGrob_min", 1, [](char** w) { want_dGroebner_min = count_argument(w, 1, 1, "degree"); }},
     {"-unrr", 0, [](char**) { want_unrr = 1; }},
     {"-header", 1, [](char** w) { header<B>(w[1]); }},
     {"-multZ", 0, [](char**) { want_multZ = 1; }},
-    {"-verb", 1, [](char** w) { want_verbose_level = std::atoi(w[1]); }},
+    {"-verb", 1, [](char** w) { want_verbose_level = count_argument(w, 1, 1, "level"); }},
     {"-nbody", 0, [](char**) { want_nbody = 1; }},
     {"-vect", 1,
      [](char** w) {
-       want_set_vectorize = std::atoi(w[1]);
+       want_set_vectorize =
+           static_cast<int>(number_argument(w, 1, 1, 1, kPrimeTable, "number of primes"));
        if constexpr (!B::kPrimeField)
          set_VGF(static_cast<std::uint32_t>(want_set_vectorize));
        own<B>().vect_seen = 1;
@@ -345,7 +364,8 @@ constexpr Option kOptions[] = {
        change<B>(-3);
        own<B>().want_fglm_prepare_ntl = 1;
      }},
-    {"-fglm-minpoly-xi", 1, [](char** w) { change<B>(std::atoi(w[1]) - 1); }},
+    {"-fglm-minpoly-xi", 1,
+     [](char** w) { change<B>(count_argument(w, 1, 1, "variable", 1) - 1); }},
     {"-staircase", 0,
      [](char**) {
        own<B>().want_compute_change = 1;
@@ -355,7 +375,7 @@ constexpr Option kOptions[] = {
     {"-nooutput", 0, [](char**) { want_output = 0; }},
     {"-ignore-cste", 0, [](char**) { want_cste = 1; }},
     {"-diff", 0, [](char**) { want_differentiate_output = 1; }},
-    {"-diffs", 1, [](char** w) { want_differentiate_output = std::atoi(w[1]); }},
+    {"-diffs", 1, [](char** w) { want_differentiate_output = count_argument(w, 1, 1, "count"); }},
     {"-sqfr", 0, [](char**) { want_squarefreeform = 1; }},
     {"-sqfr-decomp", 0,
      [](char**) {
@@ -432,19 +452,13 @@ constexpr Option kOptions[] = {
      }},
     {"-test-memory", 2,
      [](char** w) {
-       const long pages = whole_number(w[1], kMaxTestZonePages);
-       const long wanted = whole_number(w[2], LONG_MAX);
-       const std::string words = std::string(w[0]) + " " + w[1] + " " + w[2] + ": ";
-       if (pages == 0)
-         bad_option(w[0], words + "the zone size " + w[1] +
-                              " is not a number of 4096-byte pages from 1 to " +
-                              std::to_string(kMaxTestZonePages));
-       if (wanted == 0)
-         bad_option(w[0], words + "the zone count " + w[2] + " is not a number from 1 on");
+       const long pages =
+           number_argument(w, 2, 1, 1, kMaxTestZonePages, "zone size", "number of 4096-byte pages");
+       const long wanted = number_argument(w, 2, 2, 1, LONG_MAX, "zone count", "number");
        test_memory<B>(pages, wanted);
      }},
     {"-eval-one", 1, [](char** w) { own<B>().tmp_eval_var_one = w[1]; }},
-    {"-block", 1, [](char** w) { want_block = std::atoi(w[1]); }},
+    {"-block", 1, [](char** w) { want_block = count_argument(w, 1, 1, "block length"); }},
     {"-assist", 0,
      [](char**) {
        want_assist = 1;
@@ -455,11 +469,12 @@ constexpr Option kOptions[] = {
        own<B>().want_read_file = 1;
        own<B>().file_name = w[1];
      }},
-    {"-pseudo", 1, [](char** w) { want_pseudo_prime = std::atoi(w[1]); }},
+    {"-pseudo", 1, [](char** w) { want_pseudo_prime = count_argument(w, 1, 1, "prime"); }},
     {"-stats", 0, [](char**) { own<B>().want_statistics = 1; }},
     {"-offset", 1,
      [](char** w) {
-       want_offset_primes = std::atoi(w[1]);
+       want_offset_primes =
+           static_cast<int>(number_argument(w, 1, 1, 0, kPrimeTable - 1, "offset"));
        if (own<B>().vect_seen != 0)
          Warning("-offset <n> should be befor -vect <m> !\n");
      }},

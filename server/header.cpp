@@ -20,6 +20,16 @@ bool is_action(int token) {
   return std::strchr("Mbcdfhlps", token) != nullptr && token > 0;
 }
 
+/// The name just declared at place of block must be the first of its spelling: two variables of
+/// one name would print alike and read back as one. Fatal otherwise, naming the line.
+template <class B> void refuse_second_name(unsigned block, unsigned place, unsigned line) {
+  const VariableRegistry& r = state_of<B>.registry;
+  const char* name = r.internal_id_vars[block][place];
+  const unsigned index = block == 1 ? r.current_id_vars[0] + place : place;
+  if (Registry<B>::find(name) != static_cast<int>(index))
+    Fatal("The variable %s is declared twice, line %u\n", name, line);
+}
+
 } // namespace
 
 template <class B>
@@ -66,6 +76,8 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
         ++block;
     if (token == kModulusToken)
       install_modulus(index, exponent, primes.data());
+    if (token == kVariableToken)
+      refuse_second_name<B>(block, index, source.line);
   }
 
   unsigned& count0 = r.current_id_vars[0];
@@ -91,8 +103,11 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
   }
   // Trailing extra names: after the header's, in the last block the header opened.
   const unsigned last_block = B::kPrimeField ? std::min(block, 1u) : 0;
-  for (std::uint32_t i = 0; i < B::extra_end_vars(); ++i)
+  for (std::uint32_t i = 0; i < B::extra_end_vars(); ++i) {
+    if (Registry<B>::find(r.memo_lvar[i]) >= 0)
+      Fatal("The variable %s of -lvar is declared twice\n", r.memo_lvar[i]);
     (void)Registry<B>::add_variable(r.memo_lvar[i], last_block);
+  }
   // The table again from the registry: the moves above shift slots, and a domain set-up run
   // since the command line (init_DRLDRL clears every slot) may have dropped the extra names.
   Registry<B>::mirror_names();

@@ -20,7 +20,8 @@ struct HeaderShape {
 
 template <class B> struct HeaderReader {
   /// Reads the header up to its action command (tokens with define = 1: every name declares a
-  /// variable). End of input first is fatal.
+  /// variable). End of input first is fatal, and so is a name declared twice (in the header,
+  /// by -var or by -lvar).
   static HeaderShape read_header(String_or_File& source);
   /// read_header, then set_SUCRE_...(n, b, c) with its shape; answers the action letter.
   static unsigned init_file_parse(String_or_File& source);

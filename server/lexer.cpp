@@ -114,38 +114,51 @@ unsigned read_exponent(String_or_File& source, unsigned otherwise) {
 /// Characters of an unreadable modulus that its message shows.
 constexpr std::size_t kShownModulus = 40;
 
-/// The single modulus of "#coeffring modulo p" and "#modulo p": an unsigned decimal below
-/// 2^32 - 1 (all bits set marks a list). "%u" would wrap a negative or too long number into
-/// another one, so anything else (no digits, a sign '-', a number of 2^32 - 1 or more) is fatal,
-/// naming what was written and the command.
-unsigned read_modulus(String_or_File& source, const char* command) {
+/// The single modulus of "#coeffring modulo p" and "#modulo p": a whole decimal number below
+/// the build's bound (B::kModulusBound; in the integer build all bits set marks a list). "%u"
+/// would wrap a negative or too long number into another one, and letters right after the
+/// digits would be read as a variable of the ring; so anything else (no digits, a sign, digits
+/// that run into a name, a number at the bound or above) is fatal, naming what was written, the
+/// command and the line.
+template <class B> unsigned read_modulus(String_or_File& source, const char* command) {
   int c = next_char(source);
   for (; is_space(c); c = next_char(source))
     if (c == '\n')
       ++source.line;
   std::string shown;
+  const auto show = [&shown](int ch) {
+    if (shown.size() < kShownModulus)
+      shown.push_back(static_cast<char>(ch));
+    else if (shown.size() == kShownModulus)
+      shown += "...";
+  };
   bool negative = false;
   if (c == '+' || c == '-') {
     negative = c == '-';
-    shown.push_back(static_cast<char>(c));
+    show(c);
     c = next_char(source);
   }
-  bool digits = false;
+  if (!is_digit(c)) {
+    put_back(source, c);
+    Fatal("The modulus of %s cannot be read: no number follows, line %u\n", command, source.line);
+  }
+  bool letters = false;
   std::uint64_t value = 0;
-  for (; is_digit(c); c = next_char(source)) {
-    digits = true;
-    if (shown.size() < kShownModulus)
-      shown.push_back(static_cast<char>(c));
-    else if (shown.size() == kShownModulus)
-      shown += "...";
-    value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(c - '0'), kModulusList);
+  for (; is_name_char(c); c = next_char(source)) {
+    show(c);
+    if (!is_digit(c))
+      letters = true;
+    else if (!letters)
+      value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(c - '0'),
+                                      B::kModulusBound);
   }
   put_back(source, c);
-  if (!digits)
-    Fatal("The modulus of %s cannot be read: no number follows, line %u\n", command, source.line);
-  if (negative || value >= kModulusList)
-    Fatal("The modulus %s of %s cannot be read: it must be a number below 2^32 - 1, line %u\n",
-          shown.c_str(), command, source.line);
+  if (letters)
+    Fatal("The modulus %s of %s cannot be read: it is not a whole number, line %u\n", shown.c_str(),
+          command, source.line);
+  if (negative || value >= B::kModulusBound)
+    Fatal("The modulus %s of %s cannot be read: it must be a number below %s, line %u\n",
+          shown.c_str(), command, B::kModulusBoundText, source.line);
   return static_cast<unsigned>(value);
 }
 
@@ -371,7 +384,7 @@ int Lexer<B>::get_token(String_or_File& source, unsigned& index, unsigned& expon
       if (word == "integer" || word == "rational")
         continue;
       if (word == "modulo") {
-        index = read_modulus(source, "#coeffring modulo");
+        index = read_modulus<B>(source, "#coeffring modulo");
         return kModulusToken;
       }
       Warning("Unknow sub command %s of coeffring\n", word.c_str());
@@ -380,7 +393,7 @@ int Lexer<B>::get_token(String_or_File& source, unsigned& index, unsigned& expon
     if (name == "modulo") {
       const int d = skip_blanks(source, true);
       if (is_digit(d)) {
-        index = read_modulus(source, "#modulo");
+        index = read_modulus<B>(source, "#modulo");
         return kModulusToken;
       }
       if (d == '<') {

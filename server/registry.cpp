@@ -49,12 +49,19 @@ template <class B> unsigned Registry<B>::add_variable(const char* name, unsigned
 template <class B> int Registry<B>::assoc_map(const char* name, unsigned block, Boolean define) {
   if (define != 0)
     return static_cast<int>(add_variable(name, block));
+  const int index = find(name);
+  if (index < 0)
+    Fatal("%s n'est pas une variable !\n", name);
+  return index;
+}
+
+template <class B> int Registry<B>::find(const char* name) {
   const VariableRegistry& r = state_of<B>.registry;
   for (unsigned k = 0; k < 2; ++k)
     for (unsigned i = 0; i < r.current_id_vars[k]; ++i)
       if (std::strcmp(r.internal_id_vars[k][i], name) == 0)
         return static_cast<int>(k == 0 ? i : r.current_id_vars[0] + i);
-  Fatal("%s n'est pas une variable !\n", name);
+  return -1;
 }
 
 template <class B> void Registry<B>::add_bvariable(const char* name) {

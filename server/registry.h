@@ -19,6 +19,8 @@ template <class B> struct Registry {
   /// With define, add_variable. Otherwise the index of name over both blocks (block 0 first, the
   /// first equal name wins); an unknown name is fatal "%s n'est pas une variable !\n".
   static int assoc_map(const char* name, unsigned block, Boolean define);
+  /// The index of name over both blocks as assoc_map answers it, or -1 when none holds it.
+  [[nodiscard]] static int find(const char* name);
   /// A leading extra variable: the next place of the extra names at the front of block 0.
   static void add_bvariable(const char* name);
   /// A trailing extra variable, registered by the header reader after the input's names.

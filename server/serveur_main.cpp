@@ -6,8 +6,8 @@
 #include "server/header.h"
 #include "server/parser.h"
 #include "server/serveur_run.h"
+#include "server/whole_number.h"
 
-#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -21,14 +21,8 @@ constexpr const char* kUsage = "Usage: serveur <hostname> <socket number>\n";
 
 /// The value of a decimal word from 1 to limit, or 0 when it is anything else.
 long positive_decimal(const char* word, long limit) {
-  if (!word || *word < '0' || *word > '9')
-    return 0;
-  errno = 0;
-  char* end = nullptr;
-  const long v = std::strtol(word, &end, 10);
-  if (errno != 0 || *end != '\0' || v < 1 || v > limit)
-    return 0;
-  return v;
+  return static_cast<long>(
+      whole_number(word ? word : "", 1, static_cast<std::uint64_t>(limit)).value_or(0));
 }
 
 template <class B> struct Main : Run<B> {

@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace qov::test {
@@ -52,6 +54,12 @@ public:
   WorkingDirectory(const WorkingDirectory&) = delete;
   WorkingDirectory& operator=(const WorkingDirectory&) = delete;
 
+  /// The directory as getcwd names it.
+  [[nodiscard]] std::string path() const {
+    char real[4096] = {};
+    return realpath(dir_.c_str(), real) != nullptr ? std::string(real) : dir_;
+  }
+
 private:
   std::string dir_;
   char saved_[4096] = {};
@@ -87,9 +95,10 @@ protected:
     int safe_points = 0;
   };
   /// katsura-3's basis with progress on, counting the safe points.
-  Run run() {
-    const ref::PolyFile& system = system_;
-    SugarSession<F> s(4, 4, primes_of<F>());
+  Run run() { return run_on(system_, primes_of<F>()); }
+  /// The basis of a system of four variables over the primes, the same way.
+  Run run_on(const ref::PolyFile& system, const Residues& primes) {
+    SugarSession<F> s(4, 4, primes);
     Run r;
     g_safe_points = 0;
     wz_safe_point = &count_safe_point;
@@ -136,6 +145,8 @@ TYPED_TEST(SugarHistoryTest, SavedHistoryReplaysWithoutReductions) {
   const std::string plain = file_bytes("plain");
   ASSERT_GE(plain.size(), 8u);
   EXPECT_EQ(plain.substr(plain.size() - 4), std::string("\0\0\0\3", 4));
+  // They follow the identity of the run: MSG_WZ_INIT, then integer items.
+  EXPECT_EQ(plain.substr(0, 8), std::string("\0\0\0\2\0\0\0\x10", 8));
   ASSERT_EQ(std::rename("wz.Whistory.gz", "wz.Rhistory"), 0);
 
   want_use_hist = 1;
@@ -145,6 +156,98 @@ TYPED_TEST(SugarHistoryTest, SavedHistoryReplaysWithoutReductions) {
   // One check per pair, in the loop: no reduction ran (each checks at its steps).
   EXPECT_EQ(static_cast<std::size_t>(replayed.safe_points), this->symbols(replayed.progress));
   EXPECT_GT(static_cast<std::size_t>(saved.safe_points), this->symbols(saved.progress));
+}
+
+// A history read by a run of another ring, other pair options or another list would hand its
+// pairs results that are not theirs: it is not replayed (said so), every pair is computed, and
+// the basis is the run's own.
+TYPED_TEST(SugarHistoryTest, AHistoryOfAnotherRunIsNotReplayed) {
+  using F = TypeParam;
+  WorkingDirectory dir;
+  want_save_hist = 1;
+  (void)this->run();
+  want_save_hist = 0;
+  ASSERT_EQ(std::rename("wz.Whistory.gz", "katsura-3.history"), 0);
+  const ref::PolyFile cyclic4 = ref::read_fixture("systems/cyclic-4.txt");
+  const std::uint64_t p = primes_of<F>()[0];
+  const ref::PolyFile cyclic4_basis =
+      ref::read_fixture("bases/cyclic-4.p" + std::to_string(p) + ".txt");
+  const std::string expected_cyclic4 =
+      ref::canonical(ref::Zp{p}, cyclic4_basis.polys, cyclic4.vars);
+  // Another ring: one prime where the history had two; the prime-field build another prime.
+  const Residues other_primes =
+      std::is_same_v<F, BigDexpVgf> ? Residues{primes_of<F>()[0]} : Residues{65519};
+  std::string expected_other_ring;
+  {
+    const auto plain = this->run_on(this->system_, other_primes);
+    expected_other_ring = plain.basis;
+    if (std::is_same_v<F, BigDexpVgf>) {
+      EXPECT_EQ(plain.basis, this->expected());
+    }
+  }
+  using Run = typename TestFixture::Run;
+  struct Case {
+    const char* what;
+    const char* warning; ///< the end of "the history wz.Rhistory ..."
+    std::function<Run()> run;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"another list", "was written for another list of polynomials",
+       [&] { return this->run_on(cyclic4, primes_of<F>()); }, expected_cyclic4},
+      {"another ring", "was written for another ring (variables, blocks or primes)",
+       [&] { return this->run_on(this->system_, other_primes); }, expected_other_ring},
+      {"-no-sugar",
+       "was written under other options for the pairs (-no-sugar, -qhomog, -dGrob, -dGrob_min, "
+       "-fake or -ignore-cste)",
+       [&] {
+         FlagScope sugar(want_sugar_strag, 0);
+         return this->run();
+       },
+       this->expected()},
+      {"-dGrob", "was written under other options for the pairs",
+       [&] {
+         FlagScope degree(want_dGroebner, 1000);
+         return this->run();
+       },
+       this->expected()},
+  };
+  want_use_hist = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(std::system("cp katsura-3.history wz.Rhistory"), 0);
+    const Run r = c.run();
+    EXPECT_NE(r.log.find(std::string("#C Warning: -usehist: the history wz.Rhistory of the "
+                                     "working directory ") +
+                         dir.path() + " " + c.warning),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find(": it is not replayed, every pair is computed\n"), std::string::npos);
+    EXPECT_EQ(r.basis, c.expected);
+    // Every pair was reduced: more safe points than pairs.
+    EXPECT_GT(static_cast<std::size_t>(r.safe_points), this->symbols(r.progress));
+  }
+}
+
+// A history in the older form (records from the first word on, no identity) may be of any run:
+// it is not replayed either.
+TYPED_TEST(SugarHistoryTest, AHistoryWithoutIdentityIsNotReplayed) {
+  WorkingDirectory dir;
+  {
+    WCBUS w("old");
+    w << MSG_WZ_NIL << MSG_WZ_NIL << MSG_WZ_NIL << MSG_WZ_QUIT;
+    w.kill();
+  }
+  ASSERT_EQ(std::rename("old.gz", "wz.Rhistory"), 0);
+  want_use_hist = 1;
+  const auto r = this->run();
+  EXPECT_NE(r.log.find("wz.Rhistory of the working directory " + dir.path() +
+                       " does not say which ring, options and polynomials it was written for: "
+                       "it is not replayed, every pair is computed\n"),
+            std::string::npos)
+      << r.log;
+  EXPECT_EQ(r.basis, this->expected());
+  EXPECT_GT(static_cast<std::size_t>(r.safe_points), this->symbols(r.progress));
 }
 
 TYPED_TEST(SugarHistoryTest, MissingOrCorruptReplayFilesComputeEveryPair) {

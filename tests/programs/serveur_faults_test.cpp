@@ -2,6 +2,7 @@
 // be stopped, failures that ended with status 0, and messages that did not say what went wrong.
 #include "runtime/log.h"
 #include "runtime/messages.h"
+#include "tests/programs/serveur_faults.h"
 #include "tests/programs/serveur_output.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/ref_poly.h"
@@ -25,24 +26,10 @@ using qov::test::Program;
 using qov::test::ProgramResult;
 using qov::test::run_program;
 
-struct Build {
-  const char* label;
-  std::string program;
-  bool prime_field;
-};
-const Build kBuilds[] = {{"int", QOV_SERVEUR_INT, false}, {"modp", QOV_SERVEUR_MODP, true}};
-
-/// A reproducer's path, absolute: some runs change their working directory.
-std::string fault(const std::string& name) {
-  return std::filesystem::absolute(qov::ref::data_path("faults/" + name)).string();
-}
-
-/// The program run with args in the directory dir.
-ProgramResult run_in(const std::string& dir, const std::string& program,
-                     std::vector<std::string> args) {
-  args.insert(args.begin(), {"-c", "cd \"$1\" && shift && exec \"$@\"", "sh", dir, program});
-  return run_program("/bin/sh", args);
-}
+using qov::test::fault;
+using qov::test::run_in;
+using Build = qov::test::FaultBuild;
+const auto& kBuilds = qov::test::kFaultBuilds;
 
 class ServeurFault : public testing::TestWithParam<Build> {};
 
@@ -78,7 +65,8 @@ TEST_P(ServeurFault, MessagesSayWhatWentWrong) {
   const std::vector<Case> cases = {
       {{"-quiet", "-read", fault("server-coeffring-modulus-too-big.txt")},
        {"The modulus 99999999999999 of #coeffring modulo cannot be read: it must be a number "
-        "below 2^32 - 1, line 2\n"}},
+        "below " +
+        std::string(b.prime_field ? "65535" : "2^32 - 1") + ", line 2\n"}},
       {{"-quiet", "-read", fault("server-coeffring-modulus-negative.txt")},
        {"The modulus -7 of #coeffring modulo cannot be read"}},
       // The stream ends inside the first polynomial of a GROEBNER request.

@@ -219,6 +219,44 @@ TYPED_TEST(ServerHeaderDeathTest, EndsOfTheHeaderAreFatal) {
   }
 }
 
+TYPED_TEST(ServerHeaderDeathTest, ANameDeclaredTwiceIsFatalNamingItsLine) {
+  struct Case {
+    const char* what;
+    std::function<void()> options; ///< set before the header is read, as the command line would
+    const char* text;
+    const char* log;
+  };
+  const std::vector<Case> cases = {
+      {"in one bracket", [] {}, "#vars [x,y,x]\n#list",
+       "The variable x is declared twice, line 1\n"},
+      {"in both blocks", [] {}, "#vars [x, y] [x]\n#list",
+       "The variable x is declared twice, line 1\n"},
+      {"on a later line", [] {}, "#vars [a,\nb,\n a]\n#list",
+       "The variable a is declared twice, line 3\n"},
+      {"by -var and the header", [] { add_b<TypeParam>("t"); }, "#vars [x, t]\n#list",
+       "The variable t is declared twice, line 1\n"},
+      {"by the header and -lvar", [] { TypeParam::add_lvariable("y"); }, "#vars [x, y]\n#list",
+       "The variable y of -lvar is declared twice\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ChildRun run = run_in_child([&] {
+      c.options();
+      return header_of<TypeParam>(c.text);
+    });
+    EXPECT_EQ(run.status, 3) << run.report;
+    EXPECT_EQ(run.out, std::string("#error (fatal): ") + c.log);
+  }
+  // A second header may declare the names of the first again: each header declares its own.
+  const ChildRun twice = run_in_child([] {
+    const std::string first = header_of<TypeParam>("#vars [x, y]\n#list");
+    return first + " / " + header_of<TypeParam>("#vars [y, x]\n#list");
+  });
+  EXPECT_EQ(twice.status, 0) << twice.out;
+  EXPECT_EQ(twice.report, TypeParam::Traits::kPrimeField ? "b 2 2 0 | x y / b 2 2 0 | y x"
+                                                         : "b 2 0 0 | x y / b 2 0 0 | y x");
+}
+
 TEST(ServerHeaderInt, AListOfPrimesInstallsThemAsTheWorkingPrimes) {
   const ChildRun run = run_in_child([] {
     const uint32_t* top = Default_Primes32 + qov::vgf::kDefaultPrimeCount;

@@ -131,6 +131,7 @@ struct TokenCase {
   const char* input;
   const char* tokens;
   const char* log = "";
+  bool int_only = false; ///< a modulus that only the integer build's bound admits
 };
 
 const TokenCase kTokenCases[] = {
@@ -163,7 +164,11 @@ const TokenCase kTokenCases[] = {
     {"#properties [GB]", "| line 1"},
     {"#vars [x, y]", "[ v0^1 , v1^1 ] | line 1"},
     {"#modulo 65521", "m65521 | line 1"},
-    {"#modulo 4294967294", "m4294967294 | line 1"},
+    {"#modulo 4294967294", "m4294967294 | line 1", "", true},
+    {"#modulo 65534", "m65534 | line 1"},
+    // Digits that a name does not run into are the modulus.
+    {"#coeffring modulo 7]", "m7 ] | line 1"},
+    {"#modulo 7 x^2", "m7 v0^2 | line 1"},
     {"#coeffring modulo\n 7 x", "m7 v0^1 | line 2"},
     {"#coeffring\nmodulo 7", "m7 | line 2"},
     {"#modulo <5 7\n 11> x", "m<5,7,11> v0^1 | line 2"},
@@ -189,6 +194,8 @@ TYPED_TEST(ServerLexer, TokenTableOverBothSourceKinds) {
       set_up_domain<TypeParam>();
       std::string report;
       for (const TokenCase& c : kTokenCases) {
+        if (c.int_only && TypeParam::Traits::kPrimeField)
+          continue;
         reset_state<TypeParam>();
         qov::test::RedirectStream log(log_output);
         Source source(c.input, stream);
@@ -344,6 +351,8 @@ TYPED_TEST_SUITE(ServerLexerDeathTest, Builds);
 
 TYPED_TEST(ServerLexerDeathTest, BoundedReadsAndDefinedEndsAreFatal) {
   const std::string letters(4097, 'a');
+  // Each build's modulus bound, as its message names it.
+  const std::string bound = TypeParam::Traits::kPrimeField ? "65535" : "2^32 - 1";
   struct Case {
     std::string input;
     std::string log;
@@ -359,12 +368,27 @@ TYPED_TEST(ServerLexerDeathTest, BoundedReadsAndDefinedEndsAreFatal) {
        "#error (fatal): Syntax #modulo number or #modulo <p1 p2 ...>: unexpected |x| line 1\n"},
       // A single modulus that "%u" would wrap into another number.
       {"#coeffring modulo\n -7", "#error (fatal): The modulus -7 of #coeffring modulo cannot be "
-                                 "read: it must be a number below 2^32 - 1, line 2\n"},
+                                 "read: it must be a number below " +
+                                     bound + ", line 2\n"},
       {"#modulo 4294967295", "#error (fatal): The modulus 4294967295 of #modulo cannot be read: "
-                             "it must be a number below 2^32 - 1, line 1\n"},
+                             "it must be a number below " +
+                                 bound + ", line 1\n"},
       {"#modulo " + std::string(50, '9'), "#error (fatal): The modulus " + std::string(40, '9') +
                                               "... of #modulo cannot be read: it must be a "
-                                              "number below 2^32 - 1, line 1\n"},
+                                              "number below " +
+                                              bound + ", line 1\n"},
+      {"#modulo 65535", TypeParam::Traits::kPrimeField
+                            ? "#error (fatal): The modulus 65535 of #modulo cannot be read: it "
+                              "must be a number below 65535, line 1\n"
+                            : ""},
+      // Letters that run into the digits would declare a variable of the ring.
+      {"#vars [x,y]\n#coeffring modulo 65521x", "#error (fatal): The modulus 65521x of #coeffring "
+                                                "modulo cannot be read: it is not a whole number, "
+                                                "line 2\n"},
+      {"#modulo 7_a", "#error (fatal): The modulus 7_a of #modulo cannot be read: it is not a "
+                      "whole number, line 1\n"},
+      {"#modulo 3%", "#error (fatal): The modulus 3% of #modulo cannot be read: it is not a whole "
+                     "number, line 1\n"},
       {"#coeffring modulo x", "#error (fatal): The modulus of #coeffring modulo cannot be read: "
                               "no number follows, line 1\n"},
       {"#error bad input\nx", "#error bad input\n#error (fatal): #error in input !\n"},
@@ -373,6 +397,8 @@ TYPED_TEST(ServerLexerDeathTest, BoundedReadsAndDefinedEndsAreFatal) {
        "#error (fatal): Header text longer than 200000 bytes\n"},
   };
   for (const Case& c : cases) {
+    if (c.log.empty())
+      continue; // fatal in the other build only
     SCOPED_TRACE(c.input.substr(0, 20));
     const ChildRun run = run_in_child([&] {
       set_up_domain<TypeParam>();

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
@@ -297,9 +298,9 @@ TYPED_TEST(ServerOptions, ArgvVectorsSetTheirFlagsAndConsumeTheirWords) {
         shared("want_dGroebner_min", want_dGroebner_min, 99999), shared("want_fake", want_fake, 1),
         shared("want_mingbasis_only", want_mingbasis_only, 1),
         shared("want_reduct", want_reduct, 0), shared("want_sugar_strag", want_sugar_strag, 0)}},
-      {{"-dGrob", "7", "-dGrob_min", "3", "-dlim", "x"},
+      {{"-dGrob", "7", "-dGrob_min", "3", "-dlim", "0"},
        6,
-       // A word that is not a number reads as 0.
+       // -dlim sets the value of -dGrob: the last one holds.
        {shared("want_dGroebner", want_dGroebner, 0),
         shared("want_dGroebner_min", want_dGroebner_min, 3)}},
       {{"-no-hilbert"},
@@ -691,10 +692,19 @@ TYPED_TEST(ServerOptions, EveryListedOptionIsRecognisedWithItsArguments) {
       if (std::strcmp(l.name, "-version") == 0)
         continue; // ends the process: below
       std::vector<std::string> words{l.name};
+      // Options that take numbers get one that each of them accepts; the others a file name.
+      static const std::set<std::string> kNumbers = {"-prime",      "-out-approx-modp",
+                                                     "-out-float",  "-out-float-modp",
+                                                     "-out-approx", "-dGrob",
+                                                     "-dlim",       "-random",
+                                                     "-dGrob_min",  "-verb",
+                                                     "-vect",       "-fglm-minpoly-xi",
+                                                     "-diffs",      "-test-memory",
+                                                     "-block",      "-pseudo",
+                                                     "-offset"};
       for (int i = 0; i < l.arguments; ++i)
-        words.emplace_back(std::strcmp(l.name, "-vect") == 0 ||
-                                   std::strcmp(l.name, "-test-memory") == 0
-                               ? "1"
+        words.emplace_back(kNumbers.count(l.name) != 0
+                               ? (std::strcmp(l.name, "-prime") == 0 ? "2" : "1")
                                : "/dev/null");
       Argv a(words);
       int argc = a.argc();
@@ -736,6 +746,25 @@ TEST_F(ServerOptionsDeathTest, BadOptionsEndWithStatusThreeNamingTheProgram) {
   }
 }
 
+/// Each command line of bad (its words, and why) ends the child with status 3 and the bad-option
+/// text that has why between its lines.
+template <class Names>
+void expect_bad_values(const std::vector<std::pair<std::vector<std::string>, std::string>>& bad) {
+  for (const auto& [words, why] : bad) {
+    SCOPED_TRACE(why);
+    const ChildRun run = run_in_child([&] {
+      Argv a(words);
+      int argc = a.argc();
+      char** argv = a.argv();
+      Names::flags(argc, argv);
+      return std::string("returned");
+    });
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, "#error (fatal): Bad option " + words[0] + " !\n" + why +
+                           "\nTry `serveur -help' for more information.\n");
+  }
+}
+
 // A bad value of -test-memory: the bad-option text with, between its lines, the words and what
 // is wrong with the value.
 TEST_F(ServerOptionsDeathTest, TestMemoryNamesItsBadValue) {
@@ -750,19 +779,68 @@ TEST_F(ServerOptionsDeathTest, TestMemoryNamesItsBadValue) {
       {{"-test-memory", "1", "99999999999999999999"},
        "-test-memory 1 99999999999999999999: the zone count 99999999999999999999 " + count},
   };
-  for (const auto& [words, why] : bad) {
-    SCOPED_TRACE(why);
-    const ChildRun run = run_in_child([&] {
-      Argv a(words);
-      int argc = a.argc();
-      char** argv = a.argv();
-      qov::test::IntNames::flags(argc, argv);
-      return std::string("returned");
-    });
-    EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.out, "#error (fatal): Bad option -test-memory !\n" + why +
-                           "\nTry `serveur -help' for more information.\n");
-  }
+  expect_bad_values<qov::test::IntNames>(bad);
+}
+
+template <class Names> class ServerOptionsBuildDeathTest : public ::testing::Test {};
+TYPED_TEST_SUITE(ServerOptionsBuildDeathTest, Builds);
+
+// Every option that takes a number takes a whole decimal number in its range; any other word
+// (letters after the digits, a sign, a blank, nothing, a value out of range) is a bad option that
+// shows the words and says what the value must be. Neither reads a prefix or wraps.
+TYPED_TEST(ServerOptionsBuildDeathTest, NumberValuesAreWholeNumbersOrABadOption) {
+  const bool modp = TypeParam::Traits::kPrimeField;
+  const std::string largest_prime = modp ? "65534" : "4294967295";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
+      {{"-prime", "32003x"},
+       "-prime 32003x: the prime 32003x is not a whole number from 2 to " + largest_prime},
+      {{"-prime", modp ? "65535" : "4294967296"},
+       std::string("-prime ") + (modp ? "65535" : "4294967296") + ": the prime " +
+           (modp ? "65535" : "4294967296") + " is not a whole number from 2 to " + largest_prime},
+      {{"-prime", "-7"},
+       "-prime -7: the prime -7 is not a whole number from 2 to " + largest_prime},
+      {{"-vect", "2x"}, "-vect 2x: the number of primes 2x is not a whole number from 1 to 20000"},
+      {{"-vect", "0"}, "-vect 0: the number of primes 0 is not a whole number from 1 to 20000"},
+      {{"-offset", "abc"}, "-offset abc: the offset abc is not a whole number from 0 to 19999"},
+      {{"-offset", "20000"},
+       "-offset 20000: the offset 20000 is not a whole number from 0 to 19999"},
+      {{"-block", "abc"}, "-block abc: the block length abc is not a whole number from 0 on"},
+      {{"-block", "-1"}, "-block -1: the block length -1 is not a whole number from 0 on"},
+      {{"-dGrob", "abc"}, "-dGrob abc: the degree abc is not a whole number from 0 on"},
+      {{"-dlim", " 3"}, "-dlim  3: the degree  3 is not a whole number from 0 on"},
+      {{"-dGrob_min", "2147483648"},
+       "-dGrob_min 2147483648: the degree 2147483648 is not a whole number from 0 on"},
+      {{"-random", "3", "x"}, "-random 3 x: the count x is not a whole number from 0 on"},
+      {{"-fglm-minpoly-xi", "0"},
+       "-fglm-minpoly-xi 0: the variable 0 is not a whole number from 1 on"},
+      {{"-out-float-modp", "1", "2.5"},
+       "-out-float-modp 1 2.5: the value 2.5 is not a whole number from 0 on"},
+      {{"-diffs", ""}, "-diffs : the count  is not a whole number from 0 on"},
+  };
+  expect_bad_values<TypeParam>(bad);
+}
+
+TYPED_TEST(ServerOptions, NumberValuesAtTheEndsOfTheirRangesAreTaken) {
+  using N = TypeParam;
+  const bool modp = N::Traits::kPrimeField;
+  run_cases<N>({
+      {{"-dGrob", "0", "-dGrob_min", "2147483647", "-block", "0", "-diffs", "007"},
+       8,
+       {shared("want_dGroebner", want_dGroebner, 0),
+        shared("want_dGroebner_min", want_dGroebner_min, 2147483647),
+        shared("want_block", want_block, 0),
+        shared("want_differentiate_output", want_differentiate_output, 7)}},
+      {{"-offset", "19999", "-vect", "1", "-fglm-minpoly-xi", "1"},
+       6,
+       {shared("want_offset_primes", want_offset_primes, 19999),
+        shared("want_set_vectorize", want_set_vectorize, 1),
+        own<N>("want_fglm_compute_minpol", &BuildFlags::want_fglm_compute_minpol, 0)}},
+      {{"-prime", modp ? "65521" : "4294967295"}, 2, {[modp](Argv&) {
+         const bool kept =
+             modp ? DEFAULT_MODULE_GFC == 65521 : N::state().options.stored_prime == 4294967295u;
+         return kept ? std::string() : std::string("-prime not kept ");
+       }}},
+  });
 }
 
 TYPED_TEST(ServerOptions, VersionWritesTheVersionAndEndsWithStatusZero) {

@@ -1,0 +1,175 @@
+// Inputs that both server programs once took for something else and answered with status 0
+// (tests/data/faults/): a replay history of another system, a modulus that letters run into, a
+// variable declared twice, and option values read as a prefix or as 0. Each now ends with a
+// message that names what was written, or (the history) is left aside with a warning while the
+// basis is computed whole.
+#include "tests/programs/serveur_faults.h"
+#include "tests/programs/serveur_output.h"
+#include "tests/support/program_driver.h"
+#include "tests/support/ref_poly.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qov::test::ProgramResult;
+using qov::test::run_program;
+
+using qov::test::fault;
+using qov::test::run_in;
+using Build = qov::test::FaultBuild;
+
+/// The first printed list of a quiet run: the first line that begins with '['.
+std::string basis_line(const std::string& out) {
+  for (std::size_t at = 0; at < out.size();) {
+    const std::size_t end = std::min(out.find('\n', at), out.size());
+    if (out[at] == '[')
+      return out.substr(at, end - at);
+    at = end + 1;
+  }
+  return "";
+}
+
+/// The output with its timings masked and the pools' dated growth notices left out.
+std::string without_clock(const std::string& out) {
+  std::string kept;
+  for (std::size_t at = 0; at < out.size();) {
+    const std::size_t end = std::min(out.find('\n', at), out.size());
+    if (out.compare(at, 17, ">>> Extend Memory") != 0)
+      kept.append(out, at, end - at).push_back('\n');
+    at = end + 1;
+  }
+  return qov::test::mask_times(kept);
+}
+
+/// A fresh directory of its own, named as getcwd names it, removed at the end.
+class ScratchDir {
+public:
+  explicit ScratchDir(const std::string& label) {
+    std::string pattern = testing::TempDir() + "serveur_input_checks_" + label + "_XXXXXX";
+    const char* made = mkdtemp(pattern.data());
+    EXPECT_NE(made, nullptr);
+    char real[PATH_MAX] = {};
+    path_ = made != nullptr && realpath(made, real) != nullptr ? real : pattern;
+  }
+  ~ScratchDir() { std::filesystem::remove_all(path_); }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  [[nodiscard]] const std::string& path() const { return path_; }
+
+private:
+  std::string path_;
+};
+
+class ServeurInputCheck : public testing::TestWithParam<Build> {};
+
+// The history of another system (other variables, prime and blocks) gave a list that was not
+// the basis of the second system, not even reduced, with status 0. It is left aside now, said
+// so, and the basis is the one computed without it; a history of the same run still replays.
+TEST_P(ServeurInputCheck, UsehistLeavesAsideTheHistoryOfAnotherSystem) {
+  const Build& b = GetParam();
+  ScratchDir dir(b.label);
+  const std::string first = fault("server-usehist-first.txt");
+  const std::string second = fault("server-usehist-second.txt");
+  const std::string history = dir.path() + "/wz.Whistory.gz";
+  const std::string replayed = dir.path() + "/wz.Rhistory";
+
+  const ProgramResult plain = run_in(dir.path(), b.program, {"-quiet", "-read", second});
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  const std::string expected = basis_line(plain.out);
+  if (b.prime_field) {
+    // Worked by hand: x3^2 = x2 gives x1 x3^2 = x3^4, and x1 eliminated x3^6 - 3 x3^4 + 2 x3^2.
+    EXPECT_EQ(expected,
+              "[x1^2+32000*x1+2,x1*x3^2+32002*x3^4,x2+32002*x3^2,x3^6+32000*x3^4+2*x3^2]");
+  }
+
+  ASSERT_EQ(run_in(dir.path(), b.program, {"-quiet", "-savehist", "-read", first}).status, 0);
+  std::filesystem::rename(history, replayed);
+  const ProgramResult other =
+      run_in(dir.path(), b.program, {"-quiet", "-usehist", "-read", second});
+  EXPECT_EQ(other.status, 0) << other.out;
+  EXPECT_NE(other.out.find("#C Warning: -usehist: the history wz.Rhistory of the working "
+                           "directory " +
+                           dir.path() + " was written for another "),
+            std::string::npos)
+      << other.out;
+  EXPECT_NE(other.out.find(": it is not replayed, every pair is computed\n"), std::string::npos);
+  EXPECT_EQ(basis_line(other.out), expected);
+
+  // Its own history replays, without a word, to the same basis and the same progress.
+  ASSERT_EQ(run_in(dir.path(), b.program, {"-savehist", "-read", second}).status, 0);
+  std::filesystem::rename(history, replayed);
+  const ProgramResult loud = run_in(dir.path(), b.program, {"-read", second});
+  const ProgramResult own = run_in(dir.path(), b.program, {"-usehist", "-read", second});
+  EXPECT_EQ(own.status, 0) << own.out;
+  EXPECT_EQ(own.out.find("-usehist"), std::string::npos) << own.out;
+  EXPECT_EQ(without_clock(own.out), without_clock(loud.out));
+}
+
+// Header words that changed the ring: "65521x" was the modulus 65521 and a second block with a
+// variable x; a name declared twice was two variables. Both reported a zero-dimensional system
+// as dimension 1 with status 0.
+TEST_P(ServeurInputCheck, HeaderWordsThatWouldChangeTheRingAreRefused) {
+  const Build& b = GetParam();
+  struct Case {
+    const char* file;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"server-modulus-trailing-letter.txt",
+       "#error (fatal): The modulus 65521x of #coeffring modulo cannot be read: it is not a whole "
+       "number, line 2\n"},
+      {"server-duplicate-variable.txt",
+       "#error (fatal): The variable x is declared twice, line 1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ProgramResult r = run_program(b.program, {"-quiet", "-read", fault(c.file)});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, c.message);
+  }
+}
+
+// Option values that were read as a prefix (-prime 32003x ran modulo 32003, -vect 2x with two
+// primes) or as 0 (-offset abc, -block abc, -dGrob abc): a bad option now, before any work.
+TEST_P(ServeurInputCheck, OptionValuesAreWholeNumbers) {
+  const Build& b = GetParam();
+  const std::string input = fault("server-duplicate-variable.txt");
+  struct Case {
+    std::vector<std::string> words;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {{"-prime", "32003x"},
+       std::string("-prime 32003x: the prime 32003x is not a whole number "
+                   "from 2 to ") +
+           (b.prime_field ? "65534" : "4294967295")},
+      {{"-vect", "2x"}, "-vect 2x: the number of primes 2x is not a whole number from 1 to 20000"},
+      {{"-offset", "abc"}, "-offset abc: the offset abc is not a whole number from 0 to 19999"},
+      {{"-block", "abc"}, "-block abc: the block length abc is not a whole number from 0 on"},
+      {{"-dGrob", "abc"}, "-dGrob abc: the degree abc is not a whole number from 0 on"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<std::string> args = c.words;
+    args.insert(args.end(), {"-quiet", "-read", input});
+    const ProgramResult r = run_program(b.program, args);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "#error (fatal): Bad option " + c.words[0] + " !\n" + c.why +
+                         "\nTry `serveur -help' for more information.\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, ServeurInputCheck, testing::ValuesIn(qov::test::kFaultBuilds),
+                         [](const testing::TestParamInfo<Build>& info) {
+                           return std::string(info.param.label);
+                         });
+
+} // namespace
