@@ -131,6 +131,7 @@ public:
     for (const ListOf<F>* c = list; c; c = c->next)
       note_power(c->element->exp());
     st_.dim_of_basis = -2;
+    st_.stopped = false;
     list = qov::fam::merge_sort<F>(list,
                                    qov::fam::IntOrder<ListOf<F>>{+[](ListOf<F>* a, ListOf<F>* b) {
                                      return qov::fam::comp_list<F>(a, b);
@@ -313,6 +314,7 @@ public:
   [[nodiscard]] ListOf<F>* finish() {
     Pairs<F>::give_chain(D_);
     const float t = delay() - t0_;
+    st_.stopped = want_interupt != 0;
     if (want_interupt) {
       st_.info_string = "Fin du calcul: stop";
       Output("\nInterupt: end of gbasis computation (%.2f sec)!\n", static_cast<double>(t));
@@ -431,10 +433,13 @@ template <class F>
   return strip_headers<F>(gbasis<F>(list, trace_reduced, trace_info));
 }
 
-/// Inter-reduces the headed basis G (unless interrupted), then strips its headers.
+/// Inter-reduces the headed basis G (unless interrupted; an interrupt marks the run stopped),
+/// then strips its headers.
 template <class F> ListOf<F>* min_gbasis(ListOf<F>* G) {
   if (!interrupted())
     minGbasis<F>(G);
+  if (want_interupt)
+    sugar_state<F>.stopped = true;
   G = strip_headers<F>(G);
   Inform("\nEnd of minimal gbasis computation !\n");
   return G;

@@ -28,6 +28,7 @@ template <class F> struct SugarState {
   WCBUS* hist_write = nullptr;       ///< replay history being written ("wz.Whistory.gz"), or null
   int hist_read_EOF = 0;             ///< the replay met its end (or never opened)
   int dim_of_basis = -1;             ///< -2 during a run, -1 open staircase, 0 unit ideal, count
+  bool stopped = false;              ///< the last run ended at an interrupt: its basis is partial
   int maxi_bignum = 0;               ///< cleared at each run; nothing reads it
   bool initialised = false;          ///< init_SUGAR ran
 };

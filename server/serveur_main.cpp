@@ -242,10 +242,11 @@ template <class B> struct Main : Run<B> {
     finish();
   }
 
-  /// The triangular decomposition after a basis (prime-field build).
+  /// The triangular decomposition after a basis (prime-field build): of the whole basis, which
+  /// the options that cut a basis may not have left; the unit ideal has no component.
   static void decompose(List basis) {
     const float t = delay();
-    List_List_DMP__DRLDRL__GFC sets = decomp_step1(basis);
+    List_List_DMP__DRLDRL__GFC sets = decomp_step1_of_system(basis);
     want_to_save = 1;
     label("Output: ");
     show_sets(sets);
