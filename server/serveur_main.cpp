@@ -324,6 +324,10 @@ template <class B> struct Main : Run<B> {
     axiom_output = log_output;
     Fortran.stream = log_output;
     Kelpo.stream = log_output;
+    if constexpr (B::kPrimeField)
+      if (options().want_compute_change)
+        Warning("The change of ordering (-fglm, -change and their variants) is in the integer "
+                "build only (serveur-int): this build does not compute it\n");
 
     if (options().want_read_file)
       text_file_run(options().file_name);
