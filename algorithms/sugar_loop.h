@@ -64,14 +64,6 @@ template <class F> [[nodiscard]] bool in_window(const Pair<F>* c) {
   return v && std::strcmp(v, "true") == 0;
 }
 
-/// A solution count as the dimension global holds it: -1 for a basis that is not
-/// zero-dimensional, counts above INT32_MAX held as INT32_MAX.
-[[nodiscard]] inline int dimension_of_count(std::uint32_t count) {
-  if (count == qov::fam::kNotZeroDimensional)
-    return -1;
-  return static_cast<int>(std::min<std::uint32_t>(count, INT32_MAX));
-}
-
 /// Gives back the reducer list's cells and every polynomial of it that the basis G does not hold.
 template <class F> void drop_reducers(ListOf<F>* reducers, const ListOf<F>* G) {
   std::vector<Poly<F>> kept;
@@ -293,12 +285,11 @@ public:
       }
     }
     if (want_compute_nb_sol) {
-      const int count = dimension_of_count(qov::fam::nb_sol_dim0<F>(G_));
-      st_.dim_of_basis = count;
+      const std::uint64_t count = note_count(st_, qov::fam::is_dim0_wide<F>(G_));
       if (want_pipe2)
-        Stderr("|%d|", count);
+        Stderr("|%s|", count_text(count).c_str());
       if (!want_quiet)
-        Output("|%d|", count);
+        Output("|%s|", count_text(count).c_str());
     } else {
       Inform("|?|");
     }
@@ -339,7 +330,7 @@ public:
     if (trace_reduced_ == 1 || trace_info_ == 1)
       Inform("   THE GROEBNER BASIS POLYNOMIALS\n");
     if (st_.dim_of_basis == -2 && want_compute_nb_sol)
-      st_.dim_of_basis = dimension_of_count(qov::fam::is_dim0<F>(G_));
+      (void)note_count(st_, qov::fam::is_dim0_wide<F>(G_));
     ListOf<F>* G =
         qov::fam::merge_sort<F>(G_, qov::fam::IntOrder<ListOf<F>>{+[](ListOf<F>* a, ListOf<F>* b) {
                                   return qov::fam::comp_garb_list<F>(a, b);

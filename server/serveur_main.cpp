@@ -222,8 +222,9 @@ template <class B> struct Main : Run<B> {
       want_to_save = 1;
       show("Output: ", basis);
       if (!want_quiet)
-        Output("       Nb sol: %d Sp dim: %u Serveur: %.2f sec\n", B::dim_of_basis(),
-               Base::sparse_dimension(basis), static_cast<double>(t6 - t5 + extra));
+        Output("       Nb sol: %s Sp dim: %u Serveur: %.2f sec\n",
+               qov::sugar::dimension_text<I>().c_str(), Base::sparse_dimension(basis),
+               static_cast<double>(t6 - t5 + extra));
       if (want_hilbert)
         hilbert_lines(basis);
       if (options().want_statistics)
@@ -286,9 +287,9 @@ template <class B> struct Main : Run<B> {
     want_to_save = 1;
     show("Output: ", basis);
     if (!want_quiet)
-      Output("       Nb sol: %d Sp dim: %u Serveur: %.2f sec + %.2f sec\n", B::dim_of_basis(),
-             Base::sparse_dimension(basis), static_cast<double>(t8 - t7),
-             static_cast<double>(aux_cpu));
+      Output("       Nb sol: %s Sp dim: %u Serveur: %.2f sec + %.2f sec\n",
+             qov::sugar::dimension_text<I>().c_str(), Base::sparse_dimension(basis),
+             static_cast<double>(t8 - t7), static_cast<double>(aux_cpu));
     if (options().want_statistics)
       Signals<B>::display_stats(basis);
     if (want_hilbert)
