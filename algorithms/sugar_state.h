@@ -1,5 +1,6 @@
 // What the SUGAR package keeps per build between and during runs (labels, the one-shot report
-// request, the replay channels, the dimension global), what the loop needs of a build beyond the
+// request, the replay channels, the dimension global with the solution count behind it and the
+// mark of a run an interrupt stopped), what the loop needs of a build beyond the
 // pairs (pure powers, quotients of monomials, the debug form), and the reduction kernel of the
 // family behind one adapter. A reset of a build is one assignment of its state.
 #pragma once
