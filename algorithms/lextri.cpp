@@ -10,12 +10,14 @@
 #include "algorithms/normal.h"
 #include "algorithms/shape.h"
 #include "algorithms/sucre.h"
+#include "algorithms/sugar_state.h"
 #include "domains/exponent_forms.h"
 #include "domains/gfc.h"
 #include "runtime/log.h"
 #include "runtime/options.h"
 #include "runtime/printer.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,36 @@ bool leading_ideal_holds(L G, L basis) {
       return false;
   }
   return true;
+}
+
+/// The reduced basis of a copy of G, computed whole and without progress whatever the options
+/// that stop, cut or extend a basis say (-dGrob, -dGrob_min, -fake, -mingbasis, -noreduc, -elim,
+/// -diff); stopped tells whether an interrupt (SIGUSR1) ended it early all the same.
+L whole_basis(L G, bool& stopped) {
+  using qov::rt::FlagScope;
+  const FlagScope quiet(want_quiet, 1);
+  const FlagScope pipe2(want_pipe2, 0);
+  const FlagScope degree(want_dGroebner, -1);
+  const FlagScope degree_min(want_dGroebner_min, -1);
+  const FlagScope fake(want_fake, 0);
+  const FlagScope minimal_only(want_mingbasis_only, 0);
+  const FlagScope reduce(want_reduct, 1);
+  const FlagScope elim(want_elim, 0);
+  const FlagScope derivatives(want_differentiate_output, 0);
+  bool& mark = qov::sugar::sugar_state<I>.stopped;
+  mark = false;
+  L basis = GC_groebner__DRLDRL__GFC_d(copy_List_DMP__DRLDRL__GFC(G));
+  stopped = mark;
+  return basis;
+}
+
+/// Whether the initial of p (its leading terms that share the leading first-block part, that
+/// part removed) is a constant.
+bool constant_initial(P p) {
+  P initial = coeff_DMP__DRLDRL__GFC(p);
+  const bool constant = qov::fam::is_constant<I>(initial);
+  free_all_DMP__DRLDRL__GFC(initial);
+  return constant;
 }
 
 /// Buffers the two-level functions point want_cut and graph_cmd at.
@@ -361,10 +393,26 @@ List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G) {
   return result;
 }
 
+bool can_decompose(List_DMP__DRLDRL__GFC G) {
+  const std::uint32_t variables = nb_second_block_DRLDRL();
+  std::uint32_t size = 0;
+  bool constant_initials = true;
+  for (L c = G; c; c = c->next)
+    if (is_eliminated_DRLDRL(c->element->exp()))
+      ++size;
+    else
+      constant_initials = constant_initials && constant_initial(c->element);
+  return size == variables && (variables <= 1 || constant_initials);
+}
+
 List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G) {
   if (!G)
     return nullptr;
-  L basis = GC_groebner__DRLDRL__GFC_d(copy_List_DMP__DRLDRL__GFC(G));
+  bool stopped = false;
+  L basis = whole_basis(G, stopped);
+  if (stopped)
+    Fatal("The triangular decomposition needs the whole basis of the system, whose computation "
+          "an interrupt stopped\n");
   if (basis && !basis->next && null_DRLDRL(basis->element->exp()) != 0) {
     qov::fam::kill_all_list<I>(basis);
     qov::fam::kill_all_list<I>(G);
@@ -372,10 +420,16 @@ List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G) {
   }
   if (leading_ideal_holds(G, basis)) {
     qov::fam::kill_all_list<I>(basis);
-    return decomp_step1(G);
+  } else {
+    qov::fam::kill_all_list<I>(G);
+    G = basis;
   }
-  qov::fam::kill_all_list<I>(G);
-  return decomp_step1(basis);
+  if (!can_decompose(G))
+    Fatal("%s", kCannotDecompose);
+  LL sets = decomp_step1(G);
+  if (want_interupt)
+    Fatal("The triangular decomposition was stopped by an interrupt: its sets are not whole\n");
+  return sets;
 }
 
 // ---- factor splitting

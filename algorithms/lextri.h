@@ -108,9 +108,25 @@ extern int want_ntl_factor_split;
 /// derivative-scaled shape form (GSL_form; a cut file then shows ", RR" when the form was made, for
 /// a univariate member of more than two terms); inner decompositions clear want_rr and restore it.
 List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G);
-/// decomp_step1 of a system as the server's users give it: when G is not a Groebner basis of
-/// the block order (the leading monomials of its basis are not all multiples of G's own), its
-/// basis is decomposed instead; the unit ideal has no component (null). G is taken.
+/// Whether decomp_step1 can work from the basis G: its members free of the first block number
+/// one per second-block variable and, with more than one such variable, no other member has an
+/// initial to invert. The inversion is a Euclid in one variable: in several it passes over zero
+/// divisors of the lower parts (z2) and can fail or run without end. A zero-dimensional system
+/// with one second-block variable always can.
+bool can_decompose(List_DMP__DRLDRL__GFC G);
+/// The refusal of a basis that decomp_step1 cannot work from (see can_decompose).
+inline constexpr const char* kCannotDecompose =
+    "The triangular decomposition needs a zero-dimensional system with one variable in the last "
+    "block (#vars [x1,...,xk] [xn]): its basis then has one polynomial in that variable alone. "
+    "With several variables in the last block it needs the basis's polynomials in them alone to "
+    "number one per variable, and the others to have constant leading coefficients; this "
+    "system's basis does not\n";
+/// decomp_step1 of a system as the server's users give it: its basis is computed whole, without
+/// progress, whatever the options that stop or cut a basis say; when G is not a Groebner basis of
+/// the block order (the leading monomials of its basis are not all multiples of G's own), that
+/// basis is decomposed instead of G. The unit ideal has no component (null). Fatal when an
+/// interrupt stops the basis or the decomposition, and (kCannotDecompose) when the basis does
+/// not serve. G is taken.
 List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G);
 DMP__DRLDRL__GFC inverse_decomp_step1_DMP__DRLDRL__GFC(DMP__DRLDRL__GFC c, List_DMP__DRLDRL__GFC T,
                                                        DMP__DRLDRL__GFC& z);

@@ -58,14 +58,6 @@ template <class F> [[nodiscard]] bool in_window(const Pair<F>* c) {
   return v && std::strcmp(v, "true") == 0;
 }
 
-/// A solution count as the dimension global holds it: -1 for a basis that is not
-/// zero-dimensional, counts above INT32_MAX held as INT32_MAX.
-[[nodiscard]] inline int dimension_of_count(std::uint32_t count) {
-  if (count == qov::fam::kNotZeroDimensional)
-    return -1;
-  return static_cast<int>(std::min<std::uint32_t>(count, INT32_MAX));
-}
-
 /// Gives back the reducer list's cells and every polynomial of it that the basis G does not hold.
 template <class F> void drop_reducers(ListOf<F>* reducers, const ListOf<F>* G) {
   std::vector<Poly<F>> kept;
@@ -128,6 +120,7 @@ public:
     for (const ListOf<F>* c = list; c; c = c->next)
       note_power(c->element->exp());
     st_.dim_of_basis = -2;
+    st_.stopped = false;
     list = qov::fam::merge_sort<F>(list,
                                    qov::fam::IntOrder<ListOf<F>>{+[](ListOf<F>* a, ListOf<F>* b) {
                                      return qov::fam::comp_list<F>(a, b);
@@ -291,12 +284,11 @@ public:
       }
     }
     if (want_compute_nb_sol) {
-      const int count = dimension_of_count(qov::fam::nb_sol_dim0<F>(G_));
-      st_.dim_of_basis = count;
+      const std::uint64_t count = note_count(st_, qov::fam::is_dim0_wide<F>(G_));
       if (want_pipe2)
-        Stderr("|%d|", count);
+        Stderr("|%s|", count_text(count).c_str());
       if (!want_quiet)
-        Output("|%d|", count);
+        Output("|%s|", count_text(count).c_str());
     } else {
       Inform("|?|");
     }
@@ -312,6 +304,7 @@ public:
   [[nodiscard]] ListOf<F>* finish() {
     Pairs<F>::give_chain(D_);
     const float t = delay() - t0_;
+    st_.stopped = want_interupt != 0;
     if (want_interupt) {
       st_.info_string = "Fin du calcul: stop";
       Output("\nInterupt: end of gbasis computation (%.2f sec)!\n", static_cast<double>(t));
@@ -336,7 +329,7 @@ public:
     if (trace_reduced_ == 1 || trace_info_ == 1)
       Inform("   THE GROEBNER BASIS POLYNOMIALS\n");
     if (st_.dim_of_basis == -2 && want_compute_nb_sol)
-      st_.dim_of_basis = dimension_of_count(qov::fam::is_dim0<F>(G_));
+      (void)note_count(st_, qov::fam::is_dim0_wide<F>(G_));
     ListOf<F>* G =
         qov::fam::merge_sort<F>(G_, qov::fam::IntOrder<ListOf<F>>{+[](ListOf<F>* a, ListOf<F>* b) {
                                   return qov::fam::comp_garb_list<F>(a, b);
@@ -430,10 +423,13 @@ template <class F>
   return strip_headers<F>(gbasis<F>(list, trace_reduced, trace_info));
 }
 
-/// Inter-reduces the headed basis G (unless interrupted), then strips its headers.
+/// Inter-reduces the headed basis G (unless interrupted; an interrupt marks the run stopped),
+/// then strips its headers.
 template <class F> ListOf<F>* min_gbasis(ListOf<F>* G) {
   if (!interrupted())
     minGbasis<F>(G);
+  if (want_interupt)
+    sugar_state<F>.stopped = true;
   G = strip_headers<F>(G);
   Inform("\nEnd of minimal gbasis computation !\n");
   return G;

@@ -1,5 +1,6 @@
 // What the SUGAR package keeps per build between and during runs (labels, the one-shot report
-// request, the replay channels, the dimension global), what the loop needs of a build beyond the
+// request, the replay channels, the dimension global with the solution count behind it and the
+// mark of a run an interrupt stopped), what the loop needs of a build beyond the
 // pairs (pure powers, quotients of monomials, the debug form), and the reduction kernel of the
 // family behind one adapter. A reset of a build is one assignment of its state.
 #pragma once
@@ -11,7 +12,10 @@
 #include "runtime/bus.h"
 #include "runtime/hooks.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 /// Extra CPU time of a basis computation, shared by both builds and read by the server, which
 /// clears it (0.0 at load).
@@ -28,6 +32,8 @@ template <class F> struct SugarState {
   WCBUS* hist_write = nullptr;       ///< replay history being written ("wz.Whistory.gz"), or null
   int hist_read_EOF = 0;             ///< the replay met its end (or never opened)
   int dim_of_basis = -1;             ///< -2 during a run, -1 open staircase, 0 unit ideal, count
+  std::uint64_t solutions = 0;       ///< the count itself when dim_of_basis holds INT32_MAX
+  bool stopped = false;              ///< the last run ended at an interrupt: its basis is partial
   int maxi_bignum = 0;               ///< cleared at each run; nothing reads it
   bool initialised = false;          ///< init_SUGAR ran
 };
@@ -69,6 +75,32 @@ template <class F> struct Kernel {
     return qov::fam::reduce_nonmonic<F>(f, g);
   }
 };
+
+/// The dimension global of st from a count of is_dim0_wide (none: not zero-dimensional): the
+/// count, held as INT32_MAX above it, and the count itself beside it; answers the count (0
+/// without one).
+template <class F> std::uint64_t note_count(SugarState<F>& st, std::optional<std::uint64_t> count) {
+  st.solutions = count.value_or(0);
+  st.dim_of_basis = count ? static_cast<int>(std::min<std::uint64_t>(*count, INT32_MAX)) : -1;
+  return st.solutions;
+}
+
+/// A count of solutions as text: the number, or "more than 18446744073709551614" when 64 bits
+/// do not hold it (qov::fam::kCountTooLarge).
+[[nodiscard]] inline std::string count_text(std::uint64_t count) {
+  if (count == UINT64_MAX)
+    return "more than " + std::to_string(UINT64_MAX - 1);
+  return std::to_string(count);
+}
+
+/// The dimension global of build F as the servers print it: its value, or the count itself
+/// where the global holds INT32_MAX for a count that does not fit in it.
+template <class F> [[nodiscard]] std::string dimension_text() {
+  const SugarState<F>& st = sugar_state<F>;
+  if (st.dim_of_basis == INT32_MAX)
+    return count_text(st.solutions);
+  return std::to_string(st.dim_of_basis);
+}
 
 /// A check of want_interupt (the safe point runs first).
 [[nodiscard]] inline bool interrupted() {

@@ -95,7 +95,8 @@ SM__QFVGF::SM__QFVGF(uint32_t dimension) : n(dimension) {
     Fatal("A %ux%u matrix has more than 2^32 - 1 entries\n", dimension, dimension);
   count = static_cast<uint32_t>(cells);
   entries = handle_array(count, "a matrix");
-  if (want_pipe == 0) {
+  // Progress: off the log under -quiet as well as under -pipe.
+  if (want_pipe == 0 && want_quiet == 0) {
     Output("\n*** Extend Memory (SM__QFVGF) ");
     show_date(log_output);
     Output(" for %ux%u matrix = %llu octets\n", n, n,

@@ -14,12 +14,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace qov::fam {
 
 /// The answer of the counts for a basis that is not zero-dimensional (all bits set).
 inline constexpr std::uint32_t kNotZeroDimensional = UINT32_MAX;
+/// A 64-bit count that does not fit in 64 bits (all bits set).
+inline constexpr std::uint64_t kCountTooLarge = UINT64_MAX;
 
 /// The leading term of a basis element, behind its head when headed (by default: in the current
 /// sentinel mode); null for zero.
@@ -148,7 +151,8 @@ template <class I> [[nodiscard]] typename I::Node* irreductibles() {
 /// (from 0 up to its smallest pure power) the slice of the generators it allows is the same, so
 /// the count is the width of the interval times the count of that slice over the remaining
 /// variables. Needs a pure power of every variable (see enumerable); every slice keeps those of
-/// the remaining variables. Counts from kNotZeroDimensional on are answered as one less.
+/// the remaining variables. count answers counts from kNotZeroDimensional on as one less;
+/// count_wide answers the count itself, kCountTooLarge from there on.
 class StaircaseCounter {
 public:
   using Gens = std::vector<std::vector<std::uint32_t>>;
@@ -157,9 +161,10 @@ public:
     const std::uint64_t c = slices(gens, 0);
     return c >= kNotZeroDimensional ? kNotZeroDimensional - 1 : static_cast<std::uint32_t>(c);
   }
+  [[nodiscard]] static std::uint64_t count_wide(const Gens& gens) { return slices(gens, 0); }
 
 private:
-  static constexpr std::uint64_t kCap = kNotZeroDimensional;
+  static constexpr std::uint64_t kCap = kCountTooLarge;
 
   [[nodiscard]] static bool is_one_from(const std::vector<std::uint32_t>& g, std::size_t i) {
     for (std::size_t j = i; j < g.size(); ++j)
@@ -202,10 +207,9 @@ private:
   }
 };
 
-/// The number of standard monomials of old_base over the counted variables (see
-/// StaircaseCounter), read from the generators' exponents; under want_qhomogene the last
-/// variable is not counted.
-template <class I> [[nodiscard]] std::uint32_t count_irreductibles() {
+/// The generators' exponents over the counted variables (see StaircaseCounter) of old_base;
+/// under want_qhomogene the last variable is not counted.
+template <class I> [[nodiscard]] StaircaseCounter::Gens staircase_generators() {
   using E = ExpTextOf<I>;
   const std::uint32_t n = counted_variables<I>();
   StaircaseCounter::Gens gens;
@@ -216,9 +220,13 @@ template <class I> [[nodiscard]] std::uint32_t count_irreductibles() {
         g[i] = E::get(t->exp(), i);
       gens.push_back(std::move(g));
     }
-  if (gens.empty())
-    return 0;
-  return StaircaseCounter::count(gens);
+  return gens;
+}
+
+/// The number of standard monomials of old_base over the counted variables.
+template <class I> [[nodiscard]] std::uint32_t count_irreductibles() {
+  const StaircaseCounter::Gens gens = staircase_generators<I>();
+  return gens.empty() ? 0 : StaircaseCounter::count(gens);
 }
 
 template <class I> int term_order(typename I::Node* a, typename I::Node* b) {
@@ -243,6 +251,22 @@ template <class I> [[nodiscard]] std::uint32_t is_dim0(typename I::List* l) {
   return count_irreductibles<I>();
 }
 
+/// is_dim0 in 64 bits: 0, the count (kCountTooLarge when 64 bits do not hold it), or no value
+/// when a counted variable has no pure power.
+template <class I> [[nodiscard]] std::optional<std::uint64_t> is_dim0_wide(typename I::List* l) {
+  I::state_.old_base = l;
+  switch (pure_powers<I>(l, counted_variables<I>())) {
+  case PurePowers::One:
+    return 0;
+  case PurePowers::Missing:
+    return std::nullopt;
+  case PurePowers::Complete:
+    break;
+  }
+  const StaircaseCounter::Gens gens = staircase_generators<I>();
+  return gens.empty() ? 0 : StaircaseCounter::count_wide(gens);
+}
+
 /// The number of standard monomials of l (current sentinel mode); refused as by is_dim0.
 template <class I> [[nodiscard]] std::uint32_t nb_sol_dim0(typename I::List* l) {
   if (!enumerable<I>(l, counted_variables<I>(), "nb_sol_dim0_"))
@@ -255,6 +279,15 @@ template <class I> [[nodiscard]] std::uint32_t nb_sol_dim0(typename I::List* l) 
 template <class I> [[nodiscard]] std::uint32_t calculer_nb_solutions(typename I::List* l) {
   set_sentinel_mode<I>(false);
   const std::uint32_t r = is_dim0<I>(l);
+  set_sentinel_mode<I>(true);
+  return r;
+}
+
+/// is_dim0_wide of a plain basis; sentinel mode is on afterwards.
+template <class I>
+[[nodiscard]] std::optional<std::uint64_t> calculer_nb_solutions_wide(typename I::List* l) {
+  set_sentinel_mode<I>(false);
+  const std::optional<std::uint64_t> r = is_dim0_wide<I>(l);
   set_sentinel_mode<I>(true);
   return r;
 }

@@ -41,8 +41,9 @@ template <class B> struct TableActions : Run<B> {
   }
 
   /// The list as a message file "output" in the working directory after the domain set-up,
-  /// closed by QUIT. The opener refuses a symbolic link there (reported; the run goes on) and
-  /// truncates an older file.
+  /// closed by QUIT and then written again, as the -save channel writes a first list: `-read @`
+  /// takes the one before QUIT, `-file` the one after. The opener refuses a symbolic link there
+  /// (reported; the run goes on) and truncates an older file.
   static void save(List list) {
     Output("\nSauve en binaire dans output\n");
     std::unique_ptr<WBUS> file = qov::rt::open_named_writer("output");
@@ -51,6 +52,7 @@ template <class B> struct TableActions : Run<B> {
     SaveFile<B>::write_setup(*file);
     qov::fam::write_list<I, true>(*file, list, 0);
     *file << MSG_WZ_QUIT;
+    qov::fam::write_list<I, true>(*file, list, 0);
     file->kill();
   }
 

@@ -169,7 +169,7 @@ template <class B> void Files<B>::load_basis(Call& call) {
   Output("%u polynomes in memory\n", Base<B>::length(l));
   st<B>().memo_last_Groebner = qov::fam::monic_list<I>(l);
   B::dim_of_basis() = Base<B>::nb_solutions(st<B>().memo_last_Groebner);
-  Output("Dim of basis = %d\n", B::dim_of_basis());
+  Output("Dim of basis = %s\n", Base<B>::dimension().c_str());
 }
 
 /// One stored value in Fortran form into the named file: the reduction list, the last basis,

@@ -459,8 +459,8 @@ template <class B> struct Remote : Base<B> {
     L l = Lists::append(s.memo_last_Groebner, s.memo_list_reduc);
     s.memo_list_reduc = nullptr;
     s.memo_last_Groebner = Base<B>::basis(l, v);
-    Output("Time %.2f sec, dim = %d\n", static_cast<double>(Base<B>::time_plus_aux(c.t0)),
-           B::dim_of_basis());
+    Output("Time %.2f sec, dim = %s\n", static_cast<double>(Base<B>::time_plus_aux(c.t0)),
+           Base<B>::dimension().c_str());
   }
 
   static void normal_form(Call& c) {

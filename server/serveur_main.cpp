@@ -216,8 +216,9 @@ template <class B> struct Main : Run<B> {
       want_to_save = 1;
       show("Output: ", basis);
       if (!want_quiet)
-        Output("       Nb sol: %d Sp dim: %u Serveur: %.2f sec\n", B::dim_of_basis(),
-               Base::sparse_dimension(basis), static_cast<double>(t6 - t5 + extra));
+        Output("       Nb sol: %s Sp dim: %u Serveur: %.2f sec\n",
+               qov::sugar::dimension_text<I>().c_str(), Base::sparse_dimension(basis),
+               static_cast<double>(t6 - t5 + extra));
       if (want_hilbert)
         hilbert_lines(basis);
       if (options().want_statistics)
@@ -236,10 +237,11 @@ template <class B> struct Main : Run<B> {
     finish();
   }
 
-  /// The triangular decomposition after a basis (prime-field build).
+  /// The triangular decomposition after a basis (prime-field build): of the whole basis, which
+  /// the options that cut a basis may not have left; the unit ideal has no component.
   static void decompose(List basis) {
     const float t = delay();
-    List_List_DMP__DRLDRL__GFC sets = decomp_step1(basis);
+    List_List_DMP__DRLDRL__GFC sets = decomp_step1_of_system(basis);
     want_to_save = 1;
     label("Output: ");
     show_sets(sets);
@@ -279,9 +281,9 @@ template <class B> struct Main : Run<B> {
     want_to_save = 1;
     show("Output: ", basis);
     if (!want_quiet)
-      Output("       Nb sol: %d Sp dim: %u Serveur: %.2f sec + %.2f sec\n", B::dim_of_basis(),
-             Base::sparse_dimension(basis), static_cast<double>(t8 - t7),
-             static_cast<double>(aux_cpu));
+      Output("       Nb sol: %s Sp dim: %u Serveur: %.2f sec + %.2f sec\n",
+             qov::sugar::dimension_text<I>().c_str(), Base::sparse_dimension(basis),
+             static_cast<double>(t8 - t7), static_cast<double>(aux_cpu));
     if (options().want_statistics)
       Signals<B>::display_stats(basis);
     if (want_hilbert)
@@ -317,6 +319,10 @@ template <class B> struct Main : Run<B> {
     axiom_output = log_output;
     Fortran.stream = log_output;
     Kelpo.stream = log_output;
+    if constexpr (B::kPrimeField)
+      if (options().want_compute_change)
+        Warning("The change of ordering (-fglm, -change and their variants) is in the integer "
+                "build only (serveur-int): this build does not compute it\n");
 
     if (options().want_read_file)
       text_file_run(options().file_name);

@@ -355,6 +355,57 @@ TEST(LextriDeathTest, FatalPaths) {
       ::testing::ExitedWithCode(3), "Cannot find an inverse !\n");
 }
 
+// What the decomposition can start from: one polynomial per last-block variable among the
+// members free of the first block, and, with several last-block variables, no first-block member
+// whose initial would need an inversion in them (that Euclid passes over zero divisors).
+TEST(LextriSystem, BasesTheDecompositionCanStartFrom) {
+  struct Case {
+    std::uint32_t n, b1;
+    std::vector<std::string> basis;
+    bool can;
+  };
+  const Case cases[] = {
+      {2, 1, {"x2^2-1", "x1*x2-x1", "x1^2-x1"}, true},
+      {2, 1, {"x1^2-1", "x1*x2"}, false},          // nothing in x2 alone
+      {3, 1, {"x2^2-1", "x3^3-x3", "x1-1"}, true}, // constant initials only
+      {3, 1, {"x2^2-1", "x3^3-x3", "x1*x2+x1*x3-x2-x3", "x1^2-x1"}, false},
+      {3, 1, {"x2^2-1", "x2*x3", "x3^2", "x1-1"}, false}, // three for two variables
+      {3, 3, {"x3^2-2", "x1-x3", "x2+x3"}, true},         // one block, nothing to invert
+  };
+  const std::vector<std::string> vars{"x1", "x2", "x3"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.basis.front() + " ... " + c.basis.back());
+    LextriSession s(c.n, c.b1);
+    EXPECT_EQ(can_decompose(s.list(c.basis, {vars.begin(), vars.begin() + c.n})), c.can);
+  }
+}
+
+// The whole basis is needed: an interrupt that stops its computation, or the decomposition, is
+// refused rather than decomposing what it left.
+TEST(LextriSystemDeathTest, InterruptedBasisRefused) {
+  const std::vector<std::string> vars{"x1", "x2"};
+  EXPECT_EXIT(
+      {
+        LextriSession s(2, 1);
+        log_to_stderr();
+        want_interupt = 1;
+        (void)decomp_step1_of_system(s.list({"x2^2-1", "x1*x2-x1", "x1^2-x1"}, vars));
+      },
+      ::testing::ExitedWithCode(3),
+      "The triangular decomposition needs the whole basis of the system, whose computation an "
+      "interrupt stopped\n");
+  EXPECT_EXIT(
+      {
+        LextriSession s(3, 1);
+        log_to_stderr();
+        (void)decomp_step1_of_system(
+            s.list({"x2^2-1", "x3^3-x3", "x1*x2+x1*x3-x2-x3", "x1^2-x1"}, {"x1", "x2", "x3"}));
+      },
+      ::testing::ExitedWithCode(3),
+      "The triangular decomposition needs a zero-dimensional system with one variable in the "
+      "last block");
+}
+
 TEST(LextriRun, AbsentServicesOnEmptyLists) {
   LextriSession s(2, 1);
   RunText text;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -244,6 +245,10 @@ TYPED_TEST(StaircaseTest, EdgeCases) {
     want_qhomogene = c.homog ? 1 : 0;
     EXPECT_EQ(N::calculer_nb_solutions_(basis_of<I>(c.leads)), c.dim0);
     EXPECT_EQ(N::is_dim0_(headed<I>(basis_of<I>(c.leads))), c.dim0);
+    // The 64-bit count: the same, without a value where no count is.
+    const std::optional<std::uint64_t> wide =
+        c.dim0 == UINT32_MAX ? std::nullopt : std::optional<std::uint64_t>(c.dim0);
+    EXPECT_EQ(qov::fam::calculer_nb_solutions_wide<I>(basis_of<I>(c.leads)), wide);
   }
   want_qhomogene = 0;
   // [x^2, x*y, y^2, z]: the staircase x, y, 1 in decreasing order.
@@ -264,8 +269,9 @@ TYPED_TEST(StaircaseTest, EdgeCases) {
 
 // Staircases far too large to list: [x0^100, ..., x3^100] holds 10^8 standard monomials, and
 // with x0*x1*x2 added the box loses the 99^3 monomials that x0*x1*x2 divides in x0..x2 (times
-// the 100 exponents of x3); five variables pass UINT32_MAX and are answered one below it. The
-// homogenising last variable is not counted.
+// the 100 exponents of x3); five variables pass UINT32_MAX and are answered one below it, while
+// the 64-bit count holds their 10^10, and ten (10^20) pass 64 bits too. The homogenising last
+// variable is not counted.
 TYPED_TEST(StaircaseTest, LargeStaircasesAreCounted) {
   using I = TypeParam;
   using N = FamilyNames<I>;
@@ -274,12 +280,14 @@ TYPED_TEST(StaircaseTest, LargeStaircasesAreCounted) {
     bool homog;
     bool corner;
     std::uint32_t expected;
+    std::uint64_t wide;
   };
   const Case cases[] = {
-      {4, false, false, 100000000u},
-      {4, false, true, 100u * (1000000u - 970299u)},
-      {5, false, false, UINT32_MAX - 1},
-      {5, true, false, 100000000u},
+      {4, false, false, 100000000u, 100000000u},
+      {4, false, true, 100u * (1000000u - 970299u), 100u * (1000000u - 970299u)},
+      {5, false, false, UINT32_MAX - 1, 10000000000u},
+      {5, true, false, 100000000u, 100000000u},
+      {10, false, false, UINT32_MAX - 1, qov::fam::kCountTooLarge},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "n " << c.n << " homog " << c.homog);
@@ -300,8 +308,10 @@ TYPED_TEST(StaircaseTest, LargeStaircasesAreCounted) {
       leads.push_back({1, 1, 1, 0});
     typename I::List* plain = basis_of<I>(leads);
     EXPECT_EQ(N::calculer_nb_solutions_(plain), c.expected);
+    EXPECT_EQ(qov::fam::calculer_nb_solutions_wide<I>(plain), c.wide);
     typename I::List* heads = headed<I>(plain);
     EXPECT_EQ(N::is_dim0_(heads), c.expected);
+    EXPECT_EQ(qov::fam::is_dim0_wide<I>(heads), c.wide);
     EXPECT_EQ(N::nb_sol_dim0_(heads), c.expected);
   }
 }

@@ -285,12 +285,15 @@ INSTANTIATE_TEST_SUITE_P(
          {"-quiet", "-staircase"},
          "#vars [x,y]\n#list\n[x^3,x*y,y^2]\n",
          "[1,y,x,x^2]\n"},
-        // The prime-field build has no change of order: the properties header alone.
+        // The prime-field build has no change of order: a warning that says so, then the
+        // properties header alone.
         {"change_modp",
          true,
          {"-pipe", "-change"},
          "#vars [x,y]\n#list\n[x^2-1,y-x]\n",
-         kModpHeader + "#properties [GB, Lexp]\n#list\n"},
+         "#C Warning: The change of ordering (-fglm, -change and their variants) is in the "
+         "integer build only (serveur-int): this build does not compute it\n" +
+             kModpHeader + "#properties [GB, Lexp]\n#list\n"},
         // The integer build has no triangular decomposition: the header alone.
         {"lextri_int",
          false,

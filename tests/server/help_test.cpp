@@ -1,0 +1,36 @@
+// The help text of -help, written once for both builds: what each build-specific option needs and
+// which build has it.
+#include "server/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string usage() {
+  std::FILE* f = std::tmpfile();
+  qov::server::write_usage(f);
+  std::string text;
+  std::rewind(f);
+  for (int c; (c = std::fgetc(f)) != EOF;)
+    text += static_cast<char>(c);
+  std::fclose(f);
+  return text;
+}
+
+// -lextri says what the decomposition needs of the last block, and both build-specific
+// algorithms name their build (the prime-field build's -fglm once looked like one it had).
+TEST(ServerHelp, BuildSpecificAlgorithmsSayWhatTheyNeed) {
+  const std::string text = usage();
+  for (const char* lines :
+       {"  -fglm, -change     change of ordering of a degree basis to a lexicographic one\n"
+        "                     (integer build)\n",
+        "  -lextri            triangular decomposition of a zero-dimensional system\n"
+        "                     (prime-field build); it needs one variable in the last\n"
+        "                     block: #vars [x1,...,xk] [xn]\n"})
+    EXPECT_NE(text.find(lines), std::string::npos) << text;
+}
+
+} // namespace
