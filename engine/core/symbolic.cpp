@@ -405,14 +405,11 @@ std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array, std::uint
     (void)is_sub_in_place_Expos<B>(m, leading_words(r), quotient); // divides: the quotient
     // The final reduction works on affine monomials, whose products are bounded by no step
     // degree: the tail of a reductor of an elimination order may reach far above its head.
-    // Its caller tries once more with the smallest cofactors, which keep the products low. With
-    // one block the order is degree-compatible: no product passes the degree of the basis.
+    // Its caller tries again with the smallest cofactors, which keep the products low, or in
+    // wider exponents. With one block the order is degree-compatible: no product passes the
+    // degree of the basis.
     if (sw.use_strong_order != 0 && expos_layout<B>.var_second_block != 0)
       if (const std::uint32_t e = product_overflow<B>(quotient, r)) {
-        if (sw.largest_divisor != 0)
-          fatal<B>("The final reduction needs the exponent %u, above the %u that this build's "
-                   "monomials hold\n",
-                   e, static_cast<std::uint32_t>(ExposTraits<B>::kLaneMask));
         sw.overflow = e;
         pool_give<B>(PoolKind::Expos, quotient);
         return 0;

@@ -241,6 +241,29 @@ TEST(GroebnerModpLoop, FinalReductionWhoseFirstDivisorsOverflowGivesTheBasis) {
   }
 }
 
+// Two-block systems whose reduced bases (degree 81 to 123) fit the build's monomials, but whose
+// final reduction needs products above the 255 a lane holds even with the divisors of largest
+// degree (x3^257 to x7^306). The reduction then runs in wider exponents and gives the basis of
+// the independent system.
+TEST(GroebnerModpLoop, FinalReductionPastTheLanesGivesTheBasis) {
+  struct Case {
+    const char* name;
+    std::uint32_t prime;
+    std::uint32_t block1;
+  };
+  for (const Case c : {Case{"engine-elim-e435", 3, 2}, Case{"engine-elim-e657", 65521, 6},
+                       Case{"engine-elim-e122", 7, 2}}) {
+    SCOPED_TRACE(c.name);
+    const auto sys = qov::ref::read_fixture(std::string("systems/") + c.name + ".txt");
+    ModpSession s(c.prime, static_cast<std::uint32_t>(sys.vars.size()), c.block1);
+    s.stage_all(sys.polys);
+    const auto r = olvex::call_direct([&] { (void)s.compute(); });
+    ASSERT_TRUE(r.returned()) << r.error;
+    EXPECT_EQ(canonical_results(s),
+              canonical_fixture(s, std::string(c.name) + ".p" + std::to_string(c.prime) + ".txt"));
+  }
+}
+
 /// Restores build B's column limit and table modulus, which outlive a computation, at scope end.
 struct KeepTableSizes {
   qov::HashState<ModpBuild> saved = qov::hash_state<ModpBuild>;
