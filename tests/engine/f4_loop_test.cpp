@@ -264,6 +264,59 @@ TEST(GroebnerModpLoop, FinalReductionPastTheLanesGivesTheBasis) {
   }
 }
 
+/// Every divisor search of the matrices scans the flat heads while it lives, as it does when the
+/// index of the heads would be too large (a large basis).
+struct FlatDivisorScan {
+  std::uint64_t saved = qov::g_max_divisor_index_bytes;
+  FlatDivisorScan() { qov::g_max_divisor_index_bytes = 0; }
+  ~FlatDivisorScan() { qov::g_max_divisor_index_bytes = saved; }
+  FlatDivisorScan(const FlatDivisorScan&) = delete;
+  FlatDivisorScan& operator=(const FlatDivisorScan&) = delete;
+};
+
+// Two-block systems whose final reduction meets monomials with an exponent of 128 or more (its
+// products use the whole 8-bit lane), where a divisor test that reads a difference past 127 as a
+// borrow misses reductors and leaves tail terms. With the flat scan of the heads forced, each
+// basis is the index's and reduced (checked by separate code), and, where there is one, the
+// independent system's.
+TEST(GroebnerModpLoop, FlatDivisorScanGivesTheBasisOfTheIndex) {
+  struct Case {
+    const char* name;
+    std::uint32_t prime;
+    std::uint32_t block1;
+    const char* independent; ///< the independent basis, or null
+  };
+  for (const Case c : {Case{"flat-scan-a", 32003, 2, nullptr}, Case{"flat-scan-b", 7, 3, nullptr},
+                       Case{"flat-scan-c", 65521, 2, nullptr},
+                       Case{"longjump-3vars-small", 65521, 2, "longjump-3vars-small.p65521.txt"},
+                       Case{"longjump-3vars-small", 7, 2, nullptr},
+                       Case{"engine-elim-e435", 3, 2, "engine-elim-e435.p3.txt"},
+                       Case{"engine-elim-e657", 65521, 6, "engine-elim-e657.p65521.txt"},
+                       Case{"engine-elim-e122", 7, 2, "engine-elim-e122.p7.txt"}}) {
+    SCOPED_TRACE(testing::Message() << c.name << " modulo " << c.prime);
+    const auto sys = qov::ref::read_fixture(std::string("systems/") + c.name + ".txt");
+    const auto nvars = static_cast<std::uint32_t>(sys.vars.size());
+    std::string by_index;
+    {
+      ModpSession s(c.prime, nvars, c.block1);
+      s.stage_all(sys.polys);
+      const auto r = olvex::call_direct([&] { (void)s.compute(); });
+      ASSERT_TRUE(r.returned()) << r.error;
+      by_index = canonical_results(s);
+    }
+    const FlatDivisorScan flat;
+    ModpSession s(c.prime, nvars, c.block1);
+    s.stage_all(sys.polys);
+    const auto r = olvex::call_direct([&] { (void)s.compute(); });
+    ASSERT_TRUE(r.returned()) << r.error;
+    EXPECT_EQ(canonical_results(s), by_index);
+    EXPECT_TRUE(qov::ref::is_reduced(s.field(), s.results()));
+    if (c.independent) {
+      EXPECT_EQ(canonical_results(s), canonical_fixture(s, c.independent));
+    }
+  }
+}
+
 /// Restores build B's column limit and table modulus, which outlive a computation, at scope end.
 struct KeepTableSizes {
   qov::HashState<ModpBuild> saved = qov::hash_state<ModpBuild>;
