@@ -261,6 +261,9 @@ template <EngineBuild B> std::uint32_t full_reduction(Dpol<B>** basis, std::uint
           made = symbolic_reduction<B>(count, array, count, count, room(count));
           step.largest_divisor = 0;
         }
+        if constexpr (!B::kInteger)
+          if (g_wide_final_reduction && step.overflow == 0)
+            step.overflow = ExposTraits<B>::kLaneMask + 1;
         if (const std::uint32_t e = step.overflow; e != 0) {
           // Even those products pass the lanes: the prime-field build reduces in wider
           // exponents, the integer build's batch cannot.

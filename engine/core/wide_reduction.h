@@ -21,6 +21,10 @@ template <EngineBuild B>
 [[nodiscard]] std::uint32_t wide_full_reduction(Dpol<B>* const* basis, std::uint32_t count,
                                                 Dpol<B>** out);
 
+/// Test hook: every prime-field final reduction ends in wide_full_reduction, whose basis then
+/// replaces the matrix's (the two are compared).  Off in normal use.
+inline constinit bool g_wide_final_reduction = false;
+
 /// The fatal "The reduced basis needs the exponent %u, above the %u that this build's monomials
 /// hold\n" for a reduced basis with the exponent e.
 template <EngineBuild B> [[noreturn]] void fatal_reduced_exponent(std::uint32_t e);

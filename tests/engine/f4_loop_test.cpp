@@ -14,13 +14,18 @@
 #include "engine/core/row_reduce.h"
 #include "engine/core/seg_table.h"
 #include "engine/core/symbolic.h"
+#include "engine/core/wide_reduction.h"
 #include "engine/core/zones.h"
 #include "olvex/harness.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -261,6 +266,73 @@ TEST(GroebnerModpLoop, FinalReductionPastTheLanesGivesTheBasis) {
     ASSERT_TRUE(r.returned()) << r.error;
     EXPECT_EQ(canonical_results(s),
               canonical_fixture(s, std::string(c.name) + ".p" + std::to_string(c.prime) + ".txt"));
+  }
+}
+
+/// Every final reduction ends in the reduction in wide exponents while it lives.
+struct WideFinalReduction {
+  WideFinalReduction() { qov::g_wide_final_reduction = true; }
+  ~WideFinalReduction() { qov::g_wide_final_reduction = false; }
+  WideFinalReduction(const WideFinalReduction&) = delete;
+  WideFinalReduction& operator=(const WideFinalReduction&) = delete;
+};
+
+// The reduction in wide exponents, taken for every basis: on systems of one and two blocks it
+// gives the independent system's bases, and on random two-block systems the matrix's.
+TEST(GroebnerModpLoop, FinalReductionInWideExponentsGivesTheMatrixBasis) {
+  struct Case {
+    const char* name;
+    std::uint32_t prime;
+    std::uint32_t block1;
+  };
+  for (const Case c :
+       {Case{"cyclic-5", 65521, 0}, Case{"katsura-5", 7, 0}, Case{"eco-7", 65521, 0},
+        Case{"cyclic-5-block1", 65521, 1}, Case{"twisted-cubic-block1", 65521, 1},
+        Case{"katsura-5-block2", 65521, 2}, Case{"longjump-3vars-small", 65521, 2}}) {
+    SCOPED_TRACE(testing::Message() << c.name << " modulo " << c.prime);
+    const auto sys = qov::ref::read_fixture(std::string("systems/") + c.name + ".txt");
+    const WideFinalReduction wide;
+    ModpSession s(c.prime, static_cast<std::uint32_t>(sys.vars.size()), c.block1);
+    s.stage_all(sys.polys);
+    const auto r = olvex::call_direct([&] { (void)s.compute(); });
+    ASSERT_TRUE(r.returned()) << r.error;
+    EXPECT_EQ(canonical_results(s),
+              canonical_fixture(s, std::string(c.name) + ".p" + std::to_string(c.prime) + ".txt"));
+  }
+  const unsigned seed = 20261219;
+  std::printf("seed %u\n", seed);
+  std::mt19937 gen(seed);
+  for (int trial = 0; trial < 60; ++trial) {
+    const std::uint32_t nvars = 3 + gen() % 2, block1 = 1 + gen() % (nvars - 1);
+    const std::uint32_t prime = std::array<std::uint32_t, 4>{2, 7, 32003, 65521}[gen() % 4];
+    std::vector<std::string> names;
+    for (std::uint32_t k = 0; k < nvars; ++k)
+      names.push_back("x" + std::to_string(k + 1));
+    std::vector<IntPoly> sys;
+    for (std::uint32_t i = 0; i < nvars; ++i) {
+      std::string text;
+      for (std::uint32_t t = 0, terms = 2 + gen() % 5; t < terms; ++t) {
+        text += (t ? "+" : "") + std::to_string(1 + gen() % 99);
+        for (std::uint32_t k = 0, left = gen() % 7; k < nvars && left > 0; ++k) {
+          const std::uint32_t e = k + 1 == nvars ? left : gen() % (left + 1);
+          left -= e;
+          if (e)
+            text += "*x" + std::to_string(k + 1) + "^" + std::to_string(e);
+        }
+      }
+      sys.push_back(qov::ref::parse_poly(text, names));
+    }
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " modulo " << prime);
+    auto basis = [&](bool in_wide) {
+      std::optional<WideFinalReduction> wide;
+      if (in_wide)
+        wide.emplace();
+      ModpSession s(prime, nvars, block1);
+      s.stage_all(sys);
+      const auto r = olvex::call_direct([&] { (void)s.compute(); });
+      return r.raised ? r.error : canonical_results(s);
+    };
+    EXPECT_EQ(basis(true), basis(false));
   }
 }
 
