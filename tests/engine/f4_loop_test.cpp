@@ -66,6 +66,28 @@ std::string canonical_fixture(const ModpSession& s, const std::string& name) {
   return qov::ref::canonical(s.field(), file.polys, s.names());
 }
 
+/// The basis of the fixture system systems/NAME.txt modulo prime, its first block1 variables the
+/// first block: canonical (or the error the computation raised) and whether it is reduced.
+struct FixtureBasis {
+  std::string canonical;
+  bool reduced = false;
+};
+FixtureBasis fixture_basis(const std::string& name, std::uint32_t prime, std::uint32_t block1) {
+  const auto sys = qov::ref::read_fixture("systems/" + name + ".txt");
+  ModpSession s(prime, static_cast<std::uint32_t>(sys.vars.size()), block1);
+  s.stage_all(sys.polys);
+  const auto r = olvex::call_direct([&] { (void)s.compute(); });
+  if (r.raised)
+    return {r.error, false};
+  return {canonical_results(s), qov::ref::is_reduced(s.field(), s.results())};
+}
+
+/// The independent basis bases/NAME.pPRIME.txt in the same canonical form.
+std::string stored_basis(const std::string& name, std::uint32_t prime) {
+  const auto file = qov::ref::read_fixture("bases/" + name + ".p" + std::to_string(prime) + ".txt");
+  return qov::ref::canonical(qov::ref::Zp{prime}, file.polys, file.vars);
+}
+
 TEST(GroebnerModpLoop, IdealContainingOneGivesOneAndTheDimensionMessage) {
   ModpSession s(kPrime, 3, 0);
   s.stage_all(qov::ref::read_fixture("systems/unit-ideal.txt").polys);
@@ -259,13 +281,7 @@ TEST(GroebnerModpLoop, FinalReductionPastTheLanesGivesTheBasis) {
   for (const Case c : {Case{"engine-elim-e435", 3, 2}, Case{"engine-elim-e657", 65521, 6},
                        Case{"engine-elim-e122", 7, 2}}) {
     SCOPED_TRACE(c.name);
-    const auto sys = qov::ref::read_fixture(std::string("systems/") + c.name + ".txt");
-    ModpSession s(c.prime, static_cast<std::uint32_t>(sys.vars.size()), c.block1);
-    s.stage_all(sys.polys);
-    const auto r = olvex::call_direct([&] { (void)s.compute(); });
-    ASSERT_TRUE(r.returned()) << r.error;
-    EXPECT_EQ(canonical_results(s),
-              canonical_fixture(s, std::string(c.name) + ".p" + std::to_string(c.prime) + ".txt"));
+    EXPECT_EQ(fixture_basis(c.name, c.prime, c.block1).canonical, stored_basis(c.name, c.prime));
   }
 }
 
@@ -290,14 +306,8 @@ TEST(GroebnerModpLoop, FinalReductionInWideExponentsGivesTheMatrixBasis) {
         Case{"cyclic-5-block1", 65521, 1}, Case{"twisted-cubic-block1", 65521, 1},
         Case{"katsura-5-block2", 65521, 2}, Case{"longjump-3vars-small", 65521, 2}}) {
     SCOPED_TRACE(testing::Message() << c.name << " modulo " << c.prime);
-    const auto sys = qov::ref::read_fixture(std::string("systems/") + c.name + ".txt");
     const WideFinalReduction wide;
-    ModpSession s(c.prime, static_cast<std::uint32_t>(sys.vars.size()), c.block1);
-    s.stage_all(sys.polys);
-    const auto r = olvex::call_direct([&] { (void)s.compute(); });
-    ASSERT_TRUE(r.returned()) << r.error;
-    EXPECT_EQ(canonical_results(s),
-              canonical_fixture(s, std::string(c.name) + ".p" + std::to_string(c.prime) + ".txt"));
+    EXPECT_EQ(fixture_basis(c.name, c.prime, c.block1).canonical, stored_basis(c.name, c.prime));
   }
   const unsigned seed = 20261219;
   std::printf("seed %u\n", seed);
@@ -356,35 +366,21 @@ TEST(GroebnerModpLoop, FlatDivisorScanGivesTheBasisOfTheIndex) {
     const char* name;
     std::uint32_t prime;
     std::uint32_t block1;
-    const char* independent; ///< the independent basis, or null
+    bool independent; ///< an independent basis is stored
   };
-  for (const Case c : {Case{"flat-scan-a", 32003, 2, nullptr}, Case{"flat-scan-b", 7, 3, nullptr},
-                       Case{"flat-scan-c", 65521, 2, nullptr},
-                       Case{"longjump-3vars-small", 65521, 2, "longjump-3vars-small.p65521.txt"},
-                       Case{"longjump-3vars-small", 7, 2, nullptr},
-                       Case{"engine-elim-e435", 3, 2, "engine-elim-e435.p3.txt"},
-                       Case{"engine-elim-e657", 65521, 6, "engine-elim-e657.p65521.txt"},
-                       Case{"engine-elim-e122", 7, 2, "engine-elim-e122.p7.txt"}}) {
+  for (const Case c :
+       {Case{"flat-scan-a", 32003, 2, false}, Case{"flat-scan-b", 7, 3, false},
+        Case{"flat-scan-c", 65521, 2, false}, Case{"longjump-3vars-small", 65521, 2, true},
+        Case{"longjump-3vars-small", 7, 2, false}, Case{"engine-elim-e435", 3, 2, true},
+        Case{"engine-elim-e657", 65521, 6, true}, Case{"engine-elim-e122", 7, 2, true}}) {
     SCOPED_TRACE(testing::Message() << c.name << " modulo " << c.prime);
-    const auto sys = qov::ref::read_fixture(std::string("systems/") + c.name + ".txt");
-    const auto nvars = static_cast<std::uint32_t>(sys.vars.size());
-    std::string by_index;
-    {
-      ModpSession s(c.prime, nvars, c.block1);
-      s.stage_all(sys.polys);
-      const auto r = olvex::call_direct([&] { (void)s.compute(); });
-      ASSERT_TRUE(r.returned()) << r.error;
-      by_index = canonical_results(s);
-    }
+    const FixtureBasis by_index = fixture_basis(c.name, c.prime, c.block1);
     const FlatDivisorScan flat;
-    ModpSession s(c.prime, nvars, c.block1);
-    s.stage_all(sys.polys);
-    const auto r = olvex::call_direct([&] { (void)s.compute(); });
-    ASSERT_TRUE(r.returned()) << r.error;
-    EXPECT_EQ(canonical_results(s), by_index);
-    EXPECT_TRUE(qov::ref::is_reduced(s.field(), s.results()));
+    const FixtureBasis by_scan = fixture_basis(c.name, c.prime, c.block1);
+    EXPECT_EQ(by_scan.canonical, by_index.canonical);
+    EXPECT_TRUE(by_scan.reduced);
     if (c.independent) {
-      EXPECT_EQ(canonical_results(s), canonical_fixture(s, c.independent));
+      EXPECT_EQ(by_scan.canonical, stored_basis(c.name, c.prime));
     }
   }
 }
