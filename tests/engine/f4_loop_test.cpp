@@ -238,6 +238,20 @@ TEST(GroebnerModpLoop, PairDegreeAbove127IsFatal) {
       << r.error;
 }
 
+// Pairs of degree 70 at most, but a reduced basis of degree 130: {x1 - x3^70, x2^2 - x1*x3^60}
+// is a basis (coprime heads), and its reduction gives x2^2 - x3^130, a product the 8-bit lane
+// holds. Such a basis is refused with its exponent, not given with exponents past the limit.
+TEST(GroebnerModpLoop, ReducedBasisPastTheLimitIsFatal) {
+  ModpSession s(kPrime, 3, 2);
+  s.stage_all(parse_all({"x1-x3^70", "x2^2-x1*x3^60"}, s.names()));
+  const auto r = olvex::call_direct([&] { (void)s.compute(); });
+  ASSERT_TRUE(r.raised);
+  EXPECT_NE(r.error.find("The reduced basis needs the exponent 130, above the 127 that this "
+                         "build's monomials hold\n"),
+            std::string::npos)
+      << r.error;
+}
+
 // Two-block systems whose reduced bases fit the build's monomials, but whose final reduction by
 // the first divisor of each monomial needs products beyond an 8-bit exponent lane: in
 // longjump-3vars-small (bases/longjump-3vars-small.p65521.txt, degree 68) the head x1*x3 of one
