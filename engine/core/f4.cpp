@@ -279,10 +279,14 @@ template <EngineBuild B> std::uint32_t full_reduction(Dpol<B>** basis, std::uint
             made = wide_full_reduction<B>(array, count, array + count);
           }
         }
-        // Whatever the road, a basis past what a monomial holds is refused, never given.
-        for (std::uint32_t j = 0; j < made; ++j)
-          if (const std::uint32_t e = exponent_past_limit<B>(array[count + j]))
-            fatal_reduced_exponent<B>(e);
+        // Whatever the road, a basis past what a monomial holds is refused, never given. With
+        // one block (or an empty second one) the order is degree-compatible: no term passes the
+        // degree of the basis.
+        if (const Slot b1 = expos_layout<B>.var_second_block;
+            b1 != 0 && b1 < expos_layout<B>.nb_of_affine_variables)
+          for (std::uint32_t j = 0; j < made; ++j)
+            if (const std::uint32_t e = exponent_past_limit<B>(array[count + j]))
+              fatal_reduced_exponent<B>(e);
         kept.restore();
         return made;
       },

@@ -384,9 +384,9 @@ std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array, std::uint
   // The bit-set index then tests 64 reductors a word: callgrind qov_gbasis noon-7 1647.4 M ->
   // 1408.7 M instructions (eco-10 -3.6%, katsura-8 and cyclic-7 -2% with the in-line poll);
   // noon-8 engine CPU 2.9 s -> 2.4 s.
-  const DivisorIndex<B> heads = make_divisor_index<B>(array, nreductors);
+  DivisorIndex<B> heads = make_divisor_index<B>(array, nreductors);
   // The final reduction's monomials are products whose lanes may pass half their range.
-  const bool full_lanes = sw.use_strong_order != 0;
+  heads.full_lanes = sw.use_strong_order != 0;
   ExpoWord* quotient = nullptr;
   for (std::uint32_t k = 0; k < Max_Code(table); ++k) {
     if (marks[k] != 0)
@@ -398,7 +398,7 @@ std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array, std::uint
       quotient = static_cast<ExpoWord*>(pool_take<B>(PoolKind::Expos)); // raw words
     const std::uint32_t i = sw.use_strong_order != 0 && sw.largest_divisor != 0
                                 ? largest_divisor<B>(m, array, nreductors)
-                                : first_divisor<B>(m, heads, full_lanes);
+                                : first_divisor<B>(m, heads);
     if (i == nreductors) {
       marks[k] = -1;
       continue;
@@ -521,10 +521,9 @@ DivisorIndex<B> make_divisor_index(Dpol<B>* const* reductors, std::uint32_t n) {
   return x;
 }
 
-template <EngineBuild B>
-std::uint32_t first_divisor(const ExpoWord* m, const DivisorIndex<B>& x, bool full_lanes) {
+template <EngineBuild B> std::uint32_t first_divisor(const ExpoWord* m, const DivisorIndex<B>& x) {
   if (!x.sets)
-    return full_lanes ? first_divisor<B, true>(m, x.flat, x.n) : first_divisor<B>(m, x.flat, x.n);
+    return x.full_lanes ? first_divisor<B, true>(m, x.flat, x.n) : first_divisor<B>(m, x.flat, x.n);
   std::uint32_t picked = 0;
   for (std::uint32_t u = 0; u < x.nslots; ++u) {
     const std::uint32_t e = extraire_Expos<B>(m, x.slot[u]);
@@ -625,7 +624,7 @@ void compactify(std::uint8_t* buffer, std::uint32_t length, const std::uint32_t*
                                                std::uint32_t, std::int64_t);                       \
   template ExpoWord* flat_leading_words<B>(Dpol<B>* const*, std::uint32_t);                        \
   template DivisorIndex<B> make_divisor_index<B>(Dpol<B>* const*, std::uint32_t);                  \
-  template std::uint32_t first_divisor<B>(const ExpoWord*, const DivisorIndex<B>&, bool);          \
+  template std::uint32_t first_divisor<B>(const ExpoWord*, const DivisorIndex<B>&);                \
   template void renorm_poly<B>(Dpol<B>*);                                                          \
   template void verifier_coherence<B>(const std::uint32_t*, std::uint32_t);                        \
   template void compactify<B>(std::uint8_t*, std::uint32_t, const std::uint32_t*, std::uint32_t,   \

@@ -144,6 +144,9 @@ template <EngineBuild B> struct DivisorIndex {
   const std::uint64_t* const* sets = nullptr; ///< per slot: top sets of chunks words
   const std::uint64_t** pick = nullptr;       ///< scratch: the sets one search intersects
   const ExpoWord* flat = nullptr;             ///< the heads side by side (flat_leading_words)
+  /// The monomials searched may use their whole lanes (the final reduction's products): the
+  /// flat scan then tests with divides_full_lanes (the index compares whole exponents).
+  bool full_lanes = false;
 };
 inline constexpr std::uint64_t kMaxDivisorIndexBytes = std::uint64_t{4} << 20;
 /// Test hook: the largest index make_divisor_index builds (0: every search scans the flat heads).
@@ -154,10 +157,8 @@ template <EngineBuild B>
 [[nodiscard]] DivisorIndex<B> make_divisor_index(Dpol<B>* const* reductors, std::uint32_t n);
 
 /// first_divisor through the index: the same answer, one 64-bit AND per slot and 64 reductors.
-/// The index compares whole exponents; without it the flat scan takes full_lanes (kFullLanes).
 template <EngineBuild B>
-[[nodiscard]] std::uint32_t first_divisor(const ExpoWord* m, const DivisorIndex<B>& index,
-                                          bool full_lanes = false);
+[[nodiscard]] std::uint32_t first_divisor(const ExpoWord* m, const DivisorIndex<B>& index);
 
 /// Divides the common power of the homogenising slot out of f's monomials (new records), or only
 /// counts it while want_automatique is 0.
