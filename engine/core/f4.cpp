@@ -18,7 +18,6 @@
 #include "engine/core/seg_table.h"
 #include "engine/core/shell_sort.h"
 #include "engine/core/symbolic.h"
-#include "engine/core/wide_reduction.h"
 #include "engine/core/zones.h"
 
 #include <algorithm>
@@ -148,17 +147,9 @@ template <EngineBuild B> std::uint32_t minimal_leading(Dpol<B>** basis, std::uin
   return k;
 }
 
-/// The largest exponent of f's terms when one passes the build's limit, else 0: only a term
-/// with a lane's top bit set needs its exponents looked at one by one.
-template <EngineBuild B> [[nodiscard]] std::uint32_t exponent_past_limit(const Dpol<B>* f) {
-  const std::uint32_t words = expos_words<B>();
-  ExpoWord seen = 0;
-  for (std::uint32_t t = 0; t < f->nb; ++t)
-    for (std::uint32_t w = 0; w < words; ++w)
-      seen |= f->monomials[t]->words()[w];
-  if ((seen & ExposTraits<B>::kBorrowMask) == 0)
-    return 0;
-  const Slot slots = words * ExposTraits<B>::kLanesPerWord;
+/// The largest exponent of f's terms.
+template <EngineBuild B> [[nodiscard]] std::uint32_t top_exponent(const Dpol<B>* f) {
+  const Slot slots = expos_words<B>() * ExposTraits<B>::kLanesPerWord;
   std::uint32_t top = 0;
   for (std::uint32_t t = 0; t < f->nb; ++t)
     for (Slot k = 0; k < slots; ++k)
@@ -260,33 +251,14 @@ template <EngineBuild B> std::uint32_t full_reduction(Dpol<B>** basis, std::uint
           step.largest_divisor = 1;
           made = symbolic_reduction<B>(count, array, count, count, room(count));
           step.largest_divisor = 0;
-        }
-        if constexpr (!B::kInteger)
-          if (g_wide_final_reduction && step.overflow == 0)
-            step.overflow = ExposTraits<B>::kLaneMask + 1;
-        if (const std::uint32_t e = step.overflow; e != 0) {
-          // Even those products pass the lanes: the prime-field build reduces in wider
-          // exponents, the integer build's batch cannot.
           step.overflow = 0;
-          step.use_strong_order = 0;
-          if constexpr (B::kInteger) {
-            fatal<B>("The final reduction needs the exponent %u, above the %u that this build's "
-                     "monomials hold\n",
-                     e, static_cast<std::uint32_t>(ExposTraits<B>::kLaneMask));
-          } else {
-            restore_gc_state<B>(mark);
-            set_new_symb<B>(counter);
-            made = wide_full_reduction<B>(array, count, array + count);
-          }
-        }
-        // Whatever the road, a basis past what a monomial holds is refused, never given. With
-        // one block (or an empty second one) the order is degree-compatible: no term passes the
-        // degree of the basis.
-        if (const Slot b1 = expos_layout<B>.var_second_block;
-            b1 != 0 && b1 < expos_layout<B>.nb_of_affine_variables)
           for (std::uint32_t j = 0; j < made; ++j)
-            if (const std::uint32_t e = exponent_past_limit<B>(array[count + j]))
-              fatal_reduced_exponent<B>(e);
+            if (const std::uint32_t e = top_exponent<B>(array[count + j]);
+                e > ExposTraits<B>::kMaxExponent)
+              fatal<B>("The reduced basis needs the exponent %u, above the %u that this build's "
+                       "monomials hold\n",
+                       e, ExposTraits<B>::kMaxExponent);
+        }
         kept.restore();
         return made;
       },

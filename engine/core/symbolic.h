@@ -104,7 +104,10 @@ template <EngineBuild B>
 
 /// Builds and reduces the matrix of the nrows step rows at array[position ...] with the first
 /// nreductors entries of array as reductors, room (signed) bounding its rows; writes the new
-/// polynomials over the step rows and answers their number (0 after an interrupt).
+/// polynomials over the step rows and answers their number (0 after an interrupt).  The final
+/// reduction (use_strong_order; its rows are the reductors) stops with overflow set when a
+/// product passes the lanes; with largest_divisor set the prime-field build then answers the
+/// basis of wide_full_reduction.  Its basis is fatal_reduced_exponent past the build's limit.
 template <EngineBuild B>
 [[nodiscard]] std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array,
                                                std::uint32_t nreductors, std::uint32_t position,

@@ -15,14 +15,15 @@ namespace qov {
 /// Reduces the minimal basis basis[0..count-1] (distinct heads, none dividing another; the
 /// homogenising slot 0) and writes the reduced basis, monic, to out[0..count-1], heads
 /// decreasing as the matrix gives them: new polynomials in zone Z2 with new ids, monomials from
-/// the pool.  Work memory in Z1, not given back.  Answers count, or 0 after an interrupt.  An
-/// element that needs an exponent above the build's limit is fatal_reduced_exponent.
+/// the pool; out may be basis (every element is read before any is written).  Work memory in
+/// Z1, not given back.  Answers count, or 0 after an interrupt.  An element that needs an
+/// exponent above the build's limit is fatal_reduced_exponent.
 template <EngineBuild B>
 [[nodiscard]] std::uint32_t wide_full_reduction(Dpol<B>* const* basis, std::uint32_t count,
                                                 Dpol<B>** out);
 
-/// Test hook: every prime-field final reduction ends in wide_full_reduction, whose basis then
-/// replaces the matrix's (the two are compared).  Off in normal use.
+/// Test hook: every prime-field final reduction is wide_full_reduction, not the matrix (the two
+/// are compared).  Off in normal use.
 inline constinit bool g_wide_final_reduction = false;
 
 /// The fatal "The reduced basis needs the exponent %u, above the %u that this build's monomials
