@@ -58,6 +58,8 @@ template <EngineBuild B> struct StepSwitches {
   int want_mingbasis = 0;           ///< carried, read nowhere
   /// Final reduction only: each monomial takes, of the reductors whose heads divide it, one of
   /// the largest degree (the smallest cofactor), for a second try after a product overflowed.
+  /// Where a product of that try overflows too, the prime-field build's preprocessing answers
+  /// the basis of wide_full_reduction (the integer build's is fatal).
   int largest_divisor = 0;
   /// The exponent of the product that did not fit its lane in the last final reduction (0: none).
   std::uint32_t overflow = 0;
@@ -104,10 +106,7 @@ template <EngineBuild B>
 
 /// Builds and reduces the matrix of the nrows step rows at array[position ...] with the first
 /// nreductors entries of array as reductors, room (signed) bounding its rows; writes the new
-/// polynomials over the step rows and answers their number (0 after an interrupt).  The final
-/// reduction (use_strong_order; its rows are the reductors) stops with overflow set when a
-/// product passes the lanes; with largest_divisor set the prime-field build then answers the
-/// basis of wide_full_reduction.  Its basis is fatal_reduced_exponent past the build's limit.
+/// polynomials over the step rows and answers their number (0 after an interrupt).
 template <EngineBuild B>
 [[nodiscard]] std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array,
                                                std::uint32_t nreductors, std::uint32_t position,
