@@ -24,7 +24,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -299,12 +298,17 @@ TEST(GroebnerModpLoop, FinalReductionPastTheLanesGivesTheBasis) {
   }
 }
 
-/// Every final reduction ends in the reduction in wide exponents while it lives.
-struct WideFinalReduction {
-  WideFinalReduction() { qov::g_wide_final_reduction = true; }
-  ~WideFinalReduction() { qov::g_wide_final_reduction = false; }
-  WideFinalReduction(const WideFinalReduction&) = delete;
-  WideFinalReduction& operator=(const WideFinalReduction&) = delete;
+/// A test hook set to a value while the scope lives, then put back.
+template <class T> class HookValue {
+public:
+  HookValue(T& hook, T value) : hook_(hook), saved_(hook) { hook = value; }
+  ~HookValue() { hook_ = saved_; }
+  HookValue(const HookValue&) = delete;
+  HookValue& operator=(const HookValue&) = delete;
+
+private:
+  T& hook_;
+  const T saved_;
 };
 
 // The reduction in wide exponents, taken for every basis: on systems of one and two blocks it
@@ -320,7 +324,7 @@ TEST(GroebnerModpLoop, FinalReductionInWideExponentsGivesTheMatrixBasis) {
         Case{"cyclic-5-block1", 65521, 1}, Case{"twisted-cubic-block1", 65521, 1},
         Case{"katsura-5-block2", 65521, 2}, Case{"longjump-3vars-small", 65521, 2}}) {
     SCOPED_TRACE(testing::Message() << c.name << " modulo " << c.prime);
-    const WideFinalReduction wide;
+    const HookValue<bool> wide(qov::g_wide_final_reduction, true);
     EXPECT_EQ(fixture_basis(c.name, c.prime, c.block1).canonical, stored_basis(c.name, c.prime));
   }
   const unsigned seed = 20261219;
@@ -348,9 +352,7 @@ TEST(GroebnerModpLoop, FinalReductionInWideExponentsGivesTheMatrixBasis) {
     }
     SCOPED_TRACE(testing::Message() << "trial " << trial << " modulo " << prime);
     auto basis = [&](bool in_wide) {
-      std::optional<WideFinalReduction> wide;
-      if (in_wide)
-        wide.emplace();
+      const HookValue<bool> wide(qov::g_wide_final_reduction, in_wide);
       ModpSession s(prime, nvars, block1);
       s.stage_all(sys);
       const auto r = olvex::call_direct([&] { (void)s.compute(); });
@@ -359,16 +361,6 @@ TEST(GroebnerModpLoop, FinalReductionInWideExponentsGivesTheMatrixBasis) {
     EXPECT_EQ(basis(true), basis(false));
   }
 }
-
-/// Every divisor search of the matrices scans the flat heads while it lives, as it does when the
-/// index of the heads would be too large (a large basis).
-struct FlatDivisorScan {
-  std::uint64_t saved = qov::g_max_divisor_index_bytes;
-  FlatDivisorScan() { qov::g_max_divisor_index_bytes = 0; }
-  ~FlatDivisorScan() { qov::g_max_divisor_index_bytes = saved; }
-  FlatDivisorScan(const FlatDivisorScan&) = delete;
-  FlatDivisorScan& operator=(const FlatDivisorScan&) = delete;
-};
 
 // Two-block systems whose final reduction meets monomials with an exponent of 128 or more (its
 // products use the whole 8-bit lane), where a divisor test that reads a difference past 127 as a
@@ -389,7 +381,8 @@ TEST(GroebnerModpLoop, FlatDivisorScanGivesTheBasisOfTheIndex) {
         Case{"engine-elim-e657", 65521, 6, true}, Case{"engine-elim-e122", 7, 2, true}}) {
     SCOPED_TRACE(testing::Message() << c.name << " modulo " << c.prime);
     const FixtureBasis by_index = fixture_basis(c.name, c.prime, c.block1);
-    const FlatDivisorScan flat;
+    // Every divisor search scans the flat heads, as when the index would be too large.
+    const HookValue<std::uint64_t> flat(qov::g_max_divisor_index_bytes, 0);
     const FixtureBasis by_scan = fixture_basis(c.name, c.prime, c.block1);
     EXPECT_EQ(by_scan.canonical, by_index.canonical);
     EXPECT_TRUE(by_scan.reduced);
