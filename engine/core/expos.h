@@ -155,6 +155,18 @@ template <EngineBuild B>
   return (acc & ExposTraits<B>::kBorrowMask) == 0;
 }
 
+/// True when b divides a, a's lanes using their whole range (the final reduction's products) and
+/// b's within the exponent limit.  A lane of a with its top bit set holds any lane of b; below
+/// that, (a | top) - b keeps the top bit exactly where a >= b, with no borrow between lanes.
+template <EngineBuild B>
+[[nodiscard]] inline bool divides_full_lanes(const ExpoWord* a, const ExpoWord* b) {
+  constexpr ExpoWord kTop = ExposTraits<B>::kBorrowMask;
+  ExpoWord ok = kTop;
+  for (std::uint32_t w = 0, n = expos_words<B>(); w < n; ++w)
+    ok &= a[w] | ((a[w] | kTop) - b[w]);
+  return ok == kTop;
+}
+
 /// When b divides a: d := a - b and true.  Otherwise false and d holds garbage; d may alias a.
 template <EngineBuild B>
 [[nodiscard]] inline bool is_sub_in_place_Expos(const ExpoWord* a, const ExpoWord* b, ExpoWord* d) {

@@ -12,6 +12,7 @@
 #include "engine/core/row_export.h"
 #include "engine/core/seg_table.h"
 #include "engine/core/shell_sort.h"
+#include "engine/core/wide_reduction.h"
 #include "engine/core/zones.h"
 
 #include <algorithm>
@@ -127,6 +128,24 @@ template <EngineBuild B>
       top = std::max(top, extraire_Expos<B>(quotient, k) +
                               extraire_Expos<B>(r->monomials[t]->words(), k));
   return top > ExposTraits<B>::kLaneMask ? top : 0;
+}
+
+/// The largest exponent of f's terms when one passes the build's limit, else 0: only a term
+/// with a lane's top bit set needs its exponents looked at one by one.
+template <EngineBuild B> [[nodiscard]] std::uint32_t exponent_past_limit(const Dpol<B>* f) {
+  const std::uint32_t words = expos_words<B>();
+  ExpoWord seen = 0;
+  for (std::uint32_t t = 0; t < f->nb; ++t)
+    for (std::uint32_t w = 0; w < words; ++w)
+      seen |= f->monomials[t]->words()[w];
+  if ((seen & ExposTraits<B>::kBorrowMask) == 0)
+    return 0;
+  const Slot slots = words * ExposTraits<B>::kLanesPerWord;
+  std::uint32_t top = 0;
+  for (std::uint32_t t = 0; t < f->nb; ++t)
+    for (Slot k = 0; k < slots; ++k)
+      top = std::max(top, extraire_Expos<B>(f->monomials[t]->words(), k));
+  return top;
 }
 
 /// Of the n reductors, one whose head divides m and has the largest total degree (the first of
@@ -347,6 +366,13 @@ std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array, std::uint
                                  std::uint32_t position, std::int64_t room) {
   StepTables<B>& tables = g_step_tables<B>;
   StepSwitches<B>& sw = g_step<B>;
+  // The final reduction (the strong order): its rows are the reductors, made affine.
+  const bool final_reduction = sw.use_strong_order != 0;
+  if constexpr (!B::kInteger)
+    if (final_reduction && g_wide_final_reduction) {
+      sw.use_strong_order = 0;
+      return wide_full_reduction<B>(array + position, nrows, array + position);
+    }
   Table_de_Recherche* table = hash_memory<B>.ptr_Base_Exposants;
   const RowLimits<B> limits{hash_state<B>.qov_max_index, room};
   empty_table<B>(table);
@@ -384,7 +410,9 @@ std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array, std::uint
   // The bit-set index then tests 64 reductors a word: callgrind qov_gbasis noon-7 1647.4 M ->
   // 1408.7 M instructions (eco-10 -3.6%, katsura-8 and cyclic-7 -2% with the in-line poll);
   // noon-8 engine CPU 2.9 s -> 2.4 s.
-  const DivisorIndex<B> heads = make_divisor_index<B>(array, nreductors);
+  DivisorIndex<B> heads = make_divisor_index<B>(array, nreductors);
+  // The final reduction's monomials are products whose lanes may pass half their range.
+  heads.full_lanes = final_reduction;
   ExpoWord* quotient = nullptr;
   for (std::uint32_t k = 0; k < Max_Code(table); ++k) {
     if (marks[k] != 0)
@@ -405,16 +433,24 @@ std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array, std::uint
     (void)is_sub_in_place_Expos<B>(m, leading_words(r), quotient); // divides: the quotient
     // The final reduction works on affine monomials, whose products are bounded by no step
     // degree: the tail of a reductor of an elimination order may reach far above its head.
-    // Its caller tries once more with the smallest cofactors, which keep the products low. With
-    // one block the order is degree-compatible: no product passes the degree of the basis.
+    // Its caller tries once more with the smallest cofactors, which keep the products low; where
+    // even those pass the lanes, the prime-field build reduces in wider exponents (the integer
+    // build's batch of primes cannot). With one block the order is degree-compatible: no product
+    // passes the degree of the basis.
     if (sw.use_strong_order != 0 && expos_layout<B>.var_second_block != 0)
       if (const std::uint32_t e = product_overflow<B>(quotient, r)) {
-        if (sw.largest_divisor != 0)
-          fatal<B>("The final reduction needs the exponent %u, above the %u that this build's "
-                   "monomials hold\n",
-                   e, static_cast<std::uint32_t>(ExposTraits<B>::kLaneMask));
-        sw.overflow = e;
         pool_give<B>(PoolKind::Expos, quotient);
+        if (sw.largest_divisor != 0) {
+          if constexpr (B::kInteger) {
+            fatal<B>("The final reduction needs the exponent %u, above the %u that this build's "
+                     "monomials hold\n",
+                     e, static_cast<std::uint32_t>(ExposTraits<B>::kLaneMask));
+          } else {
+            sw.use_strong_order = 0;
+            return wide_full_reduction<B>(array + position, nrows, array + position);
+          }
+        }
+        sw.overflow = e;
         return 0;
       }
     marks[k] = 1;
@@ -459,6 +495,13 @@ std::uint32_t symbolic_reduction(std::uint32_t nrows, Dpol<B>** array, std::uint
       for (std::uint32_t j = 0; j < c; ++j)
         renorm_poly<B>(array[position + j]);
   }
+  // A reduced basis past what a monomial holds is refused, never given. With one block (or an
+  // empty second one) the order is degree-compatible: no term passes the degree of the basis.
+  if (const Slot b1 = expos_layout<B>.var_second_block;
+      final_reduction && b1 != 0 && b1 < expos_layout<B>.nb_of_affine_variables)
+    for (std::uint32_t j = 0; j < c; ++j)
+      if (const std::uint32_t e = exponent_past_limit<B>(array[position + j]))
+        fatal_reduced_exponent<B>(e);
   return c;
 }
 
@@ -494,7 +537,7 @@ DivisorIndex<B> make_divisor_index(Dpol<B>* const* reductors, std::uint32_t n) {
     set_count += t;
   }
   x.chunks = (n + 63) / 64;
-  if (set_count * x.chunks * sizeof(std::uint64_t) > kMaxDivisorIndexBytes)
+  if (set_count * x.chunks * sizeof(std::uint64_t) > g_max_divisor_index_bytes)
     return x; // no sets: the flat scan
   x.nslots = used;
   x.slot = slot;
@@ -524,7 +567,7 @@ DivisorIndex<B> make_divisor_index(Dpol<B>* const* reductors, std::uint32_t n) {
 
 template <EngineBuild B> std::uint32_t first_divisor(const ExpoWord* m, const DivisorIndex<B>& x) {
   if (!x.sets)
-    return first_divisor<B>(m, x.flat, x.n);
+    return x.full_lanes ? first_divisor<B, true>(m, x.flat, x.n) : first_divisor<B>(m, x.flat, x.n);
   std::uint32_t picked = 0;
   for (std::uint32_t u = 0; u < x.nslots; ++u) {
     const std::uint32_t e = extraire_Expos<B>(m, x.slot[u]);

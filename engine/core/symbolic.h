@@ -42,6 +42,8 @@ template <EngineBuild B> struct StepSwitches {
   int want_mingbasis = 0;           ///< carried, read nowhere
   /// Final reduction only: each monomial takes, of the reductors whose heads divide it, one of
   /// the largest degree (the smallest cofactor), for a second try after a product overflowed.
+  /// Where a product of that try overflows too, the prime-field build's preprocessing answers
+  /// the basis of wide_full_reduction (the integer build's is fatal).
   int largest_divisor = 0;
   /// The exponent of the product that did not fit its lane in the last final reduction (0: none).
   std::uint32_t overflow = 0;
@@ -115,12 +117,14 @@ template <EngineBuild B>
 
 /// Index of the first of the n monomials of flat (from flat_leading_words) that divides m, or n:
 /// the reductor the plain scan of the reductors finds, without following a pointer per reductor.
-template <EngineBuild B>
+/// kFullLanes: m's lanes may use their whole range (the final reduction), so the test is
+/// divides_full_lanes; otherwise the borrow test, right while m stays within the limit.
+template <EngineBuild B, bool kFullLanes = false>
 [[nodiscard]] inline std::uint32_t first_divisor(const ExpoWord* m, const ExpoWord* flat,
                                                  std::uint32_t n) {
   const std::uint32_t words = expos_words<B>();
   for (std::uint32_t i = 0; i < n; ++i, flat += words)
-    if (is_sub_Expos1<B>(m, flat))
+    if (kFullLanes ? divides_full_lanes<B>(m, flat) : is_sub_Expos1<B>(m, flat))
       return i;
   return n;
 }
@@ -130,7 +134,7 @@ template <EngineBuild B>
 /// reductor, 64 a word) of the heads whose exponent there is at most e.  The heads dividing m are
 /// then the intersection of one set per slot where m's exponent is below t, and the first
 /// divisor is its lowest bit.  Built in the current zone; null sets when the index would pass
-/// kMaxDivisorIndexBytes (large exponents), and the search then scans the flat heads.
+/// g_max_divisor_index_bytes (large exponents), and the search then scans the flat heads.
 template <EngineBuild B> struct DivisorIndex {
   std::uint32_t n = 0;                        ///< reductors
   std::uint32_t chunks = 0;                   ///< 64-bit words of one set
@@ -140,8 +144,13 @@ template <EngineBuild B> struct DivisorIndex {
   const std::uint64_t* const* sets = nullptr; ///< per slot: top sets of chunks words
   const std::uint64_t** pick = nullptr;       ///< scratch: the sets one search intersects
   const ExpoWord* flat = nullptr;             ///< the heads side by side (flat_leading_words)
+  /// The monomials searched may use their whole lanes (the final reduction's products): the
+  /// flat scan then tests with divides_full_lanes (the index compares whole exponents).
+  bool full_lanes = false;
 };
 inline constexpr std::uint64_t kMaxDivisorIndexBytes = std::uint64_t{4} << 20;
+/// Test hook: the largest index make_divisor_index builds (0: every search scans the flat heads).
+inline constinit std::uint64_t g_max_divisor_index_bytes = kMaxDivisorIndexBytes;
 
 /// The index of the heads of reductors[0..n-1] (and their flat copy), in the current zone.
 template <EngineBuild B>

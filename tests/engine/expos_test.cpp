@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <random>
 
@@ -292,6 +293,42 @@ TYPED_TEST(ExposTest, DivisibilityAtTheLaneLimits) {
     y[k] = 0;
     EXPECT_TRUE(qov::is_sub_Expos1<B>(ref::pack<B>(x).data(), ref::pack<B>(y).data()));
   }
+}
+
+// The final reduction's monomials use whole lanes: its divisor test is exact there, where the
+// borrow test answers "does not divide" for a difference of half the lane or more.
+TYPED_TEST(ExposPropertyTest, FullLaneDivisibilityAgreesWithPerSlotLoops) {
+  using B = TypeParam;
+  std::printf("seed %llu\n", static_cast<unsigned long long>(kSeed + 2));
+  std::mt19937_64 rng(kSeed + 2);
+  const std::uint32_t lanes = ExposTraits<B>::kLanesPerWord;
+  const std::uint32_t limit = ExposTraits<B>::kMaxExponent;
+  const auto full = static_cast<std::uint32_t>(ExposTraits<B>::kLaneMask);
+  bool borrow_test_missed = false;
+  for (std::uint32_t n : {1u, lanes - 1, lanes, 2 * lanes + 1}) {
+    SCOPED_TRACE(testing::Message() << "n=" << n);
+    lay_out<B>(n, 0);
+    const std::uint32_t vars = n + 1;
+    for (int trial = 0; trial < 3000; ++trial) {
+      ref::Slots a = random_slots<B>(rng, trial % 3 ? full : 2);
+      ref::Slots b = random_slots<B>(rng, trial % 3 ? limit : 2);
+      // Often b below a but for one slot, and the lane edges: a at 0, limit + 1 or full.
+      if (trial % 2)
+        for (std::uint32_t k = 0; k < vars; ++k)
+          b[k] = std::min(b[k], a[k]);
+      const std::uint32_t k = static_cast<std::uint32_t>(trial) % vars;
+      if (trial % 5 == 0)
+        a[k] = std::array<std::uint32_t, 3>{0, limit + 1, full}[trial / 5 % 3];
+      if (trial % 7 == 0)
+        b[k] = trial % 2 ? limit : std::min(limit, a[k] + 1);
+      const auto wa = ref::pack<B>(a), wb = ref::pack<B>(b);
+      const bool divides = ref::divides(a, b);
+      ASSERT_EQ(qov::divides_full_lanes<B>(wa.data(), wb.data()), divides) << "trial " << trial;
+      borrow_test_missed =
+          borrow_test_missed || divides != qov::is_sub_Expos1<B>(wa.data(), wb.data());
+    }
+  }
+  EXPECT_TRUE(borrow_test_missed); // the cases reach what the borrow test gets wrong
 }
 
 TYPED_TEST(ExposTest, QuotientOfEqualMonomialsIsNoneAndTheRecordGoesBack) {

@@ -14,13 +14,17 @@
 #include "engine/core/row_reduce.h"
 #include "engine/core/seg_table.h"
 #include "engine/core/symbolic.h"
+#include "engine/core/wide_reduction.h"
 #include "engine/core/zones.h"
 #include "olvex/harness.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -59,6 +63,28 @@ std::string canonical_results(const ModpSession& s) {
 std::string canonical_fixture(const ModpSession& s, const std::string& name) {
   const auto file = qov::ref::read_fixture("bases/" + name);
   return qov::ref::canonical(s.field(), file.polys, s.names());
+}
+
+/// The basis of the fixture system systems/NAME.txt modulo prime, its first block1 variables the
+/// first block: canonical (or the error the computation raised) and whether it is reduced.
+struct FixtureBasis {
+  std::string canonical;
+  bool reduced = false;
+};
+FixtureBasis fixture_basis(const std::string& name, std::uint32_t prime, std::uint32_t block1) {
+  const auto sys = qov::ref::read_fixture("systems/" + name + ".txt");
+  ModpSession s(prime, static_cast<std::uint32_t>(sys.vars.size()), block1);
+  s.stage_all(sys.polys);
+  const auto r = olvex::call_direct([&] { (void)s.compute(); });
+  if (r.raised)
+    return {r.error, false};
+  return {canonical_results(s), qov::ref::is_reduced(s.field(), s.results())};
+}
+
+/// The independent basis bases/NAME.pPRIME.txt in the same canonical form.
+std::string stored_basis(const std::string& name, std::uint32_t prime) {
+  const auto file = qov::ref::read_fixture("bases/" + name + ".p" + std::to_string(prime) + ".txt");
+  return qov::ref::canonical(qov::ref::Zp{prime}, file.polys, file.vars);
 }
 
 TEST(GroebnerModpLoop, IdealContainingOneGivesOneAndTheDimensionMessage) {
@@ -211,6 +237,20 @@ TEST(GroebnerModpLoop, PairDegreeAbove127IsFatal) {
       << r.error;
 }
 
+// Pairs of degree 70 at most, but a reduced basis of degree 130: {x1 - x3^70, x2^2 - x1*x3^60}
+// is a basis (coprime heads), and its reduction gives x2^2 - x3^130, a product the 8-bit lane
+// holds. Such a basis is refused with its exponent, not given with exponents past the limit.
+TEST(GroebnerModpLoop, ReducedBasisPastTheLimitIsFatal) {
+  ModpSession s(kPrime, 3, 2);
+  s.stage_all(parse_all({"x1-x3^70", "x2^2-x1*x3^60"}, s.names()));
+  const auto r = olvex::call_direct([&] { (void)s.compute(); });
+  ASSERT_TRUE(r.raised);
+  EXPECT_NE(r.error.find("The reduced basis needs the exponent 130, above the 127 that this "
+                         "build's monomials hold\n"),
+            std::string::npos)
+      << r.error;
+}
+
 // Two-block systems whose reduced bases fit the build's monomials, but whose final reduction by
 // the first divisor of each monomial needs products beyond an 8-bit exponent lane: in
 // longjump-3vars-small (bases/longjump-3vars-small.p65521.txt, degree 68) the head x1*x3 of one
@@ -238,6 +278,117 @@ TEST(GroebnerModpLoop, FinalReductionWhoseFirstDivisorsOverflowGivesTheBasis) {
     EXPECT_TRUE(qov::ref::is_reduced(k, g));
     EXPECT_TRUE(qov::ref::reduces_to_zero(k, s.order(), inputs, g));
     EXPECT_TRUE(qov::ref::is_groebner(k, s.order(), g));
+  }
+}
+
+// Two-block systems whose reduced bases (degree 81 to 123) fit the build's monomials, but whose
+// final reduction needs products above the 255 a lane holds even with the divisors of largest
+// degree (x3^257 to x7^306). The reduction then runs in wider exponents and gives the basis of
+// the independent system.
+TEST(GroebnerModpLoop, FinalReductionPastTheLanesGivesTheBasis) {
+  struct Case {
+    const char* name;
+    std::uint32_t prime;
+    std::uint32_t block1;
+  };
+  for (const Case c : {Case{"engine-elim-e435", 3, 2}, Case{"engine-elim-e657", 65521, 6},
+                       Case{"engine-elim-e122", 7, 2}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fixture_basis(c.name, c.prime, c.block1).canonical, stored_basis(c.name, c.prime));
+  }
+}
+
+/// A test hook set to a value while the scope lives, then put back.
+template <class T> class HookValue {
+public:
+  HookValue(T& hook, T value) : hook_(hook), saved_(hook) { hook = value; }
+  ~HookValue() { hook_ = saved_; }
+  HookValue(const HookValue&) = delete;
+  HookValue& operator=(const HookValue&) = delete;
+
+private:
+  T& hook_;
+  const T saved_;
+};
+
+// The reduction in wide exponents, taken for every basis: on systems of one and two blocks it
+// gives the independent system's bases, and on random two-block systems the matrix's.
+TEST(GroebnerModpLoop, FinalReductionInWideExponentsGivesTheMatrixBasis) {
+  struct Case {
+    const char* name;
+    std::uint32_t prime;
+    std::uint32_t block1;
+  };
+  for (const Case c :
+       {Case{"cyclic-5", 65521, 0}, Case{"katsura-5", 7, 0}, Case{"eco-7", 65521, 0},
+        Case{"cyclic-5-block1", 65521, 1}, Case{"twisted-cubic-block1", 65521, 1},
+        Case{"katsura-5-block2", 65521, 2}, Case{"longjump-3vars-small", 65521, 2}}) {
+    SCOPED_TRACE(testing::Message() << c.name << " modulo " << c.prime);
+    const HookValue<bool> wide(qov::g_wide_final_reduction, true);
+    EXPECT_EQ(fixture_basis(c.name, c.prime, c.block1).canonical, stored_basis(c.name, c.prime));
+  }
+  const unsigned seed = 20261219;
+  std::printf("seed %u\n", seed);
+  std::mt19937 gen(seed);
+  for (int trial = 0; trial < 60; ++trial) {
+    const std::uint32_t nvars = 3 + gen() % 2, block1 = 1 + gen() % (nvars - 1);
+    const std::uint32_t prime = std::array<std::uint32_t, 4>{2, 7, 32003, 65521}[gen() % 4];
+    std::vector<std::string> names;
+    for (std::uint32_t k = 0; k < nvars; ++k)
+      names.push_back("x" + std::to_string(k + 1));
+    std::vector<IntPoly> sys;
+    for (std::uint32_t i = 0; i < nvars; ++i) {
+      std::string text;
+      for (std::uint32_t t = 0, terms = 2 + gen() % 5; t < terms; ++t) {
+        text += (t ? "+" : "") + std::to_string(1 + gen() % 99);
+        for (std::uint32_t k = 0, left = gen() % 7; k < nvars && left > 0; ++k) {
+          const std::uint32_t e = k + 1 == nvars ? left : gen() % (left + 1);
+          left -= e;
+          if (e)
+            text += "*x" + std::to_string(k + 1) + "^" + std::to_string(e);
+        }
+      }
+      sys.push_back(qov::ref::parse_poly(text, names));
+    }
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " modulo " << prime);
+    auto basis = [&](bool in_wide) {
+      const HookValue<bool> wide(qov::g_wide_final_reduction, in_wide);
+      ModpSession s(prime, nvars, block1);
+      s.stage_all(sys);
+      const auto r = olvex::call_direct([&] { (void)s.compute(); });
+      return r.raised ? r.error : canonical_results(s);
+    };
+    EXPECT_EQ(basis(true), basis(false));
+  }
+}
+
+// Two-block systems whose final reduction meets monomials with an exponent of 128 or more (its
+// products use the whole 8-bit lane), where a divisor test that reads a difference past 127 as a
+// borrow misses reductors and leaves tail terms. With the flat scan of the heads forced, each
+// basis is the index's and reduced (checked by separate code), and, where there is one, the
+// independent system's.
+TEST(GroebnerModpLoop, FlatDivisorScanGivesTheBasisOfTheIndex) {
+  struct Case {
+    const char* name;
+    std::uint32_t prime;
+    std::uint32_t block1;
+    bool independent; ///< an independent basis is stored
+  };
+  for (const Case c :
+       {Case{"flat-scan-a", 32003, 2, false}, Case{"flat-scan-b", 7, 3, false},
+        Case{"flat-scan-c", 65521, 2, false}, Case{"longjump-3vars-small", 65521, 2, true},
+        Case{"longjump-3vars-small", 7, 2, false}, Case{"engine-elim-e435", 3, 2, true},
+        Case{"engine-elim-e657", 65521, 6, true}, Case{"engine-elim-e122", 7, 2, true}}) {
+    SCOPED_TRACE(testing::Message() << c.name << " modulo " << c.prime);
+    const FixtureBasis by_index = fixture_basis(c.name, c.prime, c.block1);
+    // Every divisor search scans the flat heads, as when the index would be too large.
+    const HookValue<std::uint64_t> flat(qov::g_max_divisor_index_bytes, 0);
+    const FixtureBasis by_scan = fixture_basis(c.name, c.prime, c.block1);
+    EXPECT_EQ(by_scan.canonical, by_index.canonical);
+    EXPECT_TRUE(by_scan.reduced);
+    if (c.independent) {
+      EXPECT_EQ(by_scan.canonical, stored_basis(c.name, c.prime));
+    }
   }
 }
 
