@@ -48,7 +48,8 @@ class ServeurFault : public testing::TestWithParam<Build> {};
 
 // A replayed channel that never ends (/dev/zero, read by a #read line inside a text input's list
 // and by a load message of a message file) prints "unknown msg 0" without end; SIGTERM ends the
-// run there with the clean end (status 0), as it does during a basis. Once, only SIGKILL ended it.
+// run there with the clean end, as it does during a basis, and the status of a run that a signal
+// ended before its result (128 + the signal's number). Once, only SIGKILL ended it.
 TEST_P(ServeurFault, TermEndsAReplayWithoutEnd) {
   const Build& b = GetParam();
   for (const std::vector<std::string>& args :
@@ -61,7 +62,7 @@ TEST_P(ServeurFault, TermEndsAReplayWithoutEnd) {
     p.signal(SIGTERM);
     const ProgramResult r = p.finish_within(60);
     EXPECT_EQ(r.signal, 0) << "not ended by SIGTERM";
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 128 + SIGTERM);
     EXPECT_NE(r.out.find("Exit serveur \n"), std::string::npos) << r.out.substr(0, 400);
   }
 }

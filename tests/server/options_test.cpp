@@ -482,7 +482,9 @@ TYPED_TEST(ServerOptions, StreamOptionsRedirectTheStreams) {
   EXPECT_EQ(qov::test::read_file(log), "on the log\n");
 }
 
-TYPED_TEST(ServerOptions, SaveLeavesTheWriteChannelOpenOnItsFile) {
+// -save opens its channel on a new file beside the name, which takes the name when the channel
+// is killed: until then no file is at the name.
+TYPED_TEST(ServerOptions, SaveWritesANewFileThatTakesTheNameAtKill) {
   qov::test::TempDir dir;
   const std::string file = dir.path() + "/save.bin";
   const ChildRun run = run_in_child([&] {
@@ -493,12 +495,14 @@ TYPED_TEST(ServerOptions, SaveLeavesTheWriteChannelOpenOnItsFile) {
       return std::string("no channel");
     struct stat opened {};
     struct stat named {};
-    if (fstat(bus->fd, &opened) != 0 || stat(file.c_str(), &named) != 0)
+    if (fstat(bus->fd, &opened) != 0 || !S_ISREG(opened.st_mode))
       return std::string("no file");
-    if (opened.st_ino != named.st_ino)
-      return std::string("another file");
+    if (stat(file.c_str(), &named) == 0)
+      return std::string("a file at the name before kill");
     *bus << 7;
     bus->kill();
+    if (stat(file.c_str(), &named) != 0 || named.st_ino != opened.st_ino)
+      return std::string("not the channel's file at the name");
     return std::string();
   });
   EXPECT_EQ(run.status, 0);
