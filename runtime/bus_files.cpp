@@ -153,8 +153,9 @@ void WBUS::kill() {
     return;
   flush();
   if (partial_.empty()) {
-    // Cut what an older, longer file had after the bytes of this save.
-    if (::ftruncate(fd, static_cast<off_t>(bytes_written_)) != 0)
+    // Cut what an older, longer file had after the bytes of this save (a device has no end).
+    if (struct stat st{}; ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                          ::ftruncate(fd, static_cast<off_t>(bytes_written_)) != 0)
       ::perror("ftruncate");
     BUS::kill();
     return;
