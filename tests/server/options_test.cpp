@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -508,6 +509,25 @@ TYPED_TEST(ServerOptions, SaveWritesANewFileThatTakesTheNameAtKill) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.report, "");
   EXPECT_EQ(qov::test::read_file(file), std::string("\0\0\0\x10\0\0\0\x07", 8));
+}
+
+// A second -save replaces the first: the first one's new file is dropped, not left behind.
+TYPED_TEST(ServerOptions, SecondSaveDropsTheFirstChannel) {
+  qov::test::TempDir dir;
+  const ChildRun run = run_in_child([&] {
+    Argv a({"-save", dir.path() + "/first.bin", "-save", dir.path() + "/second.bin"});
+    (void)parse_all<TypeParam>(a);
+    WBUS* bus = TypeParam::state().options.bin_save_file;
+    if (bus == nullptr)
+      return std::string("no channel");
+    bus->kill();
+    std::string names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      names += entry.path().filename().string() + " ";
+    return names;
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.report, "second.bin ");
 }
 
 TYPED_TEST(ServerOptions, TestMemoryTakesItsZonesAndGoesOn) {
