@@ -202,8 +202,10 @@ template <class B> void Signals<B>::record_log() {
 template <class B> void Signals<B>::close_save() {
   BuildFlags& options = state_of<B>.options;
   if (WBUS* save = options.bin_save_file) {
-    options.bin_save_file = nullptr;
+    // Forgotten only once killed: a write that fails in kill is fatal, and the fatal path's
+    // abandon_save then ends the channel as any other unfinished end.
     save->kill();
+    options.bin_save_file = nullptr;
     delete save;
   }
 }
