@@ -13,15 +13,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -98,49 +94,17 @@ enum class Out : unsigned char {
   NoReader, ///< a pipe whose reader is gone before the program starts (a consumer that quit)
 };
 
-/// The program run in dir with its standard output as out says (standard error is collected;
-/// so is standard output when captured).
+/// The program run in dir with its standard output as out says; standard error is collected,
+/// and so is standard output when captured.
 ProgramResult run_with_output(const std::string& dir, const std::string& program,
                               std::vector<std::string> args, Out out) {
   if (out == Out::Captured)
     return run_in(dir, program, args);
-  if (out == Out::DevFull) {
-    args.insert(args.begin(),
-                {"-c", "cd \"$1\" && shift && exec \"$@\" > /dev/full", "sh", dir, program});
-    return run_program("/bin/sh", args);
-  }
-  const std::string err = dir + "/no-reader.err";
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0)
-    throw std::runtime_error("pipe failed");
-  ::close(pipe_ends[0]);
-  std::vector<std::string> words{program};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words)
-    argv.push_back(w.data());
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (e < 0 || ::chdir(dir.c_str()) != 0)
-      _exit(127);
-    ::dup2(pipe_ends[1], 1);
-    ::dup2(e, 2);
-    ::execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  ::close(pipe_ends[1]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  ProgramResult r;
-  if (WIFEXITED(status))
-    r.status = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status))
-    r.signal = WTERMSIG(status);
-  r.err = file_bytes(err).value_or("");
-  return r;
+  const char* script = out == Out::DevFull ? "cd \"$1\" && shift && exec \"$@\" > /dev/full"
+                                           : "cd \"$1\" && shift && exec \"$@\"";
+  args.insert(args.begin(), {"-c", script, "sh", dir, program});
+  return out == Out::DevFull ? run_program("/bin/sh", args)
+                             : qov::test::run_without_reader("/bin/sh", args);
 }
 
 // A -save file holds this run's result or nothing, however the run ends: a consumer of its
