@@ -76,7 +76,8 @@ namespace {
 
 /// Where a WBUS on name writes: the file a new one replaces (the name, or the regular file a
 /// symbolic link leads to) and the mode to give the new one; empty when the name is written
-/// directly (it exists and is not a regular file, or its link cannot be followed).
+/// directly (it exists and is not a regular file, or its link cannot be followed, or it may not
+/// be written: the open then fails as it always did).
 std::string replaced_file(const char* name, mode_t& mode) {
   mode = 0600;
   struct stat st {};
@@ -88,12 +89,13 @@ std::string replaced_file(const char* name, mode_t& mode) {
       return std::string();
     std::string target(resolved);
     std::free(resolved);
-    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::access(target.c_str(), W_OK) != 0)
       return std::string();
     mode = st.st_mode & 07777;
     return target;
   }
-  if (!S_ISREG(st.st_mode))
+  if (!S_ISREG(st.st_mode) || ::access(name, W_OK) != 0)
     return std::string();
   mode = st.st_mode & 07777;
   return std::string(name);
