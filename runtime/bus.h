@@ -174,18 +174,45 @@ public:
   void kill();
 };
 
-/// Message file for writing: created with mode 0600 when absent (an existing file keeps its
-/// mode), not truncated at open; kill cuts it to the bytes this channel wrote.
+/// Message file for writing. A name that is absent or a regular file (through symbolic links)
+/// is written into a new file beside it, name + ".partial-XXXXXX" (mode 0600, or the mode of
+/// the file it replaces), which takes the name when kill ends the channel; until then the file
+/// at the name is left as it is (a replayed input survives). Any other name (a device, a pipe)
+/// is written directly, not truncated at open, and kill cuts it to the bytes this channel wrote.
 class WBUS : public BUS {
 public:
   explicit WBUS(const char* name);
-  /// On a descriptor open for writing at the file's start, owned from here on.
+  /// On a descriptor open for writing at the file's start, owned from here on (written directly).
   WBUS(Adopt, int descriptor);
+  /// A channel dropped without kill or cut_now leaves no new file behind.
+  ~WBUS();
+  WBUS(const WBUS&) = delete;
+  WBUS& operator=(const WBUS&) = delete;
+  /// The normal end: flushed, closed, and the new file takes the name. A new file that cannot
+  /// take its name is reported ("Can't write %s !\n"), removed, and recorded as an output
+  /// failure.
   void kill();
-  /// The end that a fatal signal's handler may make, with async-signal-safe calls only (write,
-  /// ftruncate, close): the pending bytes written, the file cut to the bytes written, the
-  /// descriptor closed. Errors are ignored; the channel is then not valid.
+  /// The end of a run that did not finish, with async-signal-safe calls only (write, lseek,
+  /// ftruncate, close, rename, unlink), so that a signal's handler may make it: the pending bytes
+  /// written, and the file kept as kill keeps it (cut to the bytes written) when the part marked
+  /// by mark_complete reached it; otherwise a new file is removed, and nothing is left at the
+  /// name once remove_old has run. Errors are ignored; the channel is then not valid.
   void cut_now() noexcept;
+  /// Records that what was written so far reads back whole: from here on cut_now keeps the file.
+  void mark_complete();
+  /// Removes the file at the name (an older file that a new one is to replace), so that a run
+  /// that ends before kill leaves nothing there; a name written directly is left alone.
+  void remove_old();
+  /// Whether path names the file at this channel's name (false when written directly).
+  [[nodiscard]] bool names_file(const char* path) const;
+
+private:
+  /// The name the new file takes at kill, and the new file's own name; both empty when the
+  /// channel writes its file directly.
+  std::string target_;
+  std::string partial_;
+  /// Bytes of the stream that cut_now must find in the file to keep it (0: none marked).
+  std::size_t complete_at_ = 0;
 };
 
 /// Reads a gzip-compressed message file through `gzip -cd`. A missing file is reported and the
@@ -204,7 +231,8 @@ private:
 };
 
 /// Writes a message file through `gzip -c` into name + ".gz" (created or truncated, mode 0600
-/// when new). kill flushes and waits for gzip, so the file is complete when it returns.
+/// when new). kill flushes and waits for gzip, so the file is complete when it returns; a gzip
+/// that failed (a full disk) is reported and recorded as an output failure.
 class WCBUS : public BUS {
 public:
   explicit WCBUS(const char* name);

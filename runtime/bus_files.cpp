@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -35,12 +36,16 @@ int open_message_file(const char* name, int flags) {
   return d;
 }
 
-/// Closes a gzip pipe and waits for gzip; a gzip that failed is reported.
-void close_pipe(FILE*& pipe, const std::string& file) {
+/// Closes a gzip pipe and waits for gzip; a gzip that failed is reported, and when it was
+/// writing the file, recorded as an output failure.
+void close_pipe(FILE*& pipe, const std::string& file, bool writing) {
   if (pipe == nullptr)
     return;
-  if (std::fclose(pipe) != 0)
+  if (std::fclose(pipe) != 0) {
     Erreur("gzip failed on %s !\n", file.c_str());
+    if (writing)
+      qov::rt::note_output_failure();
+  }
   pipe = nullptr;
 }
 
@@ -67,10 +72,63 @@ void RBUS::kill() {
   BUS::kill();
 }
 
+namespace {
+
+/// Where a WBUS on name writes: the file a new one replaces (the name, or the regular file a
+/// symbolic link leads to) and the mode to give the new one; empty when the name is written
+/// directly (it exists and is not a regular file, or its link cannot be followed, or it may not
+/// be written: the open then fails as it always did).
+std::string replaced_file(const char* name, mode_t& mode) {
+  mode = 0600;
+  struct stat st {};
+  if (::lstat(name, &st) != 0)
+    return errno == ENOENT ? std::string(name) : std::string();
+  if (S_ISLNK(st.st_mode)) {
+    char* resolved = ::realpath(name, nullptr);
+    if (resolved == nullptr)
+      return std::string();
+    std::string target(resolved);
+    std::free(resolved);
+    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::access(target.c_str(), W_OK) != 0)
+      return std::string();
+    mode = st.st_mode & 07777;
+    return target;
+  }
+  if (!S_ISREG(st.st_mode) || ::access(name, W_OK) != 0)
+    return std::string();
+  mode = st.st_mode & 07777;
+  return std::string(name);
+}
+
+} // namespace
+
 WBUS::WBUS(const char* name) : BUS(NotOpen{}) {
-  const int d = open_message_file(name, O_WRONLY | O_CREAT);
-  if (d < 0)
+  mode_t mode = 0600;
+  std::string target = replaced_file(name, mode);
+  if (target.empty()) {
+    const int d = open_message_file(name, O_WRONLY | O_CREAT);
+    if (d < 0)
+      return;
+    fd = listen_fd = d;
+    valid = 1;
     return;
+  }
+  std::string partial = target + ".partial-XXXXXX";
+  int d;
+  do {
+    d = ::mkostemp(partial.data(), O_CLOEXEC);
+  } while (d < 0 && errno == EINTR);
+  if (d < 0) {
+    ::perror("open");
+    Erreur("Can't open %s !\n", name);
+    qov::rt::note_output_failure();
+    return;
+  }
+  if (mode != 0600 && ::fchmod(d, mode) != 0)
+    ::perror("fchmod");
+  target_ = std::move(target);
+  partial_ = std::move(partial);
   fd = listen_fd = d;
   valid = 1;
 }
@@ -82,36 +140,92 @@ WBUS::WBUS(Adopt, int descriptor) : BUS(NotOpen{}) {
   valid = 1;
 }
 
+WBUS::~WBUS() {
+  if (fd < 0)
+    return;
+  x_out = 0;
+  ::close(fd);
+  fd = listen_fd = -1;
+  if (!partial_.empty())
+    ::unlink(partial_.c_str());
+}
+
 void WBUS::kill() {
   if (fd < 0)
     return;
   flush();
-  // Cut what an older, longer file had after the bytes of this save.
-  if (::ftruncate(fd, static_cast<off_t>(bytes_written_)) != 0)
-    ::perror("ftruncate");
-  BUS::kill();
+  if (partial_.empty()) {
+    // Cut what an older, longer file had after the bytes of this save (a device has no end).
+    if (struct stat st{}; ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                          ::ftruncate(fd, static_cast<off_t>(bytes_written_)) != 0)
+      ::perror("ftruncate");
+    BUS::kill();
+    return;
+  }
+  const bool closed = ::close(fd) == 0;
+  fd = listen_fd = -1;
+  valid = 0;
+  if (!closed || ::rename(partial_.c_str(), target_.c_str()) != 0) {
+    ::perror(closed ? "rename" : "close");
+    ::unlink(partial_.c_str());
+    Erreur("Can't write %s !\n", target_.c_str());
+    qov::rt::note_output_failure();
+  }
+  partial_.clear();
 }
 
 void WBUS::cut_now() noexcept {
   if (fd < 0)
     return;
   const int saved = errno;
-  const std::size_t pending = x_out > 0 ? static_cast<std::size_t>(x_out) : 0;
-  std::size_t done = 0;
-  while (done < pending) {
-    const ssize_t w = ::write(fd, out + done, pending - done);
-    if (w < 0 && errno == EINTR)
-      continue;
-    if (w <= 0)
-      break;
-    done += static_cast<std::size_t>(w);
+  // The file's own end says what reached it: a write that the end interrupted may have put part
+  // of the buffer there already, and the buffer is then not written again.
+  off_t end = ::lseek(fd, 0, SEEK_CUR);
+  if (end == static_cast<off_t>(bytes_written_)) {
+    const std::size_t pending = x_out > 0 ? static_cast<std::size_t>(x_out) : 0;
+    std::size_t done = 0;
+    while (done < pending) {
+      const ssize_t w = ::write(fd, out + done, pending - done);
+      if (w < 0 && errno == EINTR)
+        continue;
+      if (w <= 0)
+        break;
+      done += static_cast<std::size_t>(w);
+    }
+    end += static_cast<off_t>(done);
   }
-  (void)::ftruncate(fd, static_cast<off_t>(bytes_written_ + done));
-  (void)::close(fd);
+  const bool keep = complete_at_ > 0 && end >= static_cast<off_t>(complete_at_);
+  if (partial_.empty()) {
+    if (end >= 0)
+      (void)::ftruncate(fd, end);
+    (void)::close(fd);
+  } else {
+    if (keep)
+      (void)::ftruncate(fd, end);
+    (void)::close(fd);
+    if (!keep || ::rename(partial_.c_str(), target_.c_str()) != 0)
+      (void)::unlink(partial_.c_str());
+  }
   fd = listen_fd = -1;
   x_out = 0;
   valid = 0;
   errno = saved;
+}
+
+void WBUS::mark_complete() {
+  complete_at_ = bytes_written_ + static_cast<std::size_t>(x_out > 0 ? x_out : 0);
+}
+
+void WBUS::remove_old() {
+  if (!target_.empty() && ::unlink(target_.c_str()) != 0 && errno != ENOENT)
+    ::perror("unlink");
+}
+
+bool WBUS::names_file(const char* path) const {
+  struct stat a {};
+  struct stat b {};
+  return !target_.empty() && ::stat(path, &a) == 0 && ::stat(target_.c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 RCBUS::RCBUS(const char* name) : BUS(NotOpen{}) {
@@ -144,7 +258,7 @@ void RCBUS::kill() {
   if (pipe_ != nullptr)
     while (std::fread(in, 1, sizeof in, pipe_) > 0 || (std::ferror(pipe_) && errno == EINTR))
       std::clearerr(pipe_);
-  close_pipe(pipe_, file_);
+  close_pipe(pipe_, file_, false);
   valid = 0;
 }
 
@@ -166,6 +280,6 @@ void WCBUS::kill() {
   if (pipe_ == nullptr)
     return;
   flush();
-  close_pipe(pipe_, file_);
+  close_pipe(pipe_, file_, true);
   valid = 0;
 }

@@ -150,8 +150,11 @@ FILE* ouvrir(const char* name, const char* mode) {
     f = nullptr;
     errno = EISDIR;
   }
-  if (f != nullptr)
+  if (f != nullptr) {
+    if (!reading)
+      qov::rt::name_output(f, name);
     return f;
+  }
   if (human_user != 0)
     return qov::rt::retry_open(name, mode);
   Perror("fopen(%s,%s)", name, mode);
@@ -163,6 +166,8 @@ int fermer(FILE* stream) {
     return 0;
   if (stream == stdin || stream == stdout || stream == stderr)
     return std::fflush(stream);
+  if (qov::rt::is_named_output(stream))
+    return qov::rt::close_output(stream, qov::rt::output_name(stream).c_str()) ? 0 : EOF;
   return std::fclose(stream);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 /// Block allocator of the Wz pools: n bytes, unaligned, never freed; null when a new big block
 /// cannot be had.
@@ -25,7 +26,8 @@ extern const char* last_file_input;
 /// fatal, or prompts for another name while human_user is set.
 [[nodiscard]] FILE* ouvrir(const char* name, const char* mode);
 /// Closes a stream from ouvrir (waiting for its gzip child); the standard streams are only
-/// flushed. Answers 0, or EOF when the close or the child failed.
+/// flushed. Answers 0, or EOF when the close or the child failed. A stream ouvrir opened for
+/// writing is closed as qov::rt::close_output closes it (a lost write reported and recorded).
 int fermer(FILE* stream);
 
 /// Fixes the home directory once, from a program name (argv[0]; searched in PATH when bare).
@@ -74,5 +76,25 @@ namespace qov::rt {
 /// child that quit early only makes the writes fail) and whose fclose waits for the child; null
 /// with errno set when it cannot be started.
 [[nodiscard]] FILE* program_input_stream(char* const args[]);
+
+// What was written to the output streams (runtime/outputs.cpp). A stream's lost write, found
+// by its flush, its close or its error flag (set by any earlier write that failed), is reported
+// as "Can't write %s !\n" with the stream's name (through Erreur on the log, or on the error
+// stream when the log itself failed) and recorded with note_output_failure, so that the run's
+// normal end has status kOutputFailedStatus.
+
+/// Records the name a stream opened for writing is reported by (ouvrir records its own).
+void name_output(FILE* f, const char* name);
+/// The name of an output stream: the recorded one, "standard output" or "standard error".
+[[nodiscard]] std::string output_name(FILE* f);
+/// Whether f is a stream ouvrir opened for writing and fermer has not closed.
+[[nodiscard]] bool is_named_output(FILE* f);
+/// Flushes f (null: nothing); false after the report of a lost write.
+bool check_output(FILE* f, const char* name);
+/// Closes f (a standard stream is only flushed); false after the report of a lost write.
+bool close_output(FILE* f, const char* name);
+/// The check of the streams a run writes to at its end: the log, standard output and an error
+/// stream of its own (-stderr FILE).
+void check_run_outputs();
 
 } // namespace qov::rt

@@ -247,7 +247,11 @@ constexpr Option kOptions[] = {
      }},
     {"-mingbasis", 0, [](char**) { want_mingbasis_only = 1; }},
     {"-kat", 0, [](char**) { own<B>().want_kat_sample = 1; }},
-    {"-save", 1, [](char** w) { own<B>().bin_save_file = new WBUS(w[1]); }},
+    {"-save", 1,
+     [](char** w) {
+       delete own<B>().bin_save_file; // a second -save: the first one's new file is dropped
+       own<B>().bin_save_file = new WBUS(w[1]);
+     }},
     {"-fortran", 0, [](char**) { want_fortran = 1; }},
     {"-dGrob", 1, [](char** w) { want_dGroebner = count_argument(w, 1, 1, "degree"); }},
     {"-raw", 0, [](char**) { want_raw_output = 1; }},

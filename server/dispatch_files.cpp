@@ -60,8 +60,7 @@ template <class V> void write_text(BUS& bus, const char* trace, V* value) {
   if (!f)
     return;
   Fortran_Print(f) << value << "\n";
-  if (std::fclose(f) != 0)
-    Perror("fclose(%s)", name.get());
+  (void)qov::rt::close_output(f, name.get());
 }
 
 } // namespace

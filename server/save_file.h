@@ -2,7 +2,9 @@
 // preceded by the domain set-up (the exponent and coefficient domain records and the variable
 // names), so that a run with other defaults reads it in the same ring; a first plain list is
 // written before QUIT, where `-read @FILE` takes the list the replay read, and again after it,
-// where `-file` reads its input. Later results follow; both readers stop before them.
+// where `-file` reads its input. Later results follow; both readers stop before them. Once the
+// first result is whole in the channel it is marked complete: a run that does not end normally
+// keeps the file only from then on.
 #pragma once
 
 #include "families/wire.h"
@@ -43,6 +45,8 @@ template <class B> struct SaveFile {
       *bus << MSG_WZ_QUIT;
     }
     qov::fam::write_list<F, true>(*bus, l, 0);
+    if (first)
+      bus->mark_complete();
   }
 
   /// A list of lists (a triangular decomposition): after the set-up and QUIT when it comes
@@ -55,6 +59,8 @@ template <class B> struct SaveFile {
     if (first)
       *bus << MSG_WZ_QUIT;
     qov::fam::write_list_list<I, true>(*bus, ll);
+    if (first)
+      bus->mark_complete();
   }
 
 private:

@@ -113,6 +113,7 @@ template <class B> struct Main : Run<B> {
 
   /// The text-file run of -read (a name beginning with '@' names a message file).
   [[noreturn]] static void text_file_run(const char* name) {
+    Signals<B>::result_pending();
     List list = nullptr;
     unsigned action = 'b';
     // The actions that read further lists read them from here, after the input list; a
@@ -134,6 +135,7 @@ template <class B> struct Main : Run<B> {
       String_or_File extra_source = String_or_File::from_string(text.c_str());
       list = qov::fam::Pool<I, typename I::List>::append(list, Parser<B>::parse_list(extra_source));
     }
+    Signals<B>::input_read();
     const float t0 = delay();
     if (action == 'b')
       action = refine(action);
@@ -196,15 +198,18 @@ template <class B> struct Main : Run<B> {
   /// The -file run: the replay of a message file, then the basis of the list that follows its
   /// QUIT (or the last basis, for a change of order or a decomposition).
   [[noreturn]] static void message_file_run(const char* name) {
+    Signals<B>::result_pending();
     RBUS channel(name);
     replay(channel);
     Messages m = MSG_WZ_UNKNOWN;
     channel >> m;
     List basis = nullptr;
     if (m == MSG_WZ_CHANGE || m == MSG_WZ_LEXTRI) {
+      Signals<B>::input_read();
       basis = dispatch_state<B>.memo_last_Groebner;
     } else {
       List input = by_leading<I>(qov::fam::read_list<I>(channel));
+      Signals<B>::input_read();
       show("Input: ", input);
       Signals<B>::safe_point();
       const float t5 = delay();
@@ -255,6 +260,7 @@ template <class B> struct Main : Run<B> {
     replay(channel);
     Messages m = MSG_WZ_UNKNOWN;
     channel >> m;
+    Signals<B>::input_read();
     finish();
   }
 
@@ -323,6 +329,7 @@ template <class B> struct Main : Run<B> {
       if (options().want_compute_change)
         Warning("The change of ordering (-fglm, -change and their variants) is in the integer "
                 "build only (serveur-int): this build does not compute it\n");
+    Signals<B>::start_save(input_file(argc, argv));
 
     if (options().want_read_file)
       text_file_run(options().file_name);
@@ -355,6 +362,18 @@ template <class B> struct Main : Run<B> {
     replay(channel);
     channel.kill();
     finish();
+  }
+
+  /// The file the run reads its input from, when it names one.
+  static const char* input_file(int argc, char** argv) {
+    const char* name = options().file_name;
+    if (options().want_read_file)
+      return name[0] == '@' ? name + 1 : name;
+    if (options().want_file_sample)
+      return name;
+    if (options().want_test && argc == 2)
+      return argv[1];
+    return nullptr;
   }
 
   static void flags_of_build(int& argc, char**& argv) {

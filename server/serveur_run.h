@@ -144,9 +144,10 @@ template <class B> struct Run {
     return qov::fam::compute_sparse_dim<I>();
   }
 
-  /// The normal end: the -save file complete and cut, status 0 (or the status of an output file
-  /// that could not be written, qov::rt::kOutputFailedStatus).
+  /// The normal end: the -save file complete, status 0 (or the status of an output file that
+  /// could not be opened or written, qov::rt::kOutputFailedStatus).
   [[noreturn]] static void finish() {
+    Signals<B>::result_written();
     Signals<B>::safe_point();
     Signals<B>::finish();
   }

@@ -3,6 +3,7 @@
 
 #include "algorithms/sucre.h"
 #include "families/family.h"
+#include "runtime/files.h"
 #include "runtime/hooks.h"
 #include "runtime/log.h"
 #include "runtime/printer.h"
@@ -62,6 +63,21 @@ template <class B> void cut_save_of() {
     save->cut_now();
 }
 
+/// Every process exit but the normal end's (which has closed the -save file first): a fatal
+/// error, a usage error, -version.
+template <class B> void abandon_save_at_exit(int) {
+  Signals<B>::abandon_save();
+}
+
+/// The status of a termination (SIGTERM, SIGINT): 0 for a channel server or a run whose result
+/// is written, else kTerminatedStatus plus the signal's number. Async-signal-safe.
+int termination_status() {
+  const int status = signal_requests.result_pending != 0
+                         ? kTerminatedStatus + static_cast<int>(signal_requests.terminate)
+                         : 0;
+  return qov::rt::run_status(status);
+}
+
 void write_all(int fd, const char* text, std::size_t length) {
   while (length > 0) {
     const ssize_t n = ::write(fd, text, length);
@@ -87,8 +103,7 @@ void write_all(int fd, const char* text, std::size_t length) {
     const std::string& text = fatal_texts[static_cast<std::size_t>(k - 1)];
     end_now(3, text.data(), text.size());
   }
-  end_now(qov::rt::run_status(0), signal_requests.quiet ? nullptr : kExitText,
-          sizeof kExitText - 1);
+  end_now(termination_status(), signal_requests.quiet ? nullptr : kExitText, sizeof kExitText - 1);
 }
 
 /// Leaves the end to the next safe point: the computations stop at their next check (which runs
@@ -110,9 +125,10 @@ extern "C" void info_request(int) {
 extern "C" void sig1(int) {
   signal_requests.hangup = 1;
 }
-extern "C" void sigSIGTERM(int) {
+extern "C" void sigSIGTERM(int number) {
   const bool again = signal_requests.terminate != 0;
-  signal_requests.terminate = 1;
+  if (!again)
+    signal_requests.terminate = number;
   if (signal_requests.waiting || again)
     end_pending_now();
   defer_end();
@@ -135,6 +151,9 @@ extern "C" void fatal_signal(int number) {
   }
   _exit(3);
 }
+/// A reader that went away: the write that raised it fails (EPIPE), and the failure is the
+/// output's (status 6), found where the stream is checked.
+extern "C" void broken_pipe(int) {}
 
 void install_one(int number, void (*handler)(int), bool restart) {
   struct sigaction action {};
@@ -163,7 +182,15 @@ template <class B> void Signals<B>::install() {
   for (const FatalSignal& s : kFatalSignals)
     install_one(s.number, fatal_signal, s.from_outside);
   install_one(SIGTERM, sigSIGTERM, true);
+  // Ctrl-C ends a run as SIGTERM does; a SIGINT ignored from the start (a background job of a
+  // script, nohup) stays ignored.
+  struct sigaction inherited {};
+  if (sigaction(SIGINT, nullptr, &inherited) != 0 || inherited.sa_handler != SIG_IGN)
+    install_one(SIGINT, sigSIGTERM, true);
+  // A handler, not SIG_IGN: the processes the server starts get the default back.
+  install_one(SIGPIPE, broken_pipe, true);
   wz_safe_point = &run_safe_point<B>;
+  qov::rt::set_exit_handler(&abandon_save_at_exit<B>);
 }
 
 template <class B> void Signals<B>::record_log() {
@@ -175,10 +202,51 @@ template <class B> void Signals<B>::record_log() {
 template <class B> void Signals<B>::close_save() {
   BuildFlags& options = state_of<B>.options;
   if (WBUS* save = options.bin_save_file) {
-    options.bin_save_file = nullptr;
+    // Forgotten only once killed: a write that fails in kill is fatal, and the fatal path's
+    // abandon_save then ends the channel as any other unfinished end.
     save->kill();
+    options.bin_save_file = nullptr;
     delete save;
   }
+}
+
+template <class B> void Signals<B>::abandon_save() {
+  BuildFlags& options = state_of<B>.options;
+  if (WBUS* save = options.bin_save_file) {
+    options.bin_save_file = nullptr;
+    save->cut_now();
+    delete save;
+  }
+}
+
+namespace {
+/// Set while the file at the -save name is the input and is removed once it has been read.
+bool old_save_is_input = false;
+} // namespace
+
+template <class B> void Signals<B>::start_save(const char* input_file) {
+  WBUS* save = state_of<B>.options.bin_save_file;
+  if (save == nullptr)
+    return;
+  old_save_is_input = input_file != nullptr && save->names_file(input_file);
+  if (!old_save_is_input)
+    save->remove_old();
+}
+
+template <class B> void Signals<B>::input_read() {
+  if (!old_save_is_input)
+    return;
+  old_save_is_input = false;
+  if (WBUS* save = state_of<B>.options.bin_save_file)
+    save->remove_old();
+}
+
+template <class B> void Signals<B>::result_pending() {
+  signal_requests.result_pending = 1;
+}
+
+template <class B> void Signals<B>::result_written() {
+  signal_requests.result_pending = 0;
 }
 
 template <class B> void Signals<B>::safe_point() {
@@ -196,16 +264,17 @@ template <class B> void Signals<B>::safe_point() {
   (void)alarm(0);
   signal_requests.grace = 0;
   Pretty.flush();
-  close_save();
+  abandon_save();
   if (const std::sig_atomic_t k = signal_requests.fatal; k > 0)
     Fatal("server received signal %s !\n", kFatalSignals[static_cast<std::size_t>(k - 1)].name);
   Inform(kExitText);
-  Flush();
-  finish();
+  qov::rt::check_run_outputs();
+  qov::rt::exit_process(termination_status());
 }
 
 template <class B> void Signals<B>::finish() {
   close_save();
+  qov::rt::check_run_outputs();
   qov::rt::exit_process(0);
 }
 

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,8 @@ class ServeurFault : public testing::TestWithParam<Build> {};
 
 // A replayed channel that never ends (/dev/zero, read by a #read line inside a text input's list
 // and by a load message of a message file) prints "unknown msg 0" without end; SIGTERM ends the
-// run there with the clean end (status 0), as it does during a basis. Once, only SIGKILL ended it.
+// run there with the clean end, as it does during a basis, and the status of a run that a signal
+// ended before its result (128 + the signal's number). Once, only SIGKILL ended it.
 TEST_P(ServeurFault, TermEndsAReplayWithoutEnd) {
   const Build& b = GetParam();
   for (const std::vector<std::string>& args :
@@ -48,9 +50,256 @@ TEST_P(ServeurFault, TermEndsAReplayWithoutEnd) {
     p.signal(SIGTERM);
     const ProgramResult r = p.finish_within(60);
     EXPECT_EQ(r.signal, 0) << "not ended by SIGTERM";
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 128 + SIGTERM);
     EXPECT_NE(r.out.find("Exit serveur \n"), std::string::npos) << r.out.substr(0, 400);
   }
+}
+
+std::string name_message(const std::string& path, Messages m, const std::string& name);
+
+/// The bytes of a file, or nothing when there is none.
+std::optional<std::string> file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return std::nullopt;
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+/// The names in dir that begin with prefix.
+std::vector<std::string> names_beginning(const std::string& dir, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0)
+      names.push_back(entry.path().filename().string());
+  return names;
+}
+
+/// Where a run's standard output goes.
+enum class Out : unsigned char {
+  Captured, ///< read by the test
+  DevFull,  ///< /dev/full: every write fails (a full disk)
+  NoReader, ///< a pipe whose reader is gone before the program starts (a consumer that quit)
+};
+
+/// The program run in dir with its standard output as out says; standard error is collected,
+/// and so is standard output when captured.
+ProgramResult run_with_output(const std::string& dir, const std::string& program,
+                              std::vector<std::string> args, Out out) {
+  if (out == Out::Captured)
+    return run_in(dir, program, args);
+  const char* script = out == Out::DevFull ? "cd \"$1\" && shift && exec \"$@\" > /dev/full"
+                                           : "cd \"$1\" && shift && exec \"$@\"";
+  args.insert(args.begin(), {"-c", script, "sh", dir, program});
+  return out == Out::DevFull ? run_program("/bin/sh", args)
+                             : qov::test::run_without_reader("/bin/sh", args);
+}
+
+// A -save file holds this run's result or nothing, however the run ends: a consumer of its
+// output that went away (a broken pipe: an output failure, status 6, the run goes on), SIGINT,
+// SIGTERM, SIGQUIT or SIGKILL during its basis, a fatal error while its input is read. Each
+// second run starts over the save of another system; once the older save stayed at the name
+// and read back as this run's result (and a broken pipe or SIGINT ended the run silently).
+TEST_P(ServeurFault, ASaveHoldsThisRunsResultOrNothing) {
+  const Build& b = GetParam();
+  const std::string dir = qov::test::per_test_temp("serveur_", b.label);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directory(dir);
+  const std::string save = dir + "/s.bin";
+  // The saves of runs that end normally.
+  const auto saved = [&](const std::string& input) {
+    const std::string ref = dir + "/ref.bin";
+    const ProgramResult r = run_program(b.program, {"-quiet", "-save", ref, "-read", input});
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::optional<std::string> bytes = file_bytes(ref);
+    std::filesystem::remove(ref);
+    return bytes.value_or("");
+  };
+  const std::string old_save = saved(fault("server-stale-save-old.txt"));
+  const std::string new_input = fault("server-stale-save-new.txt");
+  const std::string new_save = saved(new_input);
+  const std::string long_input = fault("server-katsura-8.txt");
+  ASSERT_FALSE(old_save.empty());
+  ASSERT_NE(old_save, new_save);
+
+  struct Case {
+    const char* how;
+    std::string input;
+    int signal;      ///< sent once the basis is under way (0: none)
+    Out out;         ///< where standard output goes
+    int status;      ///< the exit status, or -1 when SIGKILL ends the run
+    bool has_result; ///< the save holds the result, else there is no file at the name
+  };
+  const Case cases[] = {
+      {"normal end", new_input, 0, Out::Captured, 0, true},
+      {"no reader", new_input, 0, Out::NoReader, qov::rt::kOutputFailedStatus, true},
+      {"SIGINT", long_input, SIGINT, Out::Captured, 128 + SIGINT, false},
+      {"SIGTERM", long_input, SIGTERM, Out::Captured, 128 + SIGTERM, false},
+      {"SIGQUIT", long_input, SIGQUIT, Out::Captured, 3, false},
+      {"SIGKILL", long_input, SIGKILL, Out::Captured, -1, false},
+      {"fatal error", fault("server-coeffring-modulus-too-big.txt"), 0, Out::Captured, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    qov::test::write_file(save, old_save);
+    ProgramResult r;
+    if (c.signal == 0) {
+      r = run_with_output(dir, b.program, {"-pipe2", "-save", save, "-read", c.input}, c.out);
+    } else {
+      Program p(b.program, {"-pipe2", "-save", save, "-read", c.input});
+      ASSERT_TRUE(p.wait_for("[2]"));
+      p.signal(c.signal);
+      r = p.finish();
+    }
+    if (c.status < 0) {
+      EXPECT_EQ(r.signal, SIGKILL);
+    } else {
+      EXPECT_EQ(r.signal, 0);
+      EXPECT_EQ(r.status, c.status) << r.err;
+    }
+    const std::optional<std::string> bytes = file_bytes(save);
+    if (c.has_result) {
+      EXPECT_EQ(bytes, new_save);
+    } else {
+      EXPECT_FALSE(bytes.has_value()) << (bytes == old_save ? "the older save" : "a file");
+    }
+    // Only SIGKILL leaves its unfinished file behind (under its own name).
+    const std::vector<std::string> partial = names_beginning(dir, "s.bin.partial-");
+    EXPECT_EQ(partial.size(), c.signal == SIGKILL ? 1u : 0u);
+    for (const std::string& name : partial)
+      std::filesystem::remove(dir + "/" + name);
+  }
+
+  // A run whose input is the older save itself (-read @FILE, -file FILE) still reads it, and
+  // leaves its own result there.
+  for (const std::vector<std::string>& input :
+       {std::vector<std::string>{"-read", "@" + save}, std::vector<std::string>{"-file", save}}) {
+    SCOPED_TRACE(input[0]);
+    qov::test::write_file(save, new_save);
+    std::vector<std::string> args{"-quiet", "-save", save};
+    args.insert(args.end(), input.begin(), input.end());
+    const ProgramResult r = run_program(b.program, args);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("#C Dimension 0   Degree 4\n"), std::string::npos) << r.out;
+    const ProgramResult again = run_program(b.program, {"-quiet", "-read", "@" + save});
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_NE(again.out.find("#C Dimension 0   Degree 4\n"), std::string::npos) << again.out;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// Output that is lost (a full disk, a consumer that went away) makes the run end with status 6
+// and says which file lost it: the log of -o, standard output (plain and -pipe), the history of
+// -savehist written through gzip, a text save of a message file. Once each ended with status 0.
+TEST_P(ServeurFault, LostOutputIsAFailedRun) {
+  const Build& b = GetParam();
+  const std::string dir = qov::test::per_test_temp("serveur_", b.label);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directory(dir);
+  const std::string input = fault("server-full-output.txt");
+  std::filesystem::create_symlink("/dev/full", dir + "/wz.Whistory.gz");
+  const std::string text_save =
+      name_message(dir + "/save-text.msg", MSG_WZ_RMT_SAVE_TXT_GBASIS, "/dev/full");
+  struct Case {
+    const char* how;
+    std::vector<std::string> args;
+    Out out;
+    int status;
+    const char* err; ///< on standard error (null: nothing expected there)
+    const char* log; ///< on the captured standard output (null: nothing expected there)
+  };
+  const Case cases[] = {
+      {"written", {"-quiet", "-read", input}, Out::Captured, 0, nullptr, "#C Dimension 0"},
+      {"-o /dev/full",
+       {"-quiet", "-o", "/dev/full", "-read", input},
+       Out::Captured,
+       qov::rt::kOutputFailedStatus,
+       "Error: Can't write /dev/full !\n",
+       nullptr},
+      {"standard output on /dev/full",
+       {"-quiet", "-read", input},
+       Out::DevFull,
+       qov::rt::kOutputFailedStatus,
+       "Error: Can't write standard output !\n",
+       nullptr},
+      {"-pipe on /dev/full",
+       {"-pipe", "-read", input},
+       Out::DevFull,
+       qov::rt::kOutputFailedStatus,
+       "Error: Can't write standard output !\n",
+       nullptr},
+      {"no reader",
+       {"-quiet", "-read", input},
+       Out::NoReader,
+       qov::rt::kOutputFailedStatus,
+       "Error: Can't write standard output !\n",
+       nullptr},
+      {"-savehist to a full disk",
+       {"-quiet", "-savehist", "-read", input},
+       Out::Captured,
+       qov::rt::kOutputFailedStatus,
+       nullptr,
+       "Error: gzip failed on wz.Whistory.gz !\n"},
+      {"text save to a full disk",
+       {"-test", text_save},
+       Out::Captured,
+       qov::rt::kOutputFailedStatus,
+       nullptr,
+       "Error: Can't write /dev/full !\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const ProgramResult r = run_with_output(dir, b.program, c.args, c.out);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    if (c.err) {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    if (c.log) {
+      EXPECT_NE(r.out.find(c.log), std::string::npos) << r.out;
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A -read or -file run that SIGTERM or SIGINT ends before its result ends with 128 plus the
+// signal's number, after "Exit serveur" and without a result; a run of the built-in sample
+// system keeps the clean end's status 0 (as a channel server does). Once every one of them
+// ended with status 0, and SIGINT ended the run without a word.
+TEST_P(ServeurFault, TerminationBeforeTheResultIsAFailedRun) {
+  const Build& b = GetParam();
+  const std::string save = qov::test::per_test_temp("serveur_", b.label + std::string(".bin"));
+  // The system itself as a message file (-pretend takes the input as its basis).
+  const ProgramResult saved =
+      run_program(b.program, {"-quiet", "-pretend", "-no-hilbert", "-save", save, "-read",
+                              fault("server-katsura-8.txt")});
+  ASSERT_EQ(saved.status, 0) << saved.out;
+  struct Case {
+    std::vector<std::string> args;
+    int signal;
+    int status;
+  };
+  const Case cases[] = {
+      {{"-read", fault("server-katsura-8.txt")}, SIGTERM, 128 + SIGTERM},
+      {{"-read", fault("server-katsura-8.txt")}, SIGINT, 128 + SIGINT},
+      {{"-file", save}, SIGTERM, 128 + SIGTERM},
+      {{"-file", save}, SIGINT, 128 + SIGINT},
+      {{"-block", "7", "7"}, SIGINT, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + std::to_string(c.signal));
+    std::vector<std::string> args = c.args;
+    if (!b.prime_field && args[0] == "-block")
+      args.erase(args.begin(), args.begin() + 2);
+    Program p(b.program, args);
+    ASSERT_TRUE(p.wait_for("[2]", true));
+    p.signal(c.signal);
+    const ProgramResult r = p.finish();
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_NE(r.out.find("Exit serveur \n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Output: "), std::string::npos) << r.out;
+  }
+  std::filesystem::remove(save);
 }
 
 // Each misuse ends with status 3 and a message that names what went wrong: the value or the file,

@@ -194,7 +194,9 @@ TEST(ServeurSignals, Usr2ReportWithItsLines) {
   EXPECT_NE(r.out.find("Nb sol: 924"), std::string::npos) << "the run goes on";
 }
 
-TEST(ServeurSignals, TermEndsCleanlyAndCutsTheSaveFile) {
+// SIGTERM during the basis: the clean end, and no -save file (the older, longer one at the name
+// is gone too: it is not this run's result).
+TEST(ServeurSignals, TermEndsCleanlyAndLeavesNoSaveFile) {
   const std::string save = testing::TempDir() + "serveur_term.save";
   {
     std::ofstream old(save);
@@ -208,8 +210,7 @@ TEST(ServeurSignals, TermEndsCleanlyAndCutsTheSaveFile) {
   EXPECT_EQ(r.out.find("Exit serveur"), std::string::npos) << "quiet run";
   EXPECT_EQ(r.out.find("Output: "), std::string::npos) << "no partial result";
   std::ifstream in(save, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bytes.find('x'), std::string::npos) << "stale bytes left: " << bytes.size();
+  EXPECT_FALSE(in.is_open()) << "a file left at the -save name";
   std::remove(save.c_str());
 
   // Not quiet: the text, keyed on the progress symbols on standard output.
@@ -239,8 +240,8 @@ std::string file_bytes(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The fatal signals end with status 3 and their message, the -save file (over an older, longer
-// file) cut to what was written: a signal from outside (SIGQUIT, SIGXCPU, SIGALRM) at the next
+// The fatal signals end with status 3 and their message, and leave no -save file (over an older,
+// longer file, before any result): a signal from outside (SIGQUIT, SIGXCPU, SIGALRM) at the next
 // safe point, where the log written through -o is flushed too ("Input: " and the list, which
 // stdio held back); a fault of the program itself (SIGSEGV, SIGBUS) at once from its handler.
 // Once both ended with _exit, which left the stale bytes and the held-back text behind.
@@ -268,7 +269,7 @@ TEST(ServeurSignals, FatalSignalsCloseTheOutputs) {
     if (sig != SIGSEGV && sig != SIGBUS) {
       EXPECT_EQ(text.rfind("Input: [", 0), 0u) << text.substr(0, 200);
     }
-    EXPECT_EQ(file_bytes(save).find('x'), std::string::npos) << "stale bytes left";
+    EXPECT_FALSE(std::ifstream(save).is_open()) << "a file left at the -save name";
     std::remove(save.c_str());
     std::remove(log.c_str());
   }

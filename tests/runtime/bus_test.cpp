@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
@@ -436,6 +437,91 @@ TEST_F(BusTest, WbusKeepsAnExistingModeAndCutsTheOldTailAtKill) {
   struct stat st {};
   ASSERT_EQ(::stat(f.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// How a WBUS on a name ends, over an older file there: the new file takes the name at kill; an
+// end that cannot finish (cut_now) keeps it only once its marked part reached it, and otherwise
+// leaves nothing at the name once the older file was removed, or the older file when it was not
+// (the run's input). No end but SIGKILL's leaves the new file under its own name.
+TEST_F(BusTest, WbusLeavesItsOwnFileOrNothing) {
+  const Bytes old_bytes(50, 0xEE);
+  const Bytes first = cat({word(8), word(3)});
+  struct Case {
+    const char* what;
+    bool remove_old;
+    bool mark; ///< mark_complete after the first words
+    int end;   ///< 0 kill, 1 cut_now, 2 the destructor alone
+    bool has_file;
+    Bytes expected; ///< the file at the name, when there is one
+  };
+  const Case cases[] = {
+      {"kill", true, false, 0, true, cat({first, word(5)})},
+      {"cut_now after the mark", true, true, 1, true, cat({first, word(5)})},
+      {"cut_now before any mark", true, false, 1, false, {}},
+      {"cut_now, the older file kept", false, false, 1, true, old_bytes},
+      {"dropped without an end", true, false, 2, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string f = path("save.bin");
+    write_file(f, old_bytes);
+    {
+      WBUS out(f.c_str());
+      ASSERT_TRUE(out.valid);
+      EXPECT_TRUE(out.names_file(f.c_str()));
+      if (c.remove_old)
+        out.remove_old();
+      out << MSG_WZ_NIL << MSG_WZ_QUIT;
+      if (c.mark)
+        out.mark_complete();
+      out << MSG_WZ_OK; // still in the buffer
+      if (c.end == 0)
+        out.kill();
+      else if (c.end == 1)
+        out.cut_now();
+    }
+    struct stat st {};
+    EXPECT_EQ(::stat(f.c_str(), &st) == 0, c.has_file);
+    if (c.has_file) {
+      EXPECT_EQ(file_bytes(f), c.expected);
+    }
+    std::size_t others = 0;
+    if (DIR* d = ::opendir(dir_.path().c_str())) {
+      while (const dirent* e = ::readdir(d))
+        others += std::string(e->d_name).rfind("save.bin.partial-", 0) == 0;
+      ::closedir(d);
+    }
+    EXPECT_EQ(others, 0u);
+    ::unlink(f.c_str());
+  }
+}
+
+// A name that is not a regular file is written directly: a symbolic link to one is followed
+// (the link stays, the file behind it is replaced), a device is written as it is.
+TEST_F(BusTest, WbusWritesThroughLinksAndDevices) {
+  const std::string target = path("target.bin");
+  const std::string link = path("link.bin");
+  write_file(target, Bytes(50, 0xEE));
+  ASSERT_EQ(::symlink("target.bin", link.c_str()), 0);
+  {
+    WBUS out(link.c_str());
+    ASSERT_TRUE(out.valid);
+    EXPECT_TRUE(out.names_file(target.c_str()));
+    out << MSG_WZ_QUIT;
+    out.kill();
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(file_bytes(target), word(3));
+
+  WBUS device("/dev/null");
+  ASSERT_TRUE(device.valid);
+  EXPECT_FALSE(device.names_file("/dev/null"));
+  device << MSG_WZ_QUIT;
+  device.kill();
+  EXPECT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 TEST_F(BusTest, ReadOnlyChannelDropsWrites) {

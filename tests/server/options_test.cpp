@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -483,7 +484,9 @@ TYPED_TEST(ServerOptions, StreamOptionsRedirectTheStreams) {
   EXPECT_EQ(qov::test::read_file(log), "on the log\n");
 }
 
-TYPED_TEST(ServerOptions, SaveLeavesTheWriteChannelOpenOnItsFile) {
+// -save opens its channel on a new file beside the name, which takes the name when the channel
+// is killed: until then no file is at the name.
+TYPED_TEST(ServerOptions, SaveWritesANewFileThatTakesTheNameAtKill) {
   qov::test::TempDir dir;
   const std::string file = dir.path() + "/save.bin";
   const ChildRun run = run_in_child([&] {
@@ -494,17 +497,38 @@ TYPED_TEST(ServerOptions, SaveLeavesTheWriteChannelOpenOnItsFile) {
       return std::string("no channel");
     struct stat opened {};
     struct stat named {};
-    if (fstat(bus->fd, &opened) != 0 || stat(file.c_str(), &named) != 0)
+    if (fstat(bus->fd, &opened) != 0 || !S_ISREG(opened.st_mode))
       return std::string("no file");
-    if (opened.st_ino != named.st_ino)
-      return std::string("another file");
+    if (stat(file.c_str(), &named) == 0)
+      return std::string("a file at the name before kill");
     *bus << 7;
     bus->kill();
+    if (stat(file.c_str(), &named) != 0 || named.st_ino != opened.st_ino)
+      return std::string("not the channel's file at the name");
     return std::string();
   });
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.report, "");
   EXPECT_EQ(qov::test::read_file(file), std::string("\0\0\0\x10\0\0\0\x07", 8));
+}
+
+// A second -save replaces the first: the first one's new file is dropped, not left behind.
+TYPED_TEST(ServerOptions, SecondSaveDropsTheFirstChannel) {
+  qov::test::TempDir dir;
+  const ChildRun run = run_in_child([&] {
+    Argv a({"-save", dir.path() + "/first.bin", "-save", dir.path() + "/second.bin"});
+    (void)parse_all<TypeParam>(a);
+    WBUS* bus = TypeParam::state().options.bin_save_file;
+    if (bus == nullptr)
+      return std::string("no channel");
+    bus->kill();
+    std::string names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      names += entry.path().filename().string() + " ";
+    return names;
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.report, "second.bin ");
 }
 
 TYPED_TEST(ServerOptions, TestMemoryTakesItsZonesAndGoesOn) {

@@ -15,6 +15,27 @@
 extern char** environ;
 
 namespace qov::test {
+namespace {
+
+/// The argument vector of execve: words[0] the program, then its arguments, null-terminated.
+std::vector<char*> argument_vector(std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  for (std::string& w : words)
+    argv.push_back(w.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+/// The status of a waited child into r.
+void take_status(int status, ProgramResult& r) {
+  if (WIFEXITED(status)) {
+    r.status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    r.signal = WTERMSIG(status);
+  }
+}
+
+} // namespace
 
 Program::Program(const std::string& path, const std::vector<std::string>& args,
                  const std::vector<std::string>& env, const std::string& input) {
@@ -25,10 +46,7 @@ Program::Program(const std::string& path, const std::vector<std::string>& args,
     throw std::runtime_error("pipe failed");
   std::vector<std::string> words{path};
   words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words)
-    argv.push_back(w.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = argument_vector(words);
   std::vector<std::string> environment(env);
   for (char** e = environ; *e; ++e)
     environment.emplace_back(*e);
@@ -116,11 +134,7 @@ ProgramResult Program::finish() {
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   finished_ = true;
-  if (WIFEXITED(status)) {
-    result_.status = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result_.signal = WTERMSIG(status);
-  }
+  take_status(status, result_);
   return result_;
 }
 
@@ -142,6 +156,45 @@ ProgramResult run_program(const std::string& path, const std::vector<std::string
                           const std::vector<std::string>& env, const std::string& input) {
   Program program(path, args, env, input);
   return program.finish();
+}
+
+ProgramResult run_without_reader(const std::string& path, const std::vector<std::string>& args) {
+  int out[2];
+  int err[2];
+  if (pipe(out) != 0 || pipe(err) != 0)
+    throw std::runtime_error("pipe failed");
+  close(out[0]); // before the program starts: none of its writes there can succeed
+  std::vector<std::string> words{path};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv = argument_vector(words);
+  const pid_t pid = fork();
+  if (pid < 0)
+    throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {out[1], err[0], err[1]})
+      close(fd);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  ProgramResult r;
+  char buffer[8192];
+  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      break;
+    r.err.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(err[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  take_status(status, r);
+  return r;
 }
 
 } // namespace qov::test

@@ -56,4 +56,8 @@ private:
 ProgramResult run_program(const std::string& path, const std::vector<std::string>& args,
                           const std::vector<std::string>& env = {}, const std::string& input = "");
 
+/// Runs a program to its end with its standard output on a pipe whose reader is gone before it
+/// starts (a consumer that quit early): every write there fails. Standard error is collected.
+ProgramResult run_without_reader(const std::string& path, const std::vector<std::string>& args);
+
 } // namespace qov::test
