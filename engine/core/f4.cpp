@@ -313,8 +313,6 @@ std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double
         return inputs[later]->id > inputs[earlier]->id;
       },
       [inputs](std::uint32_t i, std::uint32_t j) { std::swap(inputs[i], inputs[j]); });
-  for (std::uint32_t i = 0; i < n; ++i)
-    set_hash_records<B>(inputs[i]->monomials, inputs[i]->nb);
 
   Crit<B>* pairs = nullptr;
   std::uint32_t count = 0;
@@ -322,6 +320,17 @@ std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double
     monic_arrays<B>(inputs[i]->coefs(), inputs[i]->nb);
     count = join_pairs_and_basis<B>(inputs[i], pairs, result, count);
   }
+  // A basis that the array of reductors could not hold raises the limit as a step would, before
+  // the monomials are hashed for its P (the joining above reads no hash code).  Every input is
+  // hashed, not only the basis: an input that left the basis can still be in a pair.  Once this
+  // run has raised the limit, it raises it again before the monomial table of the last matrix's
+  // size is half full: a table past its largest power of two probes all P buckets (up to 100%
+  // full), and the next, larger, matrix would rebuild at the full table.
+  bool grown = false;
+  while (count >= hash_state<B>.qov_max_index && raise_column_limit<B>())
+    grown = true;
+  for (std::uint32_t i = 0; i < n; ++i)
+    set_hash_records<B>(inputs[i]->monomials, inputs[i]->nb);
 
   auto** reductors_array = zone_new_array<B, Dpol<B>*>(hash_state<B>.qov_max_index);
   StepTables<B>& tables = g_step_tables<B>;
@@ -331,10 +340,6 @@ std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double
   tables.expos.reset();
   std::uint32_t len = 0;
   reductors<B>(reductors_array, len, result, count, hash_state<B>.qov_max_index);
-  // Once this run has raised the limit, it raises it again before the monomial table of the
-  // last matrix's size is half full: a table past its largest power of two probes all P buckets
-  // (up to 100% full), and the next, larger, matrix would rebuild at the full table.
-  bool grown = false;
 
   for (std::uint64_t step = 0;
        pairs && pairs->degree <= static_cast<std::uint32_t>(crit_state<B>.Dlim) && step < kMaxSteps;

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -53,7 +54,7 @@ protected:
   static constexpr std::int32_t kHilbertTooLarge = 20000; // degree 39998 > 32767
   static double cpu() { return qov_int_my_cpu(); }
   static Args init_args(std::int32_t b1, std::int32_t b2) { return {i(b1), i(b2), i(0), i(0)}; }
-  void reinit() { init(2, 0); }
+  void reinit(std::int32_t nvars = 2) { init(nvars, 0); }
   bool put(const Poly& f) {
     qov::test::IntTerms t;
     for (const Term& x : f)
@@ -86,7 +87,7 @@ protected:
   static Args init_args(std::int32_t b1, std::int32_t b2) {
     return {i(b1), i(b2), i(0), i(65521), i(0)};
   }
-  void reinit() { init(2, 0, 65521); }
+  void reinit(std::int32_t nvars = 2) { init(nvars, 0, 65521); }
   bool put(const Poly& f) {
     std::vector<std::vector<std::int32_t>> e;
     std::vector<std::int32_t> c;
@@ -288,6 +289,87 @@ TYPED_TEST(HostEntries, TheIndexOptionIsCheckedAgainstTheTableOfPrimes) {
       EXPECT_EQ(this->count(), 1); // still staged
     }
     EXPECT_EQ(qov::hash_state<Build>.qov_max_index, c.limit);
+  }
+  qov::hash_state<Build> = saved;
+  this->reinit();
+}
+
+/// The monomials of the set that no other monomial of the set divides, sorted.
+std::vector<std::vector<std::int32_t>>
+minimal_monomials(const std::vector<std::vector<std::int32_t>>& set) {
+  auto divides = [](const std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b) {
+    for (std::size_t k = 0; k < a.size(); ++k)
+      if (a[k] > b[k])
+        return false;
+    return true;
+  };
+  std::vector<std::vector<std::int32_t>> kept;
+  for (const auto& m : set) {
+    bool minimal = true;
+    for (const auto& o : set)
+      minimal = minimal && (o == m || !divides(o, m));
+    if (minimal)
+      kept.push_back(m);
+  }
+  std::sort(kept.begin(), kept.end());
+  return kept;
+}
+
+TYPED_TEST(HostEntries, ABasisLargerThanTheIndexOptionRaisesTheLimitFromTheStart) {
+  using Build = typename TypeParam::Build;
+  const qov::HashState<Build> saved = qov::hash_state<Build>;
+  // The 630 monomials of degree 34 in three variables: none divides another, so the loop starts
+  // from 630 basis polynomials, more than the _index 512 holds.
+  std::vector<std::vector<std::int32_t>> degree34;
+  for (std::int32_t a = 0; a <= 34; ++a)
+    for (std::int32_t b = 0; a + b <= 34; ++b)
+      degree34.push_back({a, b, 34 - a - b});
+  // With multiples of some (dropped when their divisors join) and lower-degree divisors of others
+  // (which drop them): 616 minimal monomials.
+  std::vector<std::vector<std::int32_t>> mixed = degree34;
+  for (std::size_t k = 0; k < 60; ++k)
+    mixed.push_back({degree34[k][0] + 1, degree34[k][1], degree34[k][2]});
+  mixed.push_back({30, 0, 0});
+  const struct Case {
+    const char* what;
+    std::vector<std::vector<std::int32_t>> monomials;
+  } cases[] = {{"degree 34", degree34}, {"multiples and divisors", mixed}};
+  auto compute = [](std::int32_t index) {
+    return olvex::call(TypeParam::kCompute, compute_args("", olvex::int32_table({4, 0, index, 0})));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::vector<std::int32_t>> expected = minimal_monomials(c.monomials);
+    ASSERT_GT(expected.size(), 512u);
+    auto check_results = [&] {
+      ASSERT_EQ(this->count(), static_cast<std::int32_t>(expected.size()));
+      std::vector<std::vector<std::int32_t>> got;
+      for (std::int32_t k = 0; k < this->count(); ++k) {
+        const Poly f = this->get(k);
+        ASSERT_EQ(f.size(), 1u);
+        EXPECT_EQ(f[0].coefficient, 1);
+        got.push_back(f[0].exponents);
+      }
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, expected);
+    };
+    this->reinit(3);
+    for (const auto& m : c.monomials)
+      ASSERT_TRUE(this->put({{m, 1}}));
+    // The staged inputs, then their staged results again and again.  The limit grows as a run
+    // given four times 512 lets it grow (its steps may raise it further), and stays raised for
+    // the next calls: 512 again raises it to the same, 0 keeps it.
+    std::vector<std::uint32_t> limits;
+    for (const std::int32_t index : {512, 2048, 512, 0}) {
+      SCOPED_TRACE(index);
+      const olvex::CallResult r = compute(index);
+      ASSERT_TRUE(r.returned()) << r.error;
+      EXPECT_EQ(olvex::to_text(r.value), "1");
+      check_results();
+      limits.push_back(qov::hash_state<Build>.qov_max_index);
+    }
+    EXPECT_GE(limits[1], 2048u);
+    EXPECT_EQ(limits, std::vector<std::uint32_t>(4, limits[1]));
   }
   qov::hash_state<Build> = saved;
   this->reinit();
