@@ -278,6 +278,18 @@ unsigned read_prime_list(String_or_File& source, unsigned long* primes) {
 template <class B>
 int Lexer<B>::get_token(String_or_File& source, unsigned& index, unsigned& exponent, Coef& coef,
                         Boolean define, unsigned block, unsigned long* primes) {
+  return next_token(source, index, exponent, coef, define, block, primes, false);
+}
+
+template <class B>
+int Lexer<B>::get_item_token(String_or_File& source, unsigned& index, unsigned& exponent,
+                             Coef& coef, unsigned long* primes) {
+  return next_token(source, index, exponent, coef, 0, 0, primes, true);
+}
+
+template <class B>
+int Lexer<B>::next_token(String_or_File& source, unsigned& index, unsigned& exponent, Coef& coef,
+                         Boolean define, unsigned block, unsigned long* primes, bool groups) {
   for (;;) {
     const int c = next_char(source);
     switch (c) {
@@ -297,10 +309,13 @@ int Lexer<B>::get_token(String_or_File& source, unsigned& index, unsigned& expon
       put_back(source, d);
       return '-';
     }
-    case ' ':
-    case '\t':
     case '(':
     case ')':
+      if (groups)
+        return c;
+      continue;
+    case ' ':
+    case '\t':
     case '>':
     case '\r':
       continue;
@@ -314,6 +329,8 @@ int Lexer<B>::get_token(String_or_File& source, unsigned& index, unsigned& expon
         return kExponentToken;
       }
       put_back(source, d);
+      if (groups)
+        return '*';
       continue;
     }
     case '^':

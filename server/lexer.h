@@ -10,7 +10,8 @@
 
 namespace qov::server {
 
-/// Token codes other than the characters '+' ',' '[' ']' '-' and the action letters.
+/// Token codes other than the characters '+' ',' '[' ']' '-' (and, from get_item_token only,
+/// '(' ')' '*') and the action letters.
 inline constexpr int kEndOfInput = -1;
 inline constexpr int kExponentToken = 'e';
 inline constexpr int kInverseToken = 'i';
@@ -29,10 +30,19 @@ template <class B> struct Lexer {
   /// assoc_map for names; primes (kMaxModulusPrimes entries) receives a "#modulo <...>" list.
   static int get_token(String_or_File& source, unsigned& index, unsigned& exponent, Coef& coef,
                        Boolean define, unsigned block, unsigned long* primes);
+  /// get_token for the polynomial reader (define = 0, block 0): '(' and ')', and a single '*'
+  /// that no name took, come back as tokens, so that the reader can tell the groups whose
+  /// parentheses cannot be left out.
+  static int get_item_token(String_or_File& source, unsigned& index, unsigned& exponent, Coef& coef,
+                            unsigned long* primes);
   /// c = -1: the text recorded so far ("" when none). Otherwise appends c; the first character
   /// takes the buffer from the build's allocator; the kCommentChars + 1st is fatal. Answers the
   /// text.
   static char* record_comment(int c);
+
+private:
+  static int next_token(String_or_File& source, unsigned& index, unsigned& exponent, Coef& coef,
+                        Boolean define, unsigned block, unsigned long* primes, bool groups);
 };
 
 } // namespace qov::server

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace qov::server {
 namespace {
@@ -39,6 +40,76 @@ template <class I> void raise(typename I::Node* t, unsigned index, unsigned expo
   const std::uint64_t sum = std::uint64_t{I::Exp::get(t->exp(), index)} + exponent;
   I::Exp::put(t->exp(), sum > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(sum), index);
 }
+
+/// What joins a parenthesised group to its neighbours in the term it stands in.
+enum class Join { none, product, power, negation };
+
+[[noreturn]] void refuse_group(Join join, unsigned line) {
+  if (join == Join::power)
+    Fatal("Parentheses are not expanded: write the power of the parenthesised terms expanded, "
+          "line %u\n",
+          line);
+  if (join == Join::negation)
+    Fatal("Parentheses are not expanded: write the parenthesised terms after '-' with their "
+          "signs changed, line %u\n",
+          line);
+  Fatal("Parentheses are not expanded: write the product with the parenthesised terms "
+        "expanded, line %u\n",
+        line);
+}
+
+/// The parenthesised groups of one item. The reader leaves parentheses out, and a sign always
+/// ends a term and starts another; that reads what was written unless a group holding such a
+/// sign is joined to its neighbours: a factor, '*' or a group before its '(' or after its ')',
+/// a '-' before its '(', an exponent after its ')'. Such an item is refused, since it would be
+/// read as another polynomial. A group around one term, or a sum among the item's terms, reads
+/// as before; so does a ')' with no group open.
+class Groups {
+public:
+  /// A '(': term tells whether a term has begun, previous is the reader's previous token, star
+  /// whether a '*' came after it.
+  void open(bool term, int previous, bool star) {
+    Join join = Join::none;
+    if (star || (term && previous != '+' && previous != '-'))
+      join = Join::product;
+    else if (term && previous == '-')
+      join = Join::negation;
+    open_.push_back({join, false});
+  }
+  void close() {
+    if (open_.empty())
+      return;
+    closed_terms_ = open_.back().terms;
+    open_.pop_back();
+  }
+  /// A sign that ends the current term and starts another: every open group holds it.
+  void new_term(unsigned line) {
+    for (auto g = open_.rbegin(); g != open_.rend(); ++g)
+      if (g->join != Join::none)
+        refuse_group(g->join, line);
+    for (Group& g : open_)
+      g.terms = true;
+  }
+  /// Every token but ')' (which may close the enclosing group as well): the token after a group
+  /// of several terms must not multiply it or raise it to a power.
+  void next(int token, unsigned line) {
+    if (!std::exchange(closed_terms_, false))
+      return;
+    if (token == kExponentToken)
+      refuse_group(Join::power, line);
+    if (token == kNumberToken || token == kInverseToken || token == kVariableToken ||
+        token == '*' || token == '(')
+      refuse_group(Join::product, line);
+  }
+
+private:
+  struct Group {
+    Join join;
+    bool terms; ///< a sign inside ended a term
+  };
+  std::vector<Group> open_;
+  bool closed_terms_ = false; ///< the last token closed a group of several terms
+};
 
 /// "#read" before a list: the list is the basis that replaying the channel leaves behind, a
 /// copy of it so that the caller may take it over. A channel that did not open was reported by
@@ -68,14 +139,34 @@ template <class B> typename Parser<B>::Item Parser<B>::read_item(String_or_File&
   unsigned index = 0;
   unsigned exponent = 0;
   typename B::Coef coef{};
+  Groups groups;
+  bool star = false; // a '*' since the last token the reader keeps as the previous one
   for (;;) {
-    const int token = Lexer<B>::get_token(source, index, exponent, coef, 0, 0, g_primes<B>);
+    const int token = Lexer<B>::get_item_token(source, index, exponent, coef, g_primes<B>);
+    if (token != ')')
+      groups.next(token, source.line);
+    // Parentheses and '*' are left out of the reading: the previous token stays.
+    if (token == '(') {
+      groups.open(t != nullptr, previous, star);
+      continue;
+    }
+    if (token == ')') {
+      groups.close();
+      continue;
+    }
+    if (token == '*') {
+      star = true;
+      continue;
+    }
+    star = false;
     switch (token) {
     case '+':
     case '-':
       if (previous != '+') {
-        if (t)
+        if (t) {
+          groups.new_term(source.line);
           r = add_term<I>(t, r);
+        }
         t = qov::fam::one<I>();
         if (token == '-')
           I::Coef::negate(t->coef);

@@ -23,7 +23,9 @@ template <class B> struct Parser {
   };
   /// Reads up to the ',' or ']' that ends an item (a ']' after a term is left for the next call,
   /// which then answers an empty last item). A name must be declared, and a variable of the
-  /// family's domain.
+  /// family's domain. Parentheses are left out of the reading; where that would change the
+  /// polynomial (a group of several terms multiplied, raised to a power or after '-') the item
+  /// is fatal, naming the line.
   static Item read_item(String_or_File& source);
   /// The list from the next '[' up to its ']'; the empty list when the input ends before a '['.
   /// A "#read" before it replays a message file opened through runtime/named_file.h, and the

@@ -1,8 +1,8 @@
 // Inputs that both server programs once took for something else and answered with status 0
 // (tests/data/faults/): a replay history of another system, a modulus that letters run into, a
-// variable declared twice, and option values read as a prefix or as 0. Each now ends with a
-// message that names what was written, or (the history) is left aside with a warning while the
-// basis is computed whole.
+// variable declared twice, a product of parenthesised sums, and option values read as a prefix
+// or as 0. Each now ends with a message that names what was written or its line, or (the
+// history) is left aside with a warning while the basis is computed whole.
 #include "tests/programs/serveur_faults.h"
 #include "tests/programs/serveur_output.h"
 #include "tests/support/program_driver.h"
@@ -135,6 +135,18 @@ TEST_P(ServeurInputCheck, HeaderWordsThatWouldChangeTheRingAreRefused) {
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, c.message);
   }
+}
+
+// A product of parenthesised sums was read with the parentheses left out: [(x-1)*(x-2), y-1] as
+// [x - x - 2, y - 1], whose basis [1] came with status 0. It ends now with a message naming the
+// line.
+TEST_P(ServeurInputCheck, AProductOfParenthesisedSumsIsRefused) {
+  const Build& b = GetParam();
+  const ProgramResult r =
+      run_program(b.program, {"-quiet", "-read", fault("server-parenthesised-product.txt")});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "#error (fatal): Parentheses are not expanded: write the product with the "
+                   "parenthesised terms expanded, line 3\n");
 }
 
 // Option values that were read as a prefix (-prime 32003x ran modulo 32003, -vect 2x with two

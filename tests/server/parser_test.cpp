@@ -20,6 +20,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -155,13 +156,26 @@ TYPED_TEST(ServerParser, ParseTableAgainstTheReferenceReader) {
       {"- - is two signs", "[x - -y]", {"x-1-y"}, ""},
       {"-- starts a comment", "[x --y\n + z]", {"x+z"}, ""},
       {"+- negates, -+ leaves -1 behind", "[x +- y, x -+ y]", {"x-1+y", "x-y"}, ""},
-      {"an exponent after ')' is dropped", "[(x + 1)^2]", {"x+1"}, warning + "1\n"},
+      {"an exponent after ')' is dropped", "[(x)^2 + 1]", {"x+1"}, warning + "1\n"},
       {"blanks do not count as lines", "[x +\n\n  \t  (y)^2]", {"x+y"}, warning + "3\n"},
       {"big numbers reduce modulo each prime",
        "[123456789012345678901234567890*x - 98765432109876543210*y*z]",
        {"123456789012345678901234567890*x-98765432109876543210*y*z"},
        ""},
       {"text before the list", "  \n-- nothing here\n [x]", {"x"}, ""},
+      // Parentheses that change nothing when left out: a group around one term, around a whole
+      // item, or a sum among the item's terms.
+      {"a number or a name in parentheses", "[(2)*x, x*(y), (3/4)*4*z]", {"3*z", "x*y", "2*x"}, ""},
+      {"a group around a whole item", "[(x + y + z)]", {"x+y+z"}, ""},
+      {"sums among the item's terms", "[(x + 1) + (y - 2), (x + y) - (z)]", {"x+y-z", "x+y-1"}, ""},
+      {"one term after '-'", "[x - (2*y), -(z)]", {"-z", "x-2*y"}, ""},
+      {"a signed number at the start of a term",
+       "[y + (-2)*x, (-3)*z + 1]",
+       {"-3*z+1", "y-2*x"},
+       ""},
+      {"nested groups around sums", "[((x - 1)) + (y + (z + 1))]", {"x+y+z"}, ""},
+      {"empty groups", "[x() + ()y]", {"x+y"}, ""},
+      {"a group left open at the end of an item", "[(x + 1, y)]", {"y", "x+1"}, ""},
   };
   const std::vector<std::string> vars = {"x", "y", "z"};
   for (const Case& c : cases) {
@@ -373,7 +387,7 @@ TYPED_TEST(ServerParserDeathTest, RefusedItemsEndTheRunWithTheirMessage) {
     std::string list;
     std::string log;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"an undefined name", kXyz, "[x + q]", "#error (fatal): q n'est pas une variable !\n"},
       {"a zero denominator", kXyz, "[x/0]",
        std::string("#error (fatal): not inversible for p=") + (modp ? "65521" : "4294967291") +
@@ -392,6 +406,38 @@ TYPED_TEST(ServerParserDeathTest, RefusedItemsEndTheRunWithTheirMessage) {
       {"a 60001-digit number", kXyz, "[" + std::string(60001, '7') + "*x]",
        "#error (fatal): Limit for ASCII size of digits is 60000\n"},
   };
+  // Parenthesised groups that would read as another polynomial with their parentheses left
+  // out: what joins the group to its term, and the line where the reader finds it.
+  const std::string parens = "#error (fatal): Parentheses are not expanded: write the ";
+  const std::string product = parens + "product with the parenthesised terms expanded, line ";
+  const std::string power = parens + "power of the parenthesised terms expanded, line ";
+  const std::string negation =
+      parens + "parenthesised terms after '-' with their signs changed, line ";
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"[(x-1)*(x-2), y-1]", product + "1\n"},
+      {"[(x - 1)(x - 2)]", product + "1\n"},
+      {"[(x - 1) (y)]", product + "1\n"},
+      {"[2*(x + 1)]", product + "1\n"},
+      {"[z + 3(x - y)]", product + "1\n"},
+      {"[(x + 1)*2]", product + "1\n"},
+      {"[(x + 1)y]", product + "1\n"},
+      {"[(x + 1)/2]", product + "1\n"},
+      {"[(x + 1)*-y]", product + "1\n"},
+      {"[(x + 1)*]", product + "1\n"},
+      {"[x*(-y)]", product + "1\n"},
+      {"[x*(+y)]", product + "1\n"},
+      {"[((x + 1))*y]", product + "1\n"},
+      {"[x + 2*((y + 1))]", product + "1\n"},
+      {"[(x + 1)^2]", power + "1\n"},
+      {"[(x - y)**3]", power + "1\n"},
+      {"[x - (y + 1)]", negation + "1\n"},
+      {"[-(x - 1)]", negation + "1\n"},
+      {"[(x - (y + 1))]", negation + "1\n"},
+      {"[y - (-2)*x]", negation + "1\n"},
+      {"[x,\n y,\n (x + 1)\n * (y + 1)]", product + "4\n"},
+  };
+  for (const auto& [list, log] : refused)
+    cases.push_back({"parentheses in " + list, kXyz, list, log});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ChildRun run = run_in_child([&] {
