@@ -1,10 +1,6 @@
-// The -save channel as a message file that replays as the system it saves. Its first result is
-// preceded by the domain set-up (the exponent and coefficient domain records and the variable
-// names), so that a run with other defaults reads it in the same ring; a first plain list is
-// written before QUIT, where `-read @FILE` takes the list the replay read, and again after it,
-// where `-file` reads its input. Later results follow; both readers stop before them. Once the
-// first result is whole in the channel it is marked complete: a run that does not end normally
-// keeps the file only from then on.
+// The -save channel as a message file that replays as the system it saves: its first result
+// comes after the domain set-up, so that a run with other defaults reads it in the same ring;
+// later results follow, and both readers (`-read @FILE`, `-file`) stop before them.
 #pragma once
 
 #include "families/wire.h"
@@ -34,7 +30,10 @@ template <class B> struct SaveFile {
       bus.out_Atome(names[i], std::strlen(names[i]));
   }
 
-  /// A plain list of family F (the build's, or the lexicographic one of a change of order).
+  /// A plain list of family F (the build's, or the lexicographic one of a change of order). A
+  /// first list is written before QUIT, where `-read @FILE` takes the list the replay read, and
+  /// again after it, where `-file` reads its input; once it is whole the channel is marked
+  /// complete, and a run that does not end normally keeps the file only from then on.
   template <class F> static void list(const typename F::List* l) {
     bool first = false;
     WBUS* bus = channel(first);

@@ -1,9 +1,8 @@
 // Row reduction of an F4 matrix modulo every prime of the batch. The first prime does the
 // structural work (pivots, zero rows); each surviving row is reduced again from its unreduced
-// form modulo every further prime and must reach the same leading column; under
-// ConfirmVanishedRows the rows that vanish modulo the first prime outside a replay must lie in the
-// pivots' span modulo the confirming prime too. The new rows come back fully inter-reduced and
-// monic; their pattern is the union of the positions non-zero modulo at least one prime.
+// form modulo every further prime and must reach the same leading column (ConfirmVanishedRows
+// checks the rows that vanish modulo the first prime). The new rows come back fully
+// inter-reduced and monic; their pattern is the union of the positions non-zero modulo a prime.
 #pragma once
 
 #include "engine/base/build.h"

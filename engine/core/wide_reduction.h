@@ -1,9 +1,7 @@
 // The final reduction of a two-block basis with 32-bit exponents, for a basis whose matrix
-// products pass the build's lanes: in an elimination order a reductor's tail may lie far above
-// its head, so products can pass 255 while the reduced basis itself stays within 127.  Each
-// element's tail is reduced, in increasing order of the heads, by the elements reduced before it,
-// one monomial at a time from a heap of products, each product formed only when its turn comes.
-// The result is the matrix's: the reduced basis is unique.  Prime-field build only (one prime).
+// products pass the build's lanes (in an elimination order a reductor's tail may lie far above
+// its head, while the reduced basis itself stays within 127).  The result is the matrix's: the
+// reduced basis is unique.  Prime-field build only (one prime).
 #pragma once
 
 #include "engine/core/dpol.h"
@@ -12,8 +10,10 @@
 
 namespace qov {
 
-/// Reduces the minimal basis basis[0..count-1] (distinct heads, none dividing another; the
-/// homogenising slot 0) and writes the reduced basis, monic, to out[0..count-1], heads
+/// Reduces each element's tail, in increasing order of the heads, by the elements reduced
+/// before it, one monomial at a time from a heap of products, each product formed only when its
+/// turn comes.  Reduces the minimal basis basis[0..count-1] (distinct heads, none dividing another;
+/// the homogenising slot 0) and writes the reduced basis, monic, to out[0..count-1], heads
 /// decreasing as the matrix gives them: new polynomials in zone Z2 with new ids, monomials from
 /// the pool; out may be basis (every element is read before any is written).  Work memory in
 /// Z1, not given back.  Answers count, or 0 after an interrupt.  An element that needs an
