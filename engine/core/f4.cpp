@@ -329,8 +329,10 @@ std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double
   bool grown = false;
   while (count >= hash_state<B>.qov_max_index && raise_column_limit<B>())
     grown = true;
-  for (std::uint32_t i = 0; i < n; ++i)
-    set_hash_records<B>(inputs[i]->monomials, inputs[i]->nb);
+  rehash_polys<B>(inputs, n);
+  // The P the inputs were hashed for: a raise rehashes only the reductors and the step's rows,
+  // and an input that left the basis at the start can still be in a pending pair.
+  std::uint32_t inputs_prime = hash_state<B>.qov_hash_prime;
 
   auto** reductors_array = zone_new_array<B, Dpol<B>*>(hash_state<B>.qov_max_index);
   StepTables<B>& tables = g_step_tables<B>;
@@ -352,6 +354,12 @@ std::uint32_t gbasis(Dpol<B>** inputs, std::uint32_t n, Dpol<B>** result, double
     if (sw.very_quiet == 0 || g_log_streams<B>.want_pipe2)
       QOV_WRITE(B, Infos, "[%u]", d);
     const std::uint32_t nrows = select_step_rows<B>(pairs, reductors_array, len);
+    // After the selection, which can raise the limit itself: a row of a stale input would enter
+    // its monomials under another start bucket and tag, that is in columns of their own.
+    if (inputs_prime != hash_state<B>.qov_hash_prime) {
+      rehash_polys<B>(inputs, n);
+      inputs_prime = hash_state<B>.qov_hash_prime;
+    }
 
     Mark mark;
     save_gc_state<B>(mark);

@@ -419,6 +419,42 @@ TEST(GroebnerModpLoop, SmallColumnLimitsGrowOnDemand) {
   }
 }
 
+TEST(GroebnerModpLoop, InputLeftOutOfTheBasisIsHashedAgainAfterARaise) {
+  // katsura-7 in x1..x8 raises a column limit of 512 before its steps of degree 6; x9^2 joins
+  // after x9^d + x10^d (the inputs go by decreasing degree) and takes it out of the basis, but
+  // not out of its pair with x9^2, of degree d.  That row is what brings x10^d into the basis:
+  // entered with the codes of the table before the raise, its terms took columns of their own
+  // and x10^d was lost (d = 6 to 9; 3 to 5 are before the raise).  Separate variables: the basis
+  // is katsura-7's and {x9^2, x10^d}.
+  const auto sys = qov::ref::read_fixture("systems/katsura-7.txt");
+  const auto expected = qov::ref::read_fixture("bases/katsura-7.p65521.txt");
+  const std::vector<std::string> vars = {"x1", "x2", "x3", "x4", "x5",
+                                         "x6", "x7", "x8", "x9", "x10"};
+  auto widened = [](std::vector<IntPoly> polys) {
+    for (IntPoly& f : polys)
+      for (auto& term : f.terms)
+        term.first.resize(10, 0);
+    return polys;
+  };
+  for (const int d : {3, 4, 5, 6, 7, 8, 9}) {
+    SCOPED_TRACE(d);
+    const KeepTableSizes keep;
+    ModpSession s(kPrime, 10, 0);
+    s.stage_all(widened(sys.polys));
+    const std::string power = std::to_string(d);
+    s.stage(qov::ref::parse_poly("x9^" + power + "+x10^" + power, vars));
+    s.stage(qov::ref::parse_poly("x9^2", vars));
+    std::vector<IntPoly> basis = widened(expected.polys);
+    basis.push_back(qov::ref::parse_poly("x9^2", vars));
+    basis.push_back(qov::ref::parse_poly("x10^" + power, vars));
+    const auto r = olvex::call_direct([&] { (void)s.compute(0, 512); });
+    ASSERT_FALSE(r.raised) << r.error;
+    EXPECT_EQ(qov::ref::canonical(s.field(), s.results(), vars),
+              qov::ref::canonical(s.field(), basis, vars));
+    EXPECT_GT(qov::hash_state<ModpBuild>.qov_max_index, 512u);
+  }
+}
+
 TEST(GroebnerModpLoop, FinalReductionRaisesALimitWithoutRoomForTheBasisTwice) {
   // One input: no pairs, so only the final reduction's matrix needs room (its row after the
   // basis): a column limit of 3 leaves room 1, a limit of 2 none, and is raised.

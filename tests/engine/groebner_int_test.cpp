@@ -66,6 +66,38 @@ TEST(GroebnerIntPasses, SmallColumnLimitGrowsOnDemandAcrossPasses) {
   EXPECT_GT(raised, 512u);
 }
 
+TEST(GroebnerIntPasses, InputLeftOutOfTheBasisIsHashedAgainAfterARaise) {
+  // As the prime-field case: katsura-7 raises _index 512 before the degree-7 pair of x9^2 and
+  // x9^7 + x10^7, an input that x9^2 takes out of the basis; its row brings x10^7 in.
+  const PolyFile katsura = read_fixture("systems/katsura-7.txt");
+  const PolyFile expected = read_fixture("bases/katsura-7.q.txt");
+  PolyFile sys;
+  sys.vars = katsura.vars;
+  sys.vars.insert(sys.vars.end(), {"x9", "x10"});
+  auto widened = [](std::vector<IntPoly> polys) {
+    for (IntPoly& f : polys)
+      for (auto& term : f.terms)
+        term.first.resize(10, 0);
+    return polys;
+  };
+  sys.polys = widened(katsura.polys);
+  sys.polys.push_back(qov::ref::parse_poly("x9^7+x10^7", sys.vars));
+  sys.polys.push_back(qov::ref::parse_poly("x9^2", sys.vars));
+  std::vector<IntPoly> basis = widened(expected.polys);
+  basis.push_back(qov::ref::parse_poly("x9^2", sys.vars));
+  basis.push_back(qov::ref::parse_poly("x10^7", sys.vars));
+  auto& sizes = qov::hash_state<qov::IntBuild>;
+  const auto saved = sizes;
+  IntCall call;
+  call.options._index = 512;
+  const Outcome r = compute(sys, call);
+  const std::uint32_t raised = sizes.qov_max_index;
+  sizes = saved;
+  ASSERT_TRUE(r.call.returned()) << r.call.error;
+  EXPECT_EQ(canonical(r.basis, sys), canonical(basis, sys));
+  EXPECT_GT(raised, 512u);
+}
+
 TEST(GroebnerIntSteps, FirstStepFromCallerOrCoefficientSizes) {
   struct Case {
     const char* what;
