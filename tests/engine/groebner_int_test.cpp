@@ -49,18 +49,26 @@ std::vector<IntPoly> univariate_polys(const std::vector<std::vector<const char*>
   return out;
 }
 
+/// The compute of sys with the column limit started at 512; raised is the limit it left, and the
+/// process's table sizes are put back.
+Outcome compute_from_index_512(const PolyFile& sys, std::uint32_t& raised) {
+  auto& sizes = qov::hash_state<qov::IntBuild>;
+  const auto saved = sizes;
+  IntCall call;
+  call.options._index = 512;
+  Outcome r = compute(sys, call);
+  raised = sizes.qov_max_index;
+  sizes = saved;
+  return r;
+}
+
 TEST(GroebnerIntPasses, SmallColumnLimitGrowsOnDemandAcrossPasses) {
   // katsura-7's largest matrix has 846 columns: with _index 512 (617 buckets) the first pass
   // raises the limit and the later passes (several primes' batches) keep the larger table.
   const PolyFile sys = read_fixture("systems/katsura-7.txt");
   const PolyFile expected = read_fixture("bases/katsura-7.q.txt");
-  auto& sizes = qov::hash_state<qov::IntBuild>;
-  const auto saved = sizes;
-  IntCall call;
-  call.options._index = 512;
-  const Outcome r = compute(sys, call);
-  const std::uint32_t raised = sizes.qov_max_index;
-  sizes = saved;
+  std::uint32_t raised = 0;
+  const Outcome r = compute_from_index_512(sys, raised);
   ASSERT_TRUE(r.call.returned()) << r.call.error;
   EXPECT_EQ(canonical(r.basis, sys), canonical(expected.polys, sys));
   EXPECT_GT(raised, 512u);
@@ -86,13 +94,8 @@ TEST(GroebnerIntPasses, InputLeftOutOfTheBasisIsHashedAgainAfterARaise) {
   std::vector<IntPoly> basis = widened(expected.polys);
   basis.push_back(qov::ref::parse_poly("x9^2", sys.vars));
   basis.push_back(qov::ref::parse_poly("x10^7", sys.vars));
-  auto& sizes = qov::hash_state<qov::IntBuild>;
-  const auto saved = sizes;
-  IntCall call;
-  call.options._index = 512;
-  const Outcome r = compute(sys, call);
-  const std::uint32_t raised = sizes.qov_max_index;
-  sizes = saved;
+  std::uint32_t raised = 0;
+  const Outcome r = compute_from_index_512(sys, raised);
   ASSERT_TRUE(r.call.returned()) << r.call.error;
   EXPECT_EQ(canonical(r.basis, sys), canonical(basis, sys));
   EXPECT_GT(raised, 512u);
