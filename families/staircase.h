@@ -236,21 +236,6 @@ template <class I> int lex_order(typename I::Node* a, typename I::Node* b) {
   return ExpTextOf<I>::lex_greater(a->exp(), b->exp());
 }
 
-/// 0 when a leading monomial's counted part is 1, all bits set when a counted variable has no
-/// pure power, else the number of standard monomials; reads l in the current sentinel mode.
-template <class I> [[nodiscard]] std::uint32_t is_dim0(typename I::List* l) {
-  I::state_.old_base = l;
-  switch (pure_powers<I>(l, counted_variables<I>())) {
-  case PurePowers::One:
-    return 0;
-  case PurePowers::Missing:
-    return kNotZeroDimensional;
-  case PurePowers::Complete:
-    break;
-  }
-  return count_irreductibles<I>();
-}
-
 /// is_dim0 in 64 bits: 0, the count (kCountTooLarge when 64 bits do not hold it), or no value
 /// when a counted variable has no pure power.
 template <class I> [[nodiscard]] std::optional<std::uint64_t> is_dim0_wide(typename I::List* l) {
@@ -267,20 +252,26 @@ template <class I> [[nodiscard]] std::optional<std::uint64_t> is_dim0_wide(typen
   return gens.empty() ? 0 : StaircaseCounter::count_wide(gens);
 }
 
+/// A 64-bit answer of is_dim0_wide in 32 bits: all bits set for no value, counts from there on
+/// one less.
+[[nodiscard]] inline std::uint32_t narrow_count(std::optional<std::uint64_t> c) {
+  if (!c)
+    return kNotZeroDimensional;
+  return *c >= kNotZeroDimensional ? kNotZeroDimensional - 1 : static_cast<std::uint32_t>(*c);
+}
+
+/// 0 when a leading monomial's counted part is 1, all bits set when a counted variable has no
+/// pure power, else the number of standard monomials; reads l in the current sentinel mode.
+template <class I> [[nodiscard]] std::uint32_t is_dim0(typename I::List* l) {
+  return narrow_count(is_dim0_wide<I>(l));
+}
+
 /// The number of standard monomials of l (current sentinel mode); refused as by is_dim0.
 template <class I> [[nodiscard]] std::uint32_t nb_sol_dim0(typename I::List* l) {
   if (!enumerable<I>(l, counted_variables<I>(), "nb_sol_dim0_"))
     return kNotZeroDimensional;
   I::state_.old_base = l;
   return count_irreductibles<I>();
-}
-
-/// is_dim0 of a plain basis; sentinel mode is on afterwards.
-template <class I> [[nodiscard]] std::uint32_t calculer_nb_solutions(typename I::List* l) {
-  set_sentinel_mode<I>(false);
-  const std::uint32_t r = is_dim0<I>(l);
-  set_sentinel_mode<I>(true);
-  return r;
 }
 
 /// is_dim0_wide of a plain basis; sentinel mode is on afterwards.
@@ -290,6 +281,11 @@ template <class I>
   const std::optional<std::uint64_t> r = is_dim0_wide<I>(l);
   set_sentinel_mode<I>(true);
   return r;
+}
+
+/// is_dim0 of a plain basis; sentinel mode is on afterwards.
+template <class I> [[nodiscard]] std::uint32_t calculer_nb_solutions(typename I::List* l) {
+  return narrow_count(calculer_nb_solutions_wide<I>(l));
 }
 
 /// The staircase of a plain basis in decreasing term order (zero when refused); sentinel mode is
