@@ -1,8 +1,9 @@
 /* The library entry points of the Wz system (valid C and C++): what the engine calls to hand
  * polynomials over as plain arrays, ask for a computation and read the results back.  Every entry
  * runs inside a library-call scope: a fatal error of the Wz layer ends the call (an exception of
- * the runtime, qov::rt::LibraryError, for C++ callers) and never the process, and the flags the
- * entry changes are restored. */
+ * the runtime, qov::rt::LibraryError, for C++ callers) and never the process.  The scope gives
+ * back want_squarefreeform and want_mingbasis_only; want_quiet is set and left set, as are the
+ * pipe and printer flags of the start-up. */
 #ifndef QOV_WZ_H
 #define QOV_WZ_H
 
