@@ -67,70 +67,6 @@ private:
   char saved_[4096] = {};
 };
 
-/// Safe-point calls of the current run.
-int g_safe_points = 0;
-void count_safe_point() {
-  ++g_safe_points;
-}
-
-template <class F> class SugarHistoryTest : public ::testing::Test {
-protected:
-  // Read before a test moves to its working directory.
-  void SetUp() override {
-    system_ = ref::read_fixture("systems/katsura-3.txt");
-    const std::uint64_t p = primes_of<F>()[0];
-    const ref::PolyFile want = ref::read_fixture("bases/katsura-3.p" + std::to_string(p) + ".txt");
-    expected_ = ref::canonical(ref::Zp{p}, want.polys, system_.vars);
-    cyclic_ = ref::read_fixture("systems/cyclic-5.txt");
-  }
-  void TearDown() override {
-    want_use_hist = 0;
-    want_save_hist = 0;
-    want_interupt = 0;
-    wz_safe_point = nullptr;
-  }
-
-  struct Run {
-    std::string basis; ///< canonical, first prime
-    std::string progress;
-    std::string log;
-    int safe_points = 0;
-  };
-  /// katsura-3's basis with progress on, counting the safe points.
-  Run run() { return run_on(system_, primes_of<F>()); }
-  /// The basis of a system of four variables over the primes, the same way.
-  Run run_on(const ref::PolyFile& system, const Residues& primes) {
-    SugarSession<F> s(4, 4, primes);
-    Run r;
-    g_safe_points = 0;
-    wz_safe_point = &count_safe_point;
-    {
-      RunText text;
-      typename F::List* G = qov::sugar::gbasis<F>(s.list(system.polys), 0, 0);
-      r.safe_points = g_safe_points;
-      wz_safe_point = nullptr;
-      G = qov::sugar::min_gbasis<F>(G);
-      r.basis = ref::canonical(s.domain().fields()[0], s.bases(G, false)[0], system.vars);
-      qov::fam::kill_all_list<F>(G);
-      r.log = text.log();
-    }
-    r.progress = masked(r.log);
-    return r;
-  }
-  /// The fixture's basis modulo the first prime.
-  [[nodiscard]] const std::string& expected() const { return expected_; }
-  static std::size_t symbols(const std::string& progress) {
-    return static_cast<std::size_t>(std::count(progress.begin(), progress.end(), '+') +
-                                    std::count(progress.begin(), progress.end(), '*'));
-  }
-
-  ref::PolyFile system_;
-  ref::PolyFile cyclic_;
-  std::string expected_;
-};
-using Builds = ::testing::Types<BigDexpVgf, DrldrlGfc>;
-TYPED_TEST_SUITE(SugarHistoryTest, Builds, BuildNames);
-
 std::string file_bytes(const char* name) {
   std::ifstream in(name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -197,6 +133,85 @@ constexpr const char* kNotClosed =
     "does not end with the digest of its records, or they do not match it (it was cut short, "
     "changed, or written by a version that did not close histories so): it is not replayed, "
     "every pair is computed\n";
+
+/// Safe-point calls of the current run.
+int g_safe_points = 0;
+void count_safe_point() {
+  ++g_safe_points;
+}
+
+template <class F> class SugarHistoryTest : public ::testing::Test {
+protected:
+  // Read before a test moves to its working directory.
+  void SetUp() override {
+    system_ = ref::read_fixture("systems/katsura-3.txt");
+    const std::uint64_t p = primes_of<F>()[0];
+    const ref::PolyFile want = ref::read_fixture("bases/katsura-3.p" + std::to_string(p) + ".txt");
+    expected_ = ref::canonical(ref::Zp{p}, want.polys, system_.vars);
+    cyclic_ = ref::read_fixture("systems/cyclic-5.txt");
+  }
+  void TearDown() override {
+    want_use_hist = 0;
+    want_save_hist = 0;
+    want_interupt = 0;
+    wz_safe_point = nullptr;
+  }
+
+  struct Run {
+    std::string basis; ///< canonical, first prime
+    std::string progress;
+    std::string log;
+    int safe_points = 0;
+  };
+  /// katsura-3's basis with progress on, counting the safe points.
+  Run run() { return run_on(system_, primes_of<F>()); }
+  /// The basis of a system of four variables over the primes, the same way.
+  Run run_on(const ref::PolyFile& system, const Residues& primes) {
+    SugarSession<F> s(4, 4, primes);
+    Run r;
+    g_safe_points = 0;
+    wz_safe_point = &count_safe_point;
+    {
+      RunText text;
+      typename F::List* G = qov::sugar::gbasis<F>(s.list(system.polys), 0, 0);
+      r.safe_points = g_safe_points;
+      wz_safe_point = nullptr;
+      G = qov::sugar::min_gbasis<F>(G);
+      r.basis = ref::canonical(s.domain().fields()[0], s.bases(G, false)[0], system.vars);
+      qov::fam::kill_all_list<F>(G);
+      r.log = text.log();
+    }
+    r.progress = masked(r.log);
+    return r;
+  }
+  /// katsura-3's history from a -savehist run, unpacked (wz.Whistory.gz stays).
+  std::string saved_history() {
+    want_save_hist = 1;
+    saved_ = run();
+    want_save_hist = 0;
+    return unpacked("wz.Whistory.gz");
+  }
+  /// A run that left the replay file aside, warning "the history ... why": the fixture's basis,
+  /// every pair reduced (more safe points than pairs).
+  void expect_left_aside(const Run& r, const std::string& dir, const std::string& why) const {
+    EXPECT_NE(r.log.find(left_aside(dir) + why), std::string::npos) << r.log;
+    EXPECT_EQ(r.basis, expected());
+    EXPECT_GT(static_cast<std::size_t>(r.safe_points), symbols(r.progress));
+  }
+  /// The fixture's basis modulo the first prime.
+  [[nodiscard]] const std::string& expected() const { return expected_; }
+  static std::size_t symbols(const std::string& progress) {
+    return static_cast<std::size_t>(std::count(progress.begin(), progress.end(), '+') +
+                                    std::count(progress.begin(), progress.end(), '*'));
+  }
+
+  ref::PolyFile system_;
+  ref::PolyFile cyclic_;
+  std::string expected_;
+  Run saved_; ///< the run of saved_history
+};
+using Builds = ::testing::Types<BigDexpVgf, DrldrlGfc>;
+TYPED_TEST_SUITE(SugarHistoryTest, Builds, BuildNames);
 
 TYPED_TEST(SugarHistoryTest, SavedHistoryReplaysWithoutReductions) {
   WorkingDirectory dir;
@@ -314,10 +329,8 @@ TYPED_TEST(SugarHistoryTest, AHistoryWithoutIdentityIsNotReplayed) {
 
 TYPED_TEST(SugarHistoryTest, MissingOrCorruptReplayFilesComputeEveryPair) {
   WorkingDirectory dir;
-  want_save_hist = 1;
-  const auto plain = this->run();
-  want_save_hist = 0;
-  const std::string saved = unpacked("wz.Whistory.gz");
+  const std::string saved = this->saved_history();
+  const auto& plain = this->saved_;
   want_use_hist = 1;
   {
     SCOPED_TRACE("no wz.Rhistory");
@@ -329,10 +342,7 @@ TYPED_TEST(SugarHistoryTest, MissingOrCorruptReplayFilesComputeEveryPair) {
   {
     SCOPED_TRACE("not gzip data");
     std::ofstream("wz.Rhistory") << "not a history";
-    const auto r = this->run();
-    EXPECT_NE(r.log.find(left_aside(dir.path()) + "is not whole gzip data"), std::string::npos)
-        << r.log;
-    EXPECT_EQ(r.basis, plain.basis);
+    this->expect_left_aside(this->run(), dir.path(), "is not whole gzip data");
   }
   {
     SCOPED_TRACE("a record that is no result");
@@ -351,10 +361,7 @@ TYPED_TEST(SugarHistoryTest, MissingOrCorruptReplayFilesComputeEveryPair) {
 // fixture's. Once, a cut history ended the run with status 3.
 TYPED_TEST(SugarHistoryTest, ACutHistoryIsNotReplayed) {
   WorkingDirectory dir;
-  want_save_hist = 1;
-  (void)this->run();
-  want_save_hist = 0;
-  const std::string plain = unpacked("wz.Whistory.gz");
+  const std::string plain = this->saved_history();
   const std::size_t size = plain.size();
   const std::size_t identity = identity_size(plain);
   ASSERT_LT(identity + 8, size - kClosing - 4);
@@ -378,20 +385,13 @@ TYPED_TEST(SugarHistoryTest, ACutHistoryIsNotReplayed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     replay_file(c.bytes);
-    const auto r = this->run();
-    EXPECT_NE(r.log.find(left_aside(dir.path()) + kNotClosed), std::string::npos) << r.log;
-    EXPECT_EQ(r.basis, this->expected());
-    EXPECT_GT(static_cast<std::size_t>(r.safe_points), this->symbols(r.progress));
+    this->expect_left_aside(this->run(), dir.path(), kNotClosed);
   }
   {
     SCOPED_TRACE("the compressed file cut");
     const std::string packed = file_bytes("wz.Whistory.gz");
     write_bytes("wz.Rhistory", packed.substr(0, packed.size() / 2));
-    const auto r = this->run();
-    EXPECT_NE(r.log.find(left_aside(dir.path()) + "is not whole gzip data"), std::string::npos)
-        << r.log;
-    EXPECT_EQ(r.basis, this->expected());
-    EXPECT_GT(static_cast<std::size_t>(r.safe_points), this->symbols(r.progress));
+    this->expect_left_aside(this->run(), dir.path(), "is not whole gzip data");
   }
 }
 
@@ -400,10 +400,7 @@ TYPED_TEST(SugarHistoryTest, ACutHistoryIsNotReplayed) {
 // some tries: now the digest tells, the history is not replayed, and the basis is the fixture's.
 TYPED_TEST(SugarHistoryTest, AChangedHistoryIsNotReplayed) {
   WorkingDirectory dir;
-  want_save_hist = 1;
-  (void)this->run();
-  want_save_hist = 0;
-  const std::string plain = unpacked("wz.Whistory.gz");
+  const std::string plain = this->saved_history();
   const std::size_t size = plain.size();
   const std::size_t identity = identity_size(plain);
   const std::size_t closing = size - kClosing;
@@ -430,10 +427,7 @@ TYPED_TEST(SugarHistoryTest, AChangedHistoryIsNotReplayed) {
     std::string bytes = plain;
     bytes[c.byte] = static_cast<char>(bytes[c.byte] ^ (1 << c.bit));
     replay_file(bytes);
-    const auto r = this->run();
-    EXPECT_NE(r.log.find(left_aside(dir.path()) + kNotClosed), std::string::npos) << r.log;
-    EXPECT_EQ(r.basis, this->expected());
-    EXPECT_GT(static_cast<std::size_t>(r.safe_points), this->symbols(r.progress));
+    this->expect_left_aside(this->run(), dir.path(), kNotClosed);
   }
 }
 
