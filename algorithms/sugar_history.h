@@ -1,17 +1,29 @@
 // The replay history of a Buchberger run: with -savehist every processed pair's result goes to
 // "wz.Whistory" through gzip (stored as "wz.Whistory.gz"), MSG_WZ_NIL for zero or the polynomial
 // message; with -usehist they are read back from "wz.Rhistory" in processing order (fixed names
-// in the working directory: no outside text reaches a path). The history is outside input: a
-// file that cannot be opened, its end, or a bad message ends the replay; later pairs are computed.
+// in the working directory: no outside text reaches a path).
+//
+// A history is the identity of its run (below), the records, MSG_WZ_QUIT, and a closing record:
+// MSG_WZ_FINISH with the byte count and the digest (64-bit FNV-1a) of everything before it. It is
+// written beside its name and takes the name when it is closed: at the end of the run, or at the
+// process's exit when that comes between two records (a run that a signal ends keeps what it
+// computed); a history left in the middle of a record is removed. The history read is outside
+// input: it is read whole and checked against its closing record before anything is replayed, so
+// a history that was cut or changed, or of another run, is not replayed (a warning says why) and
+// every pair is computed.
 #pragma once
 
 #include "algorithms/sugar_state.h"
 #include "families/family.h"
+#include "runtime/bus.h"
 #include "runtime/log.h"
 #include "runtime/options.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <unistd.h>
@@ -20,25 +32,77 @@
 namespace qov::sugar {
 
 inline constexpr const char* kHistoryWritten = "wz.Whistory";
+/// The file -savehist writes (kHistoryWritten as gzip stores it).
+inline constexpr const char* kHistoryFile = "wz.Whistory.gz";
 inline constexpr const char* kHistoryRead = "wz.Rhistory";
 
-/// Ends the history channels of build F: the reader is closed, the writer gets MSG_WZ_QUIT and
-/// is flushed and closed; both are forgotten.
-template <class F> void close_history() {
-  SugarState<F>& s = sugar_state<F>;
-  if (s.hist_read) {
-    s.hist_read->kill();
-    delete s.hist_read;
-    s.hist_read = nullptr;
+/// 64-bit FNV-1a, byte by byte.
+class Fnv1a {
+public:
+  void byte(std::uint8_t b) {
+    value_ ^= b;
+    value_ *= kPrime;
   }
-  if (s.hist_write) {
-    *s.hist_write << MSG_WZ_QUIT;
-    s.hist_write->flush();
-    s.hist_write->kill();
-    delete s.hist_write;
-    s.hist_write = nullptr;
+  /// The four bytes of w, least significant first.
+  void word(std::uint32_t w) {
+    for (int b = 0; b < 4; ++b)
+      byte(static_cast<std::uint8_t>(w >> (8 * b)));
   }
-}
+  [[nodiscard]] std::uint64_t value() const { return value_; }
+
+private:
+  static constexpr std::uint64_t kPrime = 1099511628211ull;
+  std::uint64_t value_ = 14695981039346656037ull;
+};
+
+/// Bytes of the closing record: MSG_WZ_FINISH and four integer items (the byte count and the
+/// digest of what comes before it, each as its low and high 32 bits).
+inline constexpr std::size_t kClosingBytes = 4 + 4 * 8;
+
+/// The channel of a history being written: the message words go through a digest into gzip,
+/// whose output goes to a new file beside kHistoryFile (the -save file's WBUS, which also
+/// writes a device at that name directly). The new file takes the name at close; until then the
+/// file at the name is the older history, removed when this one starts.
+class HistoryWriter : public BUS {
+public:
+  /// Opens the file and starts gzip; a file that cannot be made is reported (the channel then
+  /// drops what is written); a gzip that cannot start is fatal.
+  HistoryWriter();
+  ~HistoryWriter();
+  HistoryWriter(const HistoryWriter&) = delete;
+  HistoryWriter& operator=(const HistoryWriter&) = delete;
+
+  /// Brackets a record being written: a history closed at the process's exit must not end in
+  /// the middle of one.
+  void begin_record() { in_record_ = true; }
+  void end_record() { in_record_ = false; }
+  [[nodiscard]] bool between_records() const { return !in_record_; }
+
+  /// The normal end: MSG_WZ_QUIT and the closing record, gzip waited for, and the file takes its
+  /// name. A write or a gzip that failed (a full disk) leaves no file and, when report is set,
+  /// is reported ("gzip failed on wz.Whistory.gz !") and recorded as an output failure. Never
+  /// fatal, so that the process's exit may call it.
+  void close(bool report);
+  /// An end in the middle of a record: no file is left (the older one is already gone).
+  void abandon();
+
+private:
+  static ssize_t write_through(void* self, const char* data, std::size_t n);
+  static int close_through(void* self);
+  /// Writes the pending words; false when the pipe refused them.
+  bool drain();
+
+  std::unique_ptr<WBUS> file_;
+  std::FILE* gzip_ = nullptr;
+  Fnv1a digest_;
+  std::uint64_t bytes_ = 0;
+  bool in_record_ = false;
+};
+
+/// The replay file, read whole through gzip and checked against its closing record first: a
+/// reader of it from its first word on, or null with why set to what is wrong (null when the
+/// file cannot be opened, reported by the channel).
+[[nodiscard]] RCBUS* open_whole_history(const char*& why);
 
 /// The working directory, or "." when it cannot be named.
 inline std::string working_directory() {
@@ -48,6 +112,9 @@ inline std::string working_directory() {
   dir.resize(std::strlen(dir.c_str()));
   return dir;
 }
+
+/// Warns that the replay file is not replayed, and why ("the history ... why: ...").
+void warn_not_replayed(const char* why);
 
 // A history opens with the identity of its run: MSG_WZ_INIT, then integer items (the ring, the
 // options that choose and reduce the pairs, a digest of the monic inputs in the loop's order).
@@ -71,13 +138,13 @@ public:
     for (const typename F::Node* t = terms; t; t = t->next, ++count) {
       if constexpr (std::is_same_v<typename F::Coef, qov::fam::VgfCoef>)
         for (std::uint32_t k = 0; k < size_of_vectors; ++k)
-          mix(t->coef.v[k]);
+          digest_.word(t->coef.v[k]);
       else
-        mix(t->coef);
+        digest_.word(t->coef);
       for (std::uint32_t i = 0; i < n; ++i)
-        mix(qov::fam::ExpOf<F>::get(t->exp(), i));
+        digest_.word(qov::fam::ExpOf<F>::get(t->exp(), i));
     }
-    mix(count);
+    digest_.word(count);
   }
 
   /// The record after its lead word.
@@ -117,16 +184,6 @@ public:
   }
 
 private:
-  static constexpr std::uint64_t kOffset = 14695981039346656037ull;
-  static constexpr std::uint64_t kPrime = 1099511628211ull;
-
-  void mix(std::uint32_t w) {
-    for (int b = 0; b < 4; ++b) {
-      digest_ ^= (w >> (8 * b)) & 0xffu;
-      digest_ *= kPrime;
-    }
-  }
-
   [[nodiscard]] std::vector<std::vector<std::uint32_t>> parts() const {
     std::vector<std::uint32_t> ring{LoopExp<F>::nvars(), LoopExp<F>::first_block()};
     if constexpr (std::is_same_v<typename F::Coef, qov::fam::VgfCoef>) {
@@ -140,12 +197,13 @@ private:
         static_cast<std::uint32_t>(want_sugar_strag), static_cast<std::uint32_t>(want_qhomogene),
         static_cast<std::uint32_t>(want_dGroebner), static_cast<std::uint32_t>(want_dGroebner_min),
         static_cast<std::uint32_t>(want_cste)};
-    const std::vector<std::uint32_t> inputs{static_cast<std::uint32_t>(digest_),
-                                            static_cast<std::uint32_t>(digest_ >> 32)};
+    const std::uint64_t digest = digest_.value();
+    const std::vector<std::uint32_t> inputs{static_cast<std::uint32_t>(digest),
+                                            static_cast<std::uint32_t>(digest >> 32)};
     return {ring, options, inputs};
   }
 
-  std::uint64_t digest_ = kOffset;
+  Fnv1a digest_;
 };
 
 /// Reads the identity at the start of an open replay: null when the history is this run's,
@@ -170,31 +228,73 @@ template <class F> [[nodiscard]] const char* foreign_history(BUS& bus, const Run
   }
 }
 
-/// Opens the channels the options ask for, at the start of a run whose identity is id. A reader
-/// whose file cannot be opened (reported by the channel) is an empty history, and so is one of
-/// another run (said so); a writer starts with the identity.
+/// Ends the history channels of build F: the reader is closed, the writer closed whole (it then
+/// takes its name); both are forgotten.
+template <class F> void close_history() {
+  SugarState<F>& s = sugar_state<F>;
+  if (s.hist_read) {
+    s.hist_read->kill();
+    delete s.hist_read;
+    s.hist_read = nullptr;
+  }
+  if (HistoryWriter* w = s.hist_write) {
+    s.hist_write = nullptr;
+    w->close(true);
+    delete w;
+  }
+}
+
+/// At the process's exit, a history still being written (a run that a signal or a fatal error
+/// ends) is closed whole when it is between two records, else removed.
+template <class F> void close_history_at_exit() {
+  if (HistoryWriter* w = sugar_state<F>.hist_write) {
+    sugar_state<F>.hist_write = nullptr;
+    if (w->between_records())
+      w->close(false);
+    else
+      w->abandon();
+    delete w;
+  }
+}
+
+/// Opens the channels the options ask for, at the start of a run whose identity is id. The
+/// replay file is read whole and checked first, so that it is read before the new history
+/// replaces the older one (the same file, perhaps); one that cannot be opened, is not whole or
+/// is of another run is not replayed (said so). A writer starts with the identity. A writer
+/// left by a run that did not end (an error thrown through it) is removed.
 template <class F> void open_history(const RunIdentity<F>& id) {
   SugarState<F>& s = sugar_state<F>;
+  if (HistoryWriter* w = s.hist_write) {
+    s.hist_write = nullptr;
+    w->abandon();
+    delete w;
+  }
   close_history<F>();
   if (want_use_hist) {
-    s.hist_read = new RCBUS(kHistoryRead);
     s.hist_read_EOF = 1;
-    if (!s.hist_read->valid) {
-      Warning("-usehist replays the file %s of the working directory %s, which cannot be "
-              "opened: every pair is computed\n",
-              kHistoryRead, working_directory().c_str());
-    } else if (const char* why = foreign_history<F>(*s.hist_read, id); why == nullptr) {
+    const char* why = nullptr;
+    s.hist_read = open_whole_history(why);
+    if (!s.hist_read) {
+      if (why == nullptr)
+        Warning("-usehist replays the file %s of the working directory %s, which cannot be "
+                "opened: every pair is computed\n",
+                kHistoryRead, working_directory().c_str());
+      else
+        warn_not_replayed(why);
+    } else if (why = foreign_history<F>(*s.hist_read, id); why == nullptr) {
       s.hist_read_EOF = 0;
     } else if (*why != '\0') {
-      Warning("-usehist: the history %s of the working directory %s %s: it is not replayed, "
-              "every pair is computed\n",
-              kHistoryRead, working_directory().c_str(), why);
+      warn_not_replayed(why);
     }
   }
   if (want_save_hist) {
-    s.hist_write = new WCBUS(kHistoryWritten);
+    static const bool at_exit = std::atexit(&close_history_at_exit<F>) == 0;
+    (void)at_exit;
+    s.hist_write = new HistoryWriter();
+    s.hist_write->begin_record();
     *s.hist_write << MSG_WZ_INIT;
     id.write(*s.hist_write);
+    s.hist_write->end_record();
   }
 }
 
@@ -235,13 +335,15 @@ template <class F> [[nodiscard]] Replay replay(Poly<F>& r) {
 /// Records a pair's result (the terms of the monic reduced polynomial, null for zero), unless
 /// the run is being interrupted.
 template <class F> void record(const typename F::Node* r) {
-  WCBUS* w = sugar_state<F>.hist_write;
+  HistoryWriter* w = sugar_state<F>.hist_write;
   if (!w || interrupted())
     return;
+  w->begin_record();
   if (!r)
     *w << MSG_WZ_NIL;
   else
     qov::fam::write_poly<F, true>(*w, r, 0);
+  w->end_record();
 }
 
 } // namespace qov::sugar

@@ -23,19 +23,21 @@ extern float aux_cpu;
 
 namespace qov::sugar {
 
+class HistoryWriter;
+
 /// Everything one build of the package keeps; a reset is one assignment.
 template <class F> struct SugarState {
-  const char* info_string = nullptr; ///< label of the step in progress; null outside a run
-  int want_show_info = 0;            ///< one-shot request of a progress line (status report)
-  char symbol_nil_syz = '*';         ///< printed for a pair that reduces to zero
-  RCBUS* hist_read = nullptr;        ///< replay history being read ("wz.Rhistory"), or null
-  WCBUS* hist_write = nullptr;       ///< replay history being written ("wz.Whistory.gz"), or null
-  int hist_read_EOF = 0;             ///< the replay met its end (or never opened)
-  int dim_of_basis = -1;             ///< -2 during a run, -1 open staircase, 0 unit ideal, count
-  std::uint64_t solutions = 0;       ///< the count itself when dim_of_basis holds INT32_MAX
-  bool stopped = false;              ///< the last run ended at an interrupt: its basis is partial
-  int maxi_bignum = 0;               ///< cleared at each run; nothing reads it
-  bool initialised = false;          ///< init_SUGAR ran
+  const char* info_string = nullptr;   ///< label of the step in progress; null outside a run
+  int want_show_info = 0;              ///< one-shot request of a progress line (status report)
+  char symbol_nil_syz = '*';           ///< printed for a pair that reduces to zero
+  RCBUS* hist_read = nullptr;          ///< replay history being read ("wz.Rhistory"), or null
+  HistoryWriter* hist_write = nullptr; ///< replay history being written ("wz.Whistory.gz"), or null
+  int hist_read_EOF = 0;               ///< the replay met its end (or never opened)
+  int dim_of_basis = -1;               ///< -2 during a run, -1 open staircase, 0 unit ideal, count
+  std::uint64_t solutions = 0;         ///< the count itself when dim_of_basis holds INT32_MAX
+  bool stopped = false;                ///< the last run ended at an interrupt: its basis is partial
+  int maxi_bignum = 0;                 ///< cleared at each run; nothing reads it
+  bool initialised = false;            ///< init_SUGAR ran
 };
 template <class F> inline constinit SugarState<F> sugar_state{};
 

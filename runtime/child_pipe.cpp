@@ -200,11 +200,19 @@ FILE* gzip_read_descriptor(int fd) {
 }
 
 FILE* gzip_write_stream(const char* path) {
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  return fd < 0 ? nullptr : gzip_write_descriptor(fd);
+}
+
+FILE* gzip_write_descriptor(int fd) {
+  if (fd < 0) {
+    errno = EBADF;
+    return nullptr;
+  }
   char arg0[] = "gzip";
   char compress[] = "-c";
   char* args[] = {arg0, compress, nullptr};
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  return fd < 0 ? nullptr : start_child(args, fd, false);
+  return start_child(args, fd, false);
 }
 
 FILE* program_input_stream(char* const args[]) {

@@ -70,6 +70,8 @@ namespace qov::rt {
 /// Creates or truncates path (mode 0666 less the umask) and starts `gzip -c` writing into it.
 /// Answers a stream of the bytes to compress whose fclose waits for gzip, or null with errno set.
 [[nodiscard]] FILE* gzip_write_stream(const char* path);
+/// The same into a descriptor open for writing (owned from here on, closed on failure too).
+[[nodiscard]] FILE* gzip_write_descriptor(int fd);
 /// Starts the program args[0] (searched in PATH when it holds no '/') from the null-terminated
 /// argument vector args, no shell involved, its standard output and error those of this process.
 /// Answers a stream whose bytes become its standard input (written with SIGPIPE held back, so a

@@ -1,7 +1,9 @@
 // The replay history and the interrupt of the SUGAR loop in both builds: a -savehist run replayed
 // with -usehist (same basis, same progress, no reductions), the compressed file read back by the
-// system's gzip, a missing and a corrupt replay file, an interrupt flag set by a signal handler
-// and the safe-point hook at the checks.
+// system's gzip and its closing record checked by separate code, a missing, a corrupt, a cut and a
+// changed replay file (each left aside: every pair computed, the fixture's basis), the history of
+// an interrupted run replayed as far as it goes, an interrupt flag set by a signal handler and the
+// safe-point hook at the checks.
 #include "tests/algorithms/sugar_test_util.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +67,73 @@ private:
   char saved_[4096] = {};
 };
 
+std::string file_bytes(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const char* name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+/// The bytes of a gzip file, read back by the system's gzip.
+std::string unpacked(const char* name) {
+  const std::string cmd = std::string("gzip -d -c ") + name + " > unpacked";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  return file_bytes("unpacked");
+}
+
+/// Bytes compressed by the system's gzip into wz.Rhistory.
+void replay_file(const std::string& bytes) {
+  write_bytes("packed", bytes);
+  EXPECT_EQ(std::system("gzip -c packed > wz.Rhistory"), 0);
+}
+
+/// A 32-bit word as the channel writes it (big-endian), and an integer item.
+std::string wire_word(std::uint32_t w) {
+  return {static_cast<char>(w >> 24), static_cast<char>(w >> 16), static_cast<char>(w >> 8),
+          static_cast<char>(w)};
+}
+std::string int_item(std::uint32_t v) {
+  return wire_word(16) + wire_word(v);
+}
+
+/// The history bytes closed as a whole one: MSG_WZ_FINISH (63), then the byte count and the
+/// 64-bit FNV-1a digest of the bytes, each as its low and high 32 bits (computed here, apart
+/// from the writer).
+std::string closed(const std::string& body) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const char c : body) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  const std::uint64_t n = body.size();
+  return body + wire_word(63) + int_item(static_cast<std::uint32_t>(n)) +
+         int_item(static_cast<std::uint32_t>(n >> 32)) + int_item(static_cast<std::uint32_t>(h)) +
+         int_item(static_cast<std::uint32_t>(h >> 32));
+}
+constexpr std::size_t kClosing = 36;
+
+/// Bytes of the identity record at the start of a history: MSG_WZ_INIT, the format item, then
+/// three parts, each its count item and that many items.
+std::size_t identity_size(const std::string& plain) {
+  std::size_t at = 4 + 8;
+  for (int part = 0; part < 3; ++part) {
+    const auto* count = reinterpret_cast<const unsigned char*>(plain.data() + at + 4);
+    at += 8 + 8 * ((std::size_t{count[2]} << 8) | count[3]);
+  }
+  return at;
+}
+
+/// The start of a warning that the replay file is left aside.
+std::string left_aside(const std::string& dir) {
+  return "#C Warning: -usehist: the history wz.Rhistory of the working directory " + dir + " ";
+}
+constexpr const char* kNotClosed =
+    "does not end with the digest of its records, or they do not match it (it was cut short, "
+    "changed, or written by a version that did not close histories so): it is not replayed, "
+    "every pair is computed\n";
+
 /// Safe-point calls of the current run.
 int g_safe_points = 0;
 void count_safe_point() {
@@ -115,6 +184,20 @@ protected:
     r.progress = masked(r.log);
     return r;
   }
+  /// katsura-3's history from a -savehist run, unpacked (wz.Whistory.gz stays).
+  std::string saved_history() {
+    want_save_hist = 1;
+    saved_ = run();
+    want_save_hist = 0;
+    return unpacked("wz.Whistory.gz");
+  }
+  /// A run that left the replay file aside, warning "the history ... why": the fixture's basis,
+  /// every pair reduced (more safe points than pairs).
+  void expect_left_aside(const Run& r, const std::string& dir, const std::string& why) const {
+    EXPECT_NE(r.log.find(left_aside(dir) + why), std::string::npos) << r.log;
+    EXPECT_EQ(r.basis, expected());
+    EXPECT_GT(static_cast<std::size_t>(r.safe_points), symbols(r.progress));
+  }
   /// The fixture's basis modulo the first prime.
   [[nodiscard]] const std::string& expected() const { return expected_; }
   static std::size_t symbols(const std::string& progress) {
@@ -125,14 +208,10 @@ protected:
   ref::PolyFile system_;
   ref::PolyFile cyclic_;
   std::string expected_;
+  Run saved_; ///< the run of saved_history
 };
 using Builds = ::testing::Types<BigDexpVgf, DrldrlGfc>;
 TYPED_TEST_SUITE(SugarHistoryTest, Builds, BuildNames);
-
-std::string file_bytes(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TYPED_TEST(SugarHistoryTest, SavedHistoryReplaysWithoutReductions) {
   WorkingDirectory dir;
@@ -140,11 +219,13 @@ TYPED_TEST(SugarHistoryTest, SavedHistoryReplaysWithoutReductions) {
   const auto saved = this->run();
   want_save_hist = 0;
   EXPECT_EQ(saved.basis, this->expected());
-  // The system's gzip reads the file back: the records end with MSG_WZ_QUIT.
-  ASSERT_EQ(std::system("gzip -d -c wz.Whistory.gz > plain"), 0);
-  const std::string plain = file_bytes("plain");
-  ASSERT_GE(plain.size(), 8u);
-  EXPECT_EQ(plain.substr(plain.size() - 4), std::string("\0\0\0\3", 4));
+  // The system's gzip reads the file back: the records end with MSG_WZ_QUIT, and the closing
+  // record with the digest of everything before it.
+  const std::string plain = unpacked("wz.Whistory.gz");
+  ASSERT_GE(plain.size(), kClosing + 8);
+  const std::string body = plain.substr(0, plain.size() - kClosing);
+  EXPECT_EQ(body.substr(body.size() - 4), std::string("\0\0\0\3", 4));
+  EXPECT_EQ(closed(body), plain);
   // They follow the identity of the run: MSG_WZ_INIT, then integer items.
   EXPECT_EQ(plain.substr(0, 8), std::string("\0\0\0\2\0\0\0\x10", 8));
   ASSERT_EQ(std::rename("wz.Whistory.gz", "wz.Rhistory"), 0);
@@ -233,12 +314,8 @@ TYPED_TEST(SugarHistoryTest, AHistoryOfAnotherRunIsNotReplayed) {
 // it is not replayed either.
 TYPED_TEST(SugarHistoryTest, AHistoryWithoutIdentityIsNotReplayed) {
   WorkingDirectory dir;
-  {
-    WCBUS w("old");
-    w << MSG_WZ_NIL << MSG_WZ_NIL << MSG_WZ_NIL << MSG_WZ_QUIT;
-    w.kill();
-  }
-  ASSERT_EQ(std::rename("old.gz", "wz.Rhistory"), 0);
+  const std::string nil = wire_word(8);
+  replay_file(closed(nil + nil + nil + wire_word(3)));
   want_use_hist = 1;
   const auto r = this->run();
   EXPECT_NE(r.log.find("wz.Rhistory of the working directory " + dir.path() +
@@ -252,7 +329,8 @@ TYPED_TEST(SugarHistoryTest, AHistoryWithoutIdentityIsNotReplayed) {
 
 TYPED_TEST(SugarHistoryTest, MissingOrCorruptReplayFilesComputeEveryPair) {
   WorkingDirectory dir;
-  const auto plain = this->run();
+  const std::string saved = this->saved_history();
+  const auto& plain = this->saved_;
   want_use_hist = 1;
   {
     SCOPED_TRACE("no wz.Rhistory");
@@ -264,21 +342,92 @@ TYPED_TEST(SugarHistoryTest, MissingOrCorruptReplayFilesComputeEveryPair) {
   {
     SCOPED_TRACE("not gzip data");
     std::ofstream("wz.Rhistory") << "not a history";
-    const auto r = this->run();
-    EXPECT_EQ(r.basis, plain.basis);
+    this->expect_left_aside(this->run(), dir.path(), "is not whole gzip data");
   }
   {
     SCOPED_TRACE("a record that is no result");
-    {
-      WCBUS w("bad");
-      w << static_cast<Messages>(99) << MSG_WZ_NIL;
-      w.kill();
-    }
-    ASSERT_EQ(std::rename("bad.gz", "wz.Rhistory"), 0);
+    // The run's own identity, then a message that is no record, in a whole history.
+    replay_file(closed(saved.substr(0, identity_size(saved)) + wire_word(99) + wire_word(8) +
+                       wire_word(3)));
     const auto r = this->run();
     EXPECT_NE(r.log.find("#C Warning: Unknown message: 99\n"), std::string::npos) << r.log;
     // The replay ends there: the record after it is not read, every pair is computed.
     EXPECT_EQ(r.basis, plain.basis);
+  }
+}
+
+// A history cut short anywhere (at a record's end included), or with bytes after its end, reads
+// as no whole history: it is not replayed, every pair is computed, and the basis is the
+// fixture's. Once, a cut history ended the run with status 3.
+TYPED_TEST(SugarHistoryTest, ACutHistoryIsNotReplayed) {
+  WorkingDirectory dir;
+  const std::string plain = this->saved_history();
+  const std::size_t size = plain.size();
+  const std::size_t identity = identity_size(plain);
+  ASSERT_LT(identity + 8, size - kClosing - 4);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"empty", ""},
+      {"inside the identity", plain.substr(0, 6)},
+      {"after the identity", plain.substr(0, identity)},
+      {"inside the first record", plain.substr(0, identity + 6)},
+      {"halfway", plain.substr(0, size / 2)},
+      {"after the last record", plain.substr(0, size - kClosing - 4)},
+      {"after MSG_WZ_QUIT", plain.substr(0, size - kClosing)},
+      {"inside the closing record", plain.substr(0, size - 20)},
+      {"one byte short", plain.substr(0, size - 1)},
+      {"a word after the end", plain + wire_word(3)},
+  };
+  want_use_hist = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    replay_file(c.bytes);
+    this->expect_left_aside(this->run(), dir.path(), kNotClosed);
+  }
+  {
+    SCOPED_TRACE("the compressed file cut");
+    const std::string packed = file_bytes("wz.Whistory.gz");
+    write_bytes("wz.Rhistory", packed.substr(0, packed.size() / 2));
+    this->expect_left_aside(this->run(), dir.path(), "is not whole gzip data");
+  }
+}
+
+// One bit changed anywhere after the identity (in a record, in MSG_WZ_QUIT, in the closing
+// record's count or digest), the history compressed again, gave another basis with status 0 in
+// some tries: now the digest tells, the history is not replayed, and the basis is the fixture's.
+TYPED_TEST(SugarHistoryTest, AChangedHistoryIsNotReplayed) {
+  WorkingDirectory dir;
+  const std::string plain = this->saved_history();
+  const std::size_t size = plain.size();
+  const std::size_t identity = identity_size(plain);
+  const std::size_t closing = size - kClosing;
+  struct Case {
+    const char* what;
+    std::size_t byte;
+    int bit;
+  };
+  const Case cases[] = {
+      {"in the identity", 9, 0},
+      {"the first record's word", identity + 3, 1},
+      {"a record halfway", identity + (closing - identity) / 2, 7},
+      {"the last record", closing - 6, 0},
+      {"MSG_WZ_QUIT", closing - 1, 2},
+      {"MSG_WZ_FINISH", closing + 3, 0},
+      {"the byte count", closing + 11, 3},
+      {"the digest's low word", closing + 26, 5},
+      {"the digest's last byte", size - 1, 7},
+  };
+  want_use_hist = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LT(c.byte, size);
+    std::string bytes = plain;
+    bytes[c.byte] = static_cast<char>(bytes[c.byte] ^ (1 << c.bit));
+    replay_file(bytes);
+    this->expect_left_aside(this->run(), dir.path(), kNotClosed);
   }
 }
 
@@ -323,6 +472,48 @@ TYPED_TEST(SugarHistoryTest, InterruptFromASignalHandlerStopsTheRun) {
   EXPECT_GE(calls, g_interrupt_after);
   EXPECT_LT(calls, g_interrupt_after + 20);
   EXPECT_EQ(qov::sugar::sugar_state<F>.info_string, nullptr);
+}
+
+// A run that an interrupt stops closes its history whole, with the pairs it finished: replayed,
+// those pairs are taken from it and the others computed, to the fixture's basis.
+TYPED_TEST(SugarHistoryTest, TheHistoryOfAnInterruptedRunReplaysItsPairs) {
+  using F = TypeParam;
+  WorkingDirectory dir;
+  const auto plain = this->run();
+  struct sigaction action = {};
+  struct sigaction saved = {};
+  action.sa_handler = &raise_interrupt;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &saved), 0);
+  want_save_hist = 1;
+  {
+    SugarSession<F> s(4, 4, primes_of<F>());
+    g_safe_points = 0;
+    g_interrupt_after = plain.safe_points / 2;
+    wz_safe_point = &interrupting_safe_point;
+    RunText text;
+    typename F::List* G = qov::sugar::gbasis<F>(s.list(this->system_.polys), 0, 0);
+    wz_safe_point = nullptr;
+    G = qov::sugar::min_gbasis<F>(G);
+    qov::fam::kill_all_list<F>(G);
+    EXPECT_NE(text.log().find("Interupt"), std::string::npos) << text.log();
+  }
+  want_save_hist = 0;
+  want_interupt = 0;
+  ASSERT_EQ(sigaction(SIGUSR1, &saved, nullptr), 0);
+  const std::string history = unpacked("wz.Whistory.gz");
+  const std::string body = history.substr(0, history.size() - kClosing);
+  EXPECT_EQ(closed(body), history);
+  // Some records, not all of them.
+  EXPECT_GT(body.size(), identity_size(history) + 4);
+  ASSERT_EQ(std::rename("wz.Whistory.gz", "wz.Rhistory"), 0);
+  want_use_hist = 1;
+  const auto replayed = this->run();
+  EXPECT_EQ(replayed.log.find("-usehist"), std::string::npos) << replayed.log;
+  EXPECT_EQ(replayed.basis, this->expected());
+  EXPECT_EQ(replayed.progress, plain.progress);
+  EXPECT_LT(replayed.safe_points, plain.safe_points);
+  EXPECT_GT(static_cast<std::size_t>(replayed.safe_points), this->symbols(replayed.progress));
 }
 
 } // namespace

@@ -365,6 +365,82 @@ TEST_P(ServeurFault, UsehistNamesTheMissingFile) {
   std::remove(input.c_str());
 }
 
+// A -savehist run that a signal ended left a cut gzip history at wz.Whistory.gz, and -usehist of
+// it ended with status 3; a history with a bit changed could replay into another basis. Now
+// SIGTERM closes the history with the pairs the run finished, and its replay gives the basis
+// with status 0 (taking those pairs from it); SIGKILL leaves no history at the name (the older
+// one is gone) but its unfinished file beside it, which, like a changed history, is left aside
+// with a warning while every pair is computed.
+TEST_P(ServeurFault, ASignalledOrChangedHistoryNeverEndsTheRunNorChangesTheBasis) {
+  const Build& b = GetParam();
+  const std::string dir = qov::test::per_test_temp("serveur_history_", b.label);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directory(dir);
+  const std::string input = fault("server-katsura-8.txt");
+  const std::string history = dir + "/wz.Whistory.gz";
+  const std::string replayed = dir + "/wz.Rhistory";
+  const auto basis = [](const std::string& out) {
+    const std::size_t at = out.find("\n[");
+    return at == std::string::npos ? std::string()
+                                   : out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+  };
+  const ProgramResult plain = run_in(dir, b.program, {"-quiet", "-read", input});
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  const std::string expected = basis(plain.out);
+  ASSERT_FALSE(expected.empty());
+  const auto usehist = [&](bool left_aside) {
+    const ProgramResult r = run_in(dir, b.program, {"-quiet", "-usehist", "-read", input});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("-usehist") != std::string::npos, left_aside) << r.out;
+    EXPECT_EQ(basis(r.out), expected);
+  };
+  const auto savehist = [&](int signal) {
+    Program p("/bin/sh", {"-c", "cd \"$1\" && shift && exec \"$@\"", "sh", dir, b.program, "-pipe2",
+                          "-savehist", "-read", input});
+    EXPECT_TRUE(p.wait_for("[4]"));
+    p.signal(signal);
+    return p.finish();
+  };
+  const auto shell = [&](const std::string& command) {
+    return std::system(("cd '" + dir + "' && " + command).c_str());
+  };
+  {
+    SCOPED_TRACE("SIGTERM");
+    const ProgramResult r = savehist(SIGTERM);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+    EXPECT_EQ(shell("gzip -t wz.Whistory.gz"), 0);
+    EXPECT_TRUE(names_beginning(dir, "wz.Whistory.gz.partial-").empty());
+    std::filesystem::copy_file(history, replayed);
+    usehist(false);
+  }
+  {
+    SCOPED_TRACE("one bit changed");
+    // The records begin after the identity (a few dozen bytes); the closing record is the last 36.
+    ASSERT_EQ(shell("gzip -dc wz.Rhistory > plain"), 0);
+    const std::string bytes = file_bytes(dir + "/plain").value_or("");
+    ASSERT_GT(bytes.size(), 1000u);
+    for (const std::size_t at : {bytes.size() / 3, bytes.size() - 40, bytes.size() - 3}) {
+      std::string changed = bytes;
+      changed[at] = static_cast<char>(changed[at] ^ 0x10);
+      qov::test::write_file(dir + "/changed", changed);
+      ASSERT_EQ(shell("gzip -c changed > wz.Rhistory"), 0);
+      usehist(true);
+    }
+  }
+  {
+    SCOPED_TRACE("SIGKILL");
+    const ProgramResult r = savehist(SIGKILL);
+    EXPECT_EQ(r.signal, SIGKILL);
+    EXPECT_FALSE(std::filesystem::exists(history));
+    const std::vector<std::string> partial = names_beginning(dir, "wz.Whistory.gz.partial-");
+    ASSERT_EQ(partial.size(), 1u);
+    std::filesystem::rename(dir + "/" + partial[0], replayed);
+    usehist(true);
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // Two header reads of text sources (OPEN_FILE_STRING twice) register new names in the places of
 // the first ones: the first names stay held, so the address sanitizer's leak check finds nothing.
 TEST_P(ServeurFault, SecondHeaderReadLeaksNothing) {
