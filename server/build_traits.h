@@ -49,8 +49,6 @@ struct IntServer {
   static constexpr bool kPrimeField = false;
   /// The second line of the version text.
   static constexpr const char* kComputingWith = " Computing with BigDexp and VGF coefficients\n";
-  /// The largest prime -prime takes (stored; nothing reads it).
-  static constexpr long kLargestPrime = UINT32_MAX;
   /// A header's single modulus is below this (all bits set marks a list of primes), and its
   /// message says so in these words.
   static constexpr std::uint64_t kModulusBound = UINT32_MAX;

@@ -150,7 +150,8 @@ TEST_P(ServeurInputCheck, AProductOfParenthesisedSumsIsRefused) {
 }
 
 // Option values that were read as a prefix (-prime 32003x ran modulo 32003, -vect 2x with two
-// primes) or as 0 (-offset abc, -block abc, -dGrob abc): a bad option now, before any work.
+// primes) or as 0 (-offset abc, -block abc, -dGrob abc): a bad option now, before any work. The
+// integer build's -prime is read by nothing: it takes any word, as it did.
 TEST_P(ServeurInputCheck, OptionValuesAreWholeNumbers) {
   const Build& b = GetParam();
   const std::string input = fault("server-duplicate-variable.txt");
@@ -158,16 +159,18 @@ TEST_P(ServeurInputCheck, OptionValuesAreWholeNumbers) {
     std::vector<std::string> words;
     std::string why;
   };
-  const std::vector<Case> cases = {
-      {{"-prime", "32003x"},
-       std::string("-prime 32003x: the prime 32003x is not a whole number "
-                   "from 2 to ") +
-           (b.prime_field ? "65534" : "4294967295")},
+  const std::string signed_range = " from -2147483648 to 2147483647 (a negative one: no ";
+  std::vector<Case> cases = {
       {{"-vect", "2x"}, "-vect 2x: the number of primes 2x is not a whole number from 1 to 20000"},
       {{"-offset", "abc"}, "-offset abc: the offset abc is not a whole number from 0 to 19999"},
-      {{"-block", "abc"}, "-block abc: the block length abc is not a whole number from 0 on"},
-      {{"-dGrob", "abc"}, "-dGrob abc: the degree abc is not a whole number from 0 on"},
+      {{"-block", "abc"},
+       "-block abc: the block length abc is not a whole number" + signed_range + "block)"},
+      {{"-dGrob", "abc"},
+       "-dGrob abc: the degree abc is not a whole number" + signed_range + "bound)"},
   };
+  if (b.prime_field)
+    cases.push_back({{"-prime", "32003x"},
+                     "-prime 32003x: the prime 32003x is not a whole number from 2 to 65534"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     std::vector<std::string> args = c.words;
@@ -176,6 +179,27 @@ TEST_P(ServeurInputCheck, OptionValuesAreWholeNumbers) {
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, "#error (fatal): Bad option " + c.words[0] + " !\n" + c.why +
                          "\nTry `serveur -help' for more information.\n");
+  }
+}
+
+// The flags' own defaults (-dGrob, -dGrob_min, -dlim and -block -1) were taken before the
+// whole-number reader, and so were any words of the options that nothing reads (-verb,
+// -pseudo, -out-approx): they run as the command line without them does.
+TEST_P(ServeurInputCheck, TheFlagsDefaultsAndUnreadValuesRunAsWithoutThem) {
+  const Build& b = GetParam();
+  const std::string input = fault("server-stale-save-old.txt");
+  const ProgramResult plain = run_program(b.program, {"-read", input});
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  const std::vector<std::vector<std::string>> cases = {
+      {"-dGrob", "-1", "-dGrob_min", "-1", "-dlim", "-1", "-block", "-1"},
+      {"-verb", "-3", "-pseudo", "x", "-out-approx", "-2", "-out-approx-modp", "a", "-1"},
+  };
+  for (std::vector<std::string> args : cases) {
+    SCOPED_TRACE(args[0]);
+    args.insert(args.end(), {"-read", input});
+    const ProgramResult r = run_program(b.program, args);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(without_clock(r.out), without_clock(plain.out));
   }
 }
 
