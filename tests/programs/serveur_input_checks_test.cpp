@@ -203,6 +203,32 @@ TEST_P(ServeurInputCheck, TheFlagsDefaultsAndUnreadValuesRunAsWithoutThem) {
   }
 }
 
+// WZPRIME was read by atoi: "7x" ran the prime-field sample modulo 7. It is the field of that
+// run, so a value that is not a whole number is fatal there; the integer build reads it and does
+// not use it, so it only warns.
+TEST_P(ServeurInputCheck, WzprimeIsAWholeNumber) {
+  const Build& b = GetParam();
+  const std::vector<std::string> args = {"-quiet", "-block", "3", "3"};
+  const ProgramResult plain = run_program(b.program, args);
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  const ProgramResult bad = run_program(b.program, args, {"WZPRIME=7x"});
+  if (b.prime_field) {
+    EXPECT_EQ(bad.status, 3);
+    EXPECT_EQ(bad.out, "#error (fatal): WZPRIME=7x: the prime of the sample run must be a whole "
+                       "number from 2 to 65534\n");
+    const ProgramResult seven = run_program(b.program, args, {"WZPRIME=7"});
+    EXPECT_EQ(seven.status, 0) << seven.out;
+    EXPECT_NE(seven.out.find("c^3+6"), std::string::npos) << seven.out;
+  } else {
+    EXPECT_EQ(bad.status, 0) << bad.out;
+    EXPECT_EQ(without_clock(bad.out),
+              "#C Warning: WZPRIME=7x is not a whole number (this build does not use it)\n" +
+                  without_clock(plain.out));
+    const ProgramResult seven = run_program(b.program, args, {"WZPRIME=7"});
+    EXPECT_EQ(without_clock(seven.out), without_clock(plain.out));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, ServeurInputCheck, testing::ValuesIn(qov::test::kFaultBuilds),
                          [](const testing::TestParamInfo<Build>& info) {
                            return std::string(info.param.label);
