@@ -188,9 +188,10 @@ struct ModpServer {
   }
   static void set_sucre(unsigned n, unsigned b) { set_SUCRE__DMP__DRLDRL__GFC(n, b, 0); }
   static constexpr unsigned kStartBlock = 4;
-  /// Without -block the domain takes WZBLOCK.
+  /// Without -block (or with a negative one, as the header reader takes it) the domain takes
+  /// WZBLOCK.
   [[nodiscard]] static unsigned run_block() {
-    return want_block != -1 ? static_cast<unsigned>(want_block) : 0;
+    return want_block >= 0 ? static_cast<unsigned>(want_block) : 0;
   }
   /// The prime of WZPRIME, else the default one. WZPRIME is the field of the sample run: a value
   /// that is not a whole number below the bound is fatal, as a modulus that is not a prime is.

@@ -203,6 +203,27 @@ TEST_P(ServeurInputCheck, TheFlagsDefaultsAndUnreadValuesRunAsWithoutThem) {
   }
 }
 
+// A -block longer than the variables was taken, its first block holding variables that are not
+// there; it is refused in both builds, for a text input and for the sample run.
+TEST_P(ServeurInputCheck, ABlockLongerThanTheVariablesIsRefused) {
+  const Build& b = GetParam();
+  ScratchDir dir(b.label);
+  const std::string input = dir.path() + "/two.txt";
+  qov::test::write_file(input, "#vars [x,y]\n#list\n[x^2-1, y^2-1]\n");
+  const ProgramResult text = run_program(b.program, {"-quiet", "-block", "3", "-read", input});
+  EXPECT_EQ(text.status, 3);
+  EXPECT_EQ(text.out, "#error (fatal): -block 3 is longer than the 2 variables of the input\n");
+  const ProgramResult sample = run_program(b.program, {"-quiet", "-block", "4", "3"});
+  EXPECT_EQ(sample.status, 3);
+  EXPECT_EQ(sample.out,
+            "#error (fatal): -block 4 is longer than the 3 variables of the sample system\n");
+  // As long as the variables, or none: the run goes on.
+  const ProgramResult whole = run_program(b.program, {"-quiet", "-block", "2", "-read", input});
+  EXPECT_EQ(whole.status, 0) << whole.out;
+  EXPECT_EQ(basis_line(whole.out),
+            b.prime_field ? "[x^2+65520,y^2+65520]" : "[x^2+4294967290,y^2+4294967290]");
+}
+
 // WZPRIME was read by atoi: "7x" ran the prime-field sample modulo 7. It is the field of that
 // run, so a value that is not a whole number is fatal there; the integer build reads it and does
 // not use it, so it only warns.
