@@ -132,7 +132,8 @@ template <class B> typename B::Family::List* replay_read_channel(bool from_chann
 
 } // namespace
 
-template <class B> typename Parser<B>::Item Parser<B>::read_item(String_or_File& source) {
+template <class B>
+typename Parser<B>::Item Parser<B>::read_item(String_or_File& source, unsigned list_line) {
   Poly r = nullptr;
   Poly t = nullptr;
   int previous = 0;
@@ -177,6 +178,12 @@ template <class B> typename Parser<B>::Item Parser<B>::read_item(String_or_File&
     case ',':
     case ']':
     case kEndOfInput:
+      // A list that the input ends before its ']' was cut short: its items so far are another
+      // system than the one written.
+      if (token == kEndOfInput && list_line != 0)
+        Fatal("End of input at line %u inside the list opened line %u, before its ']': the "
+              "input is cut short\n",
+              source.line, list_line);
       if (!t)
         return {nullptr, token != ','};
       if (token == ']')
@@ -207,10 +214,13 @@ template <class B> typename Parser<B>::List Parser<B>::parse_list(String_or_File
   unsigned index = 0;
   unsigned exponent = 0;
   typename B::Coef coef{};
+  unsigned opened = 0; // the line of the list's '['
   for (;;) {
     const int token = Lexer<B>::get_token(source, index, exponent, coef, 0, 0, g_primes<B>);
-    if (token == '[')
+    if (token == '[') {
+      opened = source.line;
       break;
+    }
     if (token == kReadToken)
       return replay_read_channel<B>(is_channel_source<B>(source));
     if (token == kEndOfInput)
@@ -219,7 +229,7 @@ template <class B> typename Parser<B>::List Parser<B>::parse_list(String_or_File
   List l = nullptr;
   int count = 0;
   for (;;) {
-    const Item item = read_item(source);
+    const Item item = read_item(source, opened);
     ++count;
     if (want_pipe2 != 0 && count % 128 == 0)
       Stderr("<%d>", count);

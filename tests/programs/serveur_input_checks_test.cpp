@@ -250,6 +250,49 @@ TEST_P(ServeurInputCheck, WzprimeIsAWholeNumber) {
   }
 }
 
+// An input cut short inside its list was read to its end as the list so far: [x^2-1, y^2-] as
+// [x^2-1, y^2-1], a cut after a sign as a system whose basis is [1], both with status 0. A cut
+// between items was no better. Each ends now naming where the input ended and where the list
+// opened, plain and through gzip.
+TEST_P(ServeurInputCheck, AnInputCutShortIsRefusedNamingItsLines) {
+  const Build& b = GetParam();
+  ScratchDir dir(b.label);
+  const std::string between = dir.path() + "/between.txt";
+  qov::test::write_file(between, "#vars [x,y]\n#list\n[x^2-1,\n y^2-1,\n");
+  const std::string message = "#error (fatal): End of input at line ";
+  struct Case {
+    std::string file;
+    std::string log;
+  };
+  const std::vector<Case> cases = {
+      {fault("server-truncated-input.txt"),
+       message + "4 inside the list opened line 4, before its ']': the input is cut short\n"},
+      {fault("server-truncated-to-unit.txt"),
+       message + "4 inside the list opened line 4, before its ']': the input is cut short\n"},
+      {between,
+       message + "5 inside the list opened line 3, before its ']': the input is cut short\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ProgramResult plain = run_program(b.program, {"-quiet", "-read", c.file});
+    EXPECT_EQ(plain.status, 3);
+    EXPECT_EQ(plain.out, c.log);
+    const std::string packed = dir.path() + "/cut.txt";
+    std::filesystem::copy_file(c.file, packed, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(run_program("/bin/gzip", {"-f", packed}).status, 0);
+    const ProgramResult gz = run_program(b.program, {"-quiet", "-read", packed + ".gz"});
+    EXPECT_EQ(gz.status, 3);
+    EXPECT_EQ(gz.out, c.log);
+  }
+  // The same system whole reads as before.
+  const std::string whole = dir.path() + "/whole.txt";
+  qov::test::write_file(whole, "#vars [x,y]\n#list\n[x^2-1,\n y^2-1\n]\n");
+  const ProgramResult r = run_program(b.program, {"-quiet", "-read", whole});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(basis_line(r.out),
+            b.prime_field ? "[x^2+65520,y^2+65520]" : "[x^2+4294967290,y^2+4294967290]");
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, ServeurInputCheck, testing::ValuesIn(qov::test::kFaultBuilds),
                          [](const testing::TestParamInfo<Build>& info) {
                            return std::string(info.param.label);

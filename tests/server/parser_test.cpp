@@ -148,7 +148,6 @@ TYPED_TEST(ServerParser, ParseTableAgainstTheReferenceReader) {
        "[x - x, y, 0, 0*z + 0, 2/6*x - 1/3*x, z]",
        {"z", "y"},
        ""},
-      {"the end of input ends the list", "[x, y", {"y", "x"}, ""},
       {"a number before a name is a factor", "[2x + 3*x, 2 3 x]", {"6*x", "5*x"}, ""},
       {"^ and ** give the same power", "[x^3 - x**3 + y**2]", {"y^2"}, ""},
       {"repeated factors add their exponents", "[y*x*y^2]", {"x*y^3"}, ""},
@@ -438,6 +437,19 @@ TYPED_TEST(ServerParserDeathTest, RefusedItemsEndTheRunWithTheirMessage) {
   };
   for (const auto& [list, log] : refused)
     cases.push_back({"parentheses in " + list, kXyz, list, log});
+  // The end of input before the list's ']': the input was cut short, at an item or between two.
+  const auto cut = [](const char* end, const char* opened) {
+    return std::string("#error (fatal): End of input at line ") + end +
+           " inside the list opened line " + opened + ", before its ']': the input is cut short\n";
+  };
+  const std::vector<std::pair<std::string, std::string>> cuts = {
+      {"[x, y", cut("1", "1")},    {"[x^2 - 1, y^2 -", cut("1", "1")},
+      {"[x*y*z -", cut("1", "1")}, {"[x,", cut("1", "1")},
+      {"[", cut("1", "1")},        {"\n[x,\n y\n", cut("4", "2")},
+      {"[(x - 1", cut("1", "1")},
+  };
+  for (const auto& [list, log] : cuts)
+    cases.push_back({"a list cut short: " + list, kXyz, list, log});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ChildRun run = run_in_child([&] {
