@@ -27,7 +27,9 @@ template <class B> struct Parser {
   /// is fatal, naming both lines (the input was cut short). A name must be declared, and a
   /// variable of the family's domain. Parentheses are left out of the reading; where that would
   /// change the polynomial (a group of several terms multiplied, raised to a power or after
-  /// '-') the item is fatal, naming the line.
+  /// '-') and where they do not pair within the item, the item is fatal, naming the line; so is
+  /// a sign that would be read as another term: one right after '*', and '+' or '-' right after
+  /// '-' ("+-" reads as meant).
   static Item read_item(String_or_File& source, unsigned list_line = 0);
   /// The list from the next '[' up to its ']'; the empty list when the input ends before a '['.
   /// The end of input after the '[' and before its ']' is fatal (read_item).

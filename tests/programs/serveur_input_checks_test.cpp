@@ -1,8 +1,10 @@
 // Inputs that both server programs once took for something else and answered with status 0
 // (tests/data/faults/): a replay history of another system, a modulus that letters run into, a
-// variable declared twice, a product of parenthesised sums, and option values read as a prefix
-// or as 0. Each now ends with a message that names what was written or its line, or (the
-// history) is left aside with a warning while the basis is computed whole.
+// variable declared twice, a product of parenthesised sums, an input cut short, signs read as
+// another polynomial, option values read as a prefix or as 0, a -block longer than the
+// variables and WZPRIME read as a prefix. Each now ends with a message that names what was
+// written or its line, or (the history) is left aside with a warning while the basis is
+// computed whole. The options' own defaults and the values that nothing reads run as before.
 #include "tests/programs/serveur_faults.h"
 #include "tests/programs/serveur_output.h"
 #include "tests/support/program_driver.h"
@@ -291,6 +293,52 @@ TEST_P(ServeurInputCheck, AnInputCutShortIsRefusedNamingItsLines) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(basis_line(r.out),
             b.prime_field ? "[x^2+65520,y^2+65520]" : "[x^2+4294967290,y^2+4294967290]");
+}
+
+// Signs read as another polynomial: x*-y as x - y and x-+y as x + y - 1, one solution where the
+// system has two, with status 0. Refused now naming the line; "+-" reads as meant, and the
+// system written with it has its two solutions. Unpaired parentheses are refused too.
+TEST_P(ServeurInputCheck, SignsThatReadAsAnotherPolynomialAreRefused) {
+  const Build& b = GetParam();
+  const ProgramResult r =
+      run_program(b.program, {"-quiet", "-read", fault("server-sign-pairs.txt")});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.out.find("#error (fatal): A sign right after '*' starts a new term (x*-y reads as x "
+                       "- y): write the sign in front of the term, line 5\n"),
+            std::string::npos)
+      << r.out;
+  ScratchDir dir(b.label);
+  const std::string head = "#vars [x,y]\n#coeffring modulo 32003\n#list\n";
+  struct Case {
+    const char* list;
+    const char* log; ///< nullptr: read, two solutions
+  };
+  const Case cases[] = {
+      {"[x-+y, x*y - 1]", "#error (fatal): The signs -+ in a row leave a term -1 behind (x-+y "
+                          "reads as x + y - 1): write one sign, line 4\n"},
+      {"[x*y - 1,\n x - -y]", "#error (fatal): The signs - - in a row leave a term -1 behind "
+                              "(x-+y reads as x + y - 1): write one sign, line 5\n"},
+      {"[(x - y, x*y - 1]", "#error (fatal): Unbalanced parentheses: a '(' is not closed before "
+                            "the end of its item, line 4\n"},
+      {"[x - y), x*y - 1]",
+       "#error (fatal): Unbalanced parentheses: a ')' closes no '(', line 4\n"},
+      {"[-x*y + 1, x +- y]", nullptr},
+      {"[x*y +- 1, x - y]", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    const std::string file = dir.path() + "/signs.txt";
+    qov::test::write_file(file, head + c.list + "\n");
+    const ProgramResult run = run_program(b.program, {"-quiet", "-read", file});
+    if (c.log == nullptr) {
+      EXPECT_EQ(run.status, 0) << run.out;
+      // x*y = 1 and x = y: the two points (1, 1) and (-1, -1).
+      EXPECT_NE(run.out.find("#C Dimension 0   Degree 2\n"), std::string::npos) << run.out;
+    } else {
+      EXPECT_EQ(run.status, 3);
+      EXPECT_NE(run.out.find(c.log), std::string::npos) << run.out;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ServeurInputCheck, testing::ValuesIn(qov::test::kFaultBuilds),

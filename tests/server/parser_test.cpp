@@ -152,9 +152,18 @@ TYPED_TEST(ServerParser, ParseTableAgainstTheReferenceReader) {
       {"^ and ** give the same power", "[x^3 - x**3 + y**2]", {"y^2"}, ""},
       {"repeated factors add their exponents", "[y*x*y^2]", {"x*y^3"}, ""},
       {"terms in any order, like terms merged", "[z + 1 + y + x + z - 1]", {"x+y+2*z"}, ""},
-      {"- - is two signs", "[x - -y]", {"x-1-y"}, ""},
       {"-- starts a comment", "[x --y\n + z]", {"x+z"}, ""},
-      {"+- negates, -+ leaves -1 behind", "[x +- y, x -+ y]", {"x-1+y", "x-y"}, ""},
+      // A '+' before a sign reads as meant: "+-" is '-', "++" is '+'.
+      {"+- and ++ read as one sign", "[x +- y, x ++ y, x + -\n y]", {"x-y", "x+y", "x-y"}, ""},
+      {"a sign at the start of an item", "[-x, +y, - 2*z + 1]", {"-2*z+1", "y", "-x"}, ""},
+      {"'*' between factors, with blanks",
+       "[x * y, 2 * x * 3, x*y *z]",
+       {"x*y*z", "6*x", "x*y"},
+       ""},
+      {"a sign after a number, an exponent or a name",
+       "[2-x, x^2-y, x**2+y, x-1]",
+       {"x-1", "x^2+y", "x^2-y", "2-x"},
+       ""},
       {"an exponent after ')' is dropped", "[(x)^2 + 1]", {"x+1"}, warning + "1\n"},
       {"blanks do not count as lines", "[x +\n\n  \t  (y)^2]", {"x+y"}, warning + "3\n"},
       {"big numbers reduce modulo each prime",
@@ -174,7 +183,10 @@ TYPED_TEST(ServerParser, ParseTableAgainstTheReferenceReader) {
        ""},
       {"nested groups around sums", "[((x - 1)) + (y + (z + 1))]", {"x+y+z"}, ""},
       {"empty groups", "[x() + ()y]", {"x+y"}, ""},
-      {"a group left open at the end of an item", "[(x + 1, y)]", {"y", "x+1"}, ""},
+      {"an exponent after a number is dropped",
+       "[2^3*x + 2**3]",
+       {"2*x+2"},
+       warning + "1\n" + warning + "1\n"},
   };
   const std::vector<std::string> vars = {"x", "y", "z"};
   for (const Case& c : cases) {
@@ -437,6 +449,43 @@ TYPED_TEST(ServerParserDeathTest, RefusedItemsEndTheRunWithTheirMessage) {
   };
   for (const auto& [list, log] : refused)
     cases.push_back({"parentheses in " + list, kXyz, list, log});
+  // Parentheses that do not pair within their item.
+  const std::string unbalanced = "#error (fatal): Unbalanced parentheses: a ";
+  const std::string unclosed = unbalanced + "'(' is not closed before the end of its item, line ";
+  const std::string unopened = unbalanced + "')' closes no '(', line ";
+  const std::vector<std::pair<std::string, std::string>> unpaired = {
+      {"[x)]", unopened + "1\n"},         {"[x + 1), y]", unopened + "1\n"},
+      {"[(x]", unclosed + "1\n"},         {"[((x)]", unclosed + "1\n"},
+      {"[(x + 1, y)]", unclosed + "1\n"}, {"[x,\n (y\n]", unclosed + "3\n"},
+  };
+  for (const auto& [list, log] : unpaired)
+    cases.push_back({"unpaired parentheses in " + list, kXyz, list, log});
+  // Signs that would read as another polynomial: one right after '*' starts a new term, and one
+  // right after '-' leaves a term -1 behind.
+  const std::string star = "#error (fatal): A sign right after '*' starts a new term (x*-y reads "
+                           "as x - y): write the sign in front of the term, line ";
+  const auto pair = [](const char* signs, const char* line) {
+    return std::string("#error (fatal): The signs ") + signs +
+           " in a row leave a term -1 behind (x-+y reads as x + y - 1): write one sign, line " +
+           line + "\n";
+  };
+  const std::vector<std::pair<std::string, std::string>> signs = {
+      {"[x*-y + 1]", star + "1\n"},
+      {"[2*-3*x]", star + "1\n"},
+      {"[x*+y]", star + "1\n"},
+      {"[x * - y]", star + "1\n"},
+      {"[x*y*-1]", star + "1\n"},
+      {"[x + y*+ -z]", star + "1\n"},
+      {"[x,\n y*\n-z]", star + "3\n"},
+      {"[x-+y]", pair("-+", "1")},
+      {"[x - + y]", pair("-+", "1")},
+      {"[x - -y]", pair("- -", "1")},
+      {"[- -x]", pair("- -", "1")},
+      {"[x -\n- y]", pair("- -", "2")},
+      {"[x, y -\n\n + z]", pair("-+", "3")},
+  };
+  for (const auto& [list, log] : signs)
+    cases.push_back({"signs in " + list, kXyz, list, log});
   // The end of input before the list's ']': the input was cut short, at an item or between two.
   const auto cut = [](const char* end, const char* opened) {
     return std::string("#error (fatal): End of input at line ") + end +
