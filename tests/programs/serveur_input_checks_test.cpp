@@ -39,6 +39,11 @@ std::string basis_line(const std::string& out) {
   return "";
 }
 
+/// The basis of [x^2 - 1, y^2 - 1] as the build prints it (-1 as p - 1, p its first prime).
+std::string two_squares(bool prime_field) {
+  return prime_field ? "[x^2+65520,y^2+65520]" : "[x^2+4294967290,y^2+4294967290]";
+}
+
 /// The output with its timings masked and the pools' dated growth notices left out.
 std::string without_clock(const std::string& out) {
   std::string kept;
@@ -222,8 +227,7 @@ TEST_P(ServeurInputCheck, ABlockLongerThanTheVariablesIsRefused) {
   // As long as the variables, or none: the run goes on.
   const ProgramResult whole = run_program(b.program, {"-quiet", "-block", "2", "-read", input});
   EXPECT_EQ(whole.status, 0) << whole.out;
-  EXPECT_EQ(basis_line(whole.out),
-            b.prime_field ? "[x^2+65520,y^2+65520]" : "[x^2+4294967290,y^2+4294967290]");
+  EXPECT_EQ(basis_line(whole.out), two_squares(b.prime_field));
 }
 
 // WZPRIME was read by atoi: "7x" ran the prime-field sample modulo 7. It is the field of that
@@ -291,8 +295,7 @@ TEST_P(ServeurInputCheck, AnInputCutShortIsRefusedNamingItsLines) {
   qov::test::write_file(whole, "#vars [x,y]\n#list\n[x^2-1,\n y^2-1\n]\n");
   const ProgramResult r = run_program(b.program, {"-quiet", "-read", whole});
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(basis_line(r.out),
-            b.prime_field ? "[x^2+65520,y^2+65520]" : "[x^2+4294967290,y^2+4294967290]");
+  EXPECT_EQ(basis_line(r.out), two_squares(b.prime_field));
 }
 
 // Signs read as another polynomial: x*-y as x - y and x-+y as x + y - 1, one solution where the

@@ -417,6 +417,12 @@ TYPED_TEST(ServerParserDeathTest, RefusedItemsEndTheRunWithTheirMessage) {
       {"a 60001-digit number", kXyz, "[" + std::string(60001, '7') + "*x]",
        "#error (fatal): Limit for ASCII size of digits is 60000\n"},
   };
+  // Tables of lists under kXyz and their messages, each case named by label and its list.
+  const auto add = [&cases](const std::string& label,
+                            const std::vector<std::pair<std::string, std::string>>& table) {
+    for (const auto& [list, log] : table)
+      cases.push_back({label + list, kXyz, list, log});
+  };
   // Parenthesised groups that would read as another polynomial with their parentheses left
   // out: what joins the group to its term, and the line where the reader finds it.
   const std::string parens = "#error (fatal): Parentheses are not expanded: write the ";
@@ -447,8 +453,7 @@ TYPED_TEST(ServerParserDeathTest, RefusedItemsEndTheRunWithTheirMessage) {
       {"[y - (-2)*x]", negation + "1\n"},
       {"[x,\n y,\n (x + 1)\n * (y + 1)]", product + "4\n"},
   };
-  for (const auto& [list, log] : refused)
-    cases.push_back({"parentheses in " + list, kXyz, list, log});
+  add("parentheses in ", refused);
   // Parentheses that do not pair within their item.
   const std::string unbalanced = "#error (fatal): Unbalanced parentheses: a ";
   const std::string unclosed = unbalanced + "'(' is not closed before the end of its item, line ";
@@ -458,8 +463,7 @@ TYPED_TEST(ServerParserDeathTest, RefusedItemsEndTheRunWithTheirMessage) {
       {"[(x]", unclosed + "1\n"},         {"[((x)]", unclosed + "1\n"},
       {"[(x + 1, y)]", unclosed + "1\n"}, {"[x,\n (y\n]", unclosed + "3\n"},
   };
-  for (const auto& [list, log] : unpaired)
-    cases.push_back({"unpaired parentheses in " + list, kXyz, list, log});
+  add("unpaired parentheses in ", unpaired);
   // Signs that would read as another polynomial: one right after '*' starts a new term, and one
   // right after '-' leaves a term -1 behind.
   const std::string star = "#error (fatal): A sign right after '*' starts a new term (x*-y reads "
@@ -484,8 +488,7 @@ TYPED_TEST(ServerParserDeathTest, RefusedItemsEndTheRunWithTheirMessage) {
       {"[x -\n- y]", pair("- -", "2")},
       {"[x, y -\n\n + z]", pair("-+", "3")},
   };
-  for (const auto& [list, log] : signs)
-    cases.push_back({"signs in " + list, kXyz, list, log});
+  add("signs in ", signs);
   // The end of input before the list's ']': the input was cut short, at an item or between two.
   const auto cut = [](const char* end, const char* opened) {
     return std::string("#error (fatal): End of input at line ") + end +
@@ -497,8 +500,7 @@ TYPED_TEST(ServerParserDeathTest, RefusedItemsEndTheRunWithTheirMessage) {
       {"[", cut("1", "1")},        {"\n[x,\n y\n", cut("4", "2")},
       {"[(x - 1", cut("1", "1")},
   };
-  for (const auto& [list, log] : cuts)
-    cases.push_back({"a list cut short: " + list, kXyz, list, log});
+  add("a list cut short: ", cuts);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ChildRun run = run_in_child([&] {
