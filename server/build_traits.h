@@ -25,6 +25,7 @@
 #include "runtime/log.h"
 #include "runtime/options.h"
 #include "runtime/printer.h"
+#include "server/whole_number.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -49,8 +50,6 @@ struct IntServer {
   static constexpr bool kPrimeField = false;
   /// The second line of the version text.
   static constexpr const char* kComputingWith = " Computing with BigDexp and VGF coefficients\n";
-  /// The largest prime -prime takes (stored; nothing reads it).
-  static constexpr long kLargestPrime = UINT32_MAX;
   /// A header's single modulus is below this (all bits set marks a list of primes), and its
   /// message says so in these words.
   static constexpr std::uint64_t kModulusBound = UINT32_MAX;
@@ -82,8 +81,13 @@ struct IntServer {
   static constexpr unsigned kStartBlock = 0;
   /// The first block of a run's own shape.
   [[nodiscard]] static unsigned run_block() { return 0; }
-  /// The coefficients of the sample systems.
-  static void sample_coefficients() { set_vect_module_VGF(nullptr); }
+  /// The coefficients of the sample systems: the default working primes. WZPRIME is read and
+  /// not used; a value that is not a whole number only draws a warning.
+  static void sample_coefficients() {
+    if (const char* prime = std::getenv("WZPRIME"); prime && !whole_number(prime, 0, UINT64_MAX))
+      Warning("WZPRIME=%s is not a whole number (this build does not use it)\n", prime);
+    set_vect_module_VGF(nullptr);
+  }
   /// The solution count of the last basis.
   [[nodiscard]] static int& dim_of_basis() { return Wz_int_dim_of_basis; }
   /// What a domain change changes: the variable count and the working primes.
@@ -184,14 +188,24 @@ struct ModpServer {
   }
   static void set_sucre(unsigned n, unsigned b) { set_SUCRE__DMP__DRLDRL__GFC(n, b, 0); }
   static constexpr unsigned kStartBlock = 4;
-  /// Without -block the domain takes WZBLOCK.
+  /// Without -block (or with a negative one, as the header reader takes it) the domain takes
+  /// WZBLOCK.
   [[nodiscard]] static unsigned run_block() {
-    return want_block != -1 ? static_cast<unsigned>(want_block) : 0;
+    return want_block >= 0 ? static_cast<unsigned>(want_block) : 0;
   }
-  /// The prime of WZPRIME, else the default one.
+  /// The prime of WZPRIME, else the default one. WZPRIME is the field of the sample run: a value
+  /// that is not a whole number below the bound is fatal, as a modulus that is not a prime is.
   static void sample_coefficients() {
     const char* prime = std::getenv("WZPRIME");
-    set_module_GFC(prime ? std::atoi(prime) : DEFAULT_MODULE_GFC);
+    if (!prime) {
+      set_module_GFC(DEFAULT_MODULE_GFC);
+      return;
+    }
+    const auto p = whole_number(prime, 2, kLargestPrime);
+    if (!p)
+      Fatal("WZPRIME=%s: the prime of the sample run must be a whole number from 2 to %ld\n", prime,
+            kLargestPrime);
+    set_module_GFC(static_cast<std::int64_t>(*p));
   }
   [[nodiscard]] static int& dim_of_basis() { return Wz_dim_of_basis; }
   /// The variable count, the first block and the prime.

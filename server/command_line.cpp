@@ -130,25 +130,47 @@ template <class B> void help(void (*text)(FILE*), bool version) {
 constexpr long kAnyCount = INT_MAX;
 
 /// Argument k of the option w[0] (which takes `arguments` words), a whole decimal number from
-/// low to high; any other word is a bad option that shows the option's words and says what the
-/// value must be ("from low on" when high is kAnyCount or LONG_MAX: no bound worth naming).
+/// low to high, with a sign when low is negative; any other word is a bad option that shows the
+/// option's words and says what the value must be ("from low on" when low is not negative and
+/// high is kAnyCount or LONG_MAX: no bound worth naming), then note.
 long number_argument(char** w, int arguments, int k, long low, long high, const char* what,
-                     const char* kind = "whole number") {
-  if (const auto v =
-          whole_number(w[k], static_cast<std::uint64_t>(low), static_cast<std::uint64_t>(high)))
+                     const char* kind = "whole number", const char* note = "") {
+  if (low < 0) {
+    if (const auto v = signed_whole_number(w[k], low, high))
+      return static_cast<long>(*v);
+  } else if (const auto v = whole_number(w[k], static_cast<std::uint64_t>(low),
+                                         static_cast<std::uint64_t>(high))) {
     return static_cast<long>(*v);
+  }
   std::string why = w[0];
   for (int i = 1; i <= arguments; ++i)
     why += std::string(" ") + w[i];
   why += std::string(": the ") + what + " " + w[k] + " is not a " + kind + " from " +
          std::to_string(low) +
-         (high == kAnyCount || high == LONG_MAX ? " on" : " to " + std::to_string(high));
+         (low >= 0 && (high == kAnyCount || high == LONG_MAX) ? " on"
+                                                              : " to " + std::to_string(high)) +
+         note;
   bad_option(w[0], why);
 }
 
 /// Argument k of an option of `arguments` words as an int flag's value from low on.
 int count_argument(char** w, int arguments, int k, const char* what, long low = 0) {
   return static_cast<int>(number_argument(w, arguments, k, low, kAnyCount, what));
+}
+
+/// Argument k as the value of an int flag whose negative values mean what note says (the
+/// flag's default among them).
+int signed_argument(char** w, int arguments, int k, const char* what, const char* note) {
+  return static_cast<int>(
+      number_argument(w, arguments, k, INT_MIN, INT_MAX, what, "whole number", note));
+}
+constexpr const char* kNoBound = " (a negative one: no bound)";
+
+/// Argument k of an option whose value nothing reads: any word, taken as atoi takes it (a prefix
+/// of digits, 0 for none), as these options always took it. glibc's atoi is this strtol, whose
+/// value out of range is defined where atoi's is not.
+int unread_argument(char** w, int k) {
+  return static_cast<int>(std::strtol(w[k], nullptr, 10));
 }
 
 // The options in their comparison order (141 names).
@@ -203,11 +225,13 @@ constexpr Option kOptions[] = {
     {"-no-sugar", 0, [](char**) { want_sugar_strag = 0; }},
     {"-prime", 1,
      [](char** w) {
-       const long p = number_argument(w, 1, 1, 2, B::kLargestPrime, "prime");
+       // The prime field's prime is checked; the integer build keeps the value and reads it
+       // nowhere, so it takes any word, as "%u" does.
        if constexpr (B::kPrimeField)
-         DEFAULT_MODULE_GFC = static_cast<int>(p);
+         DEFAULT_MODULE_GFC =
+             static_cast<int>(number_argument(w, 1, 1, 2, B::kLargestPrime, "prime"));
        else
-         own<B>().stored_prime = static_cast<unsigned>(p);
+         own<B>().stored_prime = static_cast<unsigned>(std::strtoul(w[1], nullptr, 10));
      }},
     {"-NTL", 0,
      [](char**) {
@@ -220,8 +244,8 @@ constexpr Option kOptions[] = {
     {"-out-approx-modp", 2,
      [](char** w) {
        want_rational_output = 1;
-       want_approx_rat = count_argument(w, 2, 1, "value");
-       want_approx_rat_modp = count_argument(w, 2, 2, "value");
+       want_approx_rat = unread_argument(w, 1);
+       want_approx_rat_modp = unread_argument(w, 2);
      }},
     {"-out-float", 1,
      [](char** w) {
@@ -232,7 +256,7 @@ constexpr Option kOptions[] = {
      [](char** w) {
        want_rational_output = 1;
        want_float_output = count_argument(w, 2, 1, "number of digits");
-       want_approx_rat_modp = count_argument(w, 2, 2, "value");
+       want_approx_rat_modp = unread_argument(w, 2);
      }},
     {"-fake", 0,
      [](char**) {
@@ -243,7 +267,7 @@ constexpr Option kOptions[] = {
     {"-out-approx", 1,
      [](char** w) {
        want_rational_output = 1;
-       want_approx_rat = count_argument(w, 1, 1, "value");
+       want_approx_rat = unread_argument(w, 1);
      }},
     {"-mingbasis", 0, [](char**) { want_mingbasis_only = 1; }},
     {"-kat", 0, [](char**) { own<B>().want_kat_sample = 1; }},
@@ -253,9 +277,9 @@ constexpr Option kOptions[] = {
        own<B>().bin_save_file = new WBUS(w[1]);
      }},
     {"-fortran", 0, [](char**) { want_fortran = 1; }},
-    {"-dGrob", 1, [](char** w) { want_dGroebner = count_argument(w, 1, 1, "degree"); }},
+    {"-dGrob", 1, [](char** w) { want_dGroebner = signed_argument(w, 1, 1, "degree", kNoBound); }},
     {"-raw", 0, [](char**) { want_raw_output = 1; }},
-    {"-dlim", 1, [](char** w) { want_dGroebner = count_argument(w, 1, 1, "degree"); }},
+    {"-dlim", 1, [](char** w) { want_dGroebner = signed_argument(w, 1, 1, "degree", kNoBound); }},
     {"-binary", 0,
      [](char**) {
        want_raw_output = 1;
@@ -268,11 +292,12 @@ constexpr Option kOptions[] = {
        own<B>().want_random_dim = count_argument(w, 2, 2, "count");
      }},
     {"-rr", 0, [](char**) { want_rr = 1; }},
-    {"-dGrob_min", 1, [](char** w) { want_dGroebner_min = count_argument(w, 1, 1, "degree"); }},
+    {"-dGrob_min", 1,
+     [](char** w) { want_dGroebner_min = signed_argument(w, 1, 1, "degree", kNoBound); }},
     {"-unrr", 0, [](char**) { want_unrr = 1; }},
     {"-header", 1, [](char** w) { header<B>(w[1]); }},
     {"-multZ", 0, [](char**) { want_multZ = 1; }},
-    {"-verb", 1, [](char** w) { want_verbose_level = count_argument(w, 1, 1, "level"); }},
+    {"-verb", 1, [](char** w) { want_verbose_level = unread_argument(w, 1); }},
     {"-nbody", 0, [](char**) { want_nbody = 1; }},
     {"-vect", 1,
      [](char** w) {
@@ -462,7 +487,10 @@ constexpr Option kOptions[] = {
        test_memory<B>(pages, wanted);
      }},
     {"-eval-one", 1, [](char** w) { own<B>().tmp_eval_var_one = w[1]; }},
-    {"-block", 1, [](char** w) { want_block = count_argument(w, 1, 1, "block length"); }},
+    {"-block", 1,
+     [](char** w) {
+       want_block = signed_argument(w, 1, 1, "block length", " (a negative one: no block)");
+     }},
     {"-assist", 0,
      [](char**) {
        want_assist = 1;
@@ -473,7 +501,7 @@ constexpr Option kOptions[] = {
        own<B>().want_read_file = 1;
        own<B>().file_name = w[1];
      }},
-    {"-pseudo", 1, [](char** w) { want_pseudo_prime = count_argument(w, 1, 1, "prime"); }},
+    {"-pseudo", 1, [](char** w) { want_pseudo_prime = unread_argument(w, 1); }},
     {"-stats", 0, [](char**) { own<B>().want_statistics = 1; }},
     {"-offset", 1,
      [](char** w) {

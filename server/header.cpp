@@ -32,6 +32,11 @@ template <class B> void refuse_second_name(unsigned block, unsigned place, unsig
 
 } // namespace
 
+void refuse_long_block(unsigned n, const char* what) {
+  if (want_block >= 0 && static_cast<unsigned>(want_block) > n)
+    Fatal("-block %d is longer than the %u variables of %s\n", want_block, n, what);
+}
+
 template <class B>
 void HeaderReader<B>::install_modulus(unsigned index, unsigned count, const unsigned long* primes) {
   if constexpr (B::kPrimeField) {
@@ -115,6 +120,11 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
     state_of<B>.parser.want_eval_var_one = Registry<B>::assoc_map(name, 0, 0);
 
   const auto action = static_cast<unsigned>(token);
+  // With -block the prime-field set-up takes the first group's names, the integer build's
+  // restriction the first want_block variables: both count0.
+  refuse_long_block(count0, B::kPrimeField && r.current_id_vars[1] > 0
+                                ? "the input's first group (the set-up with -block takes no other)"
+                                : "the input");
   if constexpr (B::kPrimeField) {
     if (want_block < 0)
       return {action, count0 + r.current_id_vars[1], count0, 0};

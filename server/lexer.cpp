@@ -76,7 +76,8 @@ std::string read_digits(String_or_File& source) {
 /// An unsigned decimal as "%u" reads it: white space skipped (newlines counted), an optional
 /// sign, digits. A value above cap, or a negative non-zero one, saturates at cap. Nothing when
 /// no digit follows; a sign without digits is left unread too, so that "x^ + y" keeps its '+'
-/// (the one place that pushes back two characters).
+/// (one of the two places that push back two characters; the other is a single '*' after a
+/// name, given back to the polynomial reader).
 std::optional<std::uint64_t> read_unsigned(String_or_File& source, std::uint64_t cap) {
   int c = next_char(source);
   for (; is_space(c); c = next_char(source))
@@ -361,10 +362,14 @@ int Lexer<B>::next_token(String_or_File& source, unsigned& index, unsigned& expo
           exponent = read_exponent(source, 1);
         } else if (d == '*') {
           const int e = next_char(source);
-          if (e == '*')
+          if (e == '*') {
             exponent = read_exponent(source, 1);
-          else
+          } else {
             put_back(source, e);
+            // The polynomial reader sees this '*' too: a sign after it is refused there.
+            if (groups)
+              put_back(source, '*');
+          }
         } else {
           put_back(source, d);
         }

@@ -30,9 +30,9 @@ template <class B> struct Lexer {
   /// assoc_map for names; primes (kMaxModulusPrimes entries) receives a "#modulo <...>" list.
   static int get_token(String_or_File& source, unsigned& index, unsigned& exponent, Coef& coef,
                        Boolean define, unsigned block, unsigned long* primes);
-  /// get_token for the polynomial reader (define = 0, block 0): '(' and ')', and a single '*'
-  /// that no name took, come back as tokens, so that the reader can tell the groups whose
-  /// parentheses cannot be left out.
+  /// get_token for the polynomial reader (define = 0, block 0): '(' and ')', and every single
+  /// '*' (after a name too), come back as tokens, so that the reader can tell the groups whose
+  /// parentheses cannot be left out and the signs that follow a '*'.
   static int get_item_token(String_or_File& source, unsigned& index, unsigned& exponent, Coef& coef,
                             unsigned long* primes);
   /// c = -1: the text recorded so far ("" when none). Otherwise appends c; the first character

@@ -58,12 +58,20 @@ enum class Join { none, product, power, negation };
         line);
 }
 
+[[noreturn]] void refuse_unbalanced(bool opening, unsigned line) {
+  if (opening)
+    Fatal("Unbalanced parentheses: a '(' is not closed before the end of its item, line %u\n",
+          line);
+  Fatal("Unbalanced parentheses: a ')' closes no '(', line %u\n", line);
+}
+
 /// The parenthesised groups of one item. The reader leaves parentheses out, and a sign always
 /// ends a term and starts another; that reads what was written unless a group holding such a
 /// sign is joined to its neighbours: a factor, '*' or a group before its '(' or after its ')',
 /// a '-' before its '(', an exponent after its ')'. Such an item is refused, since it would be
 /// read as another polynomial. A group around one term, or a sum among the item's terms, reads
-/// as before; so does a ')' with no group open.
+/// as before. Parentheses that do not pair within the item are refused too: with them left out
+/// nothing tells what was meant.
 class Groups {
 public:
   /// A '(': term tells whether a term has begun, previous is the reader's previous token, star
@@ -76,11 +84,16 @@ public:
       join = Join::negation;
     open_.push_back({join, false});
   }
-  void close() {
+  void close(unsigned line) {
     if (open_.empty())
-      return;
+      refuse_unbalanced(false, line);
     closed_terms_ = open_.back().terms;
     open_.pop_back();
+  }
+  /// The end of the item: every group must be closed.
+  void end(unsigned line) const {
+    if (!open_.empty())
+      refuse_unbalanced(true, line);
   }
   /// A sign that ends the current term and starts another: every open group holds it.
   void new_term(unsigned line) {
@@ -111,6 +124,21 @@ private:
   bool closed_terms_ = false; ///< the last token closed a group of several terms
 };
 
+/// A sign that the reader would take for another polynomial than the one written: right after
+/// '*' it starts a new term (x*-y reads as x - y, 2*-3*x as 2 - 3*x), and right after '-' the
+/// '-' leaves a term -1 behind (x-+y reads as x + y - 1, x - -y as x - 1 - y). Fatal, naming the
+/// line; '+' before a sign ("+-", "++") reads as meant and passes.
+void refuse_sign(int token, int previous, bool after_star, unsigned line) {
+  if (after_star)
+    Fatal("A sign right after '*' starts a new term (x*-y reads as x - y): write the sign in "
+          "front of the term, line %u\n",
+          line);
+  if (previous == '-')
+    Fatal("The signs %s in a row leave a term -1 behind (x-+y reads as x + y - 1): write one "
+          "sign, line %u\n",
+          token == '+' ? "-+" : "- -", line);
+}
+
 /// "#read" before a list: the list is the basis that replaying the channel leaves behind, a
 /// copy of it so that the caller may take it over. A channel that did not open was reported by
 /// the opener: in a text source from a channel the read then gives the empty list and the
@@ -132,7 +160,8 @@ template <class B> typename B::Family::List* replay_read_channel(bool from_chann
 
 } // namespace
 
-template <class B> typename Parser<B>::Item Parser<B>::read_item(String_or_File& source) {
+template <class B>
+typename Parser<B>::Item Parser<B>::read_item(String_or_File& source, unsigned list_line) {
   Poly r = nullptr;
   Poly t = nullptr;
   int previous = 0;
@@ -151,32 +180,42 @@ template <class B> typename Parser<B>::Item Parser<B>::read_item(String_or_File&
       continue;
     }
     if (token == ')') {
-      groups.close();
+      groups.close(source.line);
       continue;
     }
     if (token == '*') {
       star = true;
       continue;
     }
-    star = false;
+    const bool after_star = std::exchange(star, false);
     switch (token) {
     case '+':
     case '-':
       if (previous != '+') {
         if (t) {
           groups.new_term(source.line);
+          refuse_sign(token, previous, after_star, source.line);
           r = add_term<I>(t, r);
         }
         t = qov::fam::one<I>();
         if (token == '-')
           I::Coef::negate(t->coef);
-      } else if (token == '-') {
-        I::Coef::negate(t->coef);
+      } else {
+        refuse_sign(token, previous, after_star, source.line);
+        if (token == '-')
+          I::Coef::negate(t->coef);
       }
       break;
     case ',':
     case ']':
     case kEndOfInput:
+      // A list that the input ends before its ']' was cut short: its items so far are another
+      // system than the one written (this comes before what an open group would say).
+      if (token == kEndOfInput && list_line != 0)
+        Fatal("End of input at line %u inside the list opened line %u, before its ']': the "
+              "input is cut short\n",
+              source.line, list_line);
+      groups.end(source.line);
       if (!t)
         return {nullptr, token != ','};
       if (token == ']')
@@ -207,10 +246,13 @@ template <class B> typename Parser<B>::List Parser<B>::parse_list(String_or_File
   unsigned index = 0;
   unsigned exponent = 0;
   typename B::Coef coef{};
+  unsigned opened = 0; // the line of the list's '['
   for (;;) {
     const int token = Lexer<B>::get_token(source, index, exponent, coef, 0, 0, g_primes<B>);
-    if (token == '[')
+    if (token == '[') {
+      opened = source.line;
       break;
+    }
     if (token == kReadToken)
       return replay_read_channel<B>(is_channel_source<B>(source));
     if (token == kEndOfInput)
@@ -219,7 +261,7 @@ template <class B> typename Parser<B>::List Parser<B>::parse_list(String_or_File
   List l = nullptr;
   int count = 0;
   for (;;) {
-    const Item item = read_item(source);
+    const Item item = read_item(source, opened);
     ++count;
     if (want_pipe2 != 0 && count % 128 == 0)
       Stderr("<%d>", count);

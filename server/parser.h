@@ -15,19 +15,24 @@ template <class B> struct Parser {
   using Poly = typename I::Node*;
   using List = typename I::List*;
 
-  /// One item of a list and whether it was the last: the list ends at its ']' or at the end of
-  /// input, never at an item that is empty or sums to zero.
+  /// One item of a list and whether it was the last: the list ends at its ']' (or, for an item
+  /// read alone, the end of input), never at an item that is empty or sums to zero.
   struct Item {
     Poly poly;
     bool last;
   };
-  /// Reads up to the ',' or ']' that ends an item (a ']' after a term is left for the next call,
-  /// which then answers an empty last item). A name must be declared, and a variable of the
-  /// family's domain. Parentheses are left out of the reading; where that would change the
-  /// polynomial (a group of several terms multiplied, raised to a power or after '-') the item
-  /// is fatal, naming the line.
-  static Item read_item(String_or_File& source);
+  /// Reads up to the ',' or ']' that ends an item, or the end of input (a ']' after a term is
+  /// left for the next call, which then answers an empty last item). list_line: the line of the
+  /// '[' of the list the item belongs to, 0 for an item read alone; in a list the end of input
+  /// is fatal, naming both lines (the input was cut short). A name must be declared, and a
+  /// variable of the family's domain. Parentheses are left out of the reading; where that would
+  /// change the polynomial (a group of several terms multiplied, raised to a power or after
+  /// '-') and where they do not pair within the item, the item is fatal, naming the line; so is
+  /// a sign that would be read as another term: one right after '*', and '+' or '-' right after
+  /// '-' ("+-" reads as meant).
+  static Item read_item(String_or_File& source, unsigned list_line = 0);
   /// The list from the next '[' up to its ']'; the empty list when the input ends before a '['.
+  /// The end of input after the '[' and before its ']' is fatal (read_item).
   /// A "#read" before it replays a message file opened through runtime/named_file.h, and the
   /// list is the basis the replay leaves behind. In the dispatcher's text source (its name came
   /// from a channel) a bad or missing file is reported and reads the empty list; elsewhere it is

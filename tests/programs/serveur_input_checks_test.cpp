@@ -1,8 +1,10 @@
 // Inputs that both server programs once took for something else and answered with status 0
 // (tests/data/faults/): a replay history of another system, a modulus that letters run into, a
-// variable declared twice, a product of parenthesised sums, and option values read as a prefix
-// or as 0. Each now ends with a message that names what was written or its line, or (the
-// history) is left aside with a warning while the basis is computed whole.
+// variable declared twice, a product of parenthesised sums, an input cut short, signs read as
+// another polynomial, option values read as a prefix or as 0, a -block longer than the
+// variables and WZPRIME read as a prefix. Each now ends with a message that names what was
+// written or its line, or (the history) is left aside with a warning while the basis is
+// computed whole. The options' own defaults and the values that nothing reads run as before.
 #include "tests/programs/serveur_faults.h"
 #include "tests/programs/serveur_output.h"
 #include "tests/support/program_driver.h"
@@ -35,6 +37,11 @@ std::string basis_line(const std::string& out) {
     at = end + 1;
   }
   return "";
+}
+
+/// The basis of [x^2 - 1, y^2 - 1] as the build prints it (-1 as p - 1, p its first prime).
+std::string two_squares(bool prime_field) {
+  return prime_field ? "[x^2+65520,y^2+65520]" : "[x^2+4294967290,y^2+4294967290]";
 }
 
 /// The output with its timings masked and the pools' dated growth notices left out.
@@ -150,7 +157,8 @@ TEST_P(ServeurInputCheck, AProductOfParenthesisedSumsIsRefused) {
 }
 
 // Option values that were read as a prefix (-prime 32003x ran modulo 32003, -vect 2x with two
-// primes) or as 0 (-offset abc, -block abc, -dGrob abc): a bad option now, before any work.
+// primes) or as 0 (-offset abc, -block abc, -dGrob abc): a bad option now, before any work. The
+// integer build's -prime is read by nothing: it takes any word, as it did.
 TEST_P(ServeurInputCheck, OptionValuesAreWholeNumbers) {
   const Build& b = GetParam();
   const std::string input = fault("server-duplicate-variable.txt");
@@ -158,16 +166,18 @@ TEST_P(ServeurInputCheck, OptionValuesAreWholeNumbers) {
     std::vector<std::string> words;
     std::string why;
   };
-  const std::vector<Case> cases = {
-      {{"-prime", "32003x"},
-       std::string("-prime 32003x: the prime 32003x is not a whole number "
-                   "from 2 to ") +
-           (b.prime_field ? "65534" : "4294967295")},
+  const std::string signed_range = " from -2147483648 to 2147483647 (a negative one: no ";
+  std::vector<Case> cases = {
       {{"-vect", "2x"}, "-vect 2x: the number of primes 2x is not a whole number from 1 to 20000"},
       {{"-offset", "abc"}, "-offset abc: the offset abc is not a whole number from 0 to 19999"},
-      {{"-block", "abc"}, "-block abc: the block length abc is not a whole number from 0 on"},
-      {{"-dGrob", "abc"}, "-dGrob abc: the degree abc is not a whole number from 0 on"},
+      {{"-block", "abc"},
+       "-block abc: the block length abc is not a whole number" + signed_range + "block)"},
+      {{"-dGrob", "abc"},
+       "-dGrob abc: the degree abc is not a whole number" + signed_range + "bound)"},
   };
+  if (b.prime_field)
+    cases.push_back({{"-prime", "32003x"},
+                     "-prime 32003x: the prime 32003x is not a whole number from 2 to 65534"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     std::vector<std::string> args = c.words;
@@ -176,6 +186,161 @@ TEST_P(ServeurInputCheck, OptionValuesAreWholeNumbers) {
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, "#error (fatal): Bad option " + c.words[0] + " !\n" + c.why +
                          "\nTry `serveur -help' for more information.\n");
+  }
+}
+
+// The flags' own defaults (-dGrob, -dGrob_min, -dlim and -block -1) were taken before the
+// whole-number reader, and so were any words of the options that nothing reads (-verb,
+// -pseudo, -out-approx): they run as the command line without them does.
+TEST_P(ServeurInputCheck, TheFlagsDefaultsAndUnreadValuesRunAsWithoutThem) {
+  const Build& b = GetParam();
+  const std::string input = fault("server-stale-save-old.txt");
+  const ProgramResult plain = run_program(b.program, {"-read", input});
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  const std::vector<std::vector<std::string>> cases = {
+      {"-dGrob", "-1", "-dGrob_min", "-1", "-dlim", "-1", "-block", "-1"},
+      {"-verb", "-3", "-pseudo", "x", "-out-approx", "-2", "-out-approx-modp", "a", "-1"},
+  };
+  for (std::vector<std::string> args : cases) {
+    SCOPED_TRACE(args[0]);
+    args.insert(args.end(), {"-read", input});
+    const ProgramResult r = run_program(b.program, args);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(without_clock(r.out), without_clock(plain.out));
+  }
+}
+
+// A -block longer than the variables was taken, its first block holding variables that are not
+// there; it is refused in both builds, for a text input and for the sample run.
+TEST_P(ServeurInputCheck, ABlockLongerThanTheVariablesIsRefused) {
+  const Build& b = GetParam();
+  ScratchDir dir(b.label);
+  const std::string input = dir.path() + "/two.txt";
+  qov::test::write_file(input, "#vars [x,y]\n#list\n[x^2-1, y^2-1]\n");
+  const ProgramResult text = run_program(b.program, {"-quiet", "-block", "3", "-read", input});
+  EXPECT_EQ(text.status, 3);
+  EXPECT_EQ(text.out, "#error (fatal): -block 3 is longer than the 2 variables of the input\n");
+  const ProgramResult sample = run_program(b.program, {"-quiet", "-block", "4", "3"});
+  EXPECT_EQ(sample.status, 3);
+  EXPECT_EQ(sample.out,
+            "#error (fatal): -block 4 is longer than the 3 variables of the sample system\n");
+  // As long as the variables, or none: the run goes on.
+  const ProgramResult whole = run_program(b.program, {"-quiet", "-block", "2", "-read", input});
+  EXPECT_EQ(whole.status, 0) << whole.out;
+  EXPECT_EQ(basis_line(whole.out), two_squares(b.prime_field));
+}
+
+// WZPRIME was read by atoi: "7x" ran the prime-field sample modulo 7. It is the field of that
+// run, so a value that is not a whole number is fatal there; the integer build reads it and does
+// not use it, so it only warns.
+TEST_P(ServeurInputCheck, WzprimeIsAWholeNumber) {
+  const Build& b = GetParam();
+  const std::vector<std::string> args = {"-quiet", "-block", "3", "3"};
+  const ProgramResult plain = run_program(b.program, args);
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  const ProgramResult bad = run_program(b.program, args, {"WZPRIME=7x"});
+  if (b.prime_field) {
+    EXPECT_EQ(bad.status, 3);
+    EXPECT_EQ(bad.out, "#error (fatal): WZPRIME=7x: the prime of the sample run must be a whole "
+                       "number from 2 to 65534\n");
+    const ProgramResult seven = run_program(b.program, args, {"WZPRIME=7"});
+    EXPECT_EQ(seven.status, 0) << seven.out;
+    EXPECT_NE(seven.out.find("c^3+6"), std::string::npos) << seven.out;
+  } else {
+    EXPECT_EQ(bad.status, 0) << bad.out;
+    EXPECT_EQ(without_clock(bad.out),
+              "#C Warning: WZPRIME=7x is not a whole number (this build does not use it)\n" +
+                  without_clock(plain.out));
+    const ProgramResult seven = run_program(b.program, args, {"WZPRIME=7"});
+    EXPECT_EQ(without_clock(seven.out), without_clock(plain.out));
+  }
+}
+
+// An input cut short inside its list was read to its end as the list so far: [x^2-1, y^2-] as
+// [x^2-1, y^2-1], a cut after a sign as a system whose basis is [1], both with status 0. A cut
+// between items was no better. Each ends now naming where the input ended and where the list
+// opened, plain and through gzip.
+TEST_P(ServeurInputCheck, AnInputCutShortIsRefusedNamingItsLines) {
+  const Build& b = GetParam();
+  ScratchDir dir(b.label);
+  const std::string between = dir.path() + "/between.txt";
+  qov::test::write_file(between, "#vars [x,y]\n#list\n[x^2-1,\n y^2-1,\n");
+  const std::string message = "#error (fatal): End of input at line ";
+  struct Case {
+    std::string file;
+    std::string log;
+  };
+  const std::vector<Case> cases = {
+      {fault("server-truncated-input.txt"),
+       message + "4 inside the list opened line 4, before its ']': the input is cut short\n"},
+      {fault("server-truncated-to-unit.txt"),
+       message + "4 inside the list opened line 4, before its ']': the input is cut short\n"},
+      {between,
+       message + "5 inside the list opened line 3, before its ']': the input is cut short\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ProgramResult plain = run_program(b.program, {"-quiet", "-read", c.file});
+    EXPECT_EQ(plain.status, 3);
+    EXPECT_EQ(plain.out, c.log);
+    const std::string packed = dir.path() + "/cut.txt";
+    std::filesystem::copy_file(c.file, packed, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(run_program("/bin/gzip", {"-f", packed}).status, 0);
+    const ProgramResult gz = run_program(b.program, {"-quiet", "-read", packed + ".gz"});
+    EXPECT_EQ(gz.status, 3);
+    EXPECT_EQ(gz.out, c.log);
+  }
+  // The same system whole reads as before.
+  const std::string whole = dir.path() + "/whole.txt";
+  qov::test::write_file(whole, "#vars [x,y]\n#list\n[x^2-1,\n y^2-1\n]\n");
+  const ProgramResult r = run_program(b.program, {"-quiet", "-read", whole});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(basis_line(r.out), two_squares(b.prime_field));
+}
+
+// Signs read as another polynomial: x*-y as x - y and x-+y as x + y - 1, one solution where the
+// system has two, with status 0. Refused now naming the line; "+-" reads as meant, and the
+// system written with it has its two solutions. Unpaired parentheses are refused too.
+TEST_P(ServeurInputCheck, SignsThatReadAsAnotherPolynomialAreRefused) {
+  const Build& b = GetParam();
+  const ProgramResult r =
+      run_program(b.program, {"-quiet", "-read", fault("server-sign-pairs.txt")});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.out.find("#error (fatal): A sign right after '*' starts a new term (x*-y reads as x "
+                       "- y): write the sign in front of the term, line 5\n"),
+            std::string::npos)
+      << r.out;
+  ScratchDir dir(b.label);
+  const std::string head = "#vars [x,y]\n#coeffring modulo 32003\n#list\n";
+  struct Case {
+    const char* list;
+    const char* log; ///< nullptr: read, two solutions
+  };
+  const Case cases[] = {
+      {"[x-+y, x*y - 1]", "#error (fatal): The signs -+ in a row leave a term -1 behind (x-+y "
+                          "reads as x + y - 1): write one sign, line 4\n"},
+      {"[x*y - 1,\n x - -y]", "#error (fatal): The signs - - in a row leave a term -1 behind "
+                              "(x-+y reads as x + y - 1): write one sign, line 5\n"},
+      {"[(x - y, x*y - 1]", "#error (fatal): Unbalanced parentheses: a '(' is not closed before "
+                            "the end of its item, line 4\n"},
+      {"[x - y), x*y - 1]",
+       "#error (fatal): Unbalanced parentheses: a ')' closes no '(', line 4\n"},
+      {"[-x*y + 1, x +- y]", nullptr},
+      {"[x*y +- 1, x - y]", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    const std::string file = dir.path() + "/signs.txt";
+    qov::test::write_file(file, head + c.list + "\n");
+    const ProgramResult run = run_program(b.program, {"-quiet", "-read", file});
+    if (c.log == nullptr) {
+      EXPECT_EQ(run.status, 0) << run.out;
+      // x*y = 1 and x = y: the two points (1, 1) and (-1, -1).
+      EXPECT_NE(run.out.find("#C Dimension 0   Degree 2\n"), std::string::npos) << run.out;
+    } else {
+      EXPECT_EQ(run.status, 3);
+      EXPECT_NE(run.out.find(c.log), std::string::npos) << run.out;
+    }
   }
 }
 

@@ -65,6 +65,10 @@ template <class Names> std::vector<HeaderCase> header_cases() {
       {"two blocks", [] {}, "#vars [x, y] [t]\n#list", "b 3 0 0 | x y t", "b 3 2 0 | x y t"},
       {"-block", [] { want_block = 1; }, "#vars [x, y] [t]\n#list", "b 3 0 0 | x y t",
        "b 2 1 0 | x y t"},
+      {"-block as long as the names", [] { want_block = 3; }, "#vars [x, y, z]\n#list",
+       "b 3 0 0 | x y z", "b 3 3 0 | x y z"},
+      {"a negative -block is no block", [] { want_block = -5; }, "#vars [x, y] [t]\n#list",
+       "b 3 0 0 | x y t", "b 3 2 0 | x y t"},
       {"comments, ring and points around the names", [] {},
        "#C system\n#vars [a,\n b]\n#coeffring integer\n#points <p>\n#decomp_step1\n",
        "l 2 0 0 | a b", "l 2 2 0 | a b"},
@@ -255,6 +259,43 @@ TYPED_TEST(ServerHeaderDeathTest, ANameDeclaredTwiceIsFatalNamingItsLine) {
   EXPECT_EQ(twice.status, 0) << twice.out;
   EXPECT_EQ(twice.report, TypeParam::Traits::kPrimeField ? "b 2 2 0 | x y / b 2 2 0 | y x"
                                                          : "b 2 0 0 | x y / b 2 0 0 | y x");
+}
+
+// A -block longer than the variables it would set up: its first block would hold variables that
+// are not there. The prime-field set-up with -block takes the first group's names alone.
+TYPED_TEST(ServerHeaderDeathTest, ABlockLongerThanTheVariablesIsFatal) {
+  struct Case {
+    int block;
+    std::function<void()> options;
+    const char* text;
+    const char* int_log; ///< nullptr: the integer build reads this header
+    const char* modp_log;
+  };
+  const std::vector<Case> cases = {
+      {4, [] {}, "#vars [x, y, z]\n#list", "-block 4 is longer than the 3 variables of the input\n",
+       "-block 4 is longer than the 3 variables of the input\n"},
+      {3, [] {}, "#vars [x, y] [t]\n#list", nullptr,
+       "-block 3 is longer than the 2 variables of the input's first group (the set-up with "
+       "-block takes no other)\n"},
+      {4, [] { add_b<TypeParam>("u"); }, "#vars [x, y]\n#list",
+       "-block 4 is longer than the 3 variables of the input\n",
+       "-block 4 is longer than the 3 variables of the input\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const char* log = TypeParam::Traits::kPrimeField ? c.modp_log : c.int_log;
+    const ChildRun run = run_in_child([&] {
+      want_block = c.block;
+      c.options();
+      return header_of<TypeParam>(c.text);
+    });
+    if (log == nullptr) {
+      EXPECT_EQ(run.status, 0) << run.out;
+      continue;
+    }
+    EXPECT_EQ(run.status, 3) << run.report;
+    EXPECT_EQ(run.out, std::string("#error (fatal): ") + log);
+  }
 }
 
 TEST(ServerHeaderInt, AListOfPrimesInstallsThemAsTheWorkingPrimes) {

@@ -47,15 +47,18 @@ template <class Names> std::string coef_text(const typename Names::Coef& c) {
   }
 }
 
-/// The tokens of a source up to its end, one word each, then "| line N".
-template <class Names> std::string tokens(String_or_File& src, Boolean define) {
+/// The tokens of a source up to its end, one word each, then "| line N"; item: those of the
+/// polynomial reader (get_item_token).
+template <class Names> std::string tokens(String_or_File& src, Boolean define, bool item = false) {
   std::vector<unsigned long> primes(qov::server::kMaxModulusPrimes);
   std::string out;
   for (;;) {
     unsigned index = 0;
     unsigned exponent = 0;
     typename Names::Coef coef{};
-    const int t = Names::get_token(src, index, exponent, coef, define, 0, primes.data());
+    const int t = item ? qov::server::Lexer<typename Names::Traits>::get_item_token(
+                             src, index, exponent, coef, primes.data())
+                       : Names::get_token(src, index, exponent, coef, define, 0, primes.data());
     if (t == -1)
       break;
     switch (t) {
@@ -84,6 +87,9 @@ template <class Names> std::string tokens(String_or_File& src, Boolean define) {
     case ',':
     case '[':
     case ']':
+    case '(':
+    case ')':
+    case '*':
       out += static_cast<char>(t);
       break;
     default:
@@ -203,6 +209,43 @@ TYPED_TEST(ServerLexer, TokenTableOverBothSourceKinds) {
         const std::string written = log.text();
         if (got != c.tokens || written != c.log)
           report += std::string("[") + c.input + "] gave [" + got + "] and log [" + written + "]\n";
+      }
+      return report;
+    });
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.report, "");
+  }
+}
+
+// The polynomial reader's tokens: '(' and ')' and every single '*' come back, the one after a
+// name too, so that the reader sees what follows it; "**" after a name is still its exponent.
+TYPED_TEST(ServerLexer, ItemTokensGiveBackParenthesesAndStars) {
+  struct Case {
+    const char* input;
+    const char* tokens;
+  };
+  const Case cases[] = {
+      {"x*y", "v0^1 * v1^1 | line 1"},
+      {"x*-y", "v0^1 * - v1^1 | line 1"},
+      {"x**2*y x^2*y", "v0^2 * v1^1 v0^2 * v1^1 | line 1"},
+      {"2*(x)*", "n2 * ( v0^1 ) * | line 1"},
+      {"x*", "v0^1 * | line 1"},
+      {"x *\n-y", "v0^1 * - v1^1 | line 2"},
+      {"x* *y", "v0^1 * * v1^1 | line 1"},
+  };
+  for (const bool stream : {false, true}) {
+    SCOPED_TRACE(stream ? "stream source" : "string source");
+    const ChildRun run = run_in_child([&] {
+      set_up_domain<TypeParam>();
+      reset_state<TypeParam>();
+      Source names("x y", false);
+      (void)tokens<TypeParam>(names.src, 1);
+      std::string report;
+      for (const Case& c : cases) {
+        Source source(c.input, stream);
+        const std::string got = tokens<TypeParam>(source.src, 0, true);
+        if (got != c.tokens)
+          report += std::string("[") + c.input + "] gave [" + got + "]\n";
       }
       return report;
     });

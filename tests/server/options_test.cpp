@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -809,38 +810,48 @@ TEST_F(ServerOptionsDeathTest, TestMemoryNamesItsBadValue) {
 template <class Names> class ServerOptionsBuildDeathTest : public ::testing::Test {};
 TYPED_TEST_SUITE(ServerOptionsBuildDeathTest, Builds);
 
-// Every option that takes a number takes a whole decimal number in its range; any other word
-// (letters after the digits, a sign, a blank, nothing, a value out of range) is a bad option that
-// shows the words and says what the value must be. Neither reads a prefix or wraps.
+// Every option whose value is read takes a whole decimal number in its range (with a sign where
+// the flag's negative values mean something); any other word (letters after the digits, a sign
+// where none may be, a blank, nothing, a value out of range) is a bad option that shows the words
+// and says what the value must be. Neither reads a prefix or wraps.
 TYPED_TEST(ServerOptionsBuildDeathTest, NumberValuesAreWholeNumbersOrABadOption) {
   const bool modp = TypeParam::Traits::kPrimeField;
-  const std::string largest_prime = modp ? "65534" : "4294967295";
-  const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
-      {{"-prime", "32003x"},
-       "-prime 32003x: the prime 32003x is not a whole number from 2 to " + largest_prime},
-      {{"-prime", modp ? "65535" : "4294967296"},
-       std::string("-prime ") + (modp ? "65535" : "4294967296") + ": the prime " +
-           (modp ? "65535" : "4294967296") + " is not a whole number from 2 to " + largest_prime},
-      {{"-prime", "-7"},
-       "-prime -7: the prime -7 is not a whole number from 2 to " + largest_prime},
+  const std::string signed_range = "from -2147483648 to 2147483647";
+  const std::string no_bound = " " + signed_range + " (a negative one: no bound)";
+  const std::string no_block = " " + signed_range + " (a negative one: no block)";
+  std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
       {{"-vect", "2x"}, "-vect 2x: the number of primes 2x is not a whole number from 1 to 20000"},
       {{"-vect", "0"}, "-vect 0: the number of primes 0 is not a whole number from 1 to 20000"},
       {{"-offset", "abc"}, "-offset abc: the offset abc is not a whole number from 0 to 19999"},
       {{"-offset", "20000"},
        "-offset 20000: the offset 20000 is not a whole number from 0 to 19999"},
-      {{"-block", "abc"}, "-block abc: the block length abc is not a whole number from 0 on"},
-      {{"-block", "-1"}, "-block -1: the block length -1 is not a whole number from 0 on"},
-      {{"-dGrob", "abc"}, "-dGrob abc: the degree abc is not a whole number from 0 on"},
-      {{"-dlim", " 3"}, "-dlim  3: the degree  3 is not a whole number from 0 on"},
+      {{"-block", "abc"}, "-block abc: the block length abc is not a whole number" + no_block},
+      {{"-block", "--1"}, "-block --1: the block length --1 is not a whole number" + no_block},
+      {{"-block", "-"}, "-block -: the block length - is not a whole number" + no_block},
+      {{"-block", "2147483648"},
+       "-block 2147483648: the block length 2147483648 is not a whole number" + no_block},
+      {{"-dGrob", "abc"}, "-dGrob abc: the degree abc is not a whole number" + no_bound},
+      {{"-dGrob", "-1x"}, "-dGrob -1x: the degree -1x is not a whole number" + no_bound},
+      {{"-dlim", " 3"}, "-dlim  3: the degree  3 is not a whole number" + no_bound},
       {{"-dGrob_min", "2147483648"},
-       "-dGrob_min 2147483648: the degree 2147483648 is not a whole number from 0 on"},
+       "-dGrob_min 2147483648: the degree 2147483648 is not a whole number" + no_bound},
+      {{"-dGrob_min", "-2147483649"},
+       "-dGrob_min -2147483649: the degree -2147483649 is not a whole number" + no_bound},
       {{"-random", "3", "x"}, "-random 3 x: the count x is not a whole number from 0 on"},
+      {{"-random", "-1", "3"}, "-random -1 3: the degree -1 is not a whole number from 0 on"},
       {{"-fglm-minpoly-xi", "0"},
        "-fglm-minpoly-xi 0: the variable 0 is not a whole number from 1 on"},
-      {{"-out-float-modp", "1", "2.5"},
-       "-out-float-modp 1 2.5: the value 2.5 is not a whole number from 0 on"},
+      {{"-out-float-modp", "2.5", "1"},
+       "-out-float-modp 2.5 1: the number of digits 2.5 is not a whole number from 0 on"},
       {{"-diffs", ""}, "-diffs : the count  is not a whole number from 0 on"},
   };
+  // The prime of the prime-field build is its field; the integer build's is read by nothing.
+  if (modp) {
+    const std::string range = " is not a whole number from 2 to 65534";
+    bad.push_back({{"-prime", "32003x"}, "-prime 32003x: the prime 32003x" + range});
+    bad.push_back({{"-prime", "65535"}, "-prime 65535: the prime 65535" + range});
+    bad.push_back({{"-prime", "-7"}, "-prime -7: the prime -7" + range});
+  }
   expect_bad_values<TypeParam>(bad);
 }
 
@@ -864,7 +875,61 @@ TYPED_TEST(ServerOptions, NumberValuesAtTheEndsOfTheirRangesAreTaken) {
              modp ? DEFAULT_MODULE_GFC == 65521 : N::state().options.stored_prime == 4294967295u;
          return kept ? std::string() : std::string("-prime not kept ");
        }}},
+      {{"-dGrob", "-2147483648", "-dGrob_min", "+5", "-block", "-0"},
+       6,
+       {shared("want_dGroebner", want_dGroebner, INT_MIN),
+        shared("want_dGroebner_min", want_dGroebner_min, 5), shared("want_block", want_block, 0)}},
   });
+}
+
+// The flags' own defaults, -1 for -dGrob, -dGrob_min, -dlim and -block, are values these options
+// take (any negative one means no bound, or no block, to their readers).
+TYPED_TEST(ServerOptions, NegativeValuesOfTheSignedFlagsAreTaken) {
+  run_cases<TypeParam>({
+      {{"-dGrob", "7", "-dGrob", "-1", "-dGrob_min", "-1", "-block", "-1"},
+       8,
+       {shared("want_dGroebner", want_dGroebner, -1),
+        shared("want_dGroebner_min", want_dGroebner_min, -1),
+        shared("want_block", want_block, -1)}},
+      {{"-dlim", "-1"}, 2, {shared("want_dGroebner", want_dGroebner, -1)}},
+      {{"-block", "-3", "-dlim", "-40"},
+       4,
+       {shared("want_block", want_block, -3), shared("want_dGroebner", want_dGroebner, -40)}},
+  });
+}
+
+// The values that nothing reads take any word as atoi takes it (the leading number, 0 for none),
+// and the integer build's -prime as "%u" does: none of them is a bad option.
+TYPED_TEST(ServerOptions, ValuesThatNothingReadsTakeAnyWord) {
+  using N = TypeParam;
+  std::vector<OptionCase> cases = {
+      {{"-verb", "-3", "-pseudo", "abc", "-out-approx", "12x"},
+       6,
+       {shared("want_verbose_level", want_verbose_level, -3),
+        shared("want_pseudo_prime", want_pseudo_prime, 0),
+        shared("want_approx_rat", want_approx_rat, 12),
+        shared("want_rational_output", want_rational_output, 1)}},
+      {{"-out-approx-modp", " +7", "-x", "-out-float-modp", "3", "-9y"},
+       6,
+       {shared("want_approx_rat", want_approx_rat, 7),
+        shared("want_float_output", want_float_output, 3),
+        shared("want_approx_rat_modp", want_approx_rat_modp, -9)}},
+      // atoi's value past the long range: LONG_MAX, whose low 32 bits are all ones.
+      {{"-verb", "99999999999999999999"},
+       2,
+       {shared("want_verbose_level", want_verbose_level, -1)}},
+  };
+  if constexpr (!N::Traits::kPrimeField) {
+    const auto stored = [](unsigned value) {
+      return [value](Argv&) {
+        return N::state().options.stored_prime == value ? std::string() : "stored_prime ";
+      };
+    };
+    cases.push_back({{"-prime", "32003x"}, 2, {stored(32003)}});
+    cases.push_back({{"-prime", "-7"}, 2, {stored(static_cast<unsigned>(-7))}});
+    cases.push_back({{"-prime", "abc"}, 2, {stored(0)}});
+  }
+  run_cases<N>(cases);
 }
 
 TYPED_TEST(ServerOptions, VersionWritesTheVersionAndEndsWithStatusZero) {

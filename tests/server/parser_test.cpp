@@ -148,14 +148,22 @@ TYPED_TEST(ServerParser, ParseTableAgainstTheReferenceReader) {
        "[x - x, y, 0, 0*z + 0, 2/6*x - 1/3*x, z]",
        {"z", "y"},
        ""},
-      {"the end of input ends the list", "[x, y", {"y", "x"}, ""},
       {"a number before a name is a factor", "[2x + 3*x, 2 3 x]", {"6*x", "5*x"}, ""},
       {"^ and ** give the same power", "[x^3 - x**3 + y**2]", {"y^2"}, ""},
       {"repeated factors add their exponents", "[y*x*y^2]", {"x*y^3"}, ""},
       {"terms in any order, like terms merged", "[z + 1 + y + x + z - 1]", {"x+y+2*z"}, ""},
-      {"- - is two signs", "[x - -y]", {"x-1-y"}, ""},
       {"-- starts a comment", "[x --y\n + z]", {"x+z"}, ""},
-      {"+- negates, -+ leaves -1 behind", "[x +- y, x -+ y]", {"x-1+y", "x-y"}, ""},
+      // A '+' before a sign reads as meant: "+-" is '-', "++" is '+'.
+      {"+- and ++ read as one sign", "[x +- y, x ++ y, x + -\n y]", {"x-y", "x+y", "x-y"}, ""},
+      {"a sign at the start of an item", "[-x, +y, - 2*z + 1]", {"-2*z+1", "y", "-x"}, ""},
+      {"'*' between factors, with blanks",
+       "[x * y, 2 * x * 3, x*y *z]",
+       {"x*y*z", "6*x", "x*y"},
+       ""},
+      {"a sign after a number, an exponent or a name",
+       "[2-x, x^2-y, x**2+y, x-1]",
+       {"x-1", "x^2+y", "x^2-y", "2-x"},
+       ""},
       {"an exponent after ')' is dropped", "[(x)^2 + 1]", {"x+1"}, warning + "1\n"},
       {"blanks do not count as lines", "[x +\n\n  \t  (y)^2]", {"x+y"}, warning + "3\n"},
       {"big numbers reduce modulo each prime",
@@ -175,7 +183,10 @@ TYPED_TEST(ServerParser, ParseTableAgainstTheReferenceReader) {
        ""},
       {"nested groups around sums", "[((x - 1)) + (y + (z + 1))]", {"x+y+z"}, ""},
       {"empty groups", "[x() + ()y]", {"x+y"}, ""},
-      {"a group left open at the end of an item", "[(x + 1, y)]", {"y", "x+1"}, ""},
+      {"an exponent after a number is dropped",
+       "[2^3*x + 2**3]",
+       {"2*x+2"},
+       warning + "1\n" + warning + "1\n"},
   };
   const std::vector<std::string> vars = {"x", "y", "z"};
   for (const Case& c : cases) {
@@ -406,6 +417,12 @@ TYPED_TEST(ServerParserDeathTest, RefusedItemsEndTheRunWithTheirMessage) {
       {"a 60001-digit number", kXyz, "[" + std::string(60001, '7') + "*x]",
        "#error (fatal): Limit for ASCII size of digits is 60000\n"},
   };
+  // Tables of lists under kXyz and their messages, each case named by label and its list.
+  const auto add = [&cases](const std::string& label,
+                            const std::vector<std::pair<std::string, std::string>>& table) {
+    for (const auto& [list, log] : table)
+      cases.push_back({label + list, kXyz, list, log});
+  };
   // Parenthesised groups that would read as another polynomial with their parentheses left
   // out: what joins the group to its term, and the line where the reader finds it.
   const std::string parens = "#error (fatal): Parentheses are not expanded: write the ";
@@ -436,8 +453,54 @@ TYPED_TEST(ServerParserDeathTest, RefusedItemsEndTheRunWithTheirMessage) {
       {"[y - (-2)*x]", negation + "1\n"},
       {"[x,\n y,\n (x + 1)\n * (y + 1)]", product + "4\n"},
   };
-  for (const auto& [list, log] : refused)
-    cases.push_back({"parentheses in " + list, kXyz, list, log});
+  add("parentheses in ", refused);
+  // Parentheses that do not pair within their item.
+  const std::string unbalanced = "#error (fatal): Unbalanced parentheses: a ";
+  const std::string unclosed = unbalanced + "'(' is not closed before the end of its item, line ";
+  const std::string unopened = unbalanced + "')' closes no '(', line ";
+  const std::vector<std::pair<std::string, std::string>> unpaired = {
+      {"[x)]", unopened + "1\n"},         {"[x + 1), y]", unopened + "1\n"},
+      {"[(x]", unclosed + "1\n"},         {"[((x)]", unclosed + "1\n"},
+      {"[(x + 1, y)]", unclosed + "1\n"}, {"[x,\n (y\n]", unclosed + "3\n"},
+  };
+  add("unpaired parentheses in ", unpaired);
+  // Signs that would read as another polynomial: one right after '*' starts a new term, and one
+  // right after '-' leaves a term -1 behind.
+  const std::string star = "#error (fatal): A sign right after '*' starts a new term (x*-y reads "
+                           "as x - y): write the sign in front of the term, line ";
+  const auto pair = [](const char* signs, const char* line) {
+    return std::string("#error (fatal): The signs ") + signs +
+           " in a row leave a term -1 behind (x-+y reads as x + y - 1): write one sign, line " +
+           line + "\n";
+  };
+  const std::vector<std::pair<std::string, std::string>> signs = {
+      {"[x*-y + 1]", star + "1\n"},
+      {"[2*-3*x]", star + "1\n"},
+      {"[x*+y]", star + "1\n"},
+      {"[x * - y]", star + "1\n"},
+      {"[x*y*-1]", star + "1\n"},
+      {"[x + y*+ -z]", star + "1\n"},
+      {"[x,\n y*\n-z]", star + "3\n"},
+      {"[x-+y]", pair("-+", "1")},
+      {"[x - + y]", pair("-+", "1")},
+      {"[x - -y]", pair("- -", "1")},
+      {"[- -x]", pair("- -", "1")},
+      {"[x -\n- y]", pair("- -", "2")},
+      {"[x, y -\n\n + z]", pair("-+", "3")},
+  };
+  add("signs in ", signs);
+  // The end of input before the list's ']': the input was cut short, at an item or between two.
+  const auto cut = [](const char* end, const char* opened) {
+    return std::string("#error (fatal): End of input at line ") + end +
+           " inside the list opened line " + opened + ", before its ']': the input is cut short\n";
+  };
+  const std::vector<std::pair<std::string, std::string>> cuts = {
+      {"[x, y", cut("1", "1")},    {"[x^2 - 1, y^2 -", cut("1", "1")},
+      {"[x*y*z -", cut("1", "1")}, {"[x,", cut("1", "1")},
+      {"[", cut("1", "1")},        {"\n[x,\n y\n", cut("4", "2")},
+      {"[(x - 1", cut("1", "1")},
+  };
+  add("a list cut short: ", cuts);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ChildRun run = run_in_child([&] {
