@@ -427,4 +427,65 @@ TEST(ServeurChangeOrder, PrimeFieldBuildSaysItHasNone) {
   }
 }
 
+// The integer build has no triangular decomposition: -lextri, -decomp and -split say so on the
+// input the prime-field build decomposes (once they printed nothing and ended with status 0).
+TEST(ServeurLextriIntegerBuild, SaysItHasNone) {
+  const std::string input = fault("server-lextri-two-last-vars.txt");
+  const ProgramResult modp = run_program(kModp, {"-quiet", "-lextri", "-read", input});
+  ASSERT_EQ(modp.status, 0) << modp.out;
+  EXPECT_EQ(modp.out.find("Warning"), std::string::npos) << modp.out;
+  for (const char* option : {"-lextri", "-decomp", "-split"}) {
+    SCOPED_TRACE(option);
+    const ProgramResult r = run_program(kInt, {"-quiet", option, "-read", input});
+    EXPECT_EQ(r.status, 0) << r.out;
+    // The file's modulus is the prime-field build's: the integer build warns about it next.
+    EXPECT_EQ(r.out.rfind("#C Warning: The triangular decomposition (-lextri, -decomp, -split "
+                          "and their variants) is in the prime-field build only (serveur-modp): "
+                          "this build does not compute it\n#C Warning: modulo 65521 ignored",
+                          0),
+              0u)
+        << r.out;
+  }
+}
+
+// -fglm takes its input as a degree basis: a system that is not one is told that -fglm needs a
+// basis (once it was told it was not zero-dimensional, and a system with a power of every
+// variable among its leading monomials got the lexicographic basis of another ideal); a basis
+// that is not zero-dimensional keeps that warning, and a basis its lexicographic basis. The
+// prime-field build reads the same inputs and says it has no change of ordering.
+TEST(ServeurChangeOrder, FglmNeedsABasis) {
+  const std::string dir = fresh_dir("fglm-basis");
+  const std::string needs = "#C Warning: The change of ordering (-fglm, -change and their "
+                            "variants) needs a Groebner basis of the degree order: this input is "
+                            "not one (compute its basis first)\n";
+  const struct {
+    const char* label;
+    const char* input;
+    std::string out; ///< of the integer build
+  } cases[] = {
+      // x^2 + y^2 - 5, xy - 2: no power of y leads; its basis has y^3 + 2x - 5y.
+      {"no-y-power", "#vars [x,y]\n#list\n[x^2+y^2-5, x*y-2]\n", needs},
+      // Powers of both lead, but xy - 1 and x + y give the unit ideal.
+      {"powers", "#vars [x,y]\n#list\n[x^2-1, y^2-1, x*y-1, x+y]\n", needs},
+      {"positive", "#vars [x,y]\n#list\n[x*y, x^2]\n",
+       "#C Warning:  not a zero dimensinal system\n"},
+      {"basis", "#vars [x]\n#list\n[x^2-1]\n", "[x^2+4294967290]\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string input = dir + "/" + c.label + ".txt";
+    write_file(input, c.input);
+    const ProgramResult r = run_program(kInt, {"-quiet", "-fglm", "-read", input});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, c.out);
+    const ProgramResult modp = run_program(kModp, {"-quiet", "-fglm", "-read", input});
+    EXPECT_EQ(modp.status, 0) << modp.out;
+    EXPECT_EQ(modp.out.rfind("#C Warning: The change of ordering (-fglm, -change and their "
+                             "variants) is in the integer build only",
+                             0),
+              0u)
+        << modp.out;
+  }
+}
+
 } // namespace
