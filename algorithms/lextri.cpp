@@ -32,22 +32,6 @@ bool contains_component(LL l, L c) {
   return false;
 }
 
-/// Whether G holds no zero polynomial and every leading monomial of basis is a multiple of one
-/// of G's.
-bool leading_ideal_holds(L G, L basis) {
-  for (L g = G; g; g = g->next)
-    if (!g->element)
-      return false;
-  for (L b = basis; b; b = b->next) {
-    bool divided = false;
-    for (L g = G; g && !divided; g = g->next)
-      divided = is_sub_DRLDRL(b->element->exp(), g->element->exp()) != 0;
-    if (!divided)
-      return false;
-  }
-  return true;
-}
-
 /// The reduced basis of a copy of G, computed whole and without progress whatever the options
 /// that stop, cut or extend a basis say (-dGrob, -dGrob_min, -fake, -mingbasis, -noreduc, -elim,
 /// -diff); stopped tells whether an interrupt (SIGUSR1) ended it early all the same.
@@ -454,7 +438,7 @@ List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G) {
     return nullptr;
   }
   const bool finite = zero_dimensional(basis);
-  if (leading_ideal_holds(G, basis)) {
+  if (qov::fam::leading_ideal_holds<I>(G, basis)) {
     qov::fam::kill_all_list<I>(basis);
   } else {
     qov::fam::kill_all_list<I>(G);

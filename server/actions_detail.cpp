@@ -148,17 +148,9 @@ bool is_degree_basis(List_DMP__BigDexp__VGF list) {
     const qov::rt::FlagScope save_history(want_save_hist, 0);
     basis = IntServer::groebner(qov::fam::copy_list<IntServer::Family>(list), 0, 0);
   }
-  for (List_DMP__BigDexp__VGF c = list; c; c = c->next)
-    if (!c->element)
-      return false;
-  for (List_DMP__BigDexp__VGF b = basis; b; b = b->next) {
-    bool divided = false;
-    for (List_DMP__BigDexp__VGF c = list; c && !divided; c = c->next)
-      divided = is_sub_BigDexp(b->element->exp(), c->element->exp()) != 0;
-    if (!divided)
-      return false;
-  }
-  return true;
+  const bool holds = qov::fam::leading_ideal_holds<IntServer::Family>(list, basis);
+  qov::fam::kill_all_list<IntServer::Family>(basis);
+  return holds;
 }
 
 } // namespace
