@@ -32,36 +32,11 @@ bool contains_component(LL l, L c) {
   return false;
 }
 
-/// Whether G holds no zero polynomial and every leading monomial of basis is a multiple of one
-/// of G's.
-bool leading_ideal_holds(L G, L basis) {
-  for (L g = G; g; g = g->next)
-    if (!g->element)
-      return false;
-  for (L b = basis; b; b = b->next) {
-    bool divided = false;
-    for (L g = G; g && !divided; g = g->next)
-      divided = is_sub_DRLDRL(b->element->exp(), g->element->exp()) != 0;
-    if (!divided)
-      return false;
-  }
-  return true;
-}
-
 /// The reduced basis of a copy of G, computed whole and without progress whatever the options
 /// that stop, cut or extend a basis say (-dGrob, -dGrob_min, -fake, -mingbasis, -noreduc, -elim,
 /// -diff); stopped tells whether an interrupt (SIGUSR1) ended it early all the same.
 L whole_basis(L G, bool& stopped) {
-  using qov::rt::FlagScope;
-  const FlagScope quiet(want_quiet, 1);
-  const FlagScope pipe2(want_pipe2, 0);
-  const FlagScope degree(want_dGroebner, -1);
-  const FlagScope degree_min(want_dGroebner_min, -1);
-  const FlagScope fake(want_fake, 0);
-  const FlagScope minimal_only(want_mingbasis_only, 0);
-  const FlagScope reduce(want_reduct, 1);
-  const FlagScope elim(want_elim, 0);
-  const FlagScope derivatives(want_differentiate_output, 0);
+  const qov::rt::WholeBasisOptions whole;
   bool& mark = qov::sugar::sugar_state<I>.stopped;
   mark = false;
   L basis = GC_groebner__DRLDRL__GFC_d(copy_List_DMP__DRLDRL__GFC(G));
@@ -69,13 +44,52 @@ L whole_basis(L G, bool& stopped) {
   return basis;
 }
 
-/// Whether the initial of p (its leading terms that share the leading first-block part, that
-/// part removed) is a constant.
-bool constant_initial(P p) {
-  P initial = coeff_DMP__DRLDRL__GFC(p);
-  const bool constant = qov::fam::is_constant<I>(initial);
-  free_all_DMP__DRLDRL__GFC(initial);
-  return constant;
+/// Whether every variable has a pure power among the leading monomials of the basis (not the
+/// unit ideal): a zero-dimensional system.
+bool zero_dimensional(L basis) {
+  std::vector<bool> seen(Nombre_variables_DRLDRL(), false);
+  std::size_t missing = seen.size();
+  for (L c = basis; c; c = c->next) {
+    int e = 0;
+    const int v = slow_is_power_DRLDRL(c->element->exp(), e);
+    if (v >= 0 && static_cast<std::size_t>(v) < seen.size() && !seen[static_cast<std::size_t>(v)]) {
+      seen[static_cast<std::size_t>(v)] = true;
+      --missing;
+    }
+  }
+  return missing == 0;
+}
+
+/// The number of members of G free of the first block.
+std::uint32_t last_block_size(L G) {
+  std::uint32_t size = 0;
+  for (L c = G; c; c = c->next)
+    if (is_eliminated_DRLDRL(c->element->exp()))
+      ++size;
+  return size;
+}
+
+/// The highest exponent of the variable v (1-based) in p.
+std::uint32_t degree_in(P p, int v) {
+  std::uint32_t d = 0;
+  for (P t = p; t; t = t->next)
+    d = std::max(d, extraire_DRLDRL(t->exp(), static_cast<std::uint32_t>(v - 1)));
+  return d;
+}
+
+/// Set while decomp_step1_of_system decomposes a system that is not zero-dimensional: the
+/// refusals then say that it needs one, not how to place the blocks.
+bool positive_dimensional = false;
+
+/// What a refusal of a last block of several variables ends with.
+const char* way_out() {
+  return positive_dimensional ? qov::lextri::kNotZeroDimensional : qov::lextri::kWayOut;
+}
+
+/// Ends an inversion in the last block's variables that cannot go on, with what it met and the
+/// way out.
+[[noreturn]] void refuse_inversion(const char* what) {
+  Fatal("The triangular decomposition cannot go on: %s. %s", what, way_out());
 }
 
 /// Buffers the two-level functions point want_cut and graph_cmd at.
@@ -214,14 +228,19 @@ DMP__DRLDRL__GFC inverse_decomp_step1_DMP__DRLDRL__GFC(DMP__DRLDRL__GFC c, List_
     Fortran << "Try to invert ";
     Fortran << copy_one_DMP__DRLDRL__GFC(c);
     Fortran << "+... #T=" << static_cast<int>(Cells::size(T)) << "\n";
-    Fatal("Cannot find an inverse !\n");
+    Fatal("Cannot find an inverse !\n%s", nb_second_block_DRLDRL() > 1 ? way_out() : "");
   }
   L lower = tk->next;
   P a = copy_DMP__DRLDRL__GFC(tk->element);
   P cur = c;
   P s_prev = nullptr;
   P s = one_DMP__DRLDRL__GFC();
-  for (;;) {
+  // A division in v over the later variables ends within deg_v(T_k) steps (one more when the
+  // first exchanges a and c); a run past twice that is going round.
+  const std::uint32_t steps = 2 * degree_in(tk->element, v) + 4;
+  for (std::uint32_t step = 1;; ++step) {
+    if (step > steps)
+      refuse_inversion(qov::lextri::kInversionWithoutEnd);
     L divisors = cons(cur, lower);
     unsigned m = 1;
     P q = nullptr;
@@ -232,11 +251,19 @@ DMP__DRLDRL__GFC inverse_decomp_step1_DMP__DRLDRL__GFC(DMP__DRLDRL__GFC c, List_
       return Nf(s, tk);
     }
     const int w = main_variable(r);
+    // A remainder led by an earlier variable than v has left the ring of the later ones.
+    if (w != kNoVariable && w < v)
+      refuse_inversion(qov::lextri::kInversionWithoutEnd);
     P h = w > v    ? hMonic_DMP__DRLDRL__GFC(copy_DMP__DRLDRL__GFC(r))
           : w == v ? coeff_DMP__DRLDRL__GFC(r, v)
                    : one_DMP__DRLDRL__GFC();
     P z2 = nullptr;
     P i = inverse_decomp_step1_DMP__DRLDRL__GFC(h, lower, z2);
+    // h vanishing on a factor of the later polynomials would need a split of those, which the
+    // division cannot make: taken as a unit, it gives a wrong inverse or one without end.
+    if (!qov::fam::is_constant<I>(z2))
+      refuse_inversion(qov::lextri::kInnerZeroDivisor);
+    free_all_DMP__DRLDRL__GFC(z2);
     P s_new;
     if (qov::fam::is_constant<I>(i)) {
       s_new = add(scal_DMP__DRLDRL__GFC(m, s_prev),
@@ -394,15 +421,7 @@ List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G) {
 }
 
 bool can_decompose(List_DMP__DRLDRL__GFC G) {
-  const std::uint32_t variables = nb_second_block_DRLDRL();
-  std::uint32_t size = 0;
-  bool constant_initials = true;
-  for (L c = G; c; c = c->next)
-    if (is_eliminated_DRLDRL(c->element->exp()))
-      ++size;
-    else
-      constant_initials = constant_initials && constant_initial(c->element);
-  return size == variables && (variables <= 1 || constant_initials);
+  return last_block_size(G) == nb_second_block_DRLDRL();
 }
 
 List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G) {
@@ -418,15 +437,22 @@ List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G) {
     qov::fam::kill_all_list<I>(G);
     return nullptr;
   }
-  if (leading_ideal_holds(G, basis)) {
+  const bool finite = zero_dimensional(basis);
+  if (qov::fam::leading_ideal_holds<I>(G, basis)) {
     qov::fam::kill_all_list<I>(basis);
   } else {
     qov::fam::kill_all_list<I>(G);
     G = basis;
   }
-  if (!can_decompose(G))
-    Fatal("%s", kCannotDecompose);
+  if (!can_decompose(G)) {
+    if (!finite)
+      Fatal("%s", qov::lextri::kNotZeroDimensional);
+    Fatal(qov::lextri::kNoTriangularStart, last_block_size(G), nb_second_block_DRLDRL(),
+          qov::lextri::kWayOut);
+  }
+  positive_dimensional = !finite;
   LL sets = decomp_step1(G);
+  positive_dimensional = false;
   if (want_interupt)
     Fatal("The triangular decomposition was stopped by an interrupt: its sets are not whole\n");
   return sets;

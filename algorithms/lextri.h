@@ -108,25 +108,44 @@ extern int want_ntl_factor_split;
 /// derivative-scaled shape form (GSL_form; a cut file then shows ", RR" when the form was made, for
 /// a univariate member of more than two terms); inner decompositions clear want_rr and restore it.
 List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G);
-/// Whether decomp_step1 can work from the basis G: its members free of the first block number
-/// one per second-block variable and, with more than one such variable, no other member has an
-/// initial to invert. The inversion is a Euclid in one variable: in several it passes over zero
-/// divisors of the lower parts (z2) and can fail or run without end. A zero-dimensional system
-/// with one second-block variable always can.
+/// Whether decomp_step1 can start from the basis G: its members free of the first block number
+/// one per second-block variable.
 bool can_decompose(List_DMP__DRLDRL__GFC G);
-/// The refusal of a basis that decomp_step1 cannot work from (see can_decompose).
-inline constexpr const char* kCannotDecompose =
-    "The triangular decomposition needs a zero-dimensional system with one variable in the last "
-    "block (#vars [x1,...,xk] [xn]): its basis then has one polynomial in that variable alone. "
-    "With several variables in the last block it needs the basis's polynomials in them alone to "
-    "number one per variable, and the others to have constant leading coefficients; this "
-    "system's basis does not\n";
+namespace qov::lextri {
+/// What every refusal of a last block the decomposition cannot use ends with.
+inline constexpr const char* kWayOut =
+    "With all but one variable in the first block (#vars [x1,...,xk] [xn]) the decomposition of a "
+    "zero-dimensional system always goes through\n";
+/// A basis that is not zero-dimensional.
+inline constexpr const char* kNotZeroDimensional =
+    "The triangular decomposition needs a zero-dimensional system: a variable has no power among "
+    "the leading monomials of this system's basis\n";
+/// A zero-dimensional basis whose members free of the first block are not one per last-block
+/// variable (a format: their count, the variable count, kWayOut).
+inline constexpr const char* kNoTriangularStart =
+    "The triangular decomposition cannot start from this system's basis: it has %u polynomials in "
+    "the last block's variables alone, and it needs one per last-block variable (%u), a "
+    "triangular set. %s";
+/// The inversion modulo the triangular set is a division in one variable over the later ones.
+/// With several last-block variables it can meet a leading coefficient that vanishes on a factor
+/// of a later polynomial (a split of that one would be needed: taken as a unit it gives a wrong
+/// inverse or runs without end), or a remainder that holds an earlier variable or does not lose
+/// degree (the last block's polynomials are not triangular in its variable order: it would run
+/// without end). decomp_step1 ends there with these.
+inline constexpr const char* kInnerZeroDivisor =
+    "inverting a leading coefficient modulo the last block's polynomials meets a zero divisor "
+    "modulo their later variables, which it cannot split";
+inline constexpr const char* kInversionWithoutEnd =
+    "inverting a leading coefficient modulo the last block's polynomials is not a division in one "
+    "variable over the later ones (they are not triangular in the block's variable order), and "
+    "would not end";
+} // namespace qov::lextri
 /// decomp_step1 of a system as the server's users give it: its basis is computed whole, without
 /// progress, whatever the options that stop or cut a basis say; when G is not a Groebner basis of
 /// the block order (the leading monomials of its basis are not all multiples of G's own), that
 /// basis is decomposed instead of G. The unit ideal has no component (null). Fatal when an
-/// interrupt stops the basis or the decomposition, and (kCannotDecompose) when the basis does
-/// not serve. G is taken.
+/// interrupt stops the basis or the decomposition, and when the basis does not serve
+/// (kNotZeroDimensional, kNoTriangularStart, or the inversion's refusals). G is taken.
 List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G);
 DMP__DRLDRL__GFC inverse_decomp_step1_DMP__DRLDRL__GFC(DMP__DRLDRL__GFC c, List_DMP__DRLDRL__GFC T,
                                                        DMP__DRLDRL__GFC& z);

@@ -156,6 +156,22 @@ template <class I, class C, class CopyElem>
 template <class I> [[nodiscard]] typename I::List* copy_list(const typename I::List* l) {
   return copy_cells<I>(l, [](const typename I::Node* p) { return copy<I>(p); });
 }
+/// Whether g holds no zero polynomial and every leading monomial of basis (a Groebner basis of
+/// the ideal of g) is a multiple of one of g's: g is then a Groebner basis too.
+template <class I>
+[[nodiscard]] bool leading_ideal_holds(const typename I::List* g, const typename I::List* basis) {
+  for (const typename I::List* c = g; c; c = c->next)
+    if (!c->element)
+      return false;
+  for (const typename I::List* b = basis; b; b = b->next) {
+    bool divided = false;
+    for (const typename I::List* c = g; c && !divided; c = c->next)
+      divided = I::Exp::divides(b->element->exp(), c->element->exp());
+    if (!divided)
+      return false;
+  }
+  return true;
+}
 template <class I>
 [[nodiscard]] typename I::ListList* copy_list_list(const typename I::ListList* ll) {
   return copy_cells<I>(ll, [](const typename I::List* l) { return copy_list<I>(l); });

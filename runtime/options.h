@@ -168,4 +168,24 @@ private:
   int& flag_;
   int saved_;
 };
+
+/// For the scope, a basis is computed whole and without progress whatever the options that
+/// stop, cut or extend one say (-dGrob, -dGrob_min, -fake, -mingbasis, -noreduc, -elim, -diff).
+class WholeBasisOptions {
+public:
+  WholeBasisOptions() = default;
+  WholeBasisOptions(const WholeBasisOptions&) = delete;
+  WholeBasisOptions& operator=(const WholeBasisOptions&) = delete;
+
+private:
+  FlagScope quiet_{want_quiet, 1};
+  FlagScope pipe2_{want_pipe2, 0};
+  FlagScope degree_{want_dGroebner, -1};
+  FlagScope degree_min_{want_dGroebner_min, -1};
+  FlagScope fake_{want_fake, 0};
+  FlagScope minimal_only_{want_mingbasis_only, 0};
+  FlagScope reduce_{want_reduct, 1};
+  FlagScope elim_{want_elim, 0};
+  FlagScope derivatives_{want_differentiate_output, 0};
+};
 } // namespace qov::rt

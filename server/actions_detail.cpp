@@ -137,6 +137,22 @@ template <class B> void benchmark_record(typename B::L& list) {
   Output("%s\n", kHashLine);
 }
 
+/// Whether the integer build's list is a Groebner basis of the degree order: every leading
+/// monomial of its basis (computed whole and silently on a copy, no history read or written) is
+/// a multiple of one of its own.
+bool is_degree_basis(List_DMP__BigDexp__VGF list) {
+  List_DMP__BigDexp__VGF basis = nullptr;
+  {
+    const qov::rt::WholeBasisOptions whole;
+    const qov::rt::FlagScope use_history(want_use_hist, 0);
+    const qov::rt::FlagScope save_history(want_save_hist, 0);
+    basis = IntServer::groebner(qov::fam::copy_list<IntServer::Family>(list), 0, 0);
+  }
+  const bool holds = qov::fam::leading_ideal_holds<IntServer::Family>(list, basis);
+  qov::fam::kill_all_list<IntServer::Family>(basis);
+  return holds;
+}
+
 } // namespace
 
 template <class B> void DetailActions<B>::change_order(List& list, String_or_File& source, float) {
@@ -146,7 +162,13 @@ template <class B> void DetailActions<B>::change_order(List& list, String_or_Fil
     (void)list;
     (void)source;
   } else {
-    // The entries of the change of ordering refuse a list that is not zero-dimensional.
+    // The list is taken as a degree basis: one that is not would give another lexicographic
+    // basis. The entries of the change of ordering refuse a list that is not zero-dimensional.
+    if (!is_degree_basis(list)) {
+      Warning("The change of ordering (-fglm, -change and their variants) needs a Groebner basis "
+              "of the degree order: this input is not one (compute its basis first)\n");
+      return;
+    }
     if (!B::zero_dimensional(list)) {
       Warning(" not a zero dimensinal system\n");
       return;

@@ -330,6 +330,10 @@ template <class B> struct Main : Run<B> {
       if (options().want_compute_change)
         Warning("The change of ordering (-fglm, -change and their variants) is in the integer "
                 "build only (serveur-int): this build does not compute it\n");
+    if constexpr (!B::kPrimeField)
+      if (options().want_decomp_step1 || want_decomposition)
+        Warning("The triangular decomposition (-lextri, -decomp, -split and their variants) is in "
+                "the prime-field build only (serveur-modp): this build does not compute it\n");
     Signals<B>::start_save(input_file(argc, argv));
 
     if (options().want_read_file)

@@ -356,8 +356,8 @@ TEST(LextriDeathTest, FatalPaths) {
 }
 
 // What the decomposition can start from: one polynomial per last-block variable among the
-// members free of the first block, and, with several last-block variables, no first-block member
-// whose initial would need an inversion in them (that Euclid passes over zero divisors).
+// members free of the first block, whatever the other members' initials (an inversion that
+// cannot go on is refused where it happens).
 TEST(LextriSystem, BasesTheDecompositionCanStartFrom) {
   struct Case {
     std::uint32_t n, b1;
@@ -368,7 +368,7 @@ TEST(LextriSystem, BasesTheDecompositionCanStartFrom) {
       {2, 1, {"x2^2-1", "x1*x2-x1", "x1^2-x1"}, true},
       {2, 1, {"x1^2-1", "x1*x2"}, false},          // nothing in x2 alone
       {3, 1, {"x2^2-1", "x3^3-x3", "x1-1"}, true}, // constant initials only
-      {3, 1, {"x2^2-1", "x3^3-x3", "x1*x2+x1*x3-x2-x3", "x1^2-x1"}, false},
+      {3, 1, {"x2^2-1", "x3^3-x3", "x1*x2+x1*x3-x2-x3", "x1^2-x1"}, true},
       {3, 1, {"x2^2-1", "x2*x3", "x3^2", "x1-1"}, false}, // three for two variables
       {3, 3, {"x3^2-2", "x1-x3", "x2+x3"}, true},         // one block, nothing to invert
   };
@@ -394,16 +394,62 @@ TEST(LextriSystemDeathTest, InterruptedBasisRefused) {
       ::testing::ExitedWithCode(3),
       "The triangular decomposition needs the whole basis of the system, whose computation an "
       "interrupt stopped\n");
-  EXPECT_EXIT(
-      {
-        LextriSession s(3, 1);
-        log_to_stderr();
-        (void)decomp_step1_of_system(
-            s.list({"x2^2-1", "x3^3-x3", "x1*x2+x1*x3-x2-x3", "x1^2-x1"}, {"x1", "x2", "x3"}));
-      },
-      ::testing::ExitedWithCode(3),
-      "The triangular decomposition needs a zero-dimensional system with one variable in the "
-      "last block");
+}
+
+/// text with the characters of an extended regular expression escaped.
+std::string literal(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
+      out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// Each refusal of a basis the decomposition cannot use, at the moment it meets it, with the way
+// out: a zero divisor met inside the inversion (x3 modulo x3^2 - x3, the leading coefficient of
+// x2 x3 - x3 in x2), a remainder that leaves the later variables (x3^2 - x2 is not triangular
+// in x2, x3), no polynomial with the main variable to invert in (x2 + x3 modulo x2^2 - 1 and
+// x3^3 - x3, whose order puts x3 first), and, before it starts, other than one polynomial per
+// last-block variable in them alone. A system that is not zero-dimensional is told it needs one.
+TEST(LextriSystemDeathTest, RefusalsSayWhatTheyMetAndTheWayOut) {
+  using qov::lextri::kWayOut;
+  const std::string go_on = "The triangular decomposition cannot go on: ";
+  const struct {
+    std::uint32_t n;
+    std::vector<std::string> system;
+    std::string message;
+  } cases[] = {
+      {3,
+       {"x2^2-1", "x3^2-x3", "x1*x2*x3-x1*x3", "x1^2-x1"},
+       go_on + qov::lextri::kInnerZeroDivisor + ". " + kWayOut},
+      {3,
+       {"x2^2-1", "x3^2-x2", "x1*x3-x1", "x1^2-x1"},
+       go_on + qov::lextri::kInversionWithoutEnd + ". " + kWayOut},
+      {3,
+       {"x2^2-1", "x3^3-x3", "x1^2-x1", "x1*x2+x1*x3-x2-x3"},
+       std::string("Cannot find an inverse !\n") + kWayOut},
+      {3,
+       {"x1-x2", "x2^2-x2", "x3^2-x3", "x2*x3"},
+       "The triangular decomposition cannot start from this system's basis: it has 3 polynomials "
+       "in the last block's variables alone, and it needs one per last-block variable (2), a "
+       "triangular set. " +
+           std::string(kWayOut)},
+      {2, {"x1*x2"}, qov::lextri::kNotZeroDimensional},
+  };
+  const std::vector<std::string> vars{"x1", "x2", "x3"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.system.back());
+    EXPECT_EXIT(
+        {
+          LextriSession s(c.n, 1);
+          log_to_stderr();
+          const FlagScope quiet(want_quiet, 1);
+          (void)decomp_step1_of_system(s.list(c.system, {vars.begin(), vars.begin() + c.n}));
+        },
+        ::testing::ExitedWithCode(3), literal(c.message));
+  }
 }
 
 TEST(LextriRun, AbsentServicesOnEmptyLists) {

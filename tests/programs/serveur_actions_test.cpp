@@ -188,17 +188,27 @@ INSTANTIATE_TEST_SUITE_P(Serveur, ChangeOrder,
                            return name;
                          });
 
-// Every sub-mode of the change of order first asks whether the input is zero-dimensional:
-// cyclic-4's system is not, so each writes the warning, changes nothing and ends normally.
+// Every sub-mode of the change of order takes its input as a degree basis and first asks whether
+// it is one, then whether it is zero-dimensional: cyclic-4's basis is not zero-dimensional, and
+// its system is not a basis (once it got the zero-dimension warning as well); each writes its
+// warning, changes nothing and ends normally.
 TEST(ChangeOrderRefusal, NotZeroDimensionalWarnsInEveryMode) {
   const std::vector<std::string> system = fixture_lines("systems/cyclic-4.txt");
+  const std::string basis =
+      text_input("x1,x2,x3,x4", "#list",
+                 {bracketed(fixture_lines("bases/cyclic-4.p4294967291.txt")), "[5]\n[]\n"});
   const std::string input = text_input(system[0], "#list", {bracketed(system, 1), "[5]\n[]\n"});
   for (const char* option :
        {"-change", "-fglm-matrix", "-fglm-ntl", "-staircase", "-fglm-minpoly", "-fglm3"}) {
     SCOPED_TRACE(option);
-    const ProgramResult r = run_on(kInt, "cyclic", input, {"-quiet", option});
+    ProgramResult r = run_on(kInt, "cyclic", basis, {"-quiet", option});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "#C Warning:  not a zero dimensinal system\n");
+    r = run_on(kInt, "cyclic", input, {"-quiet", option});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "#C Warning: The change of ordering (-fglm, -change and their variants) needs "
+                     "a Groebner basis of the degree order: this input is not one (compute its "
+                     "basis first)\n");
   }
 }
 
@@ -294,12 +304,15 @@ INSTANTIATE_TEST_SUITE_P(
          "#C Warning: The change of ordering (-fglm, -change and their variants) is in the "
          "integer build only (serveur-int): this build does not compute it\n" +
              kModpHeader + "#properties [GB, Lexp]\n#list\n"},
-        // The integer build has no triangular decomposition: the header alone.
+        // The integer build has no triangular decomposition: it says so, then the header alone.
         {"lextri_int",
          false,
          {"-pipe", "-lextri"},
          "#vars [x,y]\n#list\n[x^2-1,y-x]\n",
-         kIntHeader + "#properties [GB, BigDexp(2), TRIANG]\n\n#list\n"},
+         std::string("#C Warning: The triangular decomposition (-lextri, -decomp, -split and "
+                     "their variants) is in the prime-field build only (serveur-modp): this build "
+                     "does not compute it\n") +
+             kIntHeader + "#properties [GB, BigDexp(2), TRIANG]\n\n#list\n"},
         // -eval-one under -display: the variable set to 1 in the list shown.
         {"display_eval_one",
          false,

@@ -81,29 +81,192 @@ std::vector<ref::Poly<ref::Zp>> system_of(const std::string& path,
 
 // ---- triangular decomposition (prime-field build)
 
-// A last block of several variables: a basis with other than one polynomial per last-block
-// variable in them alone (katsura-3 in [u0,u1] [u2,u3] has four), or whose first-block members
-// have initials to invert modulo them (cyclic-4 in [x1,x2] [x3,x4]; eight points whose initial
-// y + z must be inverted modulo y^2 - 1, z^3 - z), is refused before the decomposition with what
-// it needs. Once these ended with "The already computed triangular set is not valid" or "Cannot
-// find an inverse", and a reordered last block made the inversion run without end.
+// ---- triangular decomposition with a last block of several variables
+
+/// The points of GF(p)^n where every polynomial of f vanishes, by trying each.
+std::vector<std::vector<std::uint64_t>> zeros(const std::vector<ref::Poly<ref::Zp>>& f,
+                                              std::size_t n, std::uint64_t p) {
+  std::vector<std::vector<std::uint64_t>> out;
+  std::vector<std::uint64_t> point(n, 0);
+  for (;;) {
+    bool all = true;
+    for (const auto& g : f) {
+      std::uint64_t sum = 0;
+      for (const auto& [e, c] : g.terms) {
+        std::uint64_t t = c;
+        for (std::size_t i = 0; i < n; ++i)
+          for (int k = 0; k < e[i]; ++k)
+            t = t * point[i] % p;
+        sum = (sum + t) % p;
+      }
+      all = all && sum == 0;
+    }
+    if (all)
+      out.push_back(point);
+    std::size_t i = 0;
+    while (i < n && ++point[i] == p)
+      point[i++] = 0;
+    if (i == n)
+      return out;
+  }
+}
+
+struct TwoLastCase {
+  const char* label;
+  std::string input; ///< a text input whose points all lie in GF(p)^3, each once
+  std::uint64_t p;
+};
+
+// Systems in [x] [y,z] whose points all lie in GF(p)^3, each once: -lextri gives triangular sets
+// whose zero sets, found by trying every point of GF(p)^3, are disjoint and together the
+// system's, and whose main degrees multiply to their point counts (so they have no other
+// zeros). The first two are the fixtures below modulo 13; the third needs an inversion in y
+// modulo z^2 - 1 that recurses into z; the last two are vanishing ideals of random point sets
+// that split twice and once. The previous refusal of every last block of two variables whose
+// first-block members had initials to invert took all of them away.
+TEST(ServeurLextriTwoLastVariables, SetsHoldEveryPointOnce) {
+  const std::string head = "#vars [x] [y,z]\n#coeffring modulo 13\n#list\n";
+  const TwoLastCase cases[] = {
+      {"z-split", head + "[y^2-1, z^2-1, x*z-x, x^2-x]\n", 13},
+      {"y-split", head + "[y^2-1, z^2-1, x*y-x, x^2-x]\n", 13},
+      {"recursion", head + "[z^2-1, y^2-z, x*y-x*z, x^2-x]\n", 13},
+      {"random-5",
+       head + "[7+3*z+12*y+7*y*z+9*x+8*x*y,12+5*z+2*y+7*y*z+5*x+2*x*y+3*x^2,"
+              "1+3*z+8*z^2+6*y+10*y*z+11*x+4*x*y,1+4*z+6*y+1*y*z+6*y^2+3*x+9*x*z+12*x*y+4*x^2]\n",
+       13},
+      {"random-4",
+       head + "[9+2*z+11*z^2+4*y+2*y*z+2*y^2+7*x+7*x*z+3*x^2,5+8*z+7*z^2+8*y*z+4*y^2+10*x+1*x*z,"
+              "6+3*z+3*z^2+9*y+4*y^2+9*x+2*x*y+9*x^2,9+5*z+12*z^2+2*y+4*y*z+11*x+10*x^2]\n",
+       13},
+  };
+  const std::vector<std::string> vars{"x", "y", "z"};
+  const ref::Order o{3, 1, false};
+  for (const TwoLastCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string input = temp(std::string(c.label) + ".txt");
+    write_file(input, c.input);
+    const ProgramResult r = run_program(kModp, {"-quiet", "-lextri", "-read", input});
+    const std::vector<ref::Poly<ref::Zp>> system = system_of(input, vars, c.p, o);
+    std::remove(input.c_str());
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto sets = sets_of(r.out, 0, vars, c.p, o);
+    ASSERT_FALSE(sets.empty()) << r.out;
+    auto points = zeros(system, 3, c.p);
+    std::sort(points.begin(), points.end());
+    std::vector<std::vector<std::uint64_t>> covered;
+    for (const auto& set : sets) {
+      const auto own = zeros(set, 3, c.p);
+      for (const auto& point : own)
+        EXPECT_NE(std::find(points.begin(), points.end(), point), points.end()) << r.out;
+      covered.insert(covered.end(), own.begin(), own.end());
+    }
+    std::sort(covered.begin(), covered.end());
+    EXPECT_EQ(covered, points) << r.out;
+    for (auto& set : sets)
+      std::sort(set.begin(), set.end(),
+                [](const auto& a, const auto& b) { return a.terms[0].first > b.terms[0].first; });
+    const ref::TriangularCheck check = ref::check_triangular_sets(ref::Zp{c.p}, o, sets, system);
+    EXPECT_EQ(check.fault, "") << r.out;
+    EXPECT_EQ(check.degree, static_cast<int>(points.size())) << r.out;
+  }
+}
+
+// The two fixtures modulo 65521 give the sets they gave before that refusal (in their comments).
+TEST(ServeurLextriTwoLastVariables, FixturesGiveTheirSets) {
+  const struct {
+    const char* file;
+    const char* sets;
+  } cases[] = {
+      {"server-lextri-two-last-vars.txt", "[[x,y^2+65520,z+1],[x^2+65520*x,y^2+65520,z+65520]]"},
+      {"server-lextri-two-last-vars-b.txt", "[[x,y+1,z^2+65520],[x^2+65520*x,y+65520,z^2+65520]]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ProgramResult r = run_program(kModp, {"-quiet", "-lextri", "-read", fault(c.file)});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, std::string(c.sets) + "\n");
+  }
+}
+
+// Where the decomposition cannot start or go on, the refusal says what it met and the way out:
+// a zero-dimensional basis with other than one polynomial per last-block variable in them alone
+// (katsura-3 in [u0,u1] [u2,u3] has four, katsura-4 in [v0,v1,v2] [v3,v4] six, and three for
+// [x - y, y^2 - y, z^2 - z, y*z]; these once ended with "The already computed triangular set is
+// not valid"); an inversion that meets a leading coefficient vanishing on a factor of a later
+// polynomial (z modulo z^2 - z), one whose remainder leaves the later variables (z^2 - y is not
+// triangular in y, z), and one whose variable has no polynomial of its own after it (eight
+// points: y + z modulo y^2 - 1, z^3 - z). The last two used to take memory without bound. A
+// system that is not zero-dimensional is told it needs one.
 TEST(ServeurLextriRefusal, LastBlocksTheDecompositionCannotUse) {
-  for (const char* file :
-       {"server-lextri-two-variable-block.txt", "server-lextri-cyclic-4-two-blocks.txt",
-        "server-lextri-initial-in-two-variables.txt"}) {
-    SCOPED_TRACE(file);
+  const std::string way_out = "With all but one variable in the first block (#vars [x1,...,xk] "
+                              "[xn]) the decomposition of a zero-dimensional system always goes "
+                              "through\n";
+  const std::string no_start = "#error (fatal): The triangular decomposition cannot start from "
+                               "this system's basis: it has ";
+  const std::string go_on = "#error (fatal): The triangular decomposition cannot go on: ";
+  const std::string zero_dim = "The triangular decomposition needs a zero-dimensional system: a "
+                               "variable has no power among the leading monomials of this "
+                               "system's basis\n";
+  const std::string katsura_4 = "#vars [v0,v1,v2] [v3,v4]\n#list\n"
+                                "[v0+2*v1+2*v2+2*v3+2*v4-1,\n"
+                                "v0^2+2*v1^2+2*v2^2+2*v3^2+2*v4^2-v0,\n"
+                                "2*v0*v1+2*v1*v2+2*v2*v3+2*v3*v4-v1,\n"
+                                "v1^2+2*v0*v2+2*v1*v3+2*v2*v4-v2,\n"
+                                "2*v1*v2+2*v0*v3+2*v1*v4-v3]\n";
+  const std::string xyz = "#vars [x] [y,z]\n#list\n";
+  const struct {
+    std::string input; ///< a file of tests/data/faults/ or a text input
+    std::string message;
+  } cases[] = {
+      {"server-lextri-two-variable-block.txt",
+       no_start +
+           "4 polynomials in the last block's variables alone, and it needs one per "
+           "last-block variable (2), a triangular set. " +
+           way_out},
+      {katsura_4, no_start +
+                      "6 polynomials in the last block's variables alone, and it needs one "
+                      "per last-block variable (2), a triangular set. " +
+                      way_out},
+      {xyz + "[x-y, y^2-y, z^2-z, y*z]\n",
+       no_start +
+           "3 polynomials in the last block's variables alone, and it needs one per "
+           "last-block variable (2), a triangular set. " +
+           way_out},
+      {xyz + "[y^2-1, z^2-z, x*y*z-x*z, x^2-x]\n",
+       go_on +
+           "inverting a leading coefficient modulo the last block's polynomials meets a zero "
+           "divisor modulo their later variables, which it cannot split. " +
+           way_out},
+      {xyz + "[y^2-1, z^2-y, x*z-x, x^2-x]\n",
+       go_on +
+           "inverting a leading coefficient modulo the last block's polynomials is not a "
+           "division in one variable over the later ones (they are not triangular in the "
+           "block's variable order), and would not end. " +
+           way_out},
+      {"server-lextri-initial-in-two-variables.txt",
+       "#error (fatal): Cannot find an inverse !\n" + way_out},
+      {"server-lextri-cyclic-4-two-blocks.txt",
+       "#error (fatal): Cannot find an inverse !\n" + zero_dim},
+      {"#vars [x] [y]\n#list\n[x*y]\n", "#error (fatal): " + zero_dim},
+  };
+  int k = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input.substr(0, 40));
+    std::string input = c.input;
+    if (input[0] == '#') {
+      input = temp("refused-" + std::to_string(k++) + ".txt");
+      write_file(input, c.input);
+    } else {
+      input = fault(input);
+    }
     for (const bool quiet : {true, false}) {
-      std::vector<std::string> args{"-lextri", "-read", fault(file)};
+      std::vector<std::string> args{"-lextri", "-read", input};
       if (quiet)
         args.insert(args.begin(), "-quiet");
       const ProgramResult r = run_program(kModp, args);
       EXPECT_EQ(r.status, 3) << r.out;
-      EXPECT_NE(r.out.find("#error (fatal): The triangular decomposition needs a zero-dimensional "
-                           "system with one variable in the last block (#vars [x1,...,xk] [xn])"),
-                std::string::npos)
-          << r.out;
-      for (const char* internal : {"already computed", "Try to invert", "inverse"})
-        EXPECT_EQ(r.out.find(internal), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find("already computed"), std::string::npos) << r.out;
     }
   }
 }
@@ -261,6 +424,67 @@ TEST(ServeurChangeOrder, PrimeFieldBuildSaysItHasNone) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, "#C Warning: The change of ordering (-fglm, -change and their variants) is "
                      "in the integer build only (serveur-int): this build does not compute it\n");
+  }
+}
+
+// The integer build has no triangular decomposition: -lextri, -decomp and -split say so on the
+// input the prime-field build decomposes (once they printed nothing and ended with status 0).
+TEST(ServeurLextriIntegerBuild, SaysItHasNone) {
+  const std::string input = fault("server-lextri-two-last-vars.txt");
+  const ProgramResult modp = run_program(kModp, {"-quiet", "-lextri", "-read", input});
+  ASSERT_EQ(modp.status, 0) << modp.out;
+  EXPECT_EQ(modp.out.find("Warning"), std::string::npos) << modp.out;
+  for (const char* option : {"-lextri", "-decomp", "-split"}) {
+    SCOPED_TRACE(option);
+    const ProgramResult r = run_program(kInt, {"-quiet", option, "-read", input});
+    EXPECT_EQ(r.status, 0) << r.out;
+    // The file's modulus is the prime-field build's: the integer build warns about it next.
+    EXPECT_EQ(r.out.rfind("#C Warning: The triangular decomposition (-lextri, -decomp, -split "
+                          "and their variants) is in the prime-field build only (serveur-modp): "
+                          "this build does not compute it\n#C Warning: modulo 65521 ignored",
+                          0),
+              0u)
+        << r.out;
+  }
+}
+
+// -fglm takes its input as a degree basis: a system that is not one is told that -fglm needs a
+// basis (once it was told it was not zero-dimensional, and a system with a power of every
+// variable among its leading monomials got the lexicographic basis of another ideal); a basis
+// that is not zero-dimensional keeps that warning, and a basis its lexicographic basis. The
+// prime-field build reads the same inputs and says it has no change of ordering.
+TEST(ServeurChangeOrder, FglmNeedsABasis) {
+  const std::string dir = fresh_dir("fglm-basis");
+  const std::string needs = "#C Warning: The change of ordering (-fglm, -change and their "
+                            "variants) needs a Groebner basis of the degree order: this input is "
+                            "not one (compute its basis first)\n";
+  const struct {
+    const char* label;
+    const char* input;
+    std::string out; ///< of the integer build
+  } cases[] = {
+      // x^2 + y^2 - 5, xy - 2: no power of y leads; its basis has y^3 + 2x - 5y.
+      {"no-y-power", "#vars [x,y]\n#list\n[x^2+y^2-5, x*y-2]\n", needs},
+      // Powers of both lead, but xy - 1 and x + y give the unit ideal.
+      {"powers", "#vars [x,y]\n#list\n[x^2-1, y^2-1, x*y-1, x+y]\n", needs},
+      {"positive", "#vars [x,y]\n#list\n[x*y, x^2]\n",
+       "#C Warning:  not a zero dimensinal system\n"},
+      {"basis", "#vars [x]\n#list\n[x^2-1]\n", "[x^2+4294967290]\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string input = dir + "/" + c.label + ".txt";
+    write_file(input, c.input);
+    const ProgramResult r = run_program(kInt, {"-quiet", "-fglm", "-read", input});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, c.out);
+    const ProgramResult modp = run_program(kModp, {"-quiet", "-fglm", "-read", input});
+    EXPECT_EQ(modp.status, 0) << modp.out;
+    EXPECT_EQ(modp.out.rfind("#C Warning: The change of ordering (-fglm, -change and their "
+                             "variants) is in the integer build only",
+                             0),
+              0u)
+        << modp.out;
   }
 }
 

@@ -20,7 +20,7 @@ std::string usage() {
   return text;
 }
 
-// -lextri says what the decomposition needs of the last block, and both build-specific
+// -lextri says where the decomposition always goes through, and both build-specific
 // algorithms name their build (the prime-field build's -fglm once looked like one it had).
 TEST(ServerHelp, BuildSpecificAlgorithmsSayWhatTheyNeed) {
   const std::string text = usage();
@@ -28,8 +28,8 @@ TEST(ServerHelp, BuildSpecificAlgorithmsSayWhatTheyNeed) {
        {"  -fglm, -change     change of ordering of a degree basis to a lexicographic one\n"
         "                     (integer build)\n",
         "  -lextri            triangular decomposition of a zero-dimensional system\n"
-        "                     (prime-field build); it needs one variable in the last\n"
-        "                     block: #vars [x1,...,xk] [xn]\n"})
+        "                     (prime-field build); with all but one variable in the\n"
+        "                     first block, #vars [x1,...,xk] [xn], it always goes through\n"})
     EXPECT_NE(text.find(lines), std::string::npos) << text;
 }
 
