@@ -19,6 +19,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -258,6 +259,93 @@ TEST_P(ServeurFault, LostOutputIsAFailedRun) {
       EXPECT_NE(r.out.find(c.log), std::string::npos) << r.out;
     }
   }
+  std::filesystem::remove_all(dir);
+}
+
+/// Runs of a -save name that no rename can replace (so it is written in place), in dir: the
+/// normal end leaves result there; SIGTERM during the basis of katsura-8 leaves after_term (the
+/// file's bytes, or no file). The server runs as runner with lead before its own arguments (the
+/// server itself and nothing, or setpriv, its options and the server).
+void expect_written_in_place(const std::string& dir, const std::string& runner,
+                             const std::vector<std::string>& lead, const std::string& save,
+                             const std::string& result,
+                             const std::optional<std::string>& after_term) {
+  const std::string name = std::filesystem::path(save).filename().string();
+  const auto argv = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> all = lead;
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+  };
+  const ProgramResult r = run_program(
+      runner, argv({"-quiet", "-save", save, "-read", fault("server-stale-save-new.txt")}));
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("Can't"), std::string::npos) << r.out;
+  EXPECT_EQ(file_bytes(save), result);
+
+  Program p(runner, argv({"-pipe2", "-save", save, "-read", fault("server-katsura-8.txt")}));
+  ASSERT_TRUE(p.wait_for("[2]"));
+  p.signal(SIGTERM);
+  const ProgramResult t = p.finish();
+  EXPECT_EQ(t.status, 128 + SIGTERM) << t.out << t.err;
+  EXPECT_EQ(file_bytes(save), after_term);
+  EXPECT_TRUE(names_beginning(dir, name + ".partial-").empty());
+}
+
+// A -save name too long for the ".partial-XXXXXX" suffix of the new file (the name itself fits
+// in NAME_MAX) is written in place, with or without a file there before: the normal end leaves
+// the result at the name, SIGTERM during the basis nothing. Once it was refused, the run went
+// on and ended with status 6 and no file.
+TEST_P(ServeurFault, ASaveNameTooLongForTheSuffixIsWrittenInPlace) {
+  const Build& b = GetParam();
+  const std::string dir = qov::test::per_test_temp("serveur_", b.label);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directory(dir);
+  const std::string reference = dir + "/ref.bin";
+  ASSERT_EQ(run_program(b.program,
+                        {"-quiet", "-save", reference, "-read", fault("server-stale-save-new.txt")})
+                .status,
+            0);
+  const std::optional<std::string> result = file_bytes(reference);
+  ASSERT_TRUE(result.has_value());
+  const std::string save = dir + "/" + std::string(250, 's');
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "over an older, longer file" : "a new file");
+    std::filesystem::remove(save);
+    if (older)
+      qov::test::write_file(save, std::string(100000, 'x'));
+    expect_written_in_place(dir, b.program, {}, save, *result, std::nullopt);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A -save file of root's in a sticky folder, writable by all, run as another user: a rename may
+// not replace it, so it is written in place, decided before the computation; the normal end
+// leaves the result there, and SIGTERM during the basis leaves it empty (only root may remove
+// it). Once the run computed its basis, then failed ("rename: Operation not permitted", "Can't
+// write", status 6) and kept the older save. Needs root and setpriv to act as another user.
+TEST_P(ServeurFault, ASaveInAStickyFolderIsWrittenInPlace) {
+  const std::string setpriv = "/usr/bin/setpriv";
+  if (::geteuid() != 0 || ::access(setpriv.c_str(), X_OK) != 0)
+    GTEST_SKIP() << "needs root and setpriv to run the server as another user";
+  const Build& b = GetParam();
+  const std::string dir = qov::test::per_test_temp("serveur_", b.label);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/sticky");
+  std::filesystem::permissions(dir, std::filesystem::perms(0755));
+  std::filesystem::permissions(dir + "/sticky", std::filesystem::perms(01777));
+  const std::string reference = dir + "/ref.bin";
+  ASSERT_EQ(run_program(b.program,
+                        {"-quiet", "-save", reference, "-read", fault("server-stale-save-new.txt")})
+                .status,
+            0);
+  const std::optional<std::string> result = file_bytes(reference);
+  ASSERT_TRUE(result.has_value());
+  const std::string save = dir + "/sticky/s.bin";
+  qov::test::write_file(save, std::string(100000, 'x'));
+  std::filesystem::permissions(save, std::filesystem::perms(0666));
+  expect_written_in_place(dir + "/sticky", setpriv,
+                          {"--reuid=65534", "--regid=65534", "--clear-groups", "--", b.program},
+                          save, *result, std::string());
   std::filesystem::remove_all(dir);
 }
 

@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -522,6 +523,71 @@ TEST_F(BusTest, WbusWritesThroughLinksAndDevices) {
   device.kill();
   EXPECT_EQ(::stat("/dev/null", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// A name too long for the ".partial-XXXXXX" suffix (NAME_MAX 255) is written in place: no new
+// file beside it; kill cuts an older, longer file to this channel's bytes; cut_now keeps it
+// once the marked part reached it and otherwise leaves nothing at the name, unless the older
+// file there was never touched (remove_old not run, nothing written).
+TEST_F(BusTest, WbusWritesInPlaceANameTooLongForTheSuffix) {
+  const std::string f = path(std::string(250, 'n'));
+  const Bytes old_bytes(100, 0xEE);
+  const Bytes first = cat({word(8), word(3)});
+  struct Case {
+    const char* what;
+    bool older;      ///< a file at the name before
+    bool remove_old; ///< remove_old before the writes
+    bool write;
+    bool mark; ///< mark_complete after the first words
+    int end;   ///< 0 kill, 1 cut_now, 2 the destructor alone
+    std::optional<Bytes> expected;
+  };
+  const Case cases[] = {
+      {"kill of a new file", false, true, true, false, 0, cat({first, word(5)})},
+      {"kill over an older file", true, true, true, false, 0, cat({first, word(5)})},
+      {"cut_now after the mark", true, true, true, true, 1, cat({first, word(5)})},
+      {"cut_now before any mark", true, true, true, false, 1, std::nullopt},
+      {"cut_now of a new file", false, false, true, false, 1, std::nullopt},
+      {"cut_now, the older file untouched", true, false, false, false, 1, old_bytes},
+      {"dropped after remove_old", true, true, false, false, 2, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink(f.c_str());
+    if (c.older)
+      write_file(f, old_bytes);
+    {
+      WBUS out(f.c_str());
+      ASSERT_TRUE(out.valid);
+      EXPECT_TRUE(out.names_file(f.c_str()));
+      if (c.remove_old)
+        out.remove_old();
+      if (c.write) {
+        out << MSG_WZ_NIL << MSG_WZ_QUIT;
+        if (c.mark)
+          out.mark_complete();
+        out << MSG_WZ_OK;
+      }
+      if (c.end == 0)
+        out.kill();
+      else if (c.end == 1)
+        out.cut_now();
+    }
+    struct stat st {};
+    const bool exists = ::stat(f.c_str(), &st) == 0;
+    EXPECT_EQ(exists, c.expected.has_value());
+    if (exists && c.expected) {
+      EXPECT_EQ(file_bytes(f), *c.expected);
+    }
+    std::size_t entries = 0;
+    if (DIR* d = ::opendir(dir_.path().c_str())) {
+      while (const dirent* e = ::readdir(d))
+        entries += e->d_name[0] != '.';
+      ::closedir(d);
+    }
+    EXPECT_EQ(entries, exists ? 1u : 0u) << "a file beside the name";
+  }
+  ::unlink(f.c_str());
 }
 
 TEST_F(BusTest, ReadOnlyChannelDropsWrites) {
