@@ -278,6 +278,7 @@ template <class B> struct Main : Run<B> {
                  : options().want_kat_sample ? qov::fam::katsura_list<I>(n, want_homog != 0)
                                              : qov::fam::cyclic_list<I>(n, want_homog != 0);
     input = by_leading<I>(input);
+    Signals<B>::input_read();
     show("Input: ", input);
     Signals<B>::safe_point();
     const float t7 = delay();
@@ -329,7 +330,6 @@ template <class B> struct Main : Run<B> {
       if (options().want_compute_change)
         Warning("The change of ordering (-fglm, -change and their variants) is in the integer "
                 "build only (serveur-int): this build does not compute it\n");
-    Signals<B>::start_save(input_file(argc, argv));
 
     if (options().want_read_file)
       text_file_run(options().file_name);
@@ -362,18 +362,6 @@ template <class B> struct Main : Run<B> {
     replay(channel);
     channel.kill();
     finish();
-  }
-
-  /// The file the run reads its input from, when it names one.
-  static const char* input_file(int argc, char** argv) {
-    const char* name = options().file_name;
-    if (options().want_read_file)
-      return name[0] == '@' ? name + 1 : name;
-    if (options().want_file_sample)
-      return name;
-    if (options().want_test && argc == 2)
-      return argv[1];
-    return nullptr;
   }
 
   static void flags_of_build(int& argc, char**& argv) {

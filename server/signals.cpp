@@ -219,24 +219,7 @@ template <class B> void Signals<B>::abandon_save() {
   }
 }
 
-namespace {
-/// Set while the file at the -save name is the input and is removed once it has been read.
-bool old_save_is_input = false;
-} // namespace
-
-template <class B> void Signals<B>::start_save(const char* input_file) {
-  WBUS* save = state_of<B>.options.bin_save_file;
-  if (save == nullptr)
-    return;
-  old_save_is_input = input_file != nullptr && save->names_file(input_file);
-  if (!old_save_is_input)
-    save->remove_old();
-}
-
 template <class B> void Signals<B>::input_read() {
-  if (!old_save_is_input)
-    return;
-  old_save_is_input = false;
   if (WBUS* save = state_of<B>.options.bin_save_file)
     save->remove_old();
 }

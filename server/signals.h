@@ -82,10 +82,9 @@ template <class B> struct Signals {
   static void close_save();
   /// The end of the -save file on every end but the normal one (cut_now), and forgets it.
   static void abandon_save();
-  /// Before the input is read: the file an older save left at the -save name is removed, so
-  /// that a run that does not end normally leaves nothing there; when the input (input_file,
-  /// null for none) is that very file, only once it has been read (input_read).
-  static void start_save(const char* input_file);
+  /// Once the input has been read whole (a #read of the older save included): the file an older
+  /// save left at the -save name is removed, so that a run that does not end normally leaves
+  /// nothing there. A run that ends before keeps it.
   static void input_read();
   /// Marks a -read or -file run as not having written its result yet, and then as having
   /// written it (the run's normal end begins).

@@ -95,11 +95,12 @@ ProgramResult run_with_output(const std::string& dir, const std::string& program
                              : qov::test::run_without_reader("/bin/sh", args);
 }
 
-// A -save file holds this run's result or nothing, however the run ends: a consumer of its
-// output that went away (a broken pipe: an output failure, status 6, the run goes on), SIGINT,
-// SIGTERM, SIGQUIT or SIGKILL during its basis, a fatal error while its input is read. Each
-// second run starts over the save of another system; once the older save stayed at the name
-// and read back as this run's result (and a broken pipe or SIGINT ended the run silently).
+// A -save file holds this run's result or nothing, however the run ends once its input is read:
+// a consumer of its output that went away after the result (a broken pipe: an output failure,
+// status 6), SIGINT, SIGTERM, SIGQUIT or SIGKILL during its basis. A fatal error while the input
+// is read leaves the older save: it goes only once the input has been read whole. Each run
+// starts over the save of another system; once the older save stayed at the name and read back
+// as this run's result (and a broken pipe or SIGINT ended the run silently).
 TEST_P(ServeurFault, ASaveHoldsThisRunsResultOrNothing) {
   const Build& b = GetParam();
   const std::string dir = qov::test::per_test_temp("serveur_", b.label);
@@ -122,22 +123,25 @@ TEST_P(ServeurFault, ASaveHoldsThisRunsResultOrNothing) {
   ASSERT_FALSE(old_save.empty());
   ASSERT_NE(old_save, new_save);
 
+  /// What is at the name after the run.
+  enum class Left : unsigned char { Result, Nothing, Older };
   struct Case {
     const char* how;
     std::string input;
-    int signal;      ///< sent once the basis is under way (0: none)
-    Out out;         ///< where standard output goes
-    int status;      ///< the exit status, or -1 when SIGKILL ends the run
-    bool has_result; ///< the save holds the result, else there is no file at the name
+    int signal; ///< sent once the basis is under way (0: none)
+    Out out;    ///< where standard output goes
+    int status; ///< the exit status, or -1 when SIGKILL ends the run
+    Left left;
   };
   const Case cases[] = {
-      {"normal end", new_input, 0, Out::Captured, 0, true},
-      {"no reader", new_input, 0, Out::NoReader, qov::rt::kOutputFailedStatus, true},
-      {"SIGINT", long_input, SIGINT, Out::Captured, 128 + SIGINT, false},
-      {"SIGTERM", long_input, SIGTERM, Out::Captured, 128 + SIGTERM, false},
-      {"SIGQUIT", long_input, SIGQUIT, Out::Captured, 3, false},
-      {"SIGKILL", long_input, SIGKILL, Out::Captured, -1, false},
-      {"fatal error", fault("server-coeffring-modulus-too-big.txt"), 0, Out::Captured, 3, false},
+      {"normal end", new_input, 0, Out::Captured, 0, Left::Result},
+      {"no reader", new_input, 0, Out::NoReader, qov::rt::kOutputFailedStatus, Left::Result},
+      {"SIGINT", long_input, SIGINT, Out::Captured, 128 + SIGINT, Left::Nothing},
+      {"SIGTERM", long_input, SIGTERM, Out::Captured, 128 + SIGTERM, Left::Nothing},
+      {"SIGQUIT", long_input, SIGQUIT, Out::Captured, 3, Left::Nothing},
+      {"SIGKILL", long_input, SIGKILL, Out::Captured, -1, Left::Nothing},
+      {"fatal error", fault("server-coeffring-modulus-too-big.txt"), 0, Out::Captured, 3,
+       Left::Older},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
@@ -158,10 +162,10 @@ TEST_P(ServeurFault, ASaveHoldsThisRunsResultOrNothing) {
       EXPECT_EQ(r.status, c.status) << r.err;
     }
     const std::optional<std::string> bytes = file_bytes(save);
-    if (c.has_result) {
-      EXPECT_EQ(bytes, new_save);
-    } else {
+    if (c.left == Left::Nothing) {
       EXPECT_FALSE(bytes.has_value()) << (bytes == old_save ? "the older save" : "a file");
+    } else {
+      EXPECT_EQ(bytes, c.left == Left::Result ? new_save : old_save);
     }
     // Only SIGKILL leaves its unfinished file behind (under its own name).
     const std::vector<std::string> partial = names_beginning(dir, "s.bin.partial-");
@@ -259,6 +263,31 @@ TEST_P(ServeurFault, LostOutputIsAFailedRun) {
       EXPECT_NE(r.out.find(c.log), std::string::npos) << r.out;
     }
   }
+  std::filesystem::remove_all(dir);
+}
+
+// The older save at the -save name goes only once the input has been read whole: a text input
+// that #reads that very file is computed as the same system read directly, and its result
+// takes the name. Once the older save was removed before the input was read, and the run ended
+// with status 3 ("#read: no message file to replay").
+TEST_P(ServeurFault, AnInputMayReadTheOlderSave) {
+  const Build& b = GetParam();
+  const std::string dir = qov::test::per_test_temp("serveur_", b.label);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directory(dir);
+  const std::string save = dir + "/s.bin";
+  const std::string system = dir + "/sys.txt";
+  qov::test::write_file(system, "#vars [a,b,c]\n#list\n[a^2+b*c-2, b^2-a*c+1, c^2+a*b-3]\n");
+  const ProgramResult direct = run_program(b.program, {"-quiet", "-save", save, "-read", system});
+  ASSERT_EQ(direct.status, 0) << direct.out;
+  const std::string again = dir + "/again.txt";
+  qov::test::write_file(again, "#vars [a,b,c]\n#list\n#read " + save + "\n");
+  const ProgramResult r = run_program(b.program, {"-quiet", "-save", save, "-read", again});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(qov::test::list_items(r.out, 0), qov::test::list_items(direct.out, 0)) << r.out;
+  const ProgramResult back = run_program(b.program, {"-quiet", "-read", "@" + save});
+  EXPECT_EQ(back.status, 0) << back.out;
+  EXPECT_EQ(qov::test::list_items(back.out, 0), qov::test::list_items(direct.out, 0));
   std::filesystem::remove_all(dir);
 }
 
