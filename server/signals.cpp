@@ -9,6 +9,7 @@
 #include "runtime/printer.h"
 #include "server/build_state.h"
 #include "server/build_traits.h"
+#include "server/save_file.h"
 
 #include <array>
 #include <cstdlib>
@@ -256,6 +257,13 @@ template <class B> void Signals<B>::safe_point() {
 }
 
 template <class B> void Signals<B>::finish() {
+  const BuildFlags& options = state_of<B>.options;
+  if (options.bin_save_file != nullptr && !SaveFile<B>::started()) {
+    Warning("-save %s: this run writes no result to save, so no file is left at that name\n",
+            options.bin_save_name);
+    input_read();
+    abandon_save();
+  }
   close_save();
   qov::rt::check_run_outputs();
   qov::rt::exit_process(0);

@@ -90,8 +90,9 @@ template <class B> struct Signals {
   /// written it (the run's normal end begins).
   static void result_pending();
   static void result_written();
-  /// The normal end of the server, every path's: the -save file complete, the output streams
-  /// checked (qov::rt::check_run_outputs), then the runtime's process exit with status 0 (or
+  /// The normal end of the server, every path's: the -save file complete (a run that saved no
+  /// result leaves no file at the name, and warns), the output streams checked
+  /// (qov::rt::check_run_outputs), then the runtime's process exit with status 0 (or
   /// kOutputFailedStatus after an output file that could not be opened or written).
   [[noreturn]] static void finish();
   /// The status report of SIGUSR2.

@@ -266,6 +266,42 @@ TEST_P(ServeurFault, LostOutputIsAFailedRun) {
   std::filesystem::remove_all(dir);
 }
 
+// A run whose action writes no result to its save (the conversions, the Hilbert series of the
+// input, the decompositions and the change of order of a text input) leaves no file at the
+// -save name, the older one included, and says so. Once it left an empty file, which -read @
+// took as the empty list with status 0. A basis run saves as before, without the warning.
+TEST_P(ServeurFault, ARunThatSavesNothingLeavesNoFile) {
+  const Build& b = GetParam();
+  const std::string dir = qov::test::per_test_temp("serveur_", b.label);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directory(dir);
+  const std::string input = dir + "/a.txt";
+  qov::test::write_file(input, "#vars [x,y] [z]\n#coeffring modulo 32003\n#list\n"
+                               "[x^2+y*z-2, y^2-x*z+1, z^2+x*y-3]\n");
+  const std::string save = dir + "/s.bin";
+  const std::string warning = "#C Warning: -save " + save +
+                              ": this run writes no result to save, so no file is left at "
+                              "that name\n";
+  for (const char* option :
+       {"-lextri", "-display", "-hilbert-include", "-decomp", "-kronecker", "-sqfr", "-fglm"}) {
+    SCOPED_TRACE(option);
+    qov::test::write_file(save, "an older save");
+    const ProgramResult r =
+        run_program(b.program, {"-quiet", option, "-save", save, "-read", input});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(warning), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(save));
+    EXPECT_TRUE(names_beginning(dir, "s.bin.partial-").empty());
+  }
+  const ProgramResult basis = run_program(b.program, {"-quiet", "-save", save, "-read", input});
+  EXPECT_EQ(basis.status, 0) << basis.out;
+  EXPECT_EQ(basis.out.find("Warning: -save"), std::string::npos) << basis.out;
+  const ProgramResult back = run_program(b.program, {"-quiet", "-read", "@" + save});
+  EXPECT_EQ(back.status, 0) << back.out;
+  EXPECT_EQ(qov::test::list_items(back.out, 0), qov::test::list_items(basis.out, 0));
+  std::filesystem::remove_all(dir);
+}
+
 // The older save at the -save name goes only once the input has been read whole: a text input
 // that #reads that very file is computed as the same system read directly, and its result
 // takes the name. Once the older save was removed before the input was read, and the run ended
