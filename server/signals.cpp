@@ -70,13 +70,13 @@ template <class B> void abandon_save_at_exit(int) {
   Signals<B>::abandon_save();
 }
 
-/// The status of a termination (SIGTERM, SIGINT): 0 for a channel server or a run whose result
-/// is written, else kTerminatedStatus plus the signal's number. Async-signal-safe.
+/// The status of a termination: kTerminatedStatus plus the signal's number for SIGINT (Ctrl-C is
+/// never a success) and for SIGTERM before a -read or -file run's result; otherwise (SIGTERM of a
+/// channel server, a sample run, a replay or a written result) 0. Async-signal-safe.
 int termination_status() {
-  const int status = signal_requests.result_pending != 0
-                         ? kTerminatedStatus + static_cast<int>(signal_requests.terminate)
-                         : 0;
-  return qov::rt::run_status(status);
+  const int number = static_cast<int>(signal_requests.terminate);
+  const bool failed = number == SIGINT || signal_requests.result_pending != 0;
+  return qov::rt::run_status(failed ? kTerminatedStatus + number : 0);
 }
 
 void write_all(int fd, const char* text, std::size_t length) {

@@ -24,8 +24,8 @@ namespace qov::server {
 /// Seconds a termination or fatal request waits for a safe point before the handler ends the
 /// process itself.
 inline constexpr unsigned kEndGraceSeconds = 2;
-/// Added to the signal's number for the status of a run that a termination ended before its
-/// result was written (the shell's status of a process that a signal ended: 143 for SIGTERM).
+/// Added to the signal's number for the status of a run that a termination ended as a failure
+/// (the shell's status of a process that a signal ended: 130 for SIGINT, 143 for SIGTERM).
 inline constexpr int kTerminatedStatus = 128;
 
 /// What the handlers leave for the next safe point: the status report, the SIGHUP warning, the
@@ -41,8 +41,8 @@ struct SignalRequests {
   volatile std::sig_atomic_t report = 0;    ///< SIGUSR2: write the status report
   volatile std::sig_atomic_t hangup = 0;    ///< SIGHUP: write the warning
   volatile std::sig_atomic_t terminate = 0; ///< SIGTERM or SIGINT (its number): end cleanly
-  /// Set while a -read or -file run has not written its result: a termination then ends with
-  /// kTerminatedStatus plus the signal's number, not 0.
+  /// Set while a -read or -file run has not written its result: SIGTERM then ends with
+  /// kTerminatedStatus plus its number, not 0 (SIGINT always does).
   volatile std::sig_atomic_t result_pending = 0;
   /// A fatal signal from outside, to end with at the safe point: its place in the table of fatal
   /// signals plus one (0: none).

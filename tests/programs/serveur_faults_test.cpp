@@ -415,9 +415,10 @@ TEST_P(ServeurFault, ASaveInAStickyFolderIsWrittenInPlace) {
 }
 
 // A -read or -file run that SIGTERM or SIGINT ends before its result ends with 128 plus the
-// signal's number, after "Exit serveur" and without a result; a run of the built-in sample
-// system keeps the clean end's status 0 (as a channel server does). Once every one of them
-// ended with status 0, and SIGINT ended the run without a word.
+// signal's number, after "Exit serveur" and without a result. Ctrl-C is never a success: SIGINT
+// ends the run of the built-in sample system and a -test replay with 130 too, where SIGTERM
+// keeps the clean end's status 0 (as a channel server does). Once every one of them ended with
+// status 0, and SIGINT ended the run without a word.
 TEST_P(ServeurFault, TerminationBeforeTheResultIsAFailedRun) {
   const Build& b = GetParam();
   const std::string save = qov::test::per_test_temp("serveur_", b.label + std::string(".bin"));
@@ -426,6 +427,7 @@ TEST_P(ServeurFault, TerminationBeforeTheResultIsAFailedRun) {
       run_program(b.program, {"-quiet", "-pretend", "-no-hilbert", "-save", save, "-read",
                               fault("server-katsura-8.txt")});
   ASSERT_EQ(saved.status, 0) << saved.out;
+  const std::string devzero = fault("server-load-devzero.msg");
   struct Case {
     std::vector<std::string> args;
     int signal;
@@ -436,7 +438,10 @@ TEST_P(ServeurFault, TerminationBeforeTheResultIsAFailedRun) {
       {{"-read", fault("server-katsura-8.txt")}, SIGINT, 128 + SIGINT},
       {{"-file", save}, SIGTERM, 128 + SIGTERM},
       {{"-file", save}, SIGINT, 128 + SIGINT},
-      {{"-block", "7", "7"}, SIGINT, 0},
+      {{"-block", "7", "7"}, SIGINT, 128 + SIGINT},
+      {{"-block", "7", "7"}, SIGTERM, 0},
+      {{"-test", devzero}, SIGINT, 128 + SIGINT},
+      {{"-test", devzero}, SIGTERM, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + std::to_string(c.signal));
@@ -444,7 +449,8 @@ TEST_P(ServeurFault, TerminationBeforeTheResultIsAFailedRun) {
     if (!b.prime_field && args[0] == "-block")
       args.erase(args.begin(), args.begin() + 2);
     Program p(b.program, args);
-    ASSERT_TRUE(p.wait_for("[2]", true));
+    p.keep_at_most(std::size_t{1} << 16); // the replay of /dev/zero writes without end
+    ASSERT_TRUE(p.wait_for(args[0] == "-test" ? "unknown msg 0" : "[2]", true));
     p.signal(c.signal);
     const ProgramResult r = p.finish();
     EXPECT_EQ(r.signal, 0);

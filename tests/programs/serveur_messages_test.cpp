@@ -22,6 +22,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -301,17 +302,22 @@ TEST_P(MessageRun, Usr1BeforeARequestStopsThatRequestOnly) {
   EXPECT_EQ(r.out.find("Interupt", interrupt + 1), std::string::npos) << r.out;
 }
 
-// SIGTERM while the client run waits for its controller, which sends nothing.
+// SIGTERM while the client run waits for its controller, which sends nothing: the clean end,
+// status 0. Ctrl-C there is never a success: SIGINT ends it with 130 (once with 0).
 TEST_P(MessageRun, TermWhileWaiting) {
-  Controller controller;
-  Program server(GetParam().program, {"127.0.0.1", std::to_string(controller.port())});
-  controller.accept_peer();
-  controller.expect(MSG_WZ_PID);
-  (void)controller.u32();
-  server.signal(SIGTERM);
-  const ProgramResult r = server.finish();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("Exit serveur \n"), std::string::npos) << r.out;
+  for (const auto& [signal, status] : {std::pair{SIGTERM, 0}, std::pair{SIGINT, 128 + SIGINT}}) {
+    SCOPED_TRACE(signal);
+    Controller controller;
+    Program server(GetParam().program, {"127.0.0.1", std::to_string(controller.port())});
+    controller.accept_peer();
+    controller.expect(MSG_WZ_PID);
+    (void)controller.u32();
+    server.signal(signal);
+    const ProgramResult r = server.finish();
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, status);
+    EXPECT_NE(r.out.find("Exit serveur \n"), std::string::npos) << r.out;
+  }
 }
 
 TEST_P(MessageRun, UnknownHostEndsWithStatus2) {
