@@ -79,6 +79,11 @@ int termination_status() {
   return qov::rt::run_status(failed ? kTerminatedStatus + number : 0);
 }
 
+/// Whether a write to the run's output (the log, standard output) has failed.
+bool output_lost() {
+  return (log_output != nullptr && std::ferror(log_output) != 0) || std::ferror(stdout) != 0;
+}
+
 void write_all(int fd, const char* text, std::size_t length) {
   while (length > 0) {
     const ssize_t n = ::write(fd, text, length);
@@ -241,6 +246,14 @@ template <class B> void Signals<B>::safe_point() {
   if (signal_requests.hangup) {
     signal_requests.hangup = 0;
     Warning("server received signal %s !\n", "SIGHUP");
+  }
+  if (output_lost()) {
+    // Output that no one reads is not computed further.
+    (void)alarm(0);
+    signal_requests.grace = 0;
+    qov::rt::check_run_outputs();
+    abandon_save();
+    qov::rt::exit_process(qov::rt::kOutputFailedStatus);
   }
   if (!signal_requests.fatal && !signal_requests.terminate)
     return;

@@ -34,9 +34,9 @@ inline constexpr int kTerminatedStatus = 128;
 /// kEndGraceSeconds (a computation without safe points), one made while the server waits for a
 /// message, and a fault of the program itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS, SIGTRAP)
 /// end the process from the handler. SIGPIPE has a handler that does nothing, so that a reader
-/// that went away makes the writes fail (an output failure) instead of ending the run. Every end
-/// but the normal one ends the -save file with cut_now: kept when its first result is whole in
-/// it, removed otherwise.
+/// that went away makes the writes fail: the safe point then ends the run as any lost output of
+/// the log or standard output (status kOutputFailedStatus). Every end but the normal one ends
+/// the -save file with cut_now: kept when its first result is whole in it, removed otherwise.
 struct SignalRequests {
   volatile std::sig_atomic_t report = 0;    ///< SIGUSR2: write the status report
   volatile std::sig_atomic_t hangup = 0;    ///< SIGHUP: write the warning
@@ -76,7 +76,9 @@ template <class B> struct Signals {
   static void record_log();
   /// Carries out what the handlers asked for: the report, the warning, the clean end (which
   /// closes the -save file and exits 0), the fatal end of a signal from outside (the -save file
-  /// closed, then Fatal, which flushes and closes the log: status 3).
+  /// closed, then Fatal, which flushes and closes the log: status 3). A write to the log or to
+  /// standard output that failed (a reader gone, a full disk) ends the run here too: reported,
+  /// the -save file ended as on a termination, status kOutputFailedStatus.
   static void safe_point();
   /// Closes the -save file (complete: it takes its name) and forgets it.
   static void close_save();

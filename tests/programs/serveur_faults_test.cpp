@@ -66,6 +66,24 @@ std::optional<std::string> file_bytes(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+/// An empty folder of the running test's own.
+std::string fresh_folder(const Build& b) {
+  const std::string dir = qov::test::per_test_temp("serveur_", b.label);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directory(dir);
+  return dir;
+}
+
+/// The -save file that a run of input which ends normally writes (made in dir, then removed).
+std::string saved_by(const std::string& dir, const std::string& program, const std::string& input) {
+  const std::string ref = dir + "/ref.bin";
+  const ProgramResult r = run_program(program, {"-quiet", "-save", ref, "-read", input});
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::optional<std::string> bytes = file_bytes(ref);
+  std::filesystem::remove(ref);
+  return bytes.value_or("");
+}
+
 /// The names in dir that begin with prefix.
 std::vector<std::string> names_beginning(const std::string& dir, const std::string& prefix) {
   std::vector<std::string> names;
@@ -103,22 +121,12 @@ ProgramResult run_with_output(const std::string& dir, const std::string& program
 // as this run's result (and a broken pipe or SIGINT ended the run silently).
 TEST_P(ServeurFault, ASaveHoldsThisRunsResultOrNothing) {
   const Build& b = GetParam();
-  const std::string dir = qov::test::per_test_temp("serveur_", b.label);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directory(dir);
+  const std::string dir = fresh_folder(b);
   const std::string save = dir + "/s.bin";
   // The saves of runs that end normally.
-  const auto saved = [&](const std::string& input) {
-    const std::string ref = dir + "/ref.bin";
-    const ProgramResult r = run_program(b.program, {"-quiet", "-save", ref, "-read", input});
-    EXPECT_EQ(r.status, 0) << r.out;
-    const std::optional<std::string> bytes = file_bytes(ref);
-    std::filesystem::remove(ref);
-    return bytes.value_or("");
-  };
-  const std::string old_save = saved(fault("server-stale-save-old.txt"));
+  const std::string old_save = saved_by(dir, b.program, fault("server-stale-save-old.txt"));
   const std::string new_input = fault("server-stale-save-new.txt");
-  const std::string new_save = saved(new_input);
+  const std::string new_save = saved_by(dir, b.program, new_input);
   const std::string long_input = fault("server-katsura-8.txt");
   ASSERT_FALSE(old_save.empty());
   ASSERT_NE(old_save, new_save);
@@ -197,9 +205,7 @@ TEST_P(ServeurFault, ASaveHoldsThisRunsResultOrNothing) {
 // -savehist written through gzip, a text save of a message file. Once each ended with status 0.
 TEST_P(ServeurFault, LostOutputIsAFailedRun) {
   const Build& b = GetParam();
-  const std::string dir = qov::test::per_test_temp("serveur_", b.label);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directory(dir);
+  const std::string dir = fresh_folder(b);
   const std::string input = fault("server-full-output.txt");
   std::filesystem::create_symlink("/dev/full", dir + "/wz.Whistory.gz");
   const std::string text_save =
@@ -266,15 +272,51 @@ TEST_P(ServeurFault, LostOutputIsAFailedRun) {
   std::filesystem::remove_all(dir);
 }
 
+// Output that is lost while the run computes (standard output on a pipe whose reader went away
+// or on a full disk, the log of -o on a full disk) ends the run at its next safe point after the
+// first failed write, with status 6 and the stream named once. The basis is not computed to its
+// end, so nothing is left at the -save name (the older file there went once the input was read)
+// and no new file beside it. Once such a run computed its whole basis and saved it, then ended
+// with status 6.
+TEST_P(ServeurFault, LostOutputEndsTheRun) {
+  const Build& b = GetParam();
+  const std::string dir = fresh_folder(b);
+  const std::string save = dir + "/s.bin";
+  struct Case {
+    const char* how;
+    std::vector<std::string> options;
+    Out out;
+    std::string err; ///< on standard error, once
+  };
+  const Case cases[] = {
+      {"no reader", {}, Out::NoReader, "Error: Can't write standard output !\n"},
+      {"standard output on /dev/full", {}, Out::DevFull, "Error: Can't write standard output !\n"},
+      {"-o /dev/full", {"-o", "/dev/full"}, Out::Captured, "Error: Can't write /dev/full !\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    qov::test::write_file(save, "an older save");
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-save", save, "-read", fault("server-katsura-8.txt")});
+    const ProgramResult r = run_with_output(dir, b.program, args, c.out);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, qov::rt::kOutputFailedStatus) << r.err;
+    const std::size_t at = r.err.find(c.err);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(c.err, at + 1), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(save)) << "the basis was computed to its end";
+    EXPECT_TRUE(names_beginning(dir, "s.bin.partial-").empty());
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // A run whose action writes no result to its save (the conversions, the Hilbert series of the
 // input, the decompositions and the change of order of a text input) leaves no file at the
 // -save name, the older one included, and says so. Once it left an empty file, which -read @
 // took as the empty list with status 0. A basis run saves as before, without the warning.
 TEST_P(ServeurFault, ARunThatSavesNothingLeavesNoFile) {
   const Build& b = GetParam();
-  const std::string dir = qov::test::per_test_temp("serveur_", b.label);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directory(dir);
+  const std::string dir = fresh_folder(b);
   const std::string input = dir + "/a.txt";
   qov::test::write_file(input, "#vars [x,y] [z]\n#coeffring modulo 32003\n#list\n"
                                "[x^2+y*z-2, y^2-x*z+1, z^2+x*y-3]\n");
@@ -308,9 +350,7 @@ TEST_P(ServeurFault, ARunThatSavesNothingLeavesNoFile) {
 // with status 3 ("#read: no message file to replay").
 TEST_P(ServeurFault, AnInputMayReadTheOlderSave) {
   const Build& b = GetParam();
-  const std::string dir = qov::test::per_test_temp("serveur_", b.label);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directory(dir);
+  const std::string dir = fresh_folder(b);
   const std::string save = dir + "/s.bin";
   const std::string system = dir + "/sys.txt";
   qov::test::write_file(system, "#vars [a,b,c]\n#list\n[a^2+b*c-2, b^2-a*c+1, c^2+a*b-3]\n");
@@ -362,23 +402,16 @@ void expect_written_in_place(const std::string& dir, const std::string& runner,
 // on and ended with status 6 and no file.
 TEST_P(ServeurFault, ASaveNameTooLongForTheSuffixIsWrittenInPlace) {
   const Build& b = GetParam();
-  const std::string dir = qov::test::per_test_temp("serveur_", b.label);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directory(dir);
-  const std::string reference = dir + "/ref.bin";
-  ASSERT_EQ(run_program(b.program,
-                        {"-quiet", "-save", reference, "-read", fault("server-stale-save-new.txt")})
-                .status,
-            0);
-  const std::optional<std::string> result = file_bytes(reference);
-  ASSERT_TRUE(result.has_value());
+  const std::string dir = fresh_folder(b);
+  const std::string result = saved_by(dir, b.program, fault("server-stale-save-new.txt"));
+  ASSERT_FALSE(result.empty());
   const std::string save = dir + "/" + std::string(250, 's');
   for (const bool older : {false, true}) {
     SCOPED_TRACE(older ? "over an older, longer file" : "a new file");
     std::filesystem::remove(save);
     if (older)
       qov::test::write_file(save, std::string(100000, 'x'));
-    expect_written_in_place(dir, b.program, {}, save, *result, std::nullopt);
+    expect_written_in_place(dir, b.program, {}, save, result, std::nullopt);
   }
   std::filesystem::remove_all(dir);
 }
@@ -393,24 +426,18 @@ TEST_P(ServeurFault, ASaveInAStickyFolderIsWrittenInPlace) {
   if (::geteuid() != 0 || ::access(setpriv.c_str(), X_OK) != 0)
     GTEST_SKIP() << "needs root and setpriv to run the server as another user";
   const Build& b = GetParam();
-  const std::string dir = qov::test::per_test_temp("serveur_", b.label);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir + "/sticky");
+  const std::string dir = fresh_folder(b);
+  std::filesystem::create_directory(dir + "/sticky");
   std::filesystem::permissions(dir, std::filesystem::perms(0755));
   std::filesystem::permissions(dir + "/sticky", std::filesystem::perms(01777));
-  const std::string reference = dir + "/ref.bin";
-  ASSERT_EQ(run_program(b.program,
-                        {"-quiet", "-save", reference, "-read", fault("server-stale-save-new.txt")})
-                .status,
-            0);
-  const std::optional<std::string> result = file_bytes(reference);
-  ASSERT_TRUE(result.has_value());
+  const std::string result = saved_by(dir, b.program, fault("server-stale-save-new.txt"));
+  ASSERT_FALSE(result.empty());
   const std::string save = dir + "/sticky/s.bin";
   qov::test::write_file(save, std::string(100000, 'x'));
   std::filesystem::permissions(save, std::filesystem::perms(0666));
   expect_written_in_place(dir + "/sticky", setpriv,
                           {"--reuid=65534", "--regid=65534", "--clear-groups", "--", b.program},
-                          save, *result, std::string());
+                          save, result, std::string());
   std::filesystem::remove_all(dir);
 }
 
