@@ -79,9 +79,12 @@ int termination_status() {
   return qov::rt::run_status(failed ? kTerminatedStatus + number : 0);
 }
 
-/// Whether a write to the run's output (the log, standard output) has failed.
+/// Whether a write to the run's output (the log, standard output) has failed: the streams'
+/// error flags, read without their locks (the server has one thread, and this runs at every
+/// safe point of the computations).
 bool output_lost() {
-  return (log_output != nullptr && std::ferror(log_output) != 0) || std::ferror(stdout) != 0;
+  return (log_output != nullptr && ferror_unlocked(log_output) != 0) ||
+         ferror_unlocked(stdout) != 0;
 }
 
 void write_all(int fd, const char* text, std::size_t length) {
