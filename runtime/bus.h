@@ -210,6 +210,8 @@ public:
   void remove_old();
   /// Whether path names the file at this channel's name (false when written directly).
   [[nodiscard]] bool names_file(const char* path) const;
+  /// Whether nothing has been written to the channel, not even to its buffer.
+  [[nodiscard]] bool wrote_nothing() const { return bytes_written_ == 0 && x_out <= 0; }
 
 private:
   /// The name the new file takes at kill, and the new file's own name; both empty when the

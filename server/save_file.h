@@ -62,9 +62,6 @@ template <class B> struct SaveFile {
       bus->mark_complete();
   }
 
-  /// Whether a result has been written to the save channel.
-  static bool started() { return begun; }
-
 private:
   /// The save channel (null without -save); first is set when this is its first result, whose
   /// set-up is then written.

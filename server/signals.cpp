@@ -9,7 +9,6 @@
 #include "runtime/printer.h"
 #include "server/build_state.h"
 #include "server/build_traits.h"
-#include "server/save_file.h"
 
 #include <array>
 #include <cstdlib>
@@ -274,7 +273,7 @@ template <class B> void Signals<B>::safe_point() {
 
 template <class B> void Signals<B>::finish() {
   const BuildFlags& options = state_of<B>.options;
-  if (options.bin_save_file != nullptr && !SaveFile<B>::started()) {
+  if (options.bin_save_file != nullptr && options.bin_save_file->wrote_nothing()) {
     Warning("-save %s: this run writes no result to save, so no file is left at that name\n",
             options.bin_save_name);
     input_read();
