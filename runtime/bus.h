@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <sys/types.h>
 
 /// Wire position of host byte k of a 16-bit, 32-bit and 64-bit value, built once at load by
 /// C__initProtocol (runtime/startup.cpp); every writer and reader goes through them.
@@ -177,8 +178,11 @@ public:
 /// Message file for writing. A name that is absent or a regular file (through symbolic links)
 /// is written into a new file beside it, name + ".partial-XXXXXX" (mode 0600, or the mode of
 /// the file it replaces), which takes the name when kill ends the channel; until then the file
-/// at the name is left as it is (a replayed input survives). Any other name (a device, a pipe)
-/// is written directly, not truncated at open, and kill cuts it to the bytes this channel wrote.
+/// at the name is left as it is (a replayed input survives). Where no new file can take the
+/// name (a sticky folder whose file belongs to another user, a name too long for the suffix, a
+/// folder where files may be written but not created) the file at the name is written in place,
+/// as any other name (a device, a pipe) is: not truncated at open, cut at kill to the bytes this
+/// channel wrote.
 class WBUS : public BUS {
 public:
   explicit WBUS(const char* name);
@@ -201,10 +205,13 @@ public:
   /// Records that what was written so far reads back whole: from here on cut_now keeps the file.
   void mark_complete();
   /// Removes the file at the name (an older file that a new one is to replace), so that a run
-  /// that ends before kill leaves nothing there; a name written directly is left alone.
+  /// that ends before kill leaves nothing there; a file written in place is cut to what this
+  /// channel wrote (and cut_now then removes it); a device or pipe is left alone.
   void remove_old();
   /// Whether path names the file at this channel's name (false when written directly).
   [[nodiscard]] bool names_file(const char* path) const;
+  /// Whether nothing has been written to the channel, not even to its buffer.
+  [[nodiscard]] bool wrote_nothing() const { return bytes_written_ == 0 && x_out <= 0; }
 
 private:
   /// The name the new file takes at kill, and the new file's own name; both empty when the
@@ -213,6 +220,14 @@ private:
   std::string partial_;
   /// Bytes of the stream that cut_now must find in the file to keep it (0: none marked).
   std::size_t complete_at_ = 0;
+  /// The file at target_ is written in place; created_: this channel created it.
+  bool in_place_ = false;
+  bool created_ = false;
+  /// remove_old has run.
+  bool old_removed_ = false;
+  /// The end of an in-place file that is not kept, with end the bytes that reached it: the file
+  /// goes unless it still is the older file untouched. Async-signal-safe.
+  void drop_in_place(off_t end) noexcept;
 };
 
 /// Reads a gzip-compressed message file through `gzip -cd`. A missing file is reported and the

@@ -101,6 +101,24 @@ std::string replaced_file(const char* name, mode_t& mode) {
   return std::string(name);
 }
 
+/// Whether a new file renamed to path may replace the file there: in a folder with the sticky
+/// bit (/tmp) only the file's owner, the folder's owner or root may, though others may be
+/// allowed to write the file itself.
+bool rename_may_replace(const std::string& path) {
+  struct stat file {};
+  if (::stat(path.c_str(), &file) != 0)
+    return true; // nothing there to replace
+  const std::size_t slash = path.rfind('/');
+  const std::string folder_name = slash == std::string::npos ? "."
+                                  : slash == 0               ? "/"
+                                                             : path.substr(0, slash);
+  struct stat folder {};
+  if (::stat(folder_name.c_str(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0)
+    return true;
+  const uid_t me = ::geteuid();
+  return me == 0 || file.st_uid == me || folder.st_uid == me;
+}
+
 } // namespace
 
 WBUS::WBUS(const char* name) : BUS(NotOpen{}) {
@@ -114,10 +132,29 @@ WBUS::WBUS(const char* name) : BUS(NotOpen{}) {
     valid = 1;
     return;
   }
-  std::string partial = target + ".partial-XXXXXX";
+  if (rename_may_replace(target)) {
+    std::string partial = target + ".partial-XXXXXX";
+    int d;
+    do {
+      d = ::mkostemp(partial.data(), O_CLOEXEC);
+    } while (d < 0 && errno == EINTR);
+    if (d >= 0) {
+      if (mode != 0600 && ::fchmod(d, mode) != 0)
+        ::perror("fchmod");
+      target_ = std::move(target);
+      partial_ = std::move(partial);
+      fd = listen_fd = d;
+      valid = 1;
+      return;
+    }
+  }
+  // No new file can take the name (a folder that keeps it for its owner, a name too long for
+  // the suffix, a folder the file may be written in but not created in): the name is written
+  // in place, decided here, before anything is computed.
+  const bool existed = ::access(target.c_str(), F_OK) == 0;
   int d;
   do {
-    d = ::mkostemp(partial.data(), O_CLOEXEC);
+    d = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | (existed ? 0 : O_CREAT | O_EXCL), 0600);
   } while (d < 0 && errno == EINTR);
   if (d < 0) {
     ::perror("open");
@@ -125,10 +162,9 @@ WBUS::WBUS(const char* name) : BUS(NotOpen{}) {
     qov::rt::note_output_failure();
     return;
   }
-  if (mode != 0600 && ::fchmod(d, mode) != 0)
-    ::perror("fchmod");
   target_ = std::move(target);
-  partial_ = std::move(partial);
+  in_place_ = true;
+  created_ = !existed;
   fd = listen_fd = d;
   valid = 1;
 }
@@ -144,10 +180,26 @@ WBUS::~WBUS() {
   if (fd < 0)
     return;
   x_out = 0;
+  if (in_place_) {
+    drop_in_place(static_cast<off_t>(bytes_written_));
+    return;
+  }
   ::close(fd);
   fd = listen_fd = -1;
   if (!partial_.empty())
     ::unlink(partial_.c_str());
+}
+
+void WBUS::drop_in_place(off_t end) noexcept {
+  // The file at the name keeps the older save only while nothing of it was cut or overwritten;
+  // otherwise it goes (emptied, where the folder does not let it be removed).
+  const bool spoilt = old_removed_ || created_ || end > 0;
+  if (spoilt)
+    (void)::ftruncate(fd, 0);
+  (void)::close(fd);
+  fd = listen_fd = -1;
+  if (spoilt)
+    (void)::unlink(target_.c_str());
 }
 
 void WBUS::kill() {
@@ -195,7 +247,9 @@ void WBUS::cut_now() noexcept {
     end += static_cast<off_t>(done);
   }
   const bool keep = complete_at_ > 0 && end >= static_cast<off_t>(complete_at_);
-  if (partial_.empty()) {
+  if (in_place_ && !keep) {
+    drop_in_place(end);
+  } else if (partial_.empty()) {
     if (end >= 0)
       (void)::ftruncate(fd, end);
     (void)::close(fd);
@@ -217,8 +271,16 @@ void WBUS::mark_complete() {
 }
 
 void WBUS::remove_old() {
-  if (!target_.empty() && ::unlink(target_.c_str()) != 0 && errno != ENOENT)
+  if (target_.empty() || old_removed_)
+    return;
+  old_removed_ = true;
+  if (in_place_) {
+    // What this channel wrote stays; the older bytes after it go.
+    if (::ftruncate(fd, static_cast<off_t>(bytes_written_)) != 0)
+      ::perror("ftruncate");
+  } else if (::unlink(target_.c_str()) != 0 && errno != ENOENT) {
     ::perror("unlink");
+  }
 }
 
 bool WBUS::names_file(const char* path) const {

@@ -59,8 +59,9 @@ struct BuildFlags {
   int want_random_dim = 0;
   int want_bin_sample = 0;
   int want_kat_sample = 0;
-  WBUS* bin_save_file = nullptr;    ///< write channel of -save, owned
-  char* tmp_eval_var_one = nullptr; ///< variable name of -eval-one
+  WBUS* bin_save_file = nullptr;       ///< write channel of -save, owned
+  const char* bin_save_name = nullptr; ///< the name -save gave it
+  char* tmp_eval_var_one = nullptr;    ///< variable name of -eval-one
   int want_console = 0;
   int vect_seen = 0; ///< -vect came: a later -offset warns
 

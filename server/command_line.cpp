@@ -275,6 +275,7 @@ constexpr Option kOptions[] = {
      [](char** w) {
        delete own<B>().bin_save_file; // a second -save: the first one's new file is dropped
        own<B>().bin_save_file = new WBUS(w[1]);
+       own<B>().bin_save_name = w[1];
      }},
     {"-fortran", 0, [](char**) { want_fortran = 1; }},
     {"-dGrob", 1, [](char** w) { want_dGroebner = signed_argument(w, 1, 1, "degree", kNoBound); }},

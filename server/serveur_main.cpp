@@ -123,6 +123,10 @@ template <class B> struct Main : Run<B> {
     if (name[0] == '@') {
       RBUS channel(name + 1);
       replay(channel);
+      // A file that ends without its QUIT and without a list (an empty file, a save cut in its
+      // set-up) holds no system: refused as -file refuses it, not read as the empty list.
+      if (channel.ended() && dispatch_state<B>.memo_last_Groebner == nullptr)
+        Fatal("Unexpected end of message stream\n");
       list = dispatch_state<B>.memo_last_Groebner;
     } else {
       stream = ouvrir(name, "r");
@@ -279,6 +283,7 @@ template <class B> struct Main : Run<B> {
                  : options().want_kat_sample ? qov::fam::katsura_list<I>(n, want_homog != 0)
                                              : qov::fam::cyclic_list<I>(n, want_homog != 0);
     input = by_leading<I>(input);
+    Signals<B>::input_read();
     show("Input: ", input);
     Signals<B>::safe_point();
     const float t7 = delay();
@@ -334,7 +339,6 @@ template <class B> struct Main : Run<B> {
       if (options().want_decomp_step1 || want_decomposition)
         Warning("The triangular decomposition (-lextri, -decomp, -split and their variants) is in "
                 "the prime-field build only (serveur-modp): this build does not compute it\n");
-    Signals<B>::start_save(input_file(argc, argv));
 
     if (options().want_read_file)
       text_file_run(options().file_name);
@@ -367,18 +371,6 @@ template <class B> struct Main : Run<B> {
     replay(channel);
     channel.kill();
     finish();
-  }
-
-  /// The file the run reads its input from, when it names one.
-  static const char* input_file(int argc, char** argv) {
-    const char* name = options().file_name;
-    if (options().want_read_file)
-      return name[0] == '@' ? name + 1 : name;
-    if (options().want_file_sample)
-      return name;
-    if (options().want_test && argc == 2)
-      return argv[1];
-    return nullptr;
   }
 
   static void flags_of_build(int& argc, char**& argv) {

@@ -69,13 +69,21 @@ template <class B> void abandon_save_at_exit(int) {
   Signals<B>::abandon_save();
 }
 
-/// The status of a termination (SIGTERM, SIGINT): 0 for a channel server or a run whose result
-/// is written, else kTerminatedStatus plus the signal's number. Async-signal-safe.
+/// The status of a termination: kTerminatedStatus plus the signal's number for SIGINT (Ctrl-C is
+/// never a success) and for SIGTERM before a -read or -file run's result; otherwise (SIGTERM of a
+/// channel server, a sample run, a replay or a written result) 0. Async-signal-safe.
 int termination_status() {
-  const int status = signal_requests.result_pending != 0
-                         ? kTerminatedStatus + static_cast<int>(signal_requests.terminate)
-                         : 0;
-  return qov::rt::run_status(status);
+  const int number = static_cast<int>(signal_requests.terminate);
+  const bool failed = number == SIGINT || signal_requests.result_pending != 0;
+  return qov::rt::run_status(failed ? kTerminatedStatus + number : 0);
+}
+
+/// Whether a write to the run's output (the log, standard output) has failed: the streams'
+/// error flags, read without their locks (the server has one thread, and this runs at every
+/// safe point of the computations).
+bool output_lost() {
+  return (log_output != nullptr && ferror_unlocked(log_output) != 0) ||
+         ferror_unlocked(stdout) != 0;
 }
 
 void write_all(int fd, const char* text, std::size_t length) {
@@ -219,24 +227,7 @@ template <class B> void Signals<B>::abandon_save() {
   }
 }
 
-namespace {
-/// Set while the file at the -save name is the input and is removed once it has been read.
-bool old_save_is_input = false;
-} // namespace
-
-template <class B> void Signals<B>::start_save(const char* input_file) {
-  WBUS* save = state_of<B>.options.bin_save_file;
-  if (save == nullptr)
-    return;
-  old_save_is_input = input_file != nullptr && save->names_file(input_file);
-  if (!old_save_is_input)
-    save->remove_old();
-}
-
 template <class B> void Signals<B>::input_read() {
-  if (!old_save_is_input)
-    return;
-  old_save_is_input = false;
   if (WBUS* save = state_of<B>.options.bin_save_file)
     save->remove_old();
 }
@@ -258,6 +249,14 @@ template <class B> void Signals<B>::safe_point() {
     signal_requests.hangup = 0;
     Warning("server received signal %s !\n", "SIGHUP");
   }
+  if (output_lost()) {
+    // Output that no one reads is not computed further.
+    (void)alarm(0);
+    signal_requests.grace = 0;
+    qov::rt::check_run_outputs();
+    abandon_save();
+    qov::rt::exit_process(qov::rt::kOutputFailedStatus);
+  }
   if (!signal_requests.fatal && !signal_requests.terminate)
     return;
   // The end is made here: the alarm of the handlers' own end is not needed.
@@ -273,6 +272,13 @@ template <class B> void Signals<B>::safe_point() {
 }
 
 template <class B> void Signals<B>::finish() {
+  const BuildFlags& options = state_of<B>.options;
+  if (options.bin_save_file != nullptr && options.bin_save_file->wrote_nothing()) {
+    Warning("-save %s: this run writes no result to save, so no file is left at that name\n",
+            options.bin_save_name);
+    input_read();
+    abandon_save();
+  }
   close_save();
   qov::rt::check_run_outputs();
   qov::rt::exit_process(0);

@@ -24,8 +24,8 @@ namespace qov::server {
 /// Seconds a termination or fatal request waits for a safe point before the handler ends the
 /// process itself.
 inline constexpr unsigned kEndGraceSeconds = 2;
-/// Added to the signal's number for the status of a run that a termination ended before its
-/// result was written (the shell's status of a process that a signal ended: 143 for SIGTERM).
+/// Added to the signal's number for the status of a run that a termination ended as a failure
+/// (the shell's status of a process that a signal ended: 130 for SIGINT, 143 for SIGTERM).
 inline constexpr int kTerminatedStatus = 128;
 
 /// What the handlers leave for the next safe point: the status report, the SIGHUP warning, the
@@ -34,15 +34,15 @@ inline constexpr int kTerminatedStatus = 128;
 /// kEndGraceSeconds (a computation without safe points), one made while the server waits for a
 /// message, and a fault of the program itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS, SIGTRAP)
 /// end the process from the handler. SIGPIPE has a handler that does nothing, so that a reader
-/// that went away makes the writes fail (an output failure) instead of ending the run. Every end
-/// but the normal one ends the -save file with cut_now: kept when its first result is whole in
-/// it, removed otherwise.
+/// that went away makes the writes fail: the safe point then ends the run as any lost output of
+/// the log or standard output (status kOutputFailedStatus). Every end but the normal one ends
+/// the -save file with cut_now: kept when its first result is whole in it, removed otherwise.
 struct SignalRequests {
   volatile std::sig_atomic_t report = 0;    ///< SIGUSR2: write the status report
   volatile std::sig_atomic_t hangup = 0;    ///< SIGHUP: write the warning
   volatile std::sig_atomic_t terminate = 0; ///< SIGTERM or SIGINT (its number): end cleanly
-  /// Set while a -read or -file run has not written its result: a termination then ends with
-  /// kTerminatedStatus plus the signal's number, not 0.
+  /// Set while a -read or -file run has not written its result: SIGTERM then ends with
+  /// kTerminatedStatus plus its number, not 0 (SIGINT always does).
   volatile std::sig_atomic_t result_pending = 0;
   /// A fatal signal from outside, to end with at the safe point: its place in the table of fatal
   /// signals plus one (0: none).
@@ -76,23 +76,25 @@ template <class B> struct Signals {
   static void record_log();
   /// Carries out what the handlers asked for: the report, the warning, the clean end (which
   /// closes the -save file and exits 0), the fatal end of a signal from outside (the -save file
-  /// closed, then Fatal, which flushes and closes the log: status 3).
+  /// closed, then Fatal, which flushes and closes the log: status 3). A write to the log or to
+  /// standard output that failed (a reader gone, a full disk) ends the run here too: reported,
+  /// the -save file ended as on a termination, status kOutputFailedStatus.
   static void safe_point();
   /// Closes the -save file (complete: it takes its name) and forgets it.
   static void close_save();
   /// The end of the -save file on every end but the normal one (cut_now), and forgets it.
   static void abandon_save();
-  /// Before the input is read: the file an older save left at the -save name is removed, so
-  /// that a run that does not end normally leaves nothing there; when the input (input_file,
-  /// null for none) is that very file, only once it has been read (input_read).
-  static void start_save(const char* input_file);
+  /// Once the input has been read whole (a #read of the older save included): the file an older
+  /// save left at the -save name is removed, so that a run that does not end normally leaves
+  /// nothing there. A run that ends before keeps it.
   static void input_read();
   /// Marks a -read or -file run as not having written its result yet, and then as having
   /// written it (the run's normal end begins).
   static void result_pending();
   static void result_written();
-  /// The normal end of the server, every path's: the -save file complete, the output streams
-  /// checked (qov::rt::check_run_outputs), then the runtime's process exit with status 0 (or
+  /// The normal end of the server, every path's: the -save file complete (a run that saved no
+  /// result leaves no file at the name, and warns), the output streams checked
+  /// (qov::rt::check_run_outputs), then the runtime's process exit with status 0 (or
   /// kOutputFailedStatus after an output file that could not be opened or written).
   [[noreturn]] static void finish();
   /// The status report of SIGUSR2.

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -65,6 +66,24 @@ std::optional<std::string> file_bytes(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+/// An empty folder of the running test's own.
+std::string fresh_folder(const Build& b) {
+  const std::string dir = qov::test::per_test_temp("serveur_", b.label);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directory(dir);
+  return dir;
+}
+
+/// The -save file that a run of input which ends normally writes (made in dir, then removed).
+std::string saved_by(const std::string& dir, const std::string& program, const std::string& input) {
+  const std::string ref = dir + "/ref.bin";
+  const ProgramResult r = run_program(program, {"-quiet", "-save", ref, "-read", input});
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::optional<std::string> bytes = file_bytes(ref);
+  std::filesystem::remove(ref);
+  return bytes.value_or("");
+}
+
 /// The names in dir that begin with prefix.
 std::vector<std::string> names_beginning(const std::string& dir, const std::string& prefix) {
   std::vector<std::string> names;
@@ -94,49 +113,43 @@ ProgramResult run_with_output(const std::string& dir, const std::string& program
                              : qov::test::run_without_reader("/bin/sh", args);
 }
 
-// A -save file holds this run's result or nothing, however the run ends: a consumer of its
-// output that went away (a broken pipe: an output failure, status 6, the run goes on), SIGINT,
-// SIGTERM, SIGQUIT or SIGKILL during its basis, a fatal error while its input is read. Each
-// second run starts over the save of another system; once the older save stayed at the name
-// and read back as this run's result (and a broken pipe or SIGINT ended the run silently).
+// A -save file holds this run's result or nothing, however the run ends once its input is read:
+// a consumer of its output that went away after the result (a broken pipe: an output failure,
+// status 6), SIGINT, SIGTERM, SIGQUIT or SIGKILL during its basis. A fatal error while the input
+// is read leaves the older save: it goes only once the input has been read whole. Each run
+// starts over the save of another system; once the older save stayed at the name and read back
+// as this run's result (and a broken pipe or SIGINT ended the run silently).
 TEST_P(ServeurFault, ASaveHoldsThisRunsResultOrNothing) {
   const Build& b = GetParam();
-  const std::string dir = qov::test::per_test_temp("serveur_", b.label);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directory(dir);
+  const std::string dir = fresh_folder(b);
   const std::string save = dir + "/s.bin";
   // The saves of runs that end normally.
-  const auto saved = [&](const std::string& input) {
-    const std::string ref = dir + "/ref.bin";
-    const ProgramResult r = run_program(b.program, {"-quiet", "-save", ref, "-read", input});
-    EXPECT_EQ(r.status, 0) << r.out;
-    const std::optional<std::string> bytes = file_bytes(ref);
-    std::filesystem::remove(ref);
-    return bytes.value_or("");
-  };
-  const std::string old_save = saved(fault("server-stale-save-old.txt"));
+  const std::string old_save = saved_by(dir, b.program, fault("server-stale-save-old.txt"));
   const std::string new_input = fault("server-stale-save-new.txt");
-  const std::string new_save = saved(new_input);
+  const std::string new_save = saved_by(dir, b.program, new_input);
   const std::string long_input = fault("server-katsura-8.txt");
   ASSERT_FALSE(old_save.empty());
   ASSERT_NE(old_save, new_save);
 
+  /// What is at the name after the run.
+  enum class Left : unsigned char { Result, Nothing, Older };
   struct Case {
     const char* how;
     std::string input;
-    int signal;      ///< sent once the basis is under way (0: none)
-    Out out;         ///< where standard output goes
-    int status;      ///< the exit status, or -1 when SIGKILL ends the run
-    bool has_result; ///< the save holds the result, else there is no file at the name
+    int signal; ///< sent once the basis is under way (0: none)
+    Out out;    ///< where standard output goes
+    int status; ///< the exit status, or -1 when SIGKILL ends the run
+    Left left;
   };
   const Case cases[] = {
-      {"normal end", new_input, 0, Out::Captured, 0, true},
-      {"no reader", new_input, 0, Out::NoReader, qov::rt::kOutputFailedStatus, true},
-      {"SIGINT", long_input, SIGINT, Out::Captured, 128 + SIGINT, false},
-      {"SIGTERM", long_input, SIGTERM, Out::Captured, 128 + SIGTERM, false},
-      {"SIGQUIT", long_input, SIGQUIT, Out::Captured, 3, false},
-      {"SIGKILL", long_input, SIGKILL, Out::Captured, -1, false},
-      {"fatal error", fault("server-coeffring-modulus-too-big.txt"), 0, Out::Captured, 3, false},
+      {"normal end", new_input, 0, Out::Captured, 0, Left::Result},
+      {"no reader", new_input, 0, Out::NoReader, qov::rt::kOutputFailedStatus, Left::Result},
+      {"SIGINT", long_input, SIGINT, Out::Captured, 128 + SIGINT, Left::Nothing},
+      {"SIGTERM", long_input, SIGTERM, Out::Captured, 128 + SIGTERM, Left::Nothing},
+      {"SIGQUIT", long_input, SIGQUIT, Out::Captured, 3, Left::Nothing},
+      {"SIGKILL", long_input, SIGKILL, Out::Captured, -1, Left::Nothing},
+      {"fatal error", fault("server-coeffring-modulus-too-big.txt"), 0, Out::Captured, 3,
+       Left::Older},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
@@ -157,10 +170,10 @@ TEST_P(ServeurFault, ASaveHoldsThisRunsResultOrNothing) {
       EXPECT_EQ(r.status, c.status) << r.err;
     }
     const std::optional<std::string> bytes = file_bytes(save);
-    if (c.has_result) {
-      EXPECT_EQ(bytes, new_save);
-    } else {
+    if (c.left == Left::Nothing) {
       EXPECT_FALSE(bytes.has_value()) << (bytes == old_save ? "the older save" : "a file");
+    } else {
+      EXPECT_EQ(bytes, c.left == Left::Result ? new_save : old_save);
     }
     // Only SIGKILL leaves its unfinished file behind (under its own name).
     const std::vector<std::string> partial = names_beginning(dir, "s.bin.partial-");
@@ -192,9 +205,7 @@ TEST_P(ServeurFault, ASaveHoldsThisRunsResultOrNothing) {
 // -savehist written through gzip, a text save of a message file. Once each ended with status 0.
 TEST_P(ServeurFault, LostOutputIsAFailedRun) {
   const Build& b = GetParam();
-  const std::string dir = qov::test::per_test_temp("serveur_", b.label);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directory(dir);
+  const std::string dir = fresh_folder(b);
   const std::string input = fault("server-full-output.txt");
   std::filesystem::create_symlink("/dev/full", dir + "/wz.Whistory.gz");
   const std::string text_save =
@@ -261,10 +272,180 @@ TEST_P(ServeurFault, LostOutputIsAFailedRun) {
   std::filesystem::remove_all(dir);
 }
 
+// Output that is lost while the run computes (standard output on a pipe whose reader went away
+// or on a full disk, the log of -o on a full disk) ends the run at its next safe point after the
+// first failed write, with status 6 and the stream named once. The basis is not computed to its
+// end, so nothing is left at the -save name (the older file there went once the input was read)
+// and no new file beside it. Once such a run computed its whole basis and saved it, then ended
+// with status 6.
+TEST_P(ServeurFault, LostOutputEndsTheRun) {
+  const Build& b = GetParam();
+  const std::string dir = fresh_folder(b);
+  const std::string save = dir + "/s.bin";
+  struct Case {
+    const char* how;
+    std::vector<std::string> options;
+    Out out;
+    std::string err; ///< on standard error, once
+  };
+  const Case cases[] = {
+      {"no reader", {}, Out::NoReader, "Error: Can't write standard output !\n"},
+      {"standard output on /dev/full", {}, Out::DevFull, "Error: Can't write standard output !\n"},
+      {"-o /dev/full", {"-o", "/dev/full"}, Out::Captured, "Error: Can't write /dev/full !\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    qov::test::write_file(save, "an older save");
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-save", save, "-read", fault("server-katsura-8.txt")});
+    const ProgramResult r = run_with_output(dir, b.program, args, c.out);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, qov::rt::kOutputFailedStatus) << r.err;
+    const std::size_t at = r.err.find(c.err);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(c.err, at + 1), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(save)) << "the basis was computed to its end";
+    EXPECT_TRUE(names_beginning(dir, "s.bin.partial-").empty());
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A run whose action writes no result to its save (the conversions, the Hilbert series of the
+// input, the decompositions and the change of order of a text input) leaves no file at the
+// -save name, the older one included, and says so. Once it left an empty file, which -read @
+// took as the empty list with status 0. A basis run saves as before, without the warning.
+TEST_P(ServeurFault, ARunThatSavesNothingLeavesNoFile) {
+  const Build& b = GetParam();
+  const std::string dir = fresh_folder(b);
+  const std::string input = dir + "/a.txt";
+  qov::test::write_file(input, "#vars [x,y] [z]\n#coeffring modulo 32003\n#list\n"
+                               "[x^2+y*z-2, y^2-x*z+1, z^2+x*y-3]\n");
+  const std::string save = dir + "/s.bin";
+  const std::string warning = "#C Warning: -save " + save +
+                              ": this run writes no result to save, so no file is left at "
+                              "that name\n";
+  for (const char* option :
+       {"-lextri", "-display", "-hilbert-include", "-decomp", "-kronecker", "-sqfr", "-fglm"}) {
+    SCOPED_TRACE(option);
+    qov::test::write_file(save, "an older save");
+    const ProgramResult r =
+        run_program(b.program, {"-quiet", option, "-save", save, "-read", input});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(warning), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(save));
+    EXPECT_TRUE(names_beginning(dir, "s.bin.partial-").empty());
+  }
+  const ProgramResult basis = run_program(b.program, {"-quiet", "-save", save, "-read", input});
+  EXPECT_EQ(basis.status, 0) << basis.out;
+  EXPECT_EQ(basis.out.find("Warning: -save"), std::string::npos) << basis.out;
+  const ProgramResult back = run_program(b.program, {"-quiet", "-read", "@" + save});
+  EXPECT_EQ(back.status, 0) << back.out;
+  EXPECT_EQ(qov::test::list_items(back.out, 0), qov::test::list_items(basis.out, 0));
+  std::filesystem::remove_all(dir);
+}
+
+// The older save at the -save name goes only once the input has been read whole: a text input
+// that #reads that very file is computed as the same system read directly, and its result
+// takes the name. Once the older save was removed before the input was read, and the run ended
+// with status 3 ("#read: no message file to replay").
+TEST_P(ServeurFault, AnInputMayReadTheOlderSave) {
+  const Build& b = GetParam();
+  const std::string dir = fresh_folder(b);
+  const std::string save = dir + "/s.bin";
+  const std::string system = dir + "/sys.txt";
+  qov::test::write_file(system, "#vars [a,b,c]\n#list\n[a^2+b*c-2, b^2-a*c+1, c^2+a*b-3]\n");
+  const ProgramResult direct = run_program(b.program, {"-quiet", "-save", save, "-read", system});
+  ASSERT_EQ(direct.status, 0) << direct.out;
+  const std::string again = dir + "/again.txt";
+  qov::test::write_file(again, "#vars [a,b,c]\n#list\n#read " + save + "\n");
+  const ProgramResult r = run_program(b.program, {"-quiet", "-save", save, "-read", again});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(qov::test::list_items(r.out, 0), qov::test::list_items(direct.out, 0)) << r.out;
+  const ProgramResult back = run_program(b.program, {"-quiet", "-read", "@" + save});
+  EXPECT_EQ(back.status, 0) << back.out;
+  EXPECT_EQ(qov::test::list_items(back.out, 0), qov::test::list_items(direct.out, 0));
+  std::filesystem::remove_all(dir);
+}
+
+/// Runs of a -save name that no rename can replace (so it is written in place), in dir: the
+/// normal end leaves result there; SIGTERM during the basis of katsura-8 leaves after_term (the
+/// file's bytes, or no file). The server runs as runner with lead before its own arguments (the
+/// server itself and nothing, or setpriv, its options and the server).
+void expect_written_in_place(const std::string& dir, const std::string& runner,
+                             const std::vector<std::string>& lead, const std::string& save,
+                             const std::string& result,
+                             const std::optional<std::string>& after_term) {
+  const std::string name = std::filesystem::path(save).filename().string();
+  const auto argv = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> all = lead;
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+  };
+  const ProgramResult r = run_program(
+      runner, argv({"-quiet", "-save", save, "-read", fault("server-stale-save-new.txt")}));
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("Can't"), std::string::npos) << r.out;
+  EXPECT_EQ(file_bytes(save), result);
+
+  Program p(runner, argv({"-pipe2", "-save", save, "-read", fault("server-katsura-8.txt")}));
+  ASSERT_TRUE(p.wait_for("[2]"));
+  p.signal(SIGTERM);
+  const ProgramResult t = p.finish();
+  EXPECT_EQ(t.status, 128 + SIGTERM) << t.out << t.err;
+  EXPECT_EQ(file_bytes(save), after_term);
+  EXPECT_TRUE(names_beginning(dir, name + ".partial-").empty());
+}
+
+// A -save name too long for the ".partial-XXXXXX" suffix of the new file (the name itself fits
+// in NAME_MAX) is written in place, with or without a file there before: the normal end leaves
+// the result at the name, SIGTERM during the basis nothing. Once it was refused, the run went
+// on and ended with status 6 and no file.
+TEST_P(ServeurFault, ASaveNameTooLongForTheSuffixIsWrittenInPlace) {
+  const Build& b = GetParam();
+  const std::string dir = fresh_folder(b);
+  const std::string result = saved_by(dir, b.program, fault("server-stale-save-new.txt"));
+  ASSERT_FALSE(result.empty());
+  const std::string save = dir + "/" + std::string(250, 's');
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "over an older, longer file" : "a new file");
+    std::filesystem::remove(save);
+    if (older)
+      qov::test::write_file(save, std::string(100000, 'x'));
+    expect_written_in_place(dir, b.program, {}, save, result, std::nullopt);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A -save file of root's in a sticky folder, writable by all, run as another user: a rename may
+// not replace it, so it is written in place, decided before the computation; the normal end
+// leaves the result there, and SIGTERM during the basis leaves it empty (only root may remove
+// it). Once the run computed its basis, then failed ("rename: Operation not permitted", "Can't
+// write", status 6) and kept the older save. Needs root and setpriv to act as another user.
+TEST_P(ServeurFault, ASaveInAStickyFolderIsWrittenInPlace) {
+  const std::string setpriv = "/usr/bin/setpriv";
+  if (::geteuid() != 0 || ::access(setpriv.c_str(), X_OK) != 0)
+    GTEST_SKIP() << "needs root and setpriv to run the server as another user";
+  const Build& b = GetParam();
+  const std::string dir = fresh_folder(b);
+  std::filesystem::create_directory(dir + "/sticky");
+  std::filesystem::permissions(dir, std::filesystem::perms(0755));
+  std::filesystem::permissions(dir + "/sticky", std::filesystem::perms(01777));
+  const std::string result = saved_by(dir, b.program, fault("server-stale-save-new.txt"));
+  ASSERT_FALSE(result.empty());
+  const std::string save = dir + "/sticky/s.bin";
+  qov::test::write_file(save, std::string(100000, 'x'));
+  std::filesystem::permissions(save, std::filesystem::perms(0666));
+  expect_written_in_place(dir + "/sticky", setpriv,
+                          {"--reuid=65534", "--regid=65534", "--clear-groups", "--", b.program},
+                          save, result, std::string());
+  std::filesystem::remove_all(dir);
+}
+
 // A -read or -file run that SIGTERM or SIGINT ends before its result ends with 128 plus the
-// signal's number, after "Exit serveur" and without a result; a run of the built-in sample
-// system keeps the clean end's status 0 (as a channel server does). Once every one of them
-// ended with status 0, and SIGINT ended the run without a word.
+// signal's number, after "Exit serveur" and without a result. Ctrl-C is never a success: SIGINT
+// ends the run of the built-in sample system and a -test replay with 130 too, where SIGTERM
+// keeps the clean end's status 0 (as a channel server does). Once every one of them ended with
+// status 0, and SIGINT ended the run without a word.
 TEST_P(ServeurFault, TerminationBeforeTheResultIsAFailedRun) {
   const Build& b = GetParam();
   const std::string save = qov::test::per_test_temp("serveur_", b.label + std::string(".bin"));
@@ -273,6 +454,7 @@ TEST_P(ServeurFault, TerminationBeforeTheResultIsAFailedRun) {
       run_program(b.program, {"-quiet", "-pretend", "-no-hilbert", "-save", save, "-read",
                               fault("server-katsura-8.txt")});
   ASSERT_EQ(saved.status, 0) << saved.out;
+  const std::string devzero = fault("server-load-devzero.msg");
   struct Case {
     std::vector<std::string> args;
     int signal;
@@ -283,7 +465,10 @@ TEST_P(ServeurFault, TerminationBeforeTheResultIsAFailedRun) {
       {{"-read", fault("server-katsura-8.txt")}, SIGINT, 128 + SIGINT},
       {{"-file", save}, SIGTERM, 128 + SIGTERM},
       {{"-file", save}, SIGINT, 128 + SIGINT},
-      {{"-block", "7", "7"}, SIGINT, 0},
+      {{"-block", "7", "7"}, SIGINT, 128 + SIGINT},
+      {{"-block", "7", "7"}, SIGTERM, 0},
+      {{"-test", devzero}, SIGINT, 128 + SIGINT},
+      {{"-test", devzero}, SIGTERM, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + std::to_string(c.signal));
@@ -291,7 +476,8 @@ TEST_P(ServeurFault, TerminationBeforeTheResultIsAFailedRun) {
     if (!b.prime_field && args[0] == "-block")
       args.erase(args.begin(), args.begin() + 2);
     Program p(b.program, args);
-    ASSERT_TRUE(p.wait_for("[2]", true));
+    p.keep_at_most(std::size_t{1} << 16); // the replay of /dev/zero writes without end
+    ASSERT_TRUE(p.wait_for(args[0] == "-test" ? "unknown msg 0" : "[2]", true));
     p.signal(c.signal);
     const ProgramResult r = p.finish();
     EXPECT_EQ(r.signal, 0);

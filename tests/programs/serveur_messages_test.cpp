@@ -22,6 +22,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -101,6 +102,46 @@ TEST_P(MessageRun, FileRunComputesTheTrailingList) {
   EXPECT_EQ(canonical_output(at.out, 0, b.prime), fixture_basis("katsura-3", b.prime));
   std::remove(path.c_str());
   std::remove(request.c_str());
+}
+
+// -read @ of a message file that ends without its QUIT and without a list (an empty file, a
+// save cut short in its set-up) holds no system: it ends as -file ends on it ("Unexpected end of
+// message stream", status 3), where it was read as the empty list with status 0. A list that
+// ends the file without QUIT after it, as saves were written before they carried QUIT, is
+// still the input of -read @ (the -file run finds no list after it).
+TEST_P(MessageRun, AMessageFileWithoutASystemIsRefused) {
+  const Build& b = GetParam();
+  const qov::ref::PolyFile system = qov::ref::read_fixture("systems/katsura-3.txt");
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    int read_status; ///< of -read @FILE (-file FILE ends with status 3 in every case)
+  };
+  const Case cases[] = {
+      {"empty", {}, 3},
+      {"set-up only", b.domain(4), 3},
+      {"a list without QUIT", cat({b.domain(4), list_bytes(system.polys, b.prime_field, b.prime)}),
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = write_bytes(std::string(b.label) + "noquit.msg", c.bytes);
+    const ProgramResult file = run_program(b.program, {"-quiet", "-file", path});
+    EXPECT_EQ(file.status, 3) << file.out;
+    EXPECT_NE(file.out.find("#error (fatal): Unexpected end of message stream\n"),
+              std::string::npos)
+        << file.out;
+    const ProgramResult at = run_program(b.program, {"-quiet", "-read", "@" + path});
+    EXPECT_EQ(at.status, c.read_status) << at.out;
+    if (c.read_status == 0) {
+      EXPECT_EQ(canonical_output(at.out, 0, b.prime), fixture_basis("katsura-3", b.prime));
+    } else {
+      EXPECT_NE(at.out.find("#error (fatal): Unexpected end of message stream\n"),
+                std::string::npos)
+          << at.out;
+    }
+    std::remove(path.c_str());
+  }
 }
 
 // A missing message file: the channel's error, then the fatal read (status 3).
@@ -261,17 +302,22 @@ TEST_P(MessageRun, Usr1BeforeARequestStopsThatRequestOnly) {
   EXPECT_EQ(r.out.find("Interupt", interrupt + 1), std::string::npos) << r.out;
 }
 
-// SIGTERM while the client run waits for its controller, which sends nothing.
+// SIGTERM while the client run waits for its controller, which sends nothing: the clean end,
+// status 0. Ctrl-C there is never a success: SIGINT ends it with 130 (once with 0).
 TEST_P(MessageRun, TermWhileWaiting) {
-  Controller controller;
-  Program server(GetParam().program, {"127.0.0.1", std::to_string(controller.port())});
-  controller.accept_peer();
-  controller.expect(MSG_WZ_PID);
-  (void)controller.u32();
-  server.signal(SIGTERM);
-  const ProgramResult r = server.finish();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("Exit serveur \n"), std::string::npos) << r.out;
+  for (const auto& [signal, status] : {std::pair{SIGTERM, 0}, std::pair{SIGINT, 128 + SIGINT}}) {
+    SCOPED_TRACE(signal);
+    Controller controller;
+    Program server(GetParam().program, {"127.0.0.1", std::to_string(controller.port())});
+    controller.accept_peer();
+    controller.expect(MSG_WZ_PID);
+    (void)controller.u32();
+    server.signal(signal);
+    const ProgramResult r = server.finish();
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, status);
+    EXPECT_NE(r.out.find("Exit serveur \n"), std::string::npos) << r.out;
+  }
 }
 
 TEST_P(MessageRun, UnknownHostEndsWithStatus2) {

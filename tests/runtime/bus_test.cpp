@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -439,59 +440,75 @@ TEST_F(BusTest, WbusKeepsAnExistingModeAndCutsTheOldTailAtKill) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-// How a WBUS on a name ends, over an older file there: the new file takes the name at kill; an
-// end that cannot finish (cut_now) keeps it only once its marked part reached it, and otherwise
-// leaves nothing at the name once the older file was removed, or the older file when it was not
-// (the run's input). No end but SIGKILL's leaves the new file under its own name.
+// How a WBUS on a name ends, over an older file there or not: the new file takes the name at
+// kill; an end that cannot finish (cut_now) keeps it only once its marked part reached it, and
+// otherwise leaves nothing at the name once the older file was removed, or the older file when
+// it was not (the run's input). No end but SIGKILL's leaves the new file under its own name. A
+// name too long for the ".partial-XXXXXX" suffix (NAME_MAX 255) is written in place, with no
+// file beside it, and ends the same, except that an older file it has written over goes.
 TEST_F(BusTest, WbusLeavesItsOwnFileOrNothing) {
-  const Bytes old_bytes(50, 0xEE);
-  const Bytes first = cat({word(8), word(3)});
+  const Bytes old_bytes(100, 0xEE);
+  const Bytes written = cat({word(8), word(3), word(5)});
   struct Case {
     const char* what;
-    bool remove_old;
-    bool mark; ///< mark_complete after the first words
-    int end;   ///< 0 kill, 1 cut_now, 2 the destructor alone
-    bool has_file;
-    Bytes expected; ///< the file at the name, when there is one
+    bool older;      ///< a file at the name before
+    bool remove_old; ///< remove_old before the writes
+    bool write;      ///< NIL QUIT, then OK left in the buffer
+    bool mark;       ///< mark_complete after NIL QUIT
+    int end;         ///< 0 kill, 1 cut_now, 2 the destructor alone
+    std::optional<Bytes> expected;
+    std::optional<Bytes> in_place; ///< when the name is written in place
   };
   const Case cases[] = {
-      {"kill", true, false, 0, true, cat({first, word(5)})},
-      {"cut_now after the mark", true, true, 1, true, cat({first, word(5)})},
-      {"cut_now before any mark", true, false, 1, false, {}},
-      {"cut_now, the older file kept", false, false, 1, true, old_bytes},
-      {"dropped without an end", true, false, 2, false, {}},
+      {"kill", true, true, true, false, 0, written, written},
+      {"kill of a new file", false, true, true, false, 0, written, written},
+      {"cut_now after the mark", true, true, true, true, 1, written, written},
+      {"cut_now before any mark", true, true, true, false, 1, std::nullopt, std::nullopt},
+      {"cut_now, the older file kept", true, false, true, false, 1, old_bytes, std::nullopt},
+      {"cut_now, the older file untouched", true, false, false, false, 1, old_bytes, old_bytes},
+      {"cut_now of a new file", false, false, true, false, 1, std::nullopt, std::nullopt},
+      {"dropped without an end", true, true, true, false, 2, std::nullopt, std::nullopt},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string f = path("save.bin");
-    write_file(f, old_bytes);
-    {
-      WBUS out(f.c_str());
-      ASSERT_TRUE(out.valid);
-      EXPECT_TRUE(out.names_file(f.c_str()));
-      if (c.remove_old)
-        out.remove_old();
-      out << MSG_WZ_NIL << MSG_WZ_QUIT;
-      if (c.mark)
-        out.mark_complete();
-      out << MSG_WZ_OK; // still in the buffer
-      if (c.end == 0)
-        out.kill();
-      else if (c.end == 1)
-        out.cut_now();
+  for (const bool in_place : {false, true}) {
+    const std::string name = in_place ? std::string(250, 'n') : std::string("save.bin");
+    const std::string f = path(name);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (in_place ? ", in place" : ""));
+      ::unlink(f.c_str());
+      if (c.older)
+        write_file(f, old_bytes);
+      {
+        WBUS out(f.c_str());
+        ASSERT_TRUE(out.valid);
+        // In place, a new file is made at the name when the channel opens.
+        EXPECT_EQ(out.names_file(f.c_str()), c.older || in_place);
+        if (c.remove_old)
+          out.remove_old();
+        if (c.write) {
+          out << MSG_WZ_NIL << MSG_WZ_QUIT;
+          if (c.mark)
+            out.mark_complete();
+          out << MSG_WZ_OK; // still in the buffer
+        }
+        if (c.end == 0)
+          out.kill();
+        else if (c.end == 1)
+          out.cut_now();
+      }
+      const std::optional<Bytes>& expected = in_place ? c.in_place : c.expected;
+      struct stat st {};
+      EXPECT_EQ(::stat(f.c_str(), &st) == 0, expected.has_value());
+      if (expected) {
+        EXPECT_EQ(file_bytes(f), *expected);
+      }
+      std::size_t others = 0;
+      if (DIR* d = ::opendir(dir_.path().c_str())) {
+        while (const dirent* e = ::readdir(d))
+          others += e->d_name[0] != '.' && e->d_name != name;
+        ::closedir(d);
+      }
+      EXPECT_EQ(others, 0u) << "a file beside the name";
     }
-    struct stat st {};
-    EXPECT_EQ(::stat(f.c_str(), &st) == 0, c.has_file);
-    if (c.has_file) {
-      EXPECT_EQ(file_bytes(f), c.expected);
-    }
-    std::size_t others = 0;
-    if (DIR* d = ::opendir(dir_.path().c_str())) {
-      while (const dirent* e = ::readdir(d))
-        others += std::string(e->d_name).rfind("save.bin.partial-", 0) == 0;
-      ::closedir(d);
-    }
-    EXPECT_EQ(others, 0u);
     ::unlink(f.c_str());
   }
 }
