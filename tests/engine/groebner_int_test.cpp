@@ -10,6 +10,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/hash_table.h"
 #include "engine/core/log.h"
+#include "engine/core/reduction_trace.h"
 #include "engine/intlift/int_driver.h"
 #include "engine/intlift/outside_primes.h"
 #include "olvex/harness.h"
@@ -99,6 +100,19 @@ TEST(GroebnerIntPasses, InputLeftOutOfTheBasisIsHashedAgainAfterARaise) {
   ASSERT_TRUE(r.call.returned()) << r.call.error;
   EXPECT_EQ(canonical(r.basis, sys), canonical(basis, sys));
   EXPECT_GT(raised, 512u);
+}
+
+TEST(GroebnerIntPasses, TheFinalReductionEndsWithTheTraceSwitchCleared) {
+  // The final reduction sets the trace switch for its matrix and clears it at its end, even
+  // when the caller had set it before the call (a one-pass run, which replays no trace).
+  const PolyFile sys = read_fixture("systems/katsura-4.txt");
+  Qov_int_want_ignore_simulin = 1;
+  const Outcome r = compute(sys, {});
+  const std::int32_t after = Qov_int_want_ignore_simulin;
+  Qov_int_want_ignore_simulin = 0;
+  EXPECT_EQ(after, 0);
+  ASSERT_TRUE(r.call.returned()) << r.call.error;
+  EXPECT_EQ(canonical(r.basis, sys), canonical(read_fixture("bases/katsura-4.q.txt").polys, sys));
 }
 
 TEST(GroebnerIntSteps, FirstStepFromCallerOrCoefficientSizes) {
