@@ -104,13 +104,6 @@ template <EngineBuild B> std::uint32_t recorded_entry(std::uint32_t k) {
   return 0;
 }
 
-/// A row that vanishes modulo p where it should not: p is a bad prime ("Bad prime number bp=%u").
-/// Out of line and cold: the kernels call it with one argument (the variadic call in their body
-/// kept g++ from inlining the interrupt check into reduction_with: katsura-9 over Q +0.02%).
-template <EngineBuild B> [[noreturn, gnu::cold, gnu::noinline]] void lost_row(std::uint32_t p) {
-  bad_prime<B>(p, "Bad prime number bp=%u\n", p);
-}
-
 /// Writes "Bad prime p=%u (Mesg 2)" once when a replayed span differs from the recorded one.
 template <EngineBuild B>
 void warn_span_once(std::uint32_t recorded, std::int32_t span, std::uint32_t p) {
