@@ -2,7 +2,8 @@
 // it is installed: the cost of each multi-modular pass, of the lifting, and of one prime.
 //
 //   compare_q [--no-giac] [--msolve PATH] [--dump DIR] [--messages] [SYSTEM...]
-//             (default: katsura-8/9/10, cyclic-6/7, eco-10/11)
+//             (default: katsura-8/9/10, cyclic-6/7, eco-10/11; a SYSTEM that names no family is
+//             a system file, examples/systems.h, whose two-block comment is not read)
 //
 // "digest" is a hash of the exported basis (the same digest before and after a change: the same
 // basis); --dump also writes the basis as text to DIR/SYSTEM.txt, for a diff; --messages sends
@@ -177,7 +178,7 @@ std::string ours_over_q(const std::string& name, const std::vector<qov::ref::Int
   if (q < 0)
     return "-";
   if (!g_dump_dir.empty()) {
-    const std::string path = g_dump_dir + "/" + name + ".txt";
+    const std::string path = g_dump_dir + "/" + name.substr(name.rfind('/') + 1) + ".txt";
     if (std::FILE* f = std::fopen(path.c_str(), "w")) {
       std::fwrite(text.data(), 1, text.size(), f);
       std::fclose(f);
@@ -194,7 +195,9 @@ std::string ours_over_q(const std::string& name, const std::vector<qov::ref::Int
   for (const auto& r : g_reports) {
     std::printf("  %4u %6u %10u %10.3f %10.3f %10.4f %5u/%u%s\n", r.pass, r.primes, r.low_prime,
                 r.f4_seconds, r.lift_seconds, r.f4_seconds / r.primes, r.lifted, r.count,
-                r.kept ? "" : " (discarded)");
+                r.kept           ? ""
+                : r.dropped != 0 ? " (a drawn prime found bad, run again)"
+                                 : " (discarded)");
     ++passes;
     lift += r.lift_seconds;
     primes += r.primes;
@@ -213,9 +216,15 @@ std::string ours_over_q(const std::string& name, const std::vector<qov::ref::Int
 }
 
 void compare(const std::string& name, const std::string& giac, const std::string& msolve) {
-  const std::vector<qov::ref::IntPoly> sys = qov_test::named_system(name);
+  qov::systems::System found;
+  std::string error;
+  if (!qov::systems::find_system(name, found, error)) {
+    std::printf("%s: %s\n", name.c_str(), error.c_str());
+    return;
+  }
+  const std::vector<qov::ref::IntPoly> sys = qov_test::reference_polys(found);
   if (sys.empty()) {
-    std::printf("%s: unknown system\n", name.c_str());
+    std::printf("%s: no polynomials\n", name.c_str());
     return;
   }
   std::printf("%s\n", name.c_str());

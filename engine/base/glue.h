@@ -103,8 +103,10 @@ template <EngineBuild B> [[noreturn]] void raise_host_error(const char* text);
 
 template <EngineBuild B> void check_interrupt_slow();
 
-/// The interrupt poll of the engine's loops: a counter and a rare slow path.
-template <EngineBuild B> inline void check_interrupt() {
+/// The interrupt poll of the engine's loops: a counter and a rare slow path, always in line (left
+/// to g++, the row reduction's kernel called it once a column after a cold call there took one
+/// argument more: katsura-8 over Q +0.12% in reduction_with).
+template <EngineBuild B> [[gnu::always_inline]] inline void check_interrupt() {
   if (OlvexVersion<B>() < kPollingHostVersion)
     return; // the SIGINT flag does the work
   if (++g_host_glue<B>.polls % kInterruptPollPeriod != 0)

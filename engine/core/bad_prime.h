@@ -12,6 +12,7 @@ namespace qov {
 /// Thrown by bad_prime while a trap is armed; never leaves the engine.
 struct BadPrime {
   char text[192];
+  std::uint32_t prime; ///< the prime found bad (0: the message names none)
 };
 
 /// Armed traps of build B (the driver arms one around each pass).
@@ -26,8 +27,10 @@ template <EngineBuild B> struct BadPrimeTrap {
   BadPrimeTrap& operator=(const BadPrimeTrap&) = delete;
 };
 
-/// The formatted message thrown as BadPrime while a trap is armed, else the fatal error.
+/// The formatted message thrown as BadPrime (naming prime, 0 for none) while a trap is armed,
+/// else the fatal error.
 template <EngineBuild B>
-[[noreturn]] void bad_prime(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void bad_prime(std::uint32_t prime, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 } // namespace qov

@@ -131,7 +131,7 @@ template <EngineBuild B> void monic_arrays(typename B::Dom* const* residues, std
     // it traps them, tries the next batch (otherwise the same fatal error as inv_Dom's).
     if constexpr (B::kInteger)
       if (c == 0)
-        bad_prime<B>("non inversible pour p=%lu!\n", static_cast<unsigned long>(p));
+        bad_prime<B>(p, "non inversible pour p=%lu!\n", static_cast<unsigned long>(p));
     const std::uint32_t e = inv_Dom<B>(c, p);
     if (e == p - 1) {
       for (std::uint32_t t = 0; t < n; ++t)

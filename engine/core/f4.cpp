@@ -207,9 +207,10 @@ template <EngineBuild B> std::uint32_t full_reduction(Dpol<B>** basis, std::uint
   QOV_WRITE(B, Stderr, "Mingbasis2\n");
   bool raise_after = false;
   StepSwitches<B>& step = g_step<B>;
-  // The matrix's own settings: the affine column order, the divisor choice, the trace off.
+  // The matrix's own settings: the affine column order and the divisor choice (back as found),
+  // the trace off (cleared at the end, even when the caller had set it).
   SwitchScope kept;
-  kept.keep(sw.ignore_simulin);
+  kept.end_with(sw.ignore_simulin, 0);
   kept.keep(step.use_strong_order);
   kept.keep(step.largest_divisor);
   kept.keep(step.overflow);

@@ -129,12 +129,13 @@ bool Refusal::refuse(const char* format, ...) {
   return true;
 }
 
-template <EngineBuild B> void bad_prime(const char* format, ...) {
+template <EngineBuild B> void bad_prime(std::uint32_t prime, const char* format, ...) {
   std::va_list args;
   va_start(args, format);
   const std::int32_t traps = g_bad_prime_traps<B>;
   if (traps > 0) {
     BadPrime e;
+    e.prime = prime;
     std::vsnprintf(e.text, sizeof e.text, format, args);
     va_end(args);
     throw e;
@@ -150,8 +151,8 @@ template void vfatal<IntBuild>(const char*, std::va_list);
 template void vfatal<ModpBuild>(const char*, std::va_list);
 template void fatal<IntBuild>(const char*, ...);
 template void fatal<ModpBuild>(const char*, ...);
-template void bad_prime<IntBuild>(const char*, ...);
-template void bad_prime<ModpBuild>(const char*, ...);
+template void bad_prime<IntBuild>(std::uint32_t, const char*, ...);
+template void bad_prime<ModpBuild>(std::uint32_t, const char*, ...);
 
 } // namespace qov
 

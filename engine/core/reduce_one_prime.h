@@ -193,7 +193,7 @@ Outcome reduction_with(std::int32_t* table, Row<B>& row, Row<B>** rows, std::int
       // not the others of its batch, which would lose the row with it.
       if constexpr (B::kInteger)
         if (recorded != 0)
-          bad_prime<B>("Bad prime number bp=%u\n", a.p);
+          bad_prime<B>(a.p, "Bad prime number bp=%u\n", a.p);
       row.first_column = 0;
       row.span = 0;
       row.coefficients[k] = nullptr;

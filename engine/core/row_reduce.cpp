@@ -28,11 +28,11 @@ void take_further_prime(std::uint32_t k, const Arith<B>& a, bool replay, std::ui
                         std::int32_t lead, std::int32_t span, std::int32_t span0, std::int32_t i,
                         Accum<B>* column0, std::uint32_t stride, PatternMerge<B>& merge) {
   if ((replay && recorded == 0) || lead < 0)
-    bad_prime<B>("Bad prime number bp=%u\n", a.p);
+    bad_prime<B>(a.p, "Bad prime number bp=%u\n", a.p);
   const std::int32_t span_k = span - lead;
   warn_span_once<B>(recorded, span_k, a.p);
   if (span_k != span0)
-    bad_prime<B>("Cas complique line %d for p[%d]=%u\n", i, static_cast<int>(k), a.p);
+    bad_prime<B>(a.p, "Cas complique line %d for p[%d]=%u\n", i, static_cast<int>(k), a.p);
   merge.template absorb<false>(column0 + static_cast<std::size_t>(lead) * stride, span_k, k, a,
                                stride);
 }
@@ -63,9 +63,10 @@ bool compact_result1(Accum<B>* origin, Row<B>** rows, std::int32_t i, Accum<B>* 
         return false;
       release_survivors<B>();
       if (r == Outcome::kVanished)
-        bad_prime<B>("Bad prime number bp=%u\n", st.arith.p);
+        bad_prime<B>(st.arith.p, "Bad prime number bp=%u\n", st.arith.p);
       if (row.span != span0)
-        bad_prime<B>("Cas complique line %d for p[%d]=%u\n", i, static_cast<int>(k), st.arith.p);
+        bad_prime<B>(st.arith.p, "Cas complique line %d for p[%d]=%u\n", i, static_cast<int>(k),
+                     st.arith.p);
       merge.template absorb<false>(work + row.first_column, row.span, k, st.arith);
       clear_group<B, 1>(work + row.first_column, merge);
     }
@@ -170,7 +171,7 @@ bool check_vanished_sum(const std::int32_t* table, Row<B>** rows, Accum<B>* z, s
                         ? reduce_by_all_pivots<B, true>(table, rows, z, C, k)
                         : reduce_by_all_pivots<B, false>(table, rows, z, C, k);
   if (r == Outcome::kPivot)
-    bad_prime<B>("Bad prime number bp=%u\n", p0);
+    bad_prime<B>(p0, "Bad prime number bp=%u\n", p0);
   return r != Outcome::kInterrupted;
 }
 

@@ -44,7 +44,7 @@ template <EngineBuild B, class Call> void wz_call(Call call) {
     bad = e.bad_prime();
   }
   if (bad)
-    bad_prime<B>("%s", message.c_str());
+    bad_prime<B>(0, "%s", message.c_str());
   fatal<B>("%s", message.c_str());
 }
 

@@ -46,7 +46,7 @@ constexpr std::uint32_t kNoEstimate = 0xFFFFFFFFu;
 [[nodiscard]] std::uint32_t lead_inverse(std::uint32_t c, std::uint32_t k) {
   const std::uint32_t p = dom_memory<B>.Primes[k];
   if (c == 0)
-    bad_prime<B>("non inversible pour p=%lu!\n", static_cast<unsigned long>(p));
+    bad_prime<B>(p, "non inversible pour p=%lu!\n", static_cast<unsigned long>(p));
   return c == 1 ? 1 : inv_Dom<B>(c, p);
 }
 

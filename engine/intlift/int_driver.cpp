@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <span>
+#include <vector>
 
 namespace qov {
 namespace {
@@ -102,7 +103,21 @@ void set_pass_switches(bool first, std::int32_t strong) {
 struct Disagreement {
   bool found = false;
   char text[192] = {};
+  std::uint32_t prime = 0; ///< the prime a bad-prime message names (0: none)
+  bool replace = false;    ///< that prime, drawn by the pass, gives way to a fresh draw
 };
+
+/// The coefficient by which the F4 loop makes f monic: its comp5-largest term's (the first one
+/// unless a lexicographic mode staged it); null for the zero polynomial.
+[[nodiscard]] const INT* leading_coefficient(const DpolInt* f) {
+  if (f->nb == 0)
+    return nullptr;
+  std::uint32_t lead = 0;
+  for (std::uint32_t t = 1; t < f->nb; ++t)
+    if (comp5_Expos<B>(f->monomials[t]->words(), f->monomials[lead]->words()) > 0)
+      lead = t;
+  return &f->coefs()[lead];
+}
 
 /// State of one call.
 class IntDriver {
@@ -118,18 +133,21 @@ public:
 
 private:
   void set_up();
-  /// One attempt at pass k with step primes; false when it was discarded.  However it ends (the
-  /// host ending the call inside it included), it leaves the offset past its batch and the
-  /// batch's primes without the check prime.
-  bool pass(std::uint32_t step, Disagreement& why);
+  /// One attempt at pass k with step primes; false when it was discarded.  replace: 0 for a
+  /// new batch, else a drawn prime of the last attempt's batch (or its check prime) found bad,
+  /// which gives way to a fresh draw in the same batch.  However it ends (the host ending the
+  /// call inside it included), it leaves the offset past its batch and the batch's primes without
+  /// the check prime.
+  bool pass(std::uint32_t step, std::uint32_t replace, Disagreement& why);
   /// The step primes of the pass with the lifting set-up over them, then the pass's check prime
   /// after them: from the table at the current offset (a first pass's smallest one replaced by
-  /// first_prime_, drawn outside it), or, once a batch was spoiled, all drawn outside the table.
-  void take_primes(std::uint32_t step, bool first);
-  /// A prime outside the table, none of avoid's and none combined into the waiting results.
-  [[nodiscard]] std::uint32_t draw_unused_prime(std::span<const std::uint32_t> avoid) const {
-    return draw_outside_prime(avoid, &macc_);
-  }
+  /// first_prime_, drawn outside it), or, once a batch was spoiled, all drawn outside the table;
+  /// or, when replace is not 0, the last attempt's primes with that one drawn again.
+  void take_primes(std::uint32_t step, bool first, std::uint32_t replace);
+  /// A prime outside the table, none of avoid's, none found bad in this call, none combined
+  /// into the waiting results, and dividing no input's leading coefficient (modulo such a prime
+  /// the F4 loop cannot make that input monic).
+  [[nodiscard]] std::uint32_t draw_unused_prime(std::span<const std::uint32_t> avoid) const;
   /// Converts the inputs modulo the primes of the pass and its check prime and runs the compute
   /// code into per_prime_; false when a prime behaved unlike the first (why holds the message).
   bool compute_modulo(std::uint32_t step, std::uint32_t& got, Disagreement& why);
@@ -158,6 +176,10 @@ private:
   const sQOV_Comp_Desc& options_;
 
   IntDpol** per_prime_ = nullptr; ///< the per-prime results of the current pass
+  const INT** leads_ = nullptr;   ///< per input, leading_coefficient
+  /// The drawn primes found bad in this call (each gave way to a fresh draw); never drawn again.
+  std::vector<std::uint32_t> dropped_;
+  std::uint32_t replaced_in_pass_ = 0; ///< drawn primes the current pass replaced so far
   std::uint32_t id_start_ = 0;
   /// The first pass's prime 0, drawn outside the table: its trace is learned modulo it.
   std::uint32_t first_prime_ = 0;
@@ -187,6 +209,9 @@ void IntDriver::set_up() {
   apply_table_options<B>(options_);
   // The per-prime result array lives below the call's marks, so the cuts after each pass keep it.
   per_prime_ = zone_new_array<B, IntDpol*>(kPassResultRoom);
+  leads_ = zone_new_array<B, const INT*>(std::max<std::uint32_t>(n_, 1));
+  for (std::uint32_t i = 0; i < n_; ++i)
+    leads_[i] = leading_coefficient(inputs_[i]);
   save_state2<B>(m1_, m2_);
   {
     const EngineMode<B> mode;
@@ -343,6 +368,7 @@ bool IntDriver::compute_modulo(std::uint32_t step, std::uint32_t& got, Disagreem
     }
   } catch (const BadPrime& e) {
     why.found = true;
+    why.prime = e.prime;
     std::snprintf(why.text, sizeof why.text, "%s", e.text);
     if (engine_mode && !in_engine_mode<B>())
       engine_enter<B>();
@@ -351,9 +377,37 @@ bool IntDriver::compute_modulo(std::uint32_t step, std::uint32_t& got, Disagreem
   return !why.found;
 }
 
-void IntDriver::take_primes(std::uint32_t step, bool first) {
+std::uint32_t IntDriver::draw_unused_prime(std::span<const std::uint32_t> avoid) const {
+  for (;;) {
+    const std::uint32_t p = draw_outside_prime(avoid, &macc_);
+    if (std::find(dropped_.begin(), dropped_.end(), p) != dropped_.end())
+      continue;
+    bool divides = false;
+    for (std::uint32_t i = 0; i < n_ && !divides; ++i)
+      divides = leads_[i] != nullptr && mpz_divisible_ui_p(leads_[i], p) != 0;
+    if (!divides)
+      return p;
+  }
+}
+
+void IntDriver::take_primes(std::uint32_t step, bool first, std::uint32_t replace) {
   DomMemory& m = dom_memory<B>;
-  if (spoiled_) {
+  std::uint32_t check = 0; // 0: a check prime drawn for the batch
+  if (replace != 0) {
+    // The last attempt's primes and check prime are still m.Primes[0..step], the lifting set up
+    // over the first step of them: a bad check prime leaves them as they are.
+    if (replace != check_prime_) {
+      const std::span<const std::uint32_t> last{m.Primes, std::size_t{step} + 1};
+      auto* batch = static_cast<std::uint32_t*>(xmalloc_spec<B>(sizeof(std::uint32_t) * step, 0));
+      std::copy(m.Primes, m.Primes + step, batch);
+      *std::find(batch, batch + step, replace) = draw_unused_prime(last);
+      std::sort(batch, batch + step); // a table batch's drawn prime 0 stays below its others
+      check = check_prime_;
+      reset_coeffs_to<B>({batch, step});
+      if (first)
+        first_prime_ = batch[0];
+    }
+  } else if (spoiled_) {
     auto* drawn = static_cast<std::uint32_t*>(xmalloc_spec<B>(sizeof(std::uint32_t) * step, 0));
     for (std::uint32_t j = 0; j < step; ++j)
       drawn[j] = draw_unused_prime({drawn, j});
@@ -364,13 +418,13 @@ void IntDriver::take_primes(std::uint32_t step, bool first) {
   } else {
     internal_reset_coeffs<B>(static_cast<int>(step));
     if (first) {
-      first_prime_ = draw_outside_prime({});
+      first_prime_ = draw_unused_prime({});
       m.Primes[0] = m.Primes_ori[0] = first_prime_; // below the table: still ascending
       in_zone3<B>([] { Qov_int_re_init_Chineese_INT(); });
     }
   }
   // The F4 loop computes modulo one more prime, which the lifting (set up above) leaves out.
-  check_prime_ = draw_unused_prime({m.Primes, step});
+  check_prime_ = check != 0 ? check : draw_unused_prime({m.Primes, step});
   const std::size_t bytes = sizeof(std::uint32_t) * (std::size_t{step} + 1);
   auto grow = [&](std::uint32_t*& vector) {
     auto* grown = static_cast<std::uint32_t*>(xmalloc_spec<B>(bytes, 0));
@@ -414,17 +468,19 @@ void IntDriver::check_lift(DpolInt* r, const IntDpol* f, const INT& lcm, const I
   ++rejected_;
 }
 
-bool IntDriver::pass(std::uint32_t step, Disagreement& why) {
+bool IntDriver::pass(std::uint32_t step, std::uint32_t replace, Disagreement& why) {
   const bool first = !first_done_;
   set_new_symb<B>(id_start_);
   pools_forget_all<B>();
-  take_primes(step, first);
+  take_primes(step, first, replace);
   // What the pass leaves, however it ends: the next batch lies below this one (drawn batches,
-  // after a spoiled one, leave the offset past the last batch of the table), the check prime is
-  // left out again, raw output and the restriction as they were.
+  // after a spoiled one, leave the offset past the last batch of the table, and a batch run
+  // again past itself), the check prime is left out again, raw output and the restriction as
+  // they were.
   DomState<B>& dom = dom_state<B>;
   SwitchScope batch;
-  batch.end_with(dom.offset_primes, spoiled_ ? dom.offset_primes : dom.offset_primes + step);
+  batch.end_with(dom.offset_primes,
+                 spoiled_ || replace != 0 ? dom.offset_primes : dom.offset_primes + step);
   batch.end_with(dom.vectorize, static_cast<std::int32_t>(step));
   batch.end_with(dom.maxi_vectorize, static_cast<std::int32_t>(step));
   batch.keep(g_print<B>.Qov_want_raw_output);
@@ -449,6 +505,15 @@ bool IntDriver::pass(std::uint32_t step, Disagreement& why) {
     why = compare_with_first(got);
   report.f4_seconds = wall_seconds() - pass_start;
   if (why.found) {
+    // Below the table every prime is one the pass drew (the table's primes lie above).  Where the
+    // fault lies with prime 0 and the blame with the first prime after it, every fresh draw is
+    // blamed in turn: the bound throws the pass away.
+    const bool drawn =
+        why.prime != 0 && why.prime < Qov_Default_Primes32[0] &&
+        (why.prime == check_prime_ || std::find(primes, primes + step, why.prime) != primes + step);
+    why.replace = drawn && replaced_in_pass_ < kMaxReplacedInPass;
+    if (why.replace)
+      report.dropped = why.prime;
     std::fprintf(stderr, "%s", why.text);
     std::fflush(stderr);
     release_pass_zones(m3);
@@ -489,10 +554,20 @@ std::uint32_t IntDriver::run(std::uint32_t step, std::int32_t final_restriction,
   const double start = cpu_seconds();
   set_up();
   std::uint32_t discarded_in_row = 0;
+  std::uint32_t replace = 0; // the drawn prime of the last attempt to replace
   bool more = true;
   while (more) {
     Disagreement why;
-    if (!pass(step, why)) {
+    if (!pass(step, replace, why)) {
+      // A drawn prime found bad gives way to a fresh draw, and the same batch runs again: no
+      // pass is thrown away for it.
+      if (why.replace) {
+        dropped_.push_back(why.prime);
+        replace = why.prime;
+        ++replaced_in_pass_;
+        continue;
+      }
+      replace = replaced_in_pass_ = 0;
       // A prime of this batch behaves unlike the first pass's: go on with primes drawn outside
       // the table.
       spoiled_ = true;
@@ -500,6 +575,7 @@ std::uint32_t IntDriver::run(std::uint32_t step, std::int32_t final_restriction,
         fatal<B>("%s", why.text);
       continue;
     }
+    replace = replaced_in_pass_ = 0;
     discarded_in_row = 0;
     more = !interrupted() && lifted_ < count_;
     if (interrupted() || lifted_ == count_)

@@ -3,6 +3,7 @@
 // and further batches follow until every coefficient lifts.  The first pass fixes the structure
 // (number of results, their monomials, the reduction trace); a pass that disagrees with it is
 // thrown away and redone with primes drawn outside the table, and three in a row end the call.
+// A drawn prime found bad gives way to a fresh draw instead, and the batch runs again.
 #pragma once
 
 #include "engine/core/dpol.h"
@@ -23,6 +24,9 @@ inline constexpr std::uint32_t kGrowthLimitKb = 512000;
 inline constexpr std::uint32_t kMinDefaultStep = 8;
 /// Discarded passes in a row after which the call ends with the last disagreement.
 inline constexpr std::uint32_t kMaxDiscardedInRow = 3;
+/// Drawn primes found bad that one pass replaces (each a run of the pass again) before the pass
+/// is thrown away.
+inline constexpr std::uint32_t kMaxReplacedInPass = 32;
 /// Room of the per-prime result array of a pass.
 inline constexpr std::uint32_t kPassResultRoom = 100000;
 
@@ -42,6 +46,8 @@ struct PassReport {
   double f4_seconds = 0;         ///< converting the inputs and the F4 loop modulo the batch
   double lift_seconds = 0;       ///< Chinese remaindering, reconstruction and primitive parts
   bool kept = false;             ///< false: the pass disagreed with the first and was thrown away
+  std::uint32_t dropped = 0;     ///< not kept for a drawn prime found bad: the batch runs again
+                                 ///< with a fresh draw in its place
   std::uint32_t check_prime = 0; ///< computed with the batch, not lifted: checks every lift
   std::uint32_t rejected = 0;    ///< lifts of the pass that disagreed with the check prime
   std::uint32_t lifted = 0;      ///< results lifted after the pass, of count
@@ -72,7 +78,11 @@ inline constinit PassReportHook g_pass_report_hook = nullptr;
 /// a first pass; the call ends with that message after kMaxDiscardedInRow in a row.  A prime that
 /// divides a leading coefficient of an input is a bad prime of its batch.  Once a pass was thrown
 /// away every batch of the call is drawn at random below the table and the offset stays past the
-/// spoiled batch: an input built against the table cannot spoil batch after batch.
+/// spoiled batch: an input built against the table cannot spoil batch after batch.  A drawn prime
+/// that divides an input's leading coefficient is never used, and one that the row reduction
+/// finds bad (a prime 0 that loses a row, a further prime or check prime that loses a row or
+/// moves its leading column) gives way to a fresh draw: the pass runs again with the same batch
+/// but for it, neither thrown away nor counted, at most kMaxReplacedInPass times.
 ///
 /// Primes drawn at random below the table (outside_primes.h) guard against inputs built against
 /// the fixed table: the first pass's smallest prime gives way to one, so the reduction trace is

@@ -11,12 +11,9 @@
 
 namespace qov_test {
 
-/// The named family member as reference polynomials (empty for an unknown name).
-inline std::vector<qov::ref::IntPoly> named_system(const std::string& name) {
-  qov::systems::System s;
+/// The system's polynomials as reference polynomials.
+inline std::vector<qov::ref::IntPoly> reference_polys(const qov::systems::System& s) {
   std::vector<qov::ref::IntPoly> sys;
-  if (!qov::systems::named_system(name, s))
-    return sys;
   for (const auto& f : s.polys) {
     qov::ref::IntPoly g;
     for (const auto& t : f) {
@@ -27,6 +24,14 @@ inline std::vector<qov::ref::IntPoly> named_system(const std::string& name) {
     sys.push_back(std::move(g));
   }
   return sys;
+}
+
+/// The named family member as reference polynomials (empty for an unknown name).
+inline std::vector<qov::ref::IntPoly> named_system(const std::string& name) {
+  qov::systems::System s;
+  if (!qov::systems::named_system(name, s))
+    return {};
+  return reference_polys(s);
 }
 
 /// cyclic-n: the elementary cyclic sums of degree 1 .. n-1 and x1 ... xn - 1.

@@ -11,6 +11,7 @@
 #include "engine/core/f4.h"
 #include "engine/core/log.h"
 #include "engine/core/printers.h"
+#include "engine/core/reduction_trace.h"
 #include "engine/core/row_reduce.h"
 #include "engine/core/seg_table.h"
 #include "engine/core/symbolic.h"
@@ -195,6 +196,21 @@ TEST(GroebnerModpLoop, ComputingOnTheResultsGivesTheSameBasis) {
     EXPECT_EQ(s.compute(0, c.second_index), first);
     EXPECT_EQ(canonical_results(s), once);
   }
+}
+
+TEST(GroebnerModpLoop, TheFinalReductionEndsWithTheTraceSwitchCleared) {
+  // The final reduction sets the trace switch for its matrix and clears it at its end, even
+  // when the caller had set it before the call.
+  const auto sys = qov::ref::read_fixture("systems/katsura-4.txt");
+  ModpSession s(kPrime, static_cast<std::uint32_t>(sys.vars.size()), 0);
+  s.stage_all(sys.polys);
+  Qov_want_ignore_simulin = 1;
+  const int count = s.compute();
+  const std::int32_t after = Qov_want_ignore_simulin;
+  Qov_want_ignore_simulin = 0;
+  EXPECT_EQ(after, 0);
+  EXPECT_GT(count, 0);
+  EXPECT_EQ(canonical_results(s), canonical_fixture(s, "katsura-4.p65521.txt"));
 }
 
 TEST(GroebnerModpLoop, GeneratedSystemsGiveTheFixtureBases) {

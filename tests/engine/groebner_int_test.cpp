@@ -10,6 +10,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/hash_table.h"
 #include "engine/core/log.h"
+#include "engine/core/reduction_trace.h"
 #include "engine/intlift/int_driver.h"
 #include "engine/intlift/outside_primes.h"
 #include "olvex/harness.h"
@@ -99,6 +100,19 @@ TEST(GroebnerIntPasses, InputLeftOutOfTheBasisIsHashedAgainAfterARaise) {
   ASSERT_TRUE(r.call.returned()) << r.call.error;
   EXPECT_EQ(canonical(r.basis, sys), canonical(basis, sys));
   EXPECT_GT(raised, 512u);
+}
+
+TEST(GroebnerIntPasses, TheFinalReductionEndsWithTheTraceSwitchCleared) {
+  // The final reduction sets the trace switch for its matrix and clears it at its end, even
+  // when the caller had set it before the call (a one-pass run, which replays no trace).
+  const PolyFile sys = read_fixture("systems/katsura-4.txt");
+  Qov_int_want_ignore_simulin = 1;
+  const Outcome r = compute(sys, {});
+  const std::int32_t after = Qov_int_want_ignore_simulin;
+  Qov_int_want_ignore_simulin = 0;
+  EXPECT_EQ(after, 0);
+  ASSERT_TRUE(r.call.returned()) << r.call.error;
+  EXPECT_EQ(canonical(r.basis, sys), canonical(read_fixture("bases/katsura-4.q.txt").polys, sys));
 }
 
 TEST(GroebnerIntSteps, FirstStepFromCallerOrCoefficientSizes) {
@@ -505,38 +519,47 @@ TEST(GroebnerIntCheckPrimes, ALaterPassLiftThatOnlyAgreesWithItsPrimesIsNotTheAn
   EXPECT_EQ(drawn.reports.back().rejected, 0u);
 }
 
-/// Draws g_first_drawn, then the primes from 3 * 10^9 up in turn (a fresh one at every draw).
-std::uint32_t g_first_drawn = 0;
-bool g_first_given = false;
+/// Draws the primes of g_offers in turn, then the primes from 3 * 10^9 up in turn (a fresh one at
+/// every draw).
+std::vector<std::uint32_t> g_offers;
+std::size_t g_offers_next = 0;
 mpz_class g_next_drawn;
-std::uint32_t first_then_in_turn() {
-  if (!g_first_given) {
-    g_first_given = true;
-    return g_first_drawn;
-  }
+std::uint32_t offers_then_in_turn() {
+  if (g_offers_next < g_offers.size())
+    return g_offers[g_offers_next++];
   mpz_nextprime(g_next_drawn.get_mpz_t(), g_next_drawn.get_mpz_t());
   return static_cast<std::uint32_t>(g_next_drawn.get_ui());
 }
 
-/// The basis of sys with the first prime drawn outside the table fixed to p (the first pass's
-/// prime 0), what the call wrote on standard error into err.
-Outcome compute_with_prime_zero(const PolyFile& sys, std::uint32_t p, IntCall call,
-                                std::string& err) {
-  g_first_drawn = p;
-  g_first_given = false;
+/// The basis of sys with the primes drawn outside the table fixed: offers first, then fresh
+/// ones; what the call wrote on standard error into err, its passes into reports when given.
+Outcome compute_with_offers(const PolyFile& sys, std::vector<std::uint32_t> offers, IntCall call,
+                            std::string& err, Drawn* reports = nullptr) {
+  g_offers = std::move(offers);
+  g_offers_next = 0;
   g_next_drawn = 3000000000u;
-  qov::g_outside_prime_hook = first_then_in_turn;
+  qov::g_outside_prime_hook = offers_then_in_turn;
+  g_drawn = reports;
+  qov::g_pass_report_hook = reports ? keep_report : nullptr;
   testing::internal::CaptureStderr();
   Outcome r = compute(sys, call, false);
   err = testing::internal::GetCapturedStderr();
+  qov::g_pass_report_hook = nullptr;
   qov::g_outside_prime_hook = nullptr;
   return r;
+}
+
+/// The basis of sys with the first prime drawn outside the table fixed to p (the first pass's
+/// prime 0).
+Outcome compute_with_prime_zero(const PolyFile& sys, std::uint32_t p, IntCall call,
+                                std::string& err) {
+  return compute_with_offers(sys, {p}, call, err);
 }
 
 TEST(GroebnerIntCheckPrimes, ARowThatVanishesModuloPrimeZeroAloneIsNotLost) {
   // Two rows whose determinant is q = 2147483659, the first prime above 2^31: modulo q the row
   // of y vanishes.  With q as the first pass's prime 0 the check prime reduces that row again,
-  // keeps it, and the pass starts over from other primes; the chain makes the run take three
+  // keeps it, and the pass runs again with another prime 0; the chain makes the run take three
   // passes, which all replay the trace learned in the first.
   const std::uint32_t q = 2147483659u;
   ASSERT_TRUE(qov::is_word_prime(q));
@@ -687,6 +710,165 @@ TEST(GroebnerIntBadPrime, InputsBuiltAgainstTheTableCompute) {
       EXPECT_LT(drawn.reports[i].high_prime, 4294075199u);
     }
   }
+}
+
+/// n primes from `from` up.
+std::vector<std::uint32_t> primes_from(std::uint32_t from, std::size_t n) {
+  std::vector<std::uint32_t> out;
+  for (mpz_class p = from; out.size() < n;) {
+    mpz_nextprime(p.get_mpz_t(), p.get_mpz_t());
+    out.push_back(static_cast<std::uint32_t>(p.get_ui()));
+  }
+  return out;
+}
+
+/// x + y - 12345, x + (d + 1) y - (12345 + 678 d), with the chain of engine-badp0_chain (three
+/// passes at step 8) when chain is set; the row of y vanishes modulo every prime dividing d.
+/// The basis is that of engine-badp0_lin (or of engine-badp0_chain) whatever d.
+PolyFile det_system(const mpz_class& d, bool chain) {
+  const std::string name = chain ? "engine-badp0_chain" : "engine-badp0_lin";
+  PolyFile sys = read_fixture("systems/" + name + ".txt");
+  const mpz_class d1 = d + 1, rhs = 12345 + 678 * d;
+  sys.polys[1] = qov::ref::parse_poly("x+" + d1.get_str() + "*y-" + rhs.get_str(), sys.vars);
+  return sys;
+}
+
+TEST(GroebnerIntBadPrime, DrawnPrimesFoundBadGiveWayToFreshDraws) {
+  // The primes drawn outside the table come from a list that holds primes dividing the
+  // determinant d (above 2.5 * 10^9; the fresh ones after the list start at 3 * 10^9).  A drawn
+  // prime that the row reduction finds bad gives way to a fresh draw and the batch runs again:
+  // no pass is thrown away for it, and the table's batches stay where _off puts them.
+  const std::vector<std::uint32_t> bad = primes_from(2500000000u, 6);
+  const std::vector<std::uint32_t> good = primes_from(2200000000u, 12); // below the bad ones
+  mpz_class all_bad = 1;
+  for (const std::uint32_t b : bad)
+    all_bad *= b;
+  struct Case {
+    const char* what;
+    mpz_class d;
+    bool chain;
+    std::vector<std::uint32_t> offers;
+    std::size_t thrown_away; ///< passes thrown away (a table batch spoiled by d)
+  };
+  const std::uint32_t g = good[0];
+  const Case cases[] = {
+      // The table's top prime spoils the first batch; every batch drawn after it holds bad
+      // primes (one in four draws): three such batches in a row ended the call.
+      {"a drawn batch's primes",
+       all_bad * 4294967291u,
+       false,
+       {g, good[1], bad[0], good[2], good[3], good[4], bad[1], good[5], good[6], good[7], bad[2],
+        good[8], good[9], good[10], bad[3], good[11], bad[4], bad[5]},
+       1},
+      {"the first pass's prime 0", mpz_class(bad[0]), true, {bad[0]}, 0},
+      {"the first pass's check prime", mpz_class(bad[0]), true, {g, bad[0]}, 0},
+      {"a later pass's check prime", mpz_class(bad[0]), true, {g, good[1], bad[0]}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PolyFile sys = det_system(c.d, c.chain);
+    const std::string name = c.chain ? "engine-badp0_chain" : "engine-badp0_lin";
+    const PolyFile expected = read_fixture("bases/" + name + ".q.txt");
+    IntCall call;
+    call.step = 8;
+    Drawn drawn;
+    std::string err;
+    const Outcome r = compute_with_offers(sys, c.offers, call, err, &drawn);
+    ASSERT_TRUE(r.call.returned()) << r.call.error << err;
+    EXPECT_EQ(canonical(r.basis, sys), canonical(expected.polys, sys));
+    std::size_t thrown_away = 0, dropped = 0;
+    for (const qov::PassReport& p : drawn.reports) {
+      SCOPED_TRACE(p.pass);
+      if (p.kept)
+        continue;
+      if (p.dropped == 0) {
+        ++thrown_away;
+        continue;
+      }
+      ++dropped;
+      EXPECT_NE(std::find(bad.begin(), bad.end(), p.dropped), bad.end()) << p.dropped;
+      EXPECT_NE(err.find("Bad prime number bp=" + std::to_string(p.dropped) + "\n"),
+                std::string::npos)
+          << err;
+    }
+    EXPECT_EQ(thrown_away, c.thrown_away);
+    EXPECT_GE(dropped, 1u);
+    if (c.thrown_away == 0) {
+      // The table's batches of _off = 0, one after the other: the last ends 8 primes a pass
+      // below the top.
+      for (const qov::PassReport& p : drawn.reports)
+        EXPECT_GE(p.high_prime, 4294075199u) << p.pass;
+      EXPECT_EQ(drawn.reports.front().high_prime, 4294967291u);
+      std::uint32_t used = 0;
+      for (const qov::PassReport& p : drawn.reports)
+        used += p.kept ? p.primes : 0;
+      EXPECT_EQ(qov::dom_state<qov::IntBuild>.offset_primes, used);
+    }
+  }
+}
+
+TEST(GroebnerIntBadPrime, DrawnPrimesDividingALeadingCoefficientAreNotUsed) {
+  // L x - 1 with L divisible by the table's top prime (which spoils the first batch) and by the
+  // first six primes offered outside the table: none of those is drawn, and no batch holds one.
+  const std::vector<std::uint32_t> bad = primes_from(2500000000u, 6);
+  mpz_class l = 4294967291u;
+  for (const std::uint32_t b : bad)
+    l *= b;
+  PolyFile sys;
+  sys.vars = {"x"};
+  sys.polys = {qov::ref::parse_poly(l.get_str() + "*x-1", sys.vars)};
+  IntCall call;
+  call.step = 8;
+  Drawn drawn;
+  std::string err;
+  const Outcome r = compute_with_offers(sys, bad, call, err, &drawn);
+  ASSERT_TRUE(r.call.returned()) << r.call.error << err;
+  EXPECT_EQ(canonical(r.basis, sys), canonical(sys.polys, sys));
+  EXPECT_NE(err.find("non inversible pour p=4294967291!"), std::string::npos) << err;
+  EXPECT_EQ(g_offers_next, bad.size()); // each offered, each refused
+  for (const std::uint32_t b : bad)
+    EXPECT_EQ(err.find("=" + std::to_string(b)), std::string::npos) << err;
+  for (const qov::PassReport& p : drawn.reports) {
+    SCOPED_TRACE(p.pass);
+    EXPECT_EQ(p.dropped, 0u);
+    EXPECT_EQ(std::find(bad.begin(), bad.end(), p.check_prime), bad.end());
+    EXPECT_EQ(std::find(bad.begin(), bad.end(), p.low_prime), bad.end());
+  }
+}
+
+TEST(GroebnerIntBadPrime, ABatchWhoseDrawsAreAllBadIsThrownAwayInTheEnd) {
+  // Every batch drawn after the spoiled table batch holds a good prime 0 and a good check prime,
+  // the rest and every fresh draw for a bad prime dividing the determinant: each batch is
+  // thrown away after kMaxReplacedInPass fresh draws, and the third thrown-away pass in a row
+  // ends the call as before, rather than drawing for ever.
+  const std::uint32_t per_batch = 7 + qov::kMaxReplacedInPass;
+  const std::vector<std::uint32_t> bad = primes_from(2500000000u, 2 * per_batch);
+  const std::vector<std::uint32_t> good = primes_from(2200000000u, 6); // below the bad ones
+  mpz_class d = 4294967291u;
+  for (const std::uint32_t b : bad)
+    d *= b;
+  std::vector<std::uint32_t> offers = {good[0], good[1]}; // the table batch's prime 0 and check
+  for (std::uint32_t batch = 0; batch < 2; ++batch) {
+    offers.push_back(good[2 + 2 * batch]);
+    offers.insert(offers.end(), bad.begin() + batch * per_batch,
+                  bad.begin() + batch * per_batch + 7);
+    offers.push_back(good[3 + 2 * batch]); // the check prime
+    offers.insert(offers.end(), bad.begin() + batch * per_batch + 7,
+                  bad.begin() + (batch + 1) * per_batch);
+  }
+  const PolyFile sys = det_system(d, false);
+  IntCall call;
+  call.step = 8;
+  Drawn drawn;
+  std::string err;
+  const Outcome r = compute_with_offers(sys, offers, call, err, &drawn);
+  ASSERT_TRUE(r.call.raised);
+  EXPECT_NE(r.call.error.find("Bad prime number bp="), std::string::npos) << r.call.error;
+  std::size_t thrown_away = 0;
+  for (const qov::PassReport& p : drawn.reports)
+    thrown_away += !p.kept && p.dropped == 0 ? 1 : 0;
+  EXPECT_EQ(thrown_away, qov::kMaxDiscardedInRow);
+  EXPECT_EQ(drawn.reports.size(), qov::kMaxDiscardedInRow + 2 * qov::kMaxReplacedInPass);
 }
 
 // ---- refused calls ----
