@@ -13,6 +13,7 @@
 #include "algorithms/sugar_state.h"
 #include "domains/exponent_forms.h"
 #include "domains/gfc.h"
+#include "families/staircase.h"
 #include "runtime/log.h"
 #include "runtime/options.h"
 #include "runtime/printer.h"
@@ -42,22 +43,6 @@ L whole_basis(L G, bool& stopped) {
   L basis = GC_groebner__DRLDRL__GFC_d(copy_List_DMP__DRLDRL__GFC(G));
   stopped = mark;
   return basis;
-}
-
-/// Whether every variable has a pure power among the leading monomials of the basis (not the
-/// unit ideal): a zero-dimensional system.
-bool zero_dimensional(L basis) {
-  std::vector<bool> seen(Nombre_variables_DRLDRL(), false);
-  std::size_t missing = seen.size();
-  for (L c = basis; c; c = c->next) {
-    int e = 0;
-    const int v = slow_is_power_DRLDRL(c->element->exp(), e);
-    if (v >= 0 && static_cast<std::size_t>(v) < seen.size() && !seen[static_cast<std::size_t>(v)]) {
-      seen[static_cast<std::size_t>(v)] = true;
-      --missing;
-    }
-  }
-  return missing == 0;
 }
 
 /// The number of members of G free of the first block.
@@ -437,7 +422,9 @@ List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G) {
     qov::fam::kill_all_list<I>(G);
     return nullptr;
   }
-  const bool finite = zero_dimensional(basis);
+  // A pure power of every variable among the leading monomials (the unit ideal is out already).
+  const bool finite = qov::fam::pure_powers<I>(basis, Nombre_variables_DRLDRL(), false) ==
+                      qov::fam::PurePowers::Complete;
   if (qov::fam::leading_ideal_holds<I>(G, basis)) {
     qov::fam::kill_all_list<I>(basis);
   } else {

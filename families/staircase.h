@@ -46,12 +46,14 @@ enum class PurePowers : std::uint8_t {
   Missing,  ///< some counted variable has none: not zero-dimensional
 };
 
+/// headed: the elements carry heads (by default: in the current sentinel mode).
 template <class I>
-[[nodiscard]] PurePowers pure_powers(const typename I::List* l, std::uint32_t count) {
+[[nodiscard]] PurePowers pure_powers(const typename I::List* l, std::uint32_t count,
+                                     bool headed = I::state_.have_sentinelle != 0) {
   std::vector<bool> seen(count, false);
   std::uint32_t missing = count;
   for (const typename I::List* c = l; c; c = c->next) {
-    const typename I::Node* t = leading_term<I>(c);
+    const typename I::Node* t = leading_term<I>(c, headed);
     if (!t)
       continue;
     std::uint32_t v = count;
