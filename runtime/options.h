@@ -110,7 +110,7 @@ extern int want_hilbert;           // 1
 
 // Shared flags the server's options set for the server mains, actions and algorithms.
 extern const char* name_of_appli; // "serveur": the program's name in its messages
-extern int want_check_basis;      // 1; not read
+extern int want_check_basis;      // 1; 0: the change of ordering takes its input unchecked
 extern int use_share_memory;      // not read
 extern int want_map_normalForm;
 extern int want_pseudonormalf;

@@ -163,8 +163,9 @@ template <class B> void DetailActions<B>::change_order(List& list, String_or_Fil
     (void)source;
   } else {
     // The list is taken as a degree basis: one that is not would give another lexicographic
-    // basis. The entries of the change of ordering refuse a list that is not zero-dimensional.
-    if (!is_degree_basis(list)) {
+    // basis. The check costs about one basis computation; -nocheck leaves it out. The entries of
+    // the change of ordering refuse a list that is not zero-dimensional.
+    if (want_check_basis != 0 && !is_degree_basis(list)) {
       Warning("The change of ordering (-fglm, -change and their variants) needs a Groebner basis "
               "of the degree order: this input is not one (compute its basis first)\n");
       return;

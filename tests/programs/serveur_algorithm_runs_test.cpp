@@ -488,4 +488,27 @@ TEST(ServeurChangeOrder, FglmNeedsABasis) {
   }
 }
 
+// -nocheck ("do not check the basis") leaves out that check, which costs about one basis
+// computation: each change of ordering of a basis prints what it prints checked, and an input
+// that is not a basis goes on to the zero-dimension test unchecked.
+TEST(ServeurChangeOrder, NocheckLeavesTheBasisCheckOut) {
+  const std::string basis = fault("server-fglm-basis.txt");
+  for (const char* option : {"-fglm", "-staircase", "-fglm-minpoly", "-fglm-matrix", "-fglm3"}) {
+    SCOPED_TRACE(option);
+    const ProgramResult checked = run_program(kInt, {"-quiet", option, "-read", basis});
+    ASSERT_EQ(checked.status, 0) << checked.out;
+    ASSERT_EQ(checked.out.find("Warning"), std::string::npos) << checked.out;
+    const ProgramResult unchecked =
+        run_program(kInt, {"-quiet", "-nocheck", option, "-read", basis});
+    EXPECT_EQ(unchecked.status, 0) << unchecked.out;
+    EXPECT_EQ(unchecked.out, checked.out);
+  }
+  const std::string dir = fresh_dir("fglm-nocheck");
+  const std::string input = dir + "/no-y-power.txt";
+  write_file(input, "#vars [x,y]\n#list\n[x^2+y^2-5, x*y-2]\n");
+  const ProgramResult r = run_program(kInt, {"-quiet", "-nocheck", "-fglm", "-read", input});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "#C Warning:  not a zero dimensinal system\n");
+}
+
 } // namespace
