@@ -120,12 +120,13 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
     state_of<B>.parser.want_eval_var_one = Registry<B>::assoc_map(name, 0, 0);
 
   const auto action = static_cast<unsigned>(token);
-  // With -block the prime-field set-up takes the first group's names, the integer build's
-  // restriction the first want_block variables: both count0.
-  refuse_long_block(count0, B::kPrimeField && r.current_id_vars[1] > 0
-                                ? "the input's first group (the set-up with -block takes no other)"
-                                : "the input");
   if constexpr (B::kPrimeField) {
+    // With -block the set-up takes the first group's names as the variables. The integer
+    // build's -block is read only by -elim's restriction, which a long block leaves empty.
+    refuse_long_block(count0,
+                      r.current_id_vars[1] > 0
+                          ? "the input's first group (the set-up with -block takes no other)"
+                          : "the input");
     if (want_block < 0)
       return {action, count0 + r.current_id_vars[1], count0, 0};
     return {action, count0, static_cast<unsigned>(want_block), 0};

@@ -19,14 +19,15 @@ struct HeaderShape {
 };
 
 /// A -block (want_block) longer than the n variables of what ("the input", "the sample system")
-/// is fatal, saying so: its first block would hold variables that are not there. A negative
-/// -block (no block) and one of n or fewer pass.
+/// is fatal, saying so: the prime-field set-up's first block would hold variables that are not
+/// there. A negative -block (no block) and one of n or fewer pass.
 void refuse_long_block(unsigned n, const char* what);
 
 template <class B> struct HeaderReader {
   /// Reads the header up to its action command (tokens with define = 1: every name declares a
   /// variable). End of input first is fatal, and so is a name declared twice (in the header,
-  /// by -var or by -lvar), and a -block longer than the variables it sets up.
+  /// by -var or by -lvar), and in the prime-field build a -block longer than the variables it sets
+  /// up.
   static HeaderShape read_header(String_or_File& source);
   /// read_header, then set_SUCRE_...(n, b, c) with its shape; answers the action letter.
   static unsigned init_file_parse(String_or_File& source);

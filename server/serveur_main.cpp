@@ -274,7 +274,8 @@ template <class B> struct Main : Run<B> {
     if (k == 0)
       Fatal("%s", kUsage);
     const int n = static_cast<int>(k);
-    refuse_long_block(static_cast<unsigned>(n), "the sample system");
+    if constexpr (B::kPrimeField)
+      refuse_long_block(static_cast<unsigned>(n), "the sample system");
     B::set_sucre(static_cast<unsigned>(n), B::run_block());
     B::sample_coefficients();
     if (want_random_input)

@@ -261,40 +261,38 @@ TYPED_TEST(ServerHeaderDeathTest, ANameDeclaredTwiceIsFatalNamingItsLine) {
                                                          : "b 2 0 0 | x y / b 2 0 0 | y x");
 }
 
-// A -block longer than the variables it would set up: its first block would hold variables that
-// are not there. The prime-field set-up with -block takes the first group's names alone.
+// A -block longer than the variables it would set up: the prime-field set-up's first block would
+// hold variables that are not there, and with -block it takes the first group's names alone. The
+// integer build reads -block only for -elim's restriction, and reads these headers.
 TYPED_TEST(ServerHeaderDeathTest, ABlockLongerThanTheVariablesIsFatal) {
   struct Case {
     int block;
     std::function<void()> options;
     const char* text;
-    const char* int_log; ///< nullptr: the integer build reads this header
     const char* modp_log;
   };
   const std::vector<Case> cases = {
-      {4, [] {}, "#vars [x, y, z]\n#list", "-block 4 is longer than the 3 variables of the input\n",
+      {4, [] {}, "#vars [x, y, z]\n#list",
        "-block 4 is longer than the 3 variables of the input\n"},
-      {3, [] {}, "#vars [x, y] [t]\n#list", nullptr,
+      {3, [] {}, "#vars [x, y] [t]\n#list",
        "-block 3 is longer than the 2 variables of the input's first group (the set-up with "
        "-block takes no other)\n"},
       {4, [] { add_b<TypeParam>("u"); }, "#vars [x, y]\n#list",
-       "-block 4 is longer than the 3 variables of the input\n",
        "-block 4 is longer than the 3 variables of the input\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const char* log = TypeParam::Traits::kPrimeField ? c.modp_log : c.int_log;
     const ChildRun run = run_in_child([&] {
       want_block = c.block;
       c.options();
       return header_of<TypeParam>(c.text);
     });
-    if (log == nullptr) {
+    if (!TypeParam::Traits::kPrimeField) {
       EXPECT_EQ(run.status, 0) << run.out;
       continue;
     }
     EXPECT_EQ(run.status, 3) << run.report;
-    EXPECT_EQ(run.out, std::string("#error (fatal): ") + log);
+    EXPECT_EQ(run.out, std::string("#error (fatal): ") + c.modp_log);
   }
 }
 
