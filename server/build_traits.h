@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace qov::server {
@@ -81,13 +82,8 @@ struct IntServer {
   static constexpr unsigned kStartBlock = 0;
   /// The first block of a run's own shape.
   [[nodiscard]] static unsigned run_block() { return 0; }
-  /// The coefficients of the sample systems: the default working primes. WZPRIME is read and
-  /// not used; a value that is not a whole number only draws a warning.
-  static void sample_coefficients() {
-    if (const char* prime = std::getenv("WZPRIME"); prime && !whole_number(prime, 0, UINT64_MAX))
-      Warning("WZPRIME=%s is not a whole number (this build does not use it)\n", prime);
-    set_vect_module_VGF(nullptr);
-  }
+  /// The coefficients of the sample systems: the default working primes (WZPRIME is not used).
+  static void sample_coefficients() { set_vect_module_VGF(nullptr); }
   /// The solution count of the last basis.
   [[nodiscard]] static int& dim_of_basis() { return Wz_int_dim_of_basis; }
   /// What a domain change changes: the variable count and the working primes.
@@ -194,18 +190,20 @@ struct ModpServer {
     return want_block >= 0 ? static_cast<unsigned>(want_block) : 0;
   }
   /// The prime of WZPRIME, else the default one. WZPRIME is the field of the sample run: a value
-  /// that is not a whole number below the bound is fatal, as a modulus that is not a prime is.
+  /// that is not a whole number is fatal (atoi would take its prefix); the field's set-up refuses
+  /// a number out of its range or not a prime with its own words (one too large for 64 bits is
+  /// handed over as the largest, which is out of range too).
   static void sample_coefficients() {
     const char* prime = std::getenv("WZPRIME");
     if (!prime) {
       set_module_GFC(DEFAULT_MODULE_GFC);
       return;
     }
-    const auto p = whole_number(prime, 2, kLargestPrime);
-    if (!p)
-      Fatal("WZPRIME=%s: the prime of the sample run must be a whole number from 2 to %ld\n", prime,
-            kLargestPrime);
-    set_module_GFC(static_cast<std::int64_t>(*p));
+    const std::string_view word(prime);
+    if (word.empty() || word.find_first_not_of("0123456789") != std::string_view::npos)
+      Fatal("WZPRIME=%s: the prime of the sample run must be a whole number\n", prime);
+    const auto p = whole_number(word, 0, INT64_MAX);
+    set_module_GFC(p ? static_cast<std::int64_t>(*p) : INT64_MAX);
   }
   [[nodiscard]] static int& dim_of_basis() { return Wz_dim_of_basis; }
   /// The variable count, the first block and the prime.

@@ -2,9 +2,10 @@
 // (tests/data/faults/): a replay history of another system, a modulus that letters run into, a
 // variable declared twice, a product of parenthesised sums, an input cut short, signs read as
 // another polynomial, option values read as a prefix or as 0, a -block longer than the
-// variables and WZPRIME read as a prefix. Each now ends with a message that names what was
-// written or its line, or (the history) is left aside with a warning while the basis is
-// computed whole. The options' own defaults and the values that nothing reads run as before.
+// variables of the prime-field set-up and WZPRIME read as a prefix. Each now ends with a message
+// that names what was written or its line, or (the history) is left aside with a warning while the
+// basis is computed whole. The options' own defaults and the values that nothing reads run as
+// before.
 #include "tests/programs/serveur_faults.h"
 #include "tests/programs/serveur_output.h"
 #include "tests/support/program_driver.h"
@@ -210,20 +211,35 @@ TEST_P(ServeurInputCheck, TheFlagsDefaultsAndUnreadValuesRunAsWithoutThem) {
   }
 }
 
-// A -block longer than the variables was taken, its first block holding variables that are not
-// there; it is refused in both builds, for a text input and for the sample run.
-TEST_P(ServeurInputCheck, ABlockLongerThanTheVariablesIsRefused) {
+// A -block longer than the variables was taken by the prime-field set-up, its first block
+// holding variables that are not there; that build refuses it, for a text input and for the
+// sample run. The integer build reads -block only for -elim's restriction: a long block gives
+// the basis, and under -elim the empty elimination (every variable eliminated from an ideal that
+// is not the unit ideal).
+TEST_P(ServeurInputCheck, ABlockLongerThanTheVariablesIsRefusedWhereItIsRead) {
   const Build& b = GetParam();
   ScratchDir dir(b.label);
   const std::string input = dir.path() + "/two.txt";
   qov::test::write_file(input, "#vars [x,y]\n#list\n[x^2-1, y^2-1]\n");
   const ProgramResult text = run_program(b.program, {"-quiet", "-block", "3", "-read", input});
-  EXPECT_EQ(text.status, 3);
-  EXPECT_EQ(text.out, "#error (fatal): -block 3 is longer than the 2 variables of the input\n");
   const ProgramResult sample = run_program(b.program, {"-quiet", "-block", "4", "3"});
-  EXPECT_EQ(sample.status, 3);
-  EXPECT_EQ(sample.out,
-            "#error (fatal): -block 4 is longer than the 3 variables of the sample system\n");
+  if (b.prime_field) {
+    EXPECT_EQ(text.status, 3);
+    EXPECT_EQ(text.out, "#error (fatal): -block 3 is longer than the 2 variables of the input\n");
+    EXPECT_EQ(sample.status, 3);
+    EXPECT_EQ(sample.out,
+              "#error (fatal): -block 4 is longer than the 3 variables of the sample system\n");
+  } else {
+    EXPECT_EQ(text.status, 0) << text.out;
+    EXPECT_EQ(basis_line(text.out), two_squares(false));
+    const ProgramResult elim =
+        run_program(b.program, {"-quiet", "-elim", "-block", "3", "-read", input});
+    EXPECT_EQ(elim.status, 0) << elim.out;
+    EXPECT_EQ(basis_line(elim.out), "[]") << elim.out;
+    const ProgramResult plain = run_program(b.program, {"-quiet", "3"});
+    EXPECT_EQ(sample.status, 0) << sample.out;
+    EXPECT_EQ(without_clock(sample.out), without_clock(plain.out));
+  }
   // As long as the variables, or none: the run goes on.
   const ProgramResult whole = run_program(b.program, {"-quiet", "-block", "2", "-read", input});
   EXPECT_EQ(whole.status, 0) << whole.out;
@@ -231,28 +247,44 @@ TEST_P(ServeurInputCheck, ABlockLongerThanTheVariablesIsRefused) {
 }
 
 // WZPRIME was read by atoi: "7x" ran the prime-field sample modulo 7. It is the field of that
-// run, so a value that is not a whole number is fatal there; the integer build reads it and does
-// not use it, so it only warns.
+// run, so a value that is not a whole number is fatal there, and a whole number meets the
+// field's own set-up and its words (a number too large for 64 bits too). The integer build does
+// not use it and says nothing of it.
 TEST_P(ServeurInputCheck, WzprimeIsAWholeNumber) {
   const Build& b = GetParam();
   const std::vector<std::string> args = {"-quiet", "-block", "3", "3"};
   const ProgramResult plain = run_program(b.program, args);
   ASSERT_EQ(plain.status, 0) << plain.out;
-  const ProgramResult bad = run_program(b.program, args, {"WZPRIME=7x"});
   if (b.prime_field) {
-    EXPECT_EQ(bad.status, 3);
-    EXPECT_EQ(bad.out, "#error (fatal): WZPRIME=7x: the prime of the sample run must be a whole "
-                       "number from 2 to 65534\n");
+    const struct {
+      const char* value;
+      const char* out;
+    } refused[] = {
+        {"7x", "#error (fatal): WZPRIME=7x: the prime of the sample run must be a whole number\n"},
+        {"-7", "#error (fatal): WZPRIME=-7: the prime of the sample run must be a whole number\n"},
+        {"", "#error (fatal): WZPRIME=: the prime of the sample run must be a whole number\n"},
+        {"70000", "#error (fatal): Prime must be < 65535 !\n"},
+        {"65536", "#error (fatal): Prime must be < 65535 !\n"},
+        {"123456789012345678901234567890", "#error (fatal): Prime must be < 65535 !\n"},
+        {"4", "#error (fatal): The modulus 4 is not a prime !\n"},
+        {"0", "#error (fatal): The modulus 0 is not a prime !\n"},
+    };
+    for (const auto& c : refused) {
+      SCOPED_TRACE(c.value);
+      const ProgramResult bad = run_program(b.program, args, {std::string("WZPRIME=") + c.value});
+      EXPECT_EQ(bad.status, 3);
+      EXPECT_EQ(bad.out, c.out);
+    }
     const ProgramResult seven = run_program(b.program, args, {"WZPRIME=7"});
     EXPECT_EQ(seven.status, 0) << seven.out;
     EXPECT_NE(seven.out.find("c^3+6"), std::string::npos) << seven.out;
   } else {
-    EXPECT_EQ(bad.status, 0) << bad.out;
-    EXPECT_EQ(without_clock(bad.out),
-              "#C Warning: WZPRIME=7x is not a whole number (this build does not use it)\n" +
-                  without_clock(plain.out));
-    const ProgramResult seven = run_program(b.program, args, {"WZPRIME=7"});
-    EXPECT_EQ(without_clock(seven.out), without_clock(plain.out));
+    for (const char* value : {"7x", "7", "70000"}) {
+      SCOPED_TRACE(value);
+      const ProgramResult r = run_program(b.program, args, {std::string("WZPRIME=") + value});
+      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_EQ(without_clock(r.out), without_clock(plain.out));
+    }
   }
 }
 
