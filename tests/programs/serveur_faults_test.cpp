@@ -490,6 +490,34 @@ TEST_P(ServeurFault, TerminationBeforeTheResultIsAFailedRun) {
   std::filesystem::remove(save);
 }
 
+// Ctrl-C (SIGINT to the process group) on a script that runs the sample run three times in a
+// loop: the run under way ends ("Exit serveur") and dies by SIGINT, and bash then stops the
+// script at once, dying by SIGINT itself. Once the run exited with status 130, which bash takes
+// for a program that handled Ctrl-C: the loop went on to the other runs and the script ended 0.
+TEST_P(ServeurFault, CtrlCStopsTheScriptThatRunsTheServer) {
+  const std::string setsid = "/usr/bin/setsid";
+  const std::string bash = "/bin/bash";
+  if (::access(setsid.c_str(), X_OK) != 0 || ::access(bash.c_str(), X_OK) != 0)
+    GTEST_SKIP() << "needs bash and setsid to run a script in a process group of its own";
+  const Build& b = GetParam();
+  const std::string sample = b.prime_field ? "-block 7 7" : "7";
+  const std::string script = "for i in 1 2 3; do \"$0\" " + sample +
+                             "; echo \"run $i ended $?\"; done; echo \"script went on\"";
+  // setsid, not a group leader here, makes the session and runs bash in its place: the
+  // process group of bash and the server it starts is the driver's pid.
+  Program p(setsid, {bash, "-c", script, b.program});
+  ASSERT_TRUE(p.wait_for("[2]", true)); // the first run computes
+  ASSERT_EQ(::getpgid(p.pid()), p.pid()) << "bash is not the leader of its own process group";
+  ASSERT_EQ(::kill(-p.pid(), SIGINT), 0);
+  const ProgramResult r = p.finish_within(120);
+  EXPECT_EQ(r.signal, SIGINT) << "status " << r.status;
+  const std::size_t exit = r.out.find("Exit serveur \n");
+  ASSERT_NE(exit, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Exit serveur", exit + 1), std::string::npos) << "a second run ended so";
+  EXPECT_EQ(r.out.find("run 1 ended"), std::string::npos) << "the loop went on";
+  EXPECT_EQ(r.out.find("script went on"), std::string::npos);
+}
+
 // Each misuse ends with status 3 and a message that names what went wrong: the value or the file,
 // with the system's own text kept where it has one.
 TEST_P(ServeurFault, MessagesSayWhatWentWrong) {
