@@ -70,8 +70,9 @@ template <class B> void abandon_save_at_exit(int) {
 }
 
 /// The status of a termination: kTerminatedStatus plus the signal's number for SIGINT (Ctrl-C is
-/// never a success) and for SIGTERM before a -read or -file run's result; otherwise (SIGTERM of a
-/// channel server, a sample run, a replay or a written result) 0. Async-signal-safe.
+/// never a success; the status of a run that outlives its death by SIGINT) and for SIGTERM before
+/// a -read or -file run's result; otherwise (SIGTERM of a channel server, a sample run, a replay
+/// or a written result) 0. Async-signal-safe.
 int termination_status() {
   const int number = static_cast<int>(signal_requests.terminate);
   const bool failed = number == SIGINT || signal_requests.result_pending != 0;
@@ -86,6 +87,42 @@ bool output_lost() {
          ferror_unlocked(stdout) != 0;
 }
 
+/// The signal a termination by SIGINT ends the process by (0 for any other end): a shell that
+/// runs the server tells a program that died by SIGINT from one that exited, and stops its script
+/// at Ctrl-C only for the first.
+int dies_by() {
+  return signal_requests.terminate == SIGINT ? SIGINT : 0;
+}
+
+/// Kills the process by the signal with its default action. The signal is blocked while its own
+/// handler runs: it is unblocked here. Returns only when the process outlives it.
+/// Async-signal-safe.
+void die_by(int number) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  (void)sigaction(number, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, number);
+  (void)sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  (void)raise(number);
+}
+
+/// The signal the safe point's end of a termination dies by once the exit is done (0: none).
+volatile std::sig_atomic_t die_at_exit_by = 0;
+
+/// Registered by install, before any exit function of the run (the -savehist history's close),
+/// so it runs after them: the streams flushed as the exit flushes them (a process that a signal
+/// kills flushes nothing), then the death by the signal. A process that outlives it ends with the
+/// exit's status.
+extern "C" void die_at_exit() {
+  if (const int number = die_at_exit_by; number != 0) {
+    std::fflush(nullptr);
+    die_by(number);
+  }
+}
+
 void write_all(int fd, const char* text, std::size_t length) {
   while (length > 0) {
     const ssize_t n = ::write(fd, text, length);
@@ -96,12 +133,15 @@ void write_all(int fd, const char* text, std::size_t length) {
   }
 }
 
-/// The end from a handler: the text on the log, the -save file cut to what was written.
-[[noreturn]] void end_now(int status, const char* text, std::size_t length) {
+/// The end from a handler: the text on the log, the -save file cut to what was written, then the
+/// death by the signal killed_by (0: none) or the status.
+[[noreturn]] void end_now(int status, const char* text, std::size_t length, int killed_by = 0) {
   if (text != nullptr)
     write_all(signal_requests.log_fd, text, length);
   if (cut_save != nullptr)
     cut_save();
+  if (killed_by != 0)
+    die_by(killed_by);
   _exit(status);
 }
 
@@ -111,7 +151,8 @@ void write_all(int fd, const char* text, std::size_t length) {
     const std::string& text = fatal_texts[static_cast<std::size_t>(k - 1)];
     end_now(3, text.data(), text.size());
   }
-  end_now(termination_status(), signal_requests.quiet ? nullptr : kExitText, sizeof kExitText - 1);
+  end_now(termination_status(), signal_requests.quiet ? nullptr : kExitText, sizeof kExitText - 1,
+          dies_by());
 }
 
 /// Leaves the end to the next safe point: the computations stop at their next check (which runs
@@ -199,6 +240,8 @@ template <class B> void Signals<B>::install() {
   install_one(SIGPIPE, broken_pipe, true);
   wz_safe_point = &run_safe_point<B>;
   qov::rt::set_exit_handler(&abandon_save_at_exit<B>);
+  if (std::atexit(&die_at_exit) != 0)
+    Fatal("cannot register the end by SIGINT\n");
 }
 
 template <class B> void Signals<B>::record_log() {
@@ -268,6 +311,7 @@ template <class B> void Signals<B>::safe_point() {
     Fatal("server received signal %s !\n", kFatalSignals[static_cast<std::size_t>(k - 1)].name);
   Inform(kExitText);
   qov::rt::check_run_outputs();
+  die_at_exit_by = dies_by();
   qov::rt::exit_process(termination_status());
 }
 

@@ -1,8 +1,9 @@
 // The servers' signal handling, the status report (info_inter) and the statistics block. The
 // handlers only store to flags, or end the process with async-signal-safe calls (write(2) of a
-// text made before they were installed, the -save file's cut_now, _exit); what they ask for is
-// carried out at the next safe point: the computations' hook wz_safe_point (installed here), the
-// replay loops between two messages, the main between its steps.
+// text made before they were installed, the -save file's cut_now, _exit; sigaction, sigprocmask
+// and raise for the death by SIGINT); what they ask for is carried out at the next safe point:
+// the computations' hook wz_safe_point (installed here), the replay loops between two messages,
+// the main between its steps.
 #pragma once
 
 #include "runtime/bus.h"
@@ -25,7 +26,8 @@ namespace qov::server {
 /// process itself.
 inline constexpr unsigned kEndGraceSeconds = 2;
 /// Added to the signal's number for the status of a run that a termination ended as a failure
-/// (the shell's status of a process that a signal ended: 130 for SIGINT, 143 for SIGTERM).
+/// (the shell's status of a process that a signal ended: 143 for SIGTERM; 130 for SIGINT, whose
+/// end kills the process by SIGINT itself and exits with this status only if it outlives it).
 inline constexpr int kTerminatedStatus = 128;
 
 /// What the handlers leave for the next safe point: the status report, the SIGHUP warning, the
@@ -37,6 +39,9 @@ inline constexpr int kTerminatedStatus = 128;
 /// that went away makes the writes fail: the safe point then ends the run as any lost output of
 /// the log or standard output (status kOutputFailedStatus). Every end but the normal one ends
 /// the -save file with cut_now: kept when its first result is whole in it, removed otherwise.
+/// Every end of a termination by SIGINT, the safe point's and the handlers', then kills the
+/// process by SIGINT (its default action restored), so that a shell stops the script that runs
+/// the server at Ctrl-C; SIGTERM and the other ends keep their statuses.
 struct SignalRequests {
   volatile std::sig_atomic_t report = 0;    ///< SIGUSR2: write the status report
   volatile std::sig_atomic_t hangup = 0;    ///< SIGHUP: write the warning
@@ -69,16 +74,17 @@ public:
 };
 
 template <class B> struct Signals {
-  /// Makes the fatal texts and installs every handler (sigaction, in the servers' order), and
-  /// sets wz_safe_point to this build's safe point.
+  /// Makes the fatal texts and installs every handler (sigaction, in the servers' order), sets
+  /// wz_safe_point to this build's safe point and registers the exit's death by SIGINT.
   static void install();
   /// Records the log's descriptor and -quiet for the handlers (after the options).
   static void record_log();
   /// Carries out what the handlers asked for: the report, the warning, the clean end (which
-  /// closes the -save file and exits 0), the fatal end of a signal from outside (the -save file
-  /// closed, then Fatal, which flushes and closes the log: status 3). A write to the log or to
-  /// standard output that failed (a reader gone, a full disk) ends the run here too: reported,
-  /// the -save file ended as on a termination, status kOutputFailedStatus.
+  /// closes the -save file and exits 0, or with kTerminatedStatus plus the signal's number; on
+  /// SIGINT the process then dies by it once the exit is done), the fatal end of a signal from
+  /// outside (the -save file closed, then Fatal, which flushes and closes the log: status 3). A
+  /// write to the log or to standard output that failed (a reader gone, a full disk) ends the run
+  /// here too: reported, the -save file ended as on a termination, status kOutputFailedStatus.
   static void safe_point();
   /// Closes the -save file (complete: it takes its name) and forgets it.
   static void close_save();

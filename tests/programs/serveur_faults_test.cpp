@@ -115,10 +115,10 @@ ProgramResult run_with_output(const std::string& dir, const std::string& program
 
 // A -save file holds this run's result or nothing, however the run ends once its input is read:
 // a consumer of its output that went away after the result (a broken pipe: an output failure,
-// status 6), SIGINT, SIGTERM, SIGQUIT or SIGKILL during its basis. A fatal error while the input
-// is read leaves the older save: it goes only once the input has been read whole. Each run
-// starts over the save of another system; once the older save stayed at the name and read back
-// as this run's result (and a broken pipe or SIGINT ended the run silently).
+// status 6), SIGINT (which then kills the run), SIGTERM, SIGQUIT or SIGKILL during its basis. A
+// fatal error while the input is read leaves the older save: it goes only once the input has been
+// read whole. Each run starts over the save of another system; once the older save stayed at the
+// name and read back as this run's result (and a broken pipe or SIGINT ended the run silently).
 TEST_P(ServeurFault, ASaveHoldsThisRunsResultOrNothing) {
   const Build& b = GetParam();
   const std::string dir = fresh_folder(b);
@@ -138,13 +138,13 @@ TEST_P(ServeurFault, ASaveHoldsThisRunsResultOrNothing) {
     std::string input;
     int signal; ///< sent once the basis is under way (0: none)
     Out out;    ///< where standard output goes
-    int status; ///< the exit status, or -1 when SIGKILL ends the run
+    int status; ///< the exit status, or -1 when the signal kills the run
     Left left;
   };
   const Case cases[] = {
       {"normal end", new_input, 0, Out::Captured, 0, Left::Result},
       {"no reader", new_input, 0, Out::NoReader, qov::rt::kOutputFailedStatus, Left::Result},
-      {"SIGINT", long_input, SIGINT, Out::Captured, 128 + SIGINT, Left::Nothing},
+      {"SIGINT", long_input, SIGINT, Out::Captured, -1, Left::Nothing},
       {"SIGTERM", long_input, SIGTERM, Out::Captured, 128 + SIGTERM, Left::Nothing},
       {"SIGQUIT", long_input, SIGQUIT, Out::Captured, 3, Left::Nothing},
       {"SIGKILL", long_input, SIGKILL, Out::Captured, -1, Left::Nothing},
@@ -164,7 +164,7 @@ TEST_P(ServeurFault, ASaveHoldsThisRunsResultOrNothing) {
       r = p.finish();
     }
     if (c.status < 0) {
-      EXPECT_EQ(r.signal, SIGKILL);
+      EXPECT_EQ(r.signal, c.signal);
     } else {
       EXPECT_EQ(r.signal, 0);
       EXPECT_EQ(r.status, c.status) << r.err;
@@ -441,11 +441,13 @@ TEST_P(ServeurFault, ASaveInAStickyFolderIsWrittenInPlace) {
   std::filesystem::remove_all(dir);
 }
 
-// A -read or -file run that SIGTERM or SIGINT ends before its result ends with 128 plus the
-// signal's number, after "Exit serveur" and without a result. Ctrl-C is never a success: SIGINT
-// ends the run of the built-in sample system and a -test replay with 130 too, where SIGTERM
-// keeps the clean end's status 0 (as a channel server does). Once every one of them ended with
-// status 0, and SIGINT ended the run without a word.
+// A -read or -file run that SIGTERM ends before its result ends with 128 plus the signal's
+// number, after "Exit serveur" and without a result; SIGTERM of the run of the built-in sample
+// system and of a -test replay keeps the clean end's status 0 (as a channel server does). Ctrl-C
+// is never a success: SIGINT ends each of these runs after "Exit serveur" and then kills it, so
+// that a shell sees it die by SIGINT. Once every one of them ended with status 0, and SIGINT
+// ended the run without a word; then SIGINT's end exited with status 130, which a shell takes for
+// a program that handled Ctrl-C itself.
 TEST_P(ServeurFault, TerminationBeforeTheResultIsAFailedRun) {
   const Build& b = GetParam();
   const std::string save = qov::test::per_test_temp("serveur_", b.label + std::string(".bin"));
@@ -458,16 +460,16 @@ TEST_P(ServeurFault, TerminationBeforeTheResultIsAFailedRun) {
   struct Case {
     std::vector<std::string> args;
     int signal;
-    int status;
+    int status; ///< the exit status, or -1 when the signal kills the run
   };
   const Case cases[] = {
       {{"-read", fault("server-katsura-8.txt")}, SIGTERM, 128 + SIGTERM},
-      {{"-read", fault("server-katsura-8.txt")}, SIGINT, 128 + SIGINT},
+      {{"-read", fault("server-katsura-8.txt")}, SIGINT, -1},
       {{"-file", save}, SIGTERM, 128 + SIGTERM},
-      {{"-file", save}, SIGINT, 128 + SIGINT},
-      {{"-block", "7", "7"}, SIGINT, 128 + SIGINT},
+      {{"-file", save}, SIGINT, -1},
+      {{"-block", "7", "7"}, SIGINT, -1},
       {{"-block", "7", "7"}, SIGTERM, 0},
-      {{"-test", devzero}, SIGINT, 128 + SIGINT},
+      {{"-test", devzero}, SIGINT, -1},
       {{"-test", devzero}, SIGTERM, 0},
   };
   for (const Case& c : cases) {
@@ -480,12 +482,40 @@ TEST_P(ServeurFault, TerminationBeforeTheResultIsAFailedRun) {
     ASSERT_TRUE(p.wait_for(args[0] == "-test" ? "unknown msg 0" : "[2]", true));
     p.signal(c.signal);
     const ProgramResult r = p.finish();
-    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.signal, c.status < 0 ? c.signal : 0);
     EXPECT_EQ(r.status, c.status) << r.out;
     EXPECT_NE(r.out.find("Exit serveur \n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Output: "), std::string::npos) << r.out;
   }
   std::filesystem::remove(save);
+}
+
+// Ctrl-C (SIGINT to the process group) on a script that runs the sample run three times in a
+// loop: the run under way ends ("Exit serveur") and dies by SIGINT, and bash then stops the
+// script at once, dying by SIGINT itself. Once the run exited with status 130, which bash takes
+// for a program that handled Ctrl-C: the loop went on to the other runs and the script ended 0.
+TEST_P(ServeurFault, CtrlCStopsTheScriptThatRunsTheServer) {
+  const std::string setsid = "/usr/bin/setsid";
+  const std::string bash = "/bin/bash";
+  if (::access(setsid.c_str(), X_OK) != 0 || ::access(bash.c_str(), X_OK) != 0)
+    GTEST_SKIP() << "needs bash and setsid to run a script in a process group of its own";
+  const Build& b = GetParam();
+  const std::string sample = b.prime_field ? "-block 7 7" : "7";
+  const std::string script = "for i in 1 2 3; do \"$0\" " + sample +
+                             "; echo \"run $i ended $?\"; done; echo \"script went on\"";
+  // setsid, not a group leader here, makes the session and runs bash in its place: the
+  // process group of bash and the server it starts is the driver's pid.
+  Program p(setsid, {bash, "-c", script, b.program});
+  ASSERT_TRUE(p.wait_for("[2]", true)); // the first run computes
+  ASSERT_EQ(::getpgid(p.pid()), p.pid()) << "bash is not the leader of its own process group";
+  ASSERT_EQ(::kill(-p.pid(), SIGINT), 0);
+  const ProgramResult r = p.finish_within(120);
+  EXPECT_EQ(r.signal, SIGINT) << "status " << r.status;
+  const std::size_t exit = r.out.find("Exit serveur \n");
+  ASSERT_NE(exit, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Exit serveur", exit + 1), std::string::npos) << "a second run ended so";
+  EXPECT_EQ(r.out.find("run 1 ended"), std::string::npos) << "the loop went on";
+  EXPECT_EQ(r.out.find("script went on"), std::string::npos);
 }
 
 // Each misuse ends with status 3 and a message that names what went wrong: the value or the file,

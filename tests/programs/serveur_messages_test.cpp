@@ -303,9 +303,10 @@ TEST_P(MessageRun, Usr1BeforeARequestStopsThatRequestOnly) {
 }
 
 // SIGTERM while the client run waits for its controller, which sends nothing: the clean end,
-// status 0. Ctrl-C there is never a success: SIGINT ends it with 130 (once with 0).
+// status 0. Ctrl-C there is never a success: SIGINT ends it after the same text and then kills
+// it (once it ended with status 0, then with 130, which a shell takes for Ctrl-C handled).
 TEST_P(MessageRun, TermWhileWaiting) {
-  for (const auto& [signal, status] : {std::pair{SIGTERM, 0}, std::pair{SIGINT, 128 + SIGINT}}) {
+  for (const auto& [signal, killed_by] : {std::pair{SIGTERM, 0}, std::pair{SIGINT, SIGINT}}) {
     SCOPED_TRACE(signal);
     Controller controller;
     Program server(GetParam().program, {"127.0.0.1", std::to_string(controller.port())});
@@ -314,8 +315,8 @@ TEST_P(MessageRun, TermWhileWaiting) {
     (void)controller.u32();
     server.signal(signal);
     const ProgramResult r = server.finish();
-    EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.status, status);
+    EXPECT_EQ(r.signal, killed_by);
+    EXPECT_EQ(r.status, killed_by != 0 ? -1 : 0);
     EXPECT_NE(r.out.find("Exit serveur \n"), std::string::npos) << r.out;
   }
 }
