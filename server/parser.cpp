@@ -139,6 +139,14 @@ void refuse_sign(int token, int previous, bool after_star, unsigned line) {
           token == '+' ? "-+" : "- -", line);
 }
 
+/// A term that is only a sign at the end of its item: read as the term 1 (x^2- as x^2 - 1, a
+/// lone '-' as -1).
+[[noreturn]] void refuse_lone_sign(unsigned line) {
+  Fatal("A sign with no term after it would read as a term 1 (x^2- as x^2 - 1): write the term, "
+        "line %u\n",
+        line);
+}
+
 /// "#read" before a list: the list is the basis that replaying the channel leaves behind, a
 /// copy of it so that the caller may take it over. A channel that did not open was reported by
 /// the opener: in a text source from a channel the read then gives the empty list and the
@@ -170,6 +178,7 @@ typename Parser<B>::Item Parser<B>::read_item(String_or_File& source, unsigned l
   typename B::Coef coef{};
   Groups groups;
   bool star = false; // a '*' since the last token the reader keeps as the previous one
+  bool sign_only = false; // t is a sign with no number or name after it yet
   for (;;) {
     const int token = Lexer<B>::get_item_token(source, index, exponent, coef, g_primes<B>);
     if (token != ')')
@@ -198,6 +207,7 @@ typename Parser<B>::Item Parser<B>::read_item(String_or_File& source, unsigned l
           r = add_term<I>(t, r);
         }
         t = qov::fam::one<I>();
+        sign_only = true;
         if (token == '-')
           I::Coef::negate(t->coef);
       } else {
@@ -216,6 +226,8 @@ typename Parser<B>::Item Parser<B>::read_item(String_or_File& source, unsigned l
               "input is cut short\n",
               source.line, list_line);
       groups.end(source.line);
+      if (sign_only)
+        refuse_lone_sign(source.line);
       if (!t)
         return {nullptr, token != ','};
       if (token == ']')
@@ -226,15 +238,16 @@ typename Parser<B>::Item Parser<B>::read_item(String_or_File& source, unsigned l
       if (!t)
         t = qov::fam::one<I>();
       I::Coef::mul_by(t->coef, token == kNumberToken ? coef : B::inverse(coef));
+      sign_only = false;
       break;
     case kVariableToken:
       if (!t)
         t = qov::fam::one<I>();
       raise<I>(t, index, exponent);
+      sign_only = false;
       break;
     case kExponentToken:
-      Warning("Erreur de syntaxe: <var>^<nombre> line %u\n", source.line);
-      break;
+      refuse_exponent(source.line);
     default:
       break;
     }

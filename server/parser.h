@@ -28,8 +28,10 @@ template <class B> struct Parser {
   /// variable of the family's domain. Parentheses are left out of the reading; where that would
   /// change the polynomial (a group of several terms multiplied, raised to a power or after
   /// '-') and where they do not pair within the item, the item is fatal, naming the line; so is
-  /// a sign that would be read as another term: one right after '*', and '+' or '-' right after
-  /// '-' ("+-" reads as meant).
+  /// a sign that would be read as another term: one right after '*', '+' or '-' right after
+  /// '-' ("+-" reads as meant), and a sign with no term after it before the item's end (x^2-
+  /// would read as x^2 - 1). An exponent that does not follow a name is fatal too
+  /// (refuse_exponent, lexer.h), and so is what get_item_token refuses.
   static Item read_item(String_or_File& source, unsigned list_line = 0);
   /// The list from the next '[' up to its ']'; the empty list when the input ends before a '['.
   /// The end of input after the '[' and before its ']' is fatal (read_item).
