@@ -177,7 +177,7 @@ typename Parser<B>::Item Parser<B>::read_item(String_or_File& source, unsigned l
   unsigned exponent = 0;
   typename B::Coef coef{};
   Groups groups;
-  bool star = false; // a '*' since the last token the reader keeps as the previous one
+  bool star = false;      // a '*' since the last token the reader keeps as the previous one
   bool sign_only = false; // t is a sign with no number or name after it yet
   for (;;) {
     const int token = Lexer<B>::get_item_token(source, index, exponent, coef, g_primes<B>);
@@ -255,7 +255,8 @@ typename Parser<B>::Item Parser<B>::read_item(String_or_File& source, unsigned l
   }
 }
 
-template <class B> typename Parser<B>::List Parser<B>::parse_list(String_or_File& source) {
+template <class B>
+typename Parser<B>::List Parser<B>::parse_list(String_or_File& source, bool list_follows) {
   unsigned index = 0;
   unsigned exponent = 0;
   typename B::Coef coef{};
@@ -268,8 +269,11 @@ template <class B> typename Parser<B>::List Parser<B>::parse_list(String_or_File
     }
     if (token == kReadToken)
       return replay_read_channel<B>(is_channel_source<B>(source));
-    if (token == kEndOfInput)
+    if (token == kEndOfInput) {
+      if (list_follows)
+        Fatal("End of input at line %u: no list follows the header\n", source.line);
       return nullptr;
+    }
   }
   List l = nullptr;
   int count = 0;
