@@ -150,7 +150,8 @@ void refuse_sign(int token, int previous, bool after_star, unsigned line) {
 /// "#read" before a list: the list is the basis that replaying the channel leaves behind, a
 /// copy of it so that the caller may take it over. A channel that did not open was reported by
 /// the opener: in a text source from a channel the read then gives the empty list and the
-/// server goes on; elsewhere it ends the run. A read nested too deep is skipped the same way.
+/// server goes on; elsewhere it ends the run, as does a file that holds no system
+/// (Dispatcher::require_system). A read nested too deep is skipped the same way.
 template <class B> typename B::Family::List* replay_read_channel(bool from_channel) {
   using Reader = std::unique_ptr<qov::rt::NamedReader>;
   const Reader channel(std::exchange(state_of<B>.parser.read_from_txt, nullptr));
@@ -163,6 +164,8 @@ template <class B> typename B::Family::List* replay_read_channel(bool from_chann
   if (!Dispatcher<B>::may_nest("#read"))
     return nullptr;
   Dispatcher<B>::replay(*bus);
+  if (!from_channel)
+    Dispatcher<B>::require_system(*bus);
   return qov::fam::copy_list<typename B::Family>(dispatch_state<B>.memo_last_Groebner);
 }
 

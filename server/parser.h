@@ -39,8 +39,9 @@ template <class B> struct Parser {
   /// A "#read" before it replays a message file opened through runtime/named_file.h, and the
   /// list is the basis the replay leaves behind. In the dispatcher's text source (its name came
   /// from a channel) a bad or missing file is reported and reads the empty list; elsewhere it is
-  /// fatal. Replays nest at most kMaxLoadDepth deep (dispatcher.h); a "#read" deeper reads the
-  /// empty list.
+  /// fatal, and so is a file that ends without its QUIT and left no list, as -read @ of it ends
+  /// (Dispatcher::require_system). Replays nest at most kMaxLoadDepth deep (dispatcher.h); a
+  /// "#read" deeper reads the empty list.
   /// Zero and empty items are left out. Under -pipe2 the items read (the empty last one
   /// included) are counted on the error stream: "<%d>" at each multiple of 128, "<%d>\n" at the
   /// end when there were more than 128.

@@ -605,19 +605,27 @@ TYPED_TEST(ServerParser, AReadCommandBeforeTheListReplaysItsMessageFile) {
 
 TYPED_TEST(ServerParser, AReadCommandFromTheDispatchersSourceRefusesBadNamesAndGoesOn) {
   // In the dispatcher's text source the name came from a channel: an empty, over-long or
-  // missing one is reported and the read gives the empty list. Elsewhere a file that does not
-  // open ends the run.
+  // missing one is reported and the read gives the empty list, as does an empty message file.
+  // Elsewhere a file that does not open ends the run, and so does an empty one, which holds no
+  // system.
   struct Case {
     std::string text;
     bool channel;
     std::string report;
   };
   const std::string longest(qov::rt::kMaxNamedFile + 1, 'a');
+  char empty[] = "/tmp/qov_read_empty_XXXXXX";
+  const int fd = mkstemp(empty);
+  ASSERT_GE(fd, 0);
+  close(fd);
   const std::vector<Case> cases = {
       {"#read", true, "Error: Can't open  !\n"},
       {"#read " + longest + "bcd\n[z]", true, "Error: Can't open " + longest + " !\n"},
       {"#read /nonexistent/qov\n[z]", true, "Error: Can't open /nonexistent/qov !\n"},
       {"#read /nonexistent/qov\n[z]", false, "#read: no message file to replay"},
+      {std::string("#read ") + empty + "\n[z]", true, ""},
+      {std::string("#read ") + empty + "\n[z]", false,
+       "#error (fatal): Unexpected end of message stream\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 40));
@@ -634,6 +642,7 @@ TYPED_TEST(ServerParser, AReadCommandFromTheDispatchersSourceRefusesBadNamesAndG
     EXPECT_EQ(run.report, "") << run.out;
     EXPECT_NE(run.out.find(c.report), std::string::npos) << run.out.substr(0, 300);
   }
+  std::remove(empty);
 }
 
 } // namespace
