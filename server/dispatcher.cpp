@@ -719,6 +719,11 @@ template <class B> void Dispatcher<B>::replay(BUS& bus) {
   }
 }
 
+template <class B> void Dispatcher<B>::require_system(const BUS& bus) {
+  if (bus.ended() && dispatch_state<B>.memo_last_Groebner == nullptr)
+    Fatal("Unexpected end of message stream\n");
+}
+
 template <class B> bool Dispatcher<B>::may_nest(const char* name) {
   if (dispatch_state<B>.load_depth < kMaxLoadDepth)
     return true;

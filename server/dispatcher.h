@@ -82,6 +82,11 @@ template <class B> struct Dispatcher {
   /// as QUIT), one load level deeper while it runs; the safe point (wz_safe_point) runs before
   /// each message.
   static void replay(BUS& bus);
+  /// After the replay of a message file taken as a system (-read @, a "#read" in a text
+  /// input): a file that ended without its QUIT and left no list (an empty file, a save cut in
+  /// its set-up) holds no system, and is fatal "Unexpected end of message stream", as -file
+  /// ends; it is not read as the empty list.
+  static void require_system(const BUS& bus);
   /// Whether one more replay may nest; otherwise writes the refusal naming what was to be
   /// loaded (the caller then skips it, before opening anything).
   [[nodiscard]] static bool may_nest(const char* name);

@@ -112,6 +112,18 @@ unsigned read_exponent(String_or_File& source, unsigned otherwise) {
   return e ? static_cast<unsigned>(*e) : otherwise;
 }
 
+/// The exponent after a name's '^' or "**", 1 when no number follows. In the polynomial reader
+/// (item) a mark with no number after it is fatal: what follows would be read as another factor
+/// or term (x^(2) as 2*x, x^y as x*y, x^-y as x - y).
+unsigned name_exponent(String_or_File& source, bool item) {
+  const auto e = read_unsigned(source, UINT32_MAX);
+  if (e)
+    return static_cast<unsigned>(*e);
+  if (item)
+    refuse_exponent(source.line);
+  return 1;
+}
+
 /// Characters of an unreadable modulus that its message shows.
 constexpr std::size_t kShownModulus = 40;
 
@@ -276,6 +288,10 @@ unsigned read_prime_list(String_or_File& source, unsigned long* primes) {
 
 } // namespace
 
+void refuse_exponent(unsigned line) {
+  Fatal("Erreur de syntaxe: <var>^<nombre> line %u\n", line);
+}
+
 template <class B>
 int Lexer<B>::get_token(String_or_File& source, unsigned& index, unsigned& exponent, Coef& coef,
                         Boolean define, unsigned block, unsigned long* primes) {
@@ -359,11 +375,11 @@ int Lexer<B>::next_token(String_or_File& source, unsigned& index, unsigned& expo
         exponent = 1;
         const int d = next_char(source);
         if (d == '^') {
-          exponent = read_exponent(source, 1);
+          exponent = name_exponent(source, groups);
         } else if (d == '*') {
           const int e = next_char(source);
           if (e == '*') {
-            exponent = read_exponent(source, 1);
+            exponent = name_exponent(source, groups);
           } else {
             put_back(source, e);
             // The polynomial reader sees this '*' too: a sign after it is refused there.
@@ -375,6 +391,9 @@ int Lexer<B>::next_token(String_or_File& source, unsigned& index, unsigned& expo
         }
         return kVariableToken;
       }
+      // Inside a list the character would be left out of its term (0.5*x read as 0*5*x).
+      if (groups)
+        Fatal("Unknown char |%c| (%u) line %u\n", c, static_cast<unsigned>(c), source.line);
       Warning("Unknown char |%c| (%u)\n", c, static_cast<unsigned>(c));
       continue;
     }

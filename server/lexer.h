@@ -22,6 +22,10 @@ inline constexpr int kReadToken = 'r';
 /// index of a kModulusToken that carries a list (its length in exponent, the primes in primes).
 inline constexpr unsigned kModulusList = ~0u;
 
+/// The polynomial reader's end for an exponent that does not follow a name or a name's exponent
+/// mark with no number after it: fatal "Erreur de syntaxe: <var>^<nombre> line N".
+[[noreturn]] void refuse_exponent(unsigned line);
+
 template <class B> struct Lexer {
   using Coef = typename B::Coef;
   /// The next token of source, with its out-arguments: index (variable, or the modulus), exponent
@@ -32,7 +36,10 @@ template <class B> struct Lexer {
                        Boolean define, unsigned block, unsigned long* primes);
   /// get_token for the polynomial reader (define = 0, block 0): '(' and ')', and every single
   /// '*' (after a name too), come back as tokens, so that the reader can tell the groups whose
-  /// parentheses cannot be left out and the signs that follow a '*'.
+  /// parentheses cannot be left out and the signs that follow a '*'. What get_token only warns
+  /// of would change the polynomial here, and is fatal naming the line: a character the format
+  /// does not know ("Unknown char |c| (code) line N"), and a name's '^' or "**" with no number
+  /// after it (refuse_exponent).
   static int get_item_token(String_or_File& source, unsigned& index, unsigned& exponent, Coef& coef,
                             unsigned long* primes);
   /// c = -1: the text recorded so far ("" when none). Otherwise appends c; the first character

@@ -139,10 +139,19 @@ void refuse_sign(int token, int previous, bool after_star, unsigned line) {
           token == '+' ? "-+" : "- -", line);
 }
 
+/// A term that is only a sign at the end of its item: read as the term 1 (x^2- as x^2 - 1, a
+/// lone '-' as -1).
+[[noreturn]] void refuse_lone_sign(unsigned line) {
+  Fatal("A sign with no term after it would read as a term 1 (x^2- as x^2 - 1): write the term, "
+        "line %u\n",
+        line);
+}
+
 /// "#read" before a list: the list is the basis that replaying the channel leaves behind, a
 /// copy of it so that the caller may take it over. A channel that did not open was reported by
 /// the opener: in a text source from a channel the read then gives the empty list and the
-/// server goes on; elsewhere it ends the run. A read nested too deep is skipped the same way.
+/// server goes on; elsewhere it ends the run, as does a file that holds no system
+/// (Dispatcher::require_system). A read nested too deep is skipped the same way.
 template <class B> typename B::Family::List* replay_read_channel(bool from_channel) {
   using Reader = std::unique_ptr<qov::rt::NamedReader>;
   const Reader channel(std::exchange(state_of<B>.parser.read_from_txt, nullptr));
@@ -155,6 +164,8 @@ template <class B> typename B::Family::List* replay_read_channel(bool from_chann
   if (!Dispatcher<B>::may_nest("#read"))
     return nullptr;
   Dispatcher<B>::replay(*bus);
+  if (!from_channel)
+    Dispatcher<B>::require_system(*bus);
   return qov::fam::copy_list<typename B::Family>(dispatch_state<B>.memo_last_Groebner);
 }
 
@@ -169,7 +180,8 @@ typename Parser<B>::Item Parser<B>::read_item(String_or_File& source, unsigned l
   unsigned exponent = 0;
   typename B::Coef coef{};
   Groups groups;
-  bool star = false; // a '*' since the last token the reader keeps as the previous one
+  bool star = false;      // a '*' since the last token the reader keeps as the previous one
+  bool sign_only = false; // t is a sign with no number or name after it yet
   for (;;) {
     const int token = Lexer<B>::get_item_token(source, index, exponent, coef, g_primes<B>);
     if (token != ')')
@@ -198,6 +210,7 @@ typename Parser<B>::Item Parser<B>::read_item(String_or_File& source, unsigned l
           r = add_term<I>(t, r);
         }
         t = qov::fam::one<I>();
+        sign_only = true;
         if (token == '-')
           I::Coef::negate(t->coef);
       } else {
@@ -216,6 +229,8 @@ typename Parser<B>::Item Parser<B>::read_item(String_or_File& source, unsigned l
               "input is cut short\n",
               source.line, list_line);
       groups.end(source.line);
+      if (sign_only)
+        refuse_lone_sign(source.line);
       if (!t)
         return {nullptr, token != ','};
       if (token == ']')
@@ -226,15 +241,16 @@ typename Parser<B>::Item Parser<B>::read_item(String_or_File& source, unsigned l
       if (!t)
         t = qov::fam::one<I>();
       I::Coef::mul_by(t->coef, token == kNumberToken ? coef : B::inverse(coef));
+      sign_only = false;
       break;
     case kVariableToken:
       if (!t)
         t = qov::fam::one<I>();
       raise<I>(t, index, exponent);
+      sign_only = false;
       break;
     case kExponentToken:
-      Warning("Erreur de syntaxe: <var>^<nombre> line %u\n", source.line);
-      break;
+      refuse_exponent(source.line);
     default:
       break;
     }
@@ -242,7 +258,8 @@ typename Parser<B>::Item Parser<B>::read_item(String_or_File& source, unsigned l
   }
 }
 
-template <class B> typename Parser<B>::List Parser<B>::parse_list(String_or_File& source) {
+template <class B>
+typename Parser<B>::List Parser<B>::parse_list(String_or_File& source, bool list_follows) {
   unsigned index = 0;
   unsigned exponent = 0;
   typename B::Coef coef{};
@@ -255,8 +272,11 @@ template <class B> typename Parser<B>::List Parser<B>::parse_list(String_or_File
     }
     if (token == kReadToken)
       return replay_read_channel<B>(is_channel_source<B>(source));
-    if (token == kEndOfInput)
+    if (token == kEndOfInput) {
+      if (list_follows)
+        Fatal("End of input at line %u: no list follows the header\n", source.line);
       return nullptr;
+    }
   }
   List l = nullptr;
   int count = 0;

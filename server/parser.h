@@ -28,20 +28,24 @@ template <class B> struct Parser {
   /// variable of the family's domain. Parentheses are left out of the reading; where that would
   /// change the polynomial (a group of several terms multiplied, raised to a power or after
   /// '-') and where they do not pair within the item, the item is fatal, naming the line; so is
-  /// a sign that would be read as another term: one right after '*', and '+' or '-' right after
-  /// '-' ("+-" reads as meant).
+  /// a sign that would be read as another term: one right after '*', '+' or '-' right after
+  /// '-' ("+-" reads as meant), and a sign with no term after it before the item's end (x^2-
+  /// would read as x^2 - 1). An exponent that does not follow a name is fatal too
+  /// (refuse_exponent, lexer.h), and so is what get_item_token refuses.
   static Item read_item(String_or_File& source, unsigned list_line = 0);
-  /// The list from the next '[' up to its ']'; the empty list when the input ends before a '['.
-  /// The end of input after the '[' and before its ']' is fatal (read_item).
+  /// The list from the next '[' up to its ']'; the empty list when the input ends before a '['
+  /// (list_follows: fatal, naming the line, for a text input whose header must be followed by
+  /// its list). The end of input after the '[' and before its ']' is fatal (read_item).
   /// A "#read" before it replays a message file opened through runtime/named_file.h, and the
   /// list is the basis the replay leaves behind. In the dispatcher's text source (its name came
   /// from a channel) a bad or missing file is reported and reads the empty list; elsewhere it is
-  /// fatal. Replays nest at most kMaxLoadDepth deep (dispatcher.h); a "#read" deeper reads the
-  /// empty list.
+  /// fatal, and so is a file that ends without its QUIT and left no list, as -read @ of it ends
+  /// (Dispatcher::require_system). Replays nest at most kMaxLoadDepth deep (dispatcher.h); a
+  /// "#read" deeper reads the empty list.
   /// Zero and empty items are left out. Under -pipe2 the items read (the empty last one
   /// included) are counted on the error stream: "<%d>" at each multiple of 128, "<%d>\n" at the
   /// end when there were more than 128.
-  static List parse_list(String_or_File& source);
+  static List parse_list(String_or_File& source, bool list_follows = false);
   /// A list given on the command line: "{name}" (the list is read from that file), "[...]", or
   /// the items alone.
   static List import_list(const char* text);

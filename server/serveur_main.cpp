@@ -123,16 +123,13 @@ template <class B> struct Main : Run<B> {
     if (name[0] == '@') {
       RBUS channel(name + 1);
       replay(channel);
-      // A file that ends without its QUIT and without a list (an empty file, a save cut in its
-      // set-up) holds no system: refused as -file refuses it, not read as the empty list.
-      if (channel.ended() && dispatch_state<B>.memo_last_Groebner == nullptr)
-        Fatal("Unexpected end of message stream\n");
+      Dispatcher<B>::require_system(channel);
       list = dispatch_state<B>.memo_last_Groebner;
     } else {
       stream = ouvrir(name, "r");
       source = String_or_File::from_file(stream);
       action = HeaderReader<B>::init_file_parse(source);
-      list = Parser<B>::parse_list(source);
+      list = Parser<B>::parse_list(source, true);
     }
     if (const char* extra = options().extra_pol) {
       const std::string text = std::string("[") + extra + "]";

@@ -1,11 +1,12 @@
 // Inputs that both server programs once took for something else and answered with status 0
 // (tests/data/faults/): a replay history of another system, a modulus that letters run into, a
 // variable declared twice, a product of parenthesised sums, an input cut short, signs read as
-// another polynomial, option values read as a prefix or as 0, a -block longer than the
-// variables of the prime-field set-up and WZPRIME read as a prefix. Each now ends with a message
-// that names what was written or its line, or (the history) is left aside with a warning while the
-// basis is computed whole. The options' own defaults and the values that nothing reads run as
-// before.
+// another polynomial, exponents, characters and lone signs that a list's reading dropped or
+// changed, a text input with no list after its header, option values read as a prefix or as 0,
+// a -block longer than the variables of the prime-field set-up and WZPRIME read as a prefix.
+// Each now ends with a message that names what was written or its line, or (the history) is
+// left aside with a warning while the basis is computed whole. The options' own defaults and the
+// values that nothing reads run as before.
 #include "tests/programs/serveur_faults.h"
 #include "tests/programs/serveur_output.h"
 #include "tests/support/program_driver.h"
@@ -374,6 +375,97 @@ TEST_P(ServeurInputCheck, SignsThatReadAsAnotherPolynomialAreRefused) {
       EXPECT_NE(run.out.find(c.log), std::string::npos) << run.out;
     }
   }
+}
+
+// Lists that the reader read as other systems with status 0: x ^2-1 as x-1 (with a warning),
+// x^(2)-1 as 2*x-1, x^y-1 as x*y-1, x^-y as x-y, 0.5*x-1 as -1 (the basis [1], with a warning),
+// [x^2-, y-2] as x^2-1, [x^2-1, -] as the unit ideal, and a file that ends after its #list line
+// as the empty system. Each ends now naming the line, read from a file, from standard input or
+// through gzip. What read as written before reads the same: each kept form of [x^2-1, y-2] gives
+// the output of the plain form, whose basis is the one computed by hand.
+TEST_P(ServeurInputCheck, ListsTheReaderWouldChangeAreRefusedAndTheOthersReadAsBefore) {
+  const Build& b = GetParam();
+  ScratchDir dir(b.label);
+  const std::string head = "#vars [x,y]\n#list\n";
+  const std::string fatal = "#error (fatal): ";
+  const std::string exponent = fatal + "Erreur de syntaxe: <var>^<nombre> line ";
+  const std::string lone =
+      fatal + "A sign with no term after it would read as a term 1 (x^2- as x^2 - 1): write the "
+              "term, line ";
+  const std::string no_list = fatal + "End of input at line ";
+  struct Refused {
+    std::string text;
+    std::string log;
+  };
+  const std::vector<Refused> refused = {
+      {head + "[x ^2-1, y-2]\n", exponent + "3\n"},
+      {head + "[(x)^2-1, y-2]\n", exponent + "3\n"},
+      {head + "[x^(2)-1, y-2]\n", exponent + "3\n"},
+      {head + "[x^y-1, y-2]\n", exponent + "3\n"},
+      {head + "[x^-y, y-2]\n", exponent + "3\n"},
+      {head + "[x**-y, y-2]\n", exponent + "3\n"},
+      {head + "[x^2-1,\n y^]\n", exponent + "4\n"},
+      {head + "[0.5*x-1, y-2]\n", fatal + "Unknown char |.| (46) line 3\n"},
+      {head + "[x^2-, y-2]\n", lone + "3\n"},
+      {head + "[x^2-1, y^2-]\n", lone + "3\n"},
+      {head + "[x^2-1, -]\n", lone + "3\n"},
+      {head + "[x^2-1,\n y+\n]\n", lone + "5\n"},
+      {head, no_list + "3: no list follows the header\n"},
+      {"#vars [x,y]\n#list", no_list + "2: no list follows the header\n"},
+      {head + "-- the list is missing\n\n", no_list + "5: no list follows the header\n"},
+      {"#vars [x,y]\r\n#list\r\n", no_list + "3: no list follows the header\n"},
+  };
+  const std::string file = dir.path() + "/list.txt";
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.text);
+    qov::test::write_file(file, c.text);
+    const ProgramResult plain = run_program(b.program, {"-quiet", "-read", file});
+    EXPECT_EQ(plain.status, 3);
+    EXPECT_EQ(plain.out, c.log);
+    const ProgramResult piped = run_program(b.program, {"-quiet", "-read", "-"}, {}, c.text);
+    EXPECT_EQ(piped.status, 3);
+    EXPECT_EQ(piped.out, c.log);
+    ASSERT_EQ(run_program("/bin/gzip", {"-f", file}).status, 0);
+    const ProgramResult gz = run_program(b.program, {"-quiet", "-read", file + ".gz"});
+    EXPECT_EQ(gz.status, 3);
+    EXPECT_EQ(gz.out, c.log);
+  }
+  // The plain form: x = 1 or -1, y = 2.
+  qov::test::write_file(file, head + "[x^2 - 1, y - 2]\n");
+  const ProgramResult plain = run_program(b.program, {"-quiet", "-read", file});
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  EXPECT_EQ(basis_line(plain.out),
+            b.prime_field ? "[x^2+65520,y+65519]" : "[x^2+4294967290,y+4294967289]");
+  struct Kept {
+    const char* what;
+    std::string text;
+  };
+  const std::vector<Kept> kept = {
+      {"blanks between terms and factors", head + "[ x x  -\t1 ,\n y  -  2 ]\n"},
+      {"+- and ++", head + "[x^2 +- 1, -2 ++ y]\n"},
+      {"** and a blank after the mark", head + "[x** 2 - 1, y^ 1 - 2]\n"},
+      {"parenthesised factors and terms", head + "[(x)*x - (1), (y - 2)]\n"},
+      {"empty items", head + "[x^2 - 1, , y - 2,]\n"},
+      {"-- comments", head + "[x^2 - 1 -- the first\n, y - -- the second\n 2]\n"},
+      {"CRLF", "#vars [x,y]\r\n#list\r\n[x^2 - 1,\r\n y - 2]\r\n"},
+  };
+  for (const Kept& c : kept) {
+    SCOPED_TRACE(c.what);
+    qov::test::write_file(file, c.text);
+    const ProgramResult run = run_program(b.program, {"-quiet", "-read", file});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(without_clock(run.out), without_clock(plain.out));
+    ASSERT_EQ(run_program("/bin/gzip", {"-f", file}).status, 0);
+    const ProgramResult gz = run_program(b.program, {"-quiet", "-read", file + ".gz"});
+    EXPECT_EQ(gz.status, 0) << gz.out;
+    EXPECT_EQ(without_clock(gz.out), without_clock(plain.out));
+  }
+  // Outside the list a character the format does not know stays a warning.
+  qov::test::write_file(file, "#vars [x,y] @\n#list\n@ [x^2 - 1, y - 2]\n");
+  const ProgramResult warned = run_program(b.program, {"-quiet", "-read", file});
+  EXPECT_EQ(warned.status, 0) << warned.out;
+  const std::string warning = "#C Warning: Unknown char |@| (64)\n";
+  EXPECT_EQ(without_clock(warned.out), without_clock(warning + warning + plain.out));
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ServeurInputCheck, testing::ValuesIn(qov::test::kFaultBuilds),

@@ -108,7 +108,8 @@ TEST_P(MessageRun, FileRunComputesTheTrailingList) {
 // save cut short in its set-up) holds no system: it ends as -file ends on it ("Unexpected end of
 // message stream", status 3), where it was read as the empty list with status 0. A list that
 // ends the file without QUIT after it, as saves were written before they carried QUIT, is
-// still the input of -read @ (the -file run finds no list after it).
+// still the input of -read @ (the -file run finds no list after it). A "#read" of the file in a
+// text input, which read the empty list, ends as -read @ of it does.
 TEST_P(MessageRun, AMessageFileWithoutASystemIsRefused) {
   const Build& b = GetParam();
   const qov::ref::PolyFile system = qov::ref::read_fixture("systems/katsura-3.txt");
@@ -131,16 +132,22 @@ TEST_P(MessageRun, AMessageFileWithoutASystemIsRefused) {
     EXPECT_NE(file.out.find("#error (fatal): Unexpected end of message stream\n"),
               std::string::npos)
         << file.out;
-    const ProgramResult at = run_program(b.program, {"-quiet", "-read", "@" + path});
-    EXPECT_EQ(at.status, c.read_status) << at.out;
-    if (c.read_status == 0) {
-      EXPECT_EQ(canonical_output(at.out, 0, b.prime), fixture_basis("katsura-3", b.prime));
-    } else {
-      EXPECT_NE(at.out.find("#error (fatal): Unexpected end of message stream\n"),
-                std::string::npos)
-          << at.out;
+    const std::string text = testing::TempDir() + "serveur_msg_" + b.label + "noquit.txt";
+    qov::test::write_file(text, "#vars [a,b,c,d]\n#list\n#read " + path + "\n");
+    for (const std::string& input : {"@" + path, text}) {
+      SCOPED_TRACE(input);
+      const ProgramResult at = run_program(b.program, {"-quiet", "-read", input});
+      EXPECT_EQ(at.status, c.read_status) << at.out;
+      if (c.read_status == 0) {
+        EXPECT_EQ(canonical_output(at.out, 0, b.prime), fixture_basis("katsura-3", b.prime));
+      } else {
+        EXPECT_NE(at.out.find("#error (fatal): Unexpected end of message stream\n"),
+                  std::string::npos)
+            << at.out;
+      }
     }
     std::remove(path.c_str());
+    std::remove(text.c_str());
   }
 }
 

@@ -232,6 +232,8 @@ TYPED_TEST(ServerLexer, ItemTokensGiveBackParenthesesAndStars) {
       {"x*", "v0^1 * | line 1"},
       {"x *\n-y", "v0^1 * - v1^1 | line 2"},
       {"x* *y", "v0^1 * * v1^1 | line 1"},
+      // A name's exponent may follow its mark after blanks or a newline, or a '+'.
+      {"x^ 2 y**\n3*x x^+2", "v0^2 v1^3 * v0^1 v0^2 | line 2"},
   };
   for (const bool stream : {false, true}) {
     SCOPED_TRACE(stream ? "stream source" : "string source");
@@ -450,6 +452,43 @@ TYPED_TEST(ServerLexerDeathTest, BoundedReadsAndDefinedEndsAreFatal) {
     });
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.out, c.log);
+  }
+}
+
+// What the header's tokens only warn of or read as something else is fatal in the polynomial
+// reader's tokens, naming the line: a character the format does not know, and a name's exponent
+// mark with no number after it (the header reads the name with exponent 1, the token table).
+TYPED_TEST(ServerLexerDeathTest, ItemTokensRefuseUnknownCharactersAndMarksWithoutANumber) {
+  const std::string exponent = "#error (fatal): Erreur de syntaxe: <var>^<nombre> line ";
+  struct Case {
+    const char* input;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"x @ y", "#error (fatal): Unknown char |@| (64) line 1\n"},
+      {"x\n0.5", "#error (fatal): Unknown char |.| (46) line 2\n"},
+      {"x^(2)", exponent + "1\n"},
+      {"x^y", exponent + "1\n"},
+      {"x^-y", exponent + "1\n"},
+      {"x** -y", exponent + "1\n"},
+      {"y^ +", exponent + "1\n"},
+      {"x^", exponent + "1\n"},
+      {"x**", exponent + "1\n"},
+      {"x^\n\n,", exponent + "3\n"},
+  };
+  for (const bool stream : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.input) + (stream ? " (stream source)" : " (string source)"));
+      const ChildRun run = run_in_child([&] {
+        set_up_domain<TypeParam>();
+        Source names("x y", false);
+        (void)tokens<TypeParam>(names.src, 1);
+        Source source(c.input, stream);
+        return tokens<TypeParam>(source.src, 0, true);
+      });
+      EXPECT_EQ(run.status, 3) << run.report;
+      EXPECT_EQ(run.out, c.log);
+    }
   }
 }
 

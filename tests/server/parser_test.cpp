@@ -137,56 +137,44 @@ TYPED_TEST(ServerParser, ParseTableAgainstTheReferenceReader) {
     const char* what;
     const char* list;
     std::vector<std::string> result; ///< in the order of the list read (the input's reversed)
-    std::string log;
   };
-  const std::string warning = "#C Warning: Erreur de syntaxe: <var>^<nombre> line ";
   const Case cases[] = {
-      {"reversed order", "[x^2 - 1, x + y + z, x*y*z - 1]", {"x*y*z-1", "x+y+z", "x^2-1"}, ""},
-      {"the empty list", "[]", {}, ""},
-      {"empty items are dropped, the list goes on", "[x, , y,]", {"y", "x"}, ""},
+      {"reversed order", "[x^2 - 1, x + y + z, x*y*z - 1]", {"x*y*z-1", "x+y+z", "x^2-1"}},
+      {"the empty list", "[]", {}},
+      {"empty items are dropped, the list goes on", "[x, , y,]", {"y", "x"}},
       {"zero items are dropped, the list goes on",
        "[x - x, y, 0, 0*z + 0, 2/6*x - 1/3*x, z]",
-       {"z", "y"},
-       ""},
-      {"a number before a name is a factor", "[2x + 3*x, 2 3 x]", {"6*x", "5*x"}, ""},
-      {"^ and ** give the same power", "[x^3 - x**3 + y**2]", {"y^2"}, ""},
-      {"repeated factors add their exponents", "[y*x*y^2]", {"x*y^3"}, ""},
-      {"terms in any order, like terms merged", "[z + 1 + y + x + z - 1]", {"x+y+2*z"}, ""},
-      {"-- starts a comment", "[x --y\n + z]", {"x+z"}, ""},
+       {"z", "y"}},
+      {"a number before a name is a factor", "[2x + 3*x, 2 3 x]", {"6*x", "5*x"}},
+      {"^ and ** give the same power", "[x^3 - x**3 + y**2]", {"y^2"}},
+      // The number may come after blanks (and lines) or a '+', as "%u" reads it.
+      {"blanks after the exponent mark", "[x^ 2 + y** 3, z^\n2 + x^+2]", {"x^2+z^2", "x^2+y^3"}},
+      {"repeated factors add their exponents", "[y*x*y^2]", {"x*y^3"}},
+      {"terms in any order, like terms merged", "[z + 1 + y + x + z - 1]", {"x+y+2*z"}},
+      {"-- starts a comment", "[x --y\n + z]", {"x+z"}},
+      {"-- at an item's end, after a sign's term", "[x - 1 -- one\n, y -- two\n]", {"y", "x-1"}},
       // A '+' before a sign reads as meant: "+-" is '-', "++" is '+'.
-      {"+- and ++ read as one sign", "[x +- y, x ++ y, x + -\n y]", {"x-y", "x+y", "x-y"}, ""},
-      {"a sign at the start of an item", "[-x, +y, - 2*z + 1]", {"-2*z+1", "y", "-x"}, ""},
-      {"'*' between factors, with blanks",
-       "[x * y, 2 * x * 3, x*y *z]",
-       {"x*y*z", "6*x", "x*y"},
-       ""},
+      {"+- and ++ read as one sign", "[x +- y, x ++ y, x + -\n y]", {"x-y", "x+y", "x-y"}},
+      {"a sign at the start of an item", "[-x, +y, - 2*z + 1]", {"-2*z+1", "y", "-x"}},
+      {"'*' between factors, with blanks", "[x * y, 2 * x * 3, x*y *z]", {"x*y*z", "6*x", "x*y"}},
+      {"blanks and tabs between terms and factors", "[ 2 x\t y  +\t3 ,\n - z ]", {"-z", "2*x*y+3"}},
+      {"carriage returns before the newlines", "[x^2 - 1,\r\n y\r\n - 2]\r\n", {"y-2", "x^2-1"}},
       {"a sign after a number, an exponent or a name",
        "[2-x, x^2-y, x**2+y, x-1]",
-       {"x-1", "x^2+y", "x^2-y", "2-x"},
-       ""},
-      {"an exponent after ')' is dropped", "[(x)^2 + 1]", {"x+1"}, warning + "1\n"},
-      {"blanks do not count as lines", "[x +\n\n  \t  (y)^2]", {"x+y"}, warning + "3\n"},
+       {"x-1", "x^2+y", "x^2-y", "2-x"}},
       {"big numbers reduce modulo each prime",
        "[123456789012345678901234567890*x - 98765432109876543210*y*z]",
-       {"123456789012345678901234567890*x-98765432109876543210*y*z"},
-       ""},
-      {"text before the list", "  \n-- nothing here\n [x]", {"x"}, ""},
+       {"123456789012345678901234567890*x-98765432109876543210*y*z"}},
+      {"text before the list", "  \n-- nothing here\n [x]", {"x"}},
       // Parentheses that change nothing when left out: a group around one term, around a whole
       // item, or a sum among the item's terms.
-      {"a number or a name in parentheses", "[(2)*x, x*(y), (3/4)*4*z]", {"3*z", "x*y", "2*x"}, ""},
-      {"a group around a whole item", "[(x + y + z)]", {"x+y+z"}, ""},
-      {"sums among the item's terms", "[(x + 1) + (y - 2), (x + y) - (z)]", {"x+y-z", "x+y-1"}, ""},
-      {"one term after '-'", "[x - (2*y), -(z)]", {"-z", "x-2*y"}, ""},
-      {"a signed number at the start of a term",
-       "[y + (-2)*x, (-3)*z + 1]",
-       {"-3*z+1", "y-2*x"},
-       ""},
-      {"nested groups around sums", "[((x - 1)) + (y + (z + 1))]", {"x+y+z"}, ""},
-      {"empty groups", "[x() + ()y]", {"x+y"}, ""},
-      {"an exponent after a number is dropped",
-       "[2^3*x + 2**3]",
-       {"2*x+2"},
-       warning + "1\n" + warning + "1\n"},
+      {"a number or a name in parentheses", "[(2)*x, x*(y), (3/4)*4*z]", {"3*z", "x*y", "2*x"}},
+      {"a group around a whole item", "[(x + y + z)]", {"x+y+z"}},
+      {"sums among the item's terms", "[(x + 1) + (y - 2), (x + y) - (z)]", {"x+y-z", "x+y-1"}},
+      {"one term after '-'", "[x - (2*y), -(z)]", {"-z", "x-2*y"}},
+      {"a signed number at the start of a term", "[y + (-2)*x, (-3)*z + 1]", {"-3*z+1", "y-2*x"}},
+      {"nested groups around sums", "[((x - 1)) + (y + (z + 1))]", {"x+y+z"}},
+      {"empty groups", "[x() + ()y]", {"x+y"}},
   };
   const std::vector<std::string> vars = {"x", "y", "z"};
   for (const Case& c : cases) {
@@ -197,7 +185,7 @@ TYPED_TEST(ServerParser, ParseTableAgainstTheReferenceReader) {
       return describe<TypeParam>(TypeParam::parse_list(src));
     });
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(run.out, c.log);
+    EXPECT_EQ(run.out, ""); // no warning: what was written is read
     EXPECT_EQ(run.report, expected(reference(c.result, vars), primes_of<TypeParam>(), 3, 0));
   }
 }
@@ -489,6 +477,44 @@ TYPED_TEST(ServerParserDeathTest, RefusedItemsEndTheRunWithTheirMessage) {
       {"[x, y -\n\n + z]", pair("-+", "3")},
   };
   add("signs in ", signs);
+  // Exponents the reader cannot place: one that does not follow a name, and a name's exponent
+  // mark with no number after it (what follows would be read as another factor or term).
+  const std::string exponent = "#error (fatal): Erreur de syntaxe: <var>^<nombre> line ";
+  const std::vector<std::pair<std::string, std::string>> exponents = {
+      {"[x ^2 - 1]", exponent + "1\n"},
+      {"[(x)^2 + 1]", exponent + "1\n"},
+      {"[x +\n\n  \t  (y)^2]", exponent + "3\n"},
+      {"[2^3*x]", exponent + "1\n"},
+      {"[x + 2**3]", exponent + "1\n"},
+      {"[x^(2) - 1]", exponent + "1\n"},
+      {"[x^y - 1]", exponent + "1\n"},
+      {"[x^-y]", exponent + "1\n"},
+      {"[x**-y]", exponent + "1\n"},
+      {"[x^ + y]", exponent + "1\n"},
+      {"[y, x^]", exponent + "1\n"},
+      {"[x**, y]", exponent + "1\n"},
+      {"[x,\n y***2]", exponent + "2\n"},
+      // A power of a parenthesised sum is refused for its parentheses first.
+      {"[(x + 1)^(2)]", power + "1\n"},
+  };
+  add("exponents in ", exponents);
+  // A character the format does not know would be left out of its term.
+  const std::vector<std::pair<std::string, std::string>> unknown = {
+      {"[0.5*x - 1]", "#error (fatal): Unknown char |.| (46) line 1\n"},
+      {"[x,\n y = 1]", "#error (fatal): Unknown char |=| (61) line 2\n"},
+      {"[x; y]", "#error (fatal): Unknown char |;| (59) line 1\n"},
+  };
+  add("unknown characters in ", unknown);
+  // A sign with no term after it would be read as a term 1 (-1 after '-').
+  const std::string lone = "#error (fatal): A sign with no term after it would read as a term 1 "
+                           "(x^2- as x^2 - 1): write the term, line ";
+  const std::vector<std::pair<std::string, std::string>> lone_signs = {
+      {"[x^2-, y]", lone + "1\n"},    {"[x^2-1, y^2-]", lone + "1\n"}, {"[x^2-1, -]", lone + "1\n"},
+      {"[-]", lone + "1\n"},          {"[x+]", lone + "1\n"},          {"[+]", lone + "1\n"},
+      {"[x +-]", lone + "1\n"},       {"[x - ()]", lone + "1\n"},      {"[x -\n]", lone + "2\n"},
+      {"[x - -- y\n]", lone + "2\n"},
+  };
+  add("a sign alone in ", lone_signs);
   // The end of input before the list's ']': the input was cut short, at an item or between two.
   const auto cut = [](const char* end, const char* opened) {
     return std::string("#error (fatal): End of input at line ") + end +
@@ -512,6 +538,20 @@ TYPED_TEST(ServerParserDeathTest, RefusedItemsEndTheRunWithTheirMessage) {
     EXPECT_EQ(run.status, 3) << run.report;
     EXPECT_EQ(run.out, c.log);
   }
+}
+
+// An item read alone (the dispatcher's text source) ends at the end of input: a sign there has
+// no term after it either.
+TYPED_TEST(ServerParserDeathTest, AnItemReadAloneRefusesASignAtTheEndOfInput) {
+  const ChildRun run = run_in_child([] {
+    (void)start<TypeParam>(kXyz);
+    String_or_File src = String_or_File::from_string("x^2 -\n");
+    (void)TypeParam::parse(src);
+    return std::string("read");
+  });
+  EXPECT_EQ(run.status, 3) << run.report;
+  EXPECT_EQ(run.out, "#error (fatal): A sign with no term after it would read as a term 1 (x^2- "
+                     "as x^2 - 1): write the term, line 2\n");
 }
 
 TEST(ServerParserModpDeathTest, ANameOutsideTheFamilysDomainIsRefused) {
@@ -565,19 +605,27 @@ TYPED_TEST(ServerParser, AReadCommandBeforeTheListReplaysItsMessageFile) {
 
 TYPED_TEST(ServerParser, AReadCommandFromTheDispatchersSourceRefusesBadNamesAndGoesOn) {
   // In the dispatcher's text source the name came from a channel: an empty, over-long or
-  // missing one is reported and the read gives the empty list. Elsewhere a file that does not
-  // open ends the run.
+  // missing one is reported and the read gives the empty list, as does an empty message file.
+  // Elsewhere a file that does not open ends the run, and so does an empty one, which holds no
+  // system.
   struct Case {
     std::string text;
     bool channel;
     std::string report;
   };
   const std::string longest(qov::rt::kMaxNamedFile + 1, 'a');
+  char empty[] = "/tmp/qov_read_empty_XXXXXX";
+  const int fd = mkstemp(empty);
+  ASSERT_GE(fd, 0);
+  close(fd);
   const std::vector<Case> cases = {
       {"#read", true, "Error: Can't open  !\n"},
       {"#read " + longest + "bcd\n[z]", true, "Error: Can't open " + longest + " !\n"},
       {"#read /nonexistent/qov\n[z]", true, "Error: Can't open /nonexistent/qov !\n"},
       {"#read /nonexistent/qov\n[z]", false, "#read: no message file to replay"},
+      {std::string("#read ") + empty + "\n[z]", true, ""},
+      {std::string("#read ") + empty + "\n[z]", false,
+       "#error (fatal): Unexpected end of message stream\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 40));
@@ -594,6 +642,7 @@ TYPED_TEST(ServerParser, AReadCommandFromTheDispatchersSourceRefusesBadNamesAndG
     EXPECT_EQ(run.report, "") << run.out;
     EXPECT_NE(run.out.find(c.report), std::string::npos) << run.out.substr(0, 300);
   }
+  std::remove(empty);
 }
 
 } // namespace
