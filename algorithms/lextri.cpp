@@ -358,6 +358,10 @@ List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G) {
   for (L cell = G; cell;) {
     L next = cell->next;
     if (is_eliminated_DRLDRL(cell->element->exp())) {
+      // The members of T are reducers of the normal forms, which divide by monic polynomials
+      // only; a basis taken as it stands (an input that is one already) need not be monic. The
+      // ideal is the same, and a monic member is left as it is.
+      cell->element = hMonic_DMP__DRLDRL__GFC(cell->element);
       cell->next = T;
       T = cell;
       ++size;

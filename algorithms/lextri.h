@@ -97,10 +97,11 @@ extern int sum_display_component;
 extern int want_ntl_factor_split;
 
 // ---- the package
-/// The triangular decomposition of G, whose second-block members form a triangular set: walks the
-/// first-block members in increasing order on a stack of sState records; each initial is inverted
-/// modulo the triangular set (inverse_decomp_step1_..., a pseudo-remainder Euclid with creduire),
-/// and a zero divisor splits the set in two branches. Output: "|" per polynomial added, "/\" per
+/// The triangular decomposition of G, whose second-block members form a triangular set (made
+/// monic as they are taken: G need not be): walks the first-block members in increasing order on
+/// a stack of sState records; each initial is inverted modulo the triangular set
+/// (inverse_decomp_step1_..., a pseudo-remainder Euclid with creduire), and a zero divisor splits
+/// the set in two branches. Output: "|" per polynomial added, "/\" per
 /// split, "~" when a tail reduces to zero. The method needs a basis that is triangular in its
 /// first block (one first-block variable, or shape position); with more first-block variables the
 /// components keep the ideal (every input reduces to zero modulo each) but may hold more
