@@ -288,18 +288,25 @@ TEST(ServeurLextriNonMonicBasis, FileRunDecomposesTheListAsItStands) {
 // Where the decomposition cannot start or go on, the refusal says what it met and the way out:
 // a zero-dimensional basis with other than one polynomial per last-block variable in them alone
 // (katsura-3 in [u0,u1] [u2,u3] has four, katsura-4 in [v0,v1,v2] [v3,v4] six, and three for
-// [x - y, y^2 - y, z^2 - z, y*z]; these once ended with "The already computed triangular set is
-// not valid"); an inversion that meets a leading coefficient vanishing on a factor of a later
-// polynomial (z modulo z^2 - z), one whose remainder leaves the later variables (z^2 - y is not
-// triangular in y, z), and one whose variable has no polynomial of its own after it (eight
-// points: y + z modulo y^2 - 1, z^3 - z). The last two used to take memory without bound. A
-// system that is not zero-dimensional is told it needs one.
+// [x - y, y^2 - y, z^2 - z, y*z]) opens with the decomposition's own words on the count, then
+// says what it needs and the way out on the next line, as "Cannot find an inverse !" does (once
+// it had the count alone, and then the explanation alone); an inversion that meets a leading
+// coefficient vanishing on a factor of a later polynomial (z modulo z^2 - z), one whose remainder
+// leaves the later variables (z^2 - y is not triangular in y, z), and one whose variable has no
+// polynomial of its own after it (eight points: y + z modulo y^2 - 1, z^3 - z). The last two used
+// to take memory without bound. A system that is not zero-dimensional is told it needs one.
 TEST(ServeurLextriRefusal, LastBlocksTheDecompositionCannotUse) {
   const std::string way_out = "With all but one variable in the first block (#vars [x1,...,xk] "
                               "[xn]) the decomposition of a zero-dimensional system always goes "
                               "through\n";
-  const std::string no_start = "#error (fatal): The triangular decomposition cannot start from "
-                               "this system's basis: it has ";
+  const auto no_start = [&](int found, int needed) {
+    return "#error (fatal): The already computed triangular set is not valid size is " +
+           std::to_string(found) + " and should be " + std::to_string(needed) +
+           "!\nThe triangular decomposition cannot start from this system's basis: it needs one "
+           "polynomial in the last block's variables alone per last-block variable, a triangular "
+           "set. " +
+           way_out;
+  };
   const std::string go_on = "#error (fatal): The triangular decomposition cannot go on: ";
   const std::string zero_dim = "The triangular decomposition needs a zero-dimensional system: a "
                                "variable has no power among the leading monomials of this "
@@ -315,20 +322,9 @@ TEST(ServeurLextriRefusal, LastBlocksTheDecompositionCannotUse) {
     std::string input; ///< a file of tests/data/faults/ or a text input
     std::string message;
   } cases[] = {
-      {"server-lextri-two-variable-block.txt",
-       no_start +
-           "4 polynomials in the last block's variables alone, and it needs one per "
-           "last-block variable (2), a triangular set. " +
-           way_out},
-      {katsura_4, no_start +
-                      "6 polynomials in the last block's variables alone, and it needs one "
-                      "per last-block variable (2), a triangular set. " +
-                      way_out},
-      {xyz + "[x-y, y^2-y, z^2-z, y*z]\n",
-       no_start +
-           "3 polynomials in the last block's variables alone, and it needs one per "
-           "last-block variable (2), a triangular set. " +
-           way_out},
+      {"server-lextri-two-variable-block.txt", no_start(4, 2)},
+      {katsura_4, no_start(6, 2)},
+      {xyz + "[x-y, y^2-y, z^2-z, y*z]\n", no_start(3, 2)},
       {xyz + "[y^2-1, z^2-z, x*y*z-x*z, x^2-x]\n",
        go_on +
            "inverting a leading coefficient modulo the last block's polynomials meets a zero "
@@ -363,7 +359,9 @@ TEST(ServeurLextriRefusal, LastBlocksTheDecompositionCannotUse) {
       const ProgramResult r = run_program(kModp, args);
       EXPECT_EQ(r.status, 3) << r.out;
       EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
-      EXPECT_EQ(r.out.find("already computed"), std::string::npos) << r.out;
+      if (c.message.find("already computed") == std::string::npos) {
+        EXPECT_EQ(r.out.find("already computed"), std::string::npos) << r.out;
+      }
     }
   }
 }
