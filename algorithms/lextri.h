@@ -101,13 +101,13 @@ extern int want_ntl_factor_split;
 /// monic as they are taken: G need not be): walks the first-block members in increasing order on
 /// a stack of sState records; each initial is inverted modulo the triangular set
 /// (inverse_decomp_step1_..., a pseudo-remainder Euclid with creduire), and a zero divisor splits
-/// the set in two branches. Output: "|" per polynomial added, "/\" per
-/// split, "~" when a tail reduces to zero. The method needs a basis that is triangular in its
-/// first block (one first-block variable, or shape position); with more first-block variables the
-/// components keep the ideal (every input reduces to zero modulo each) but may hold more
-/// polynomials than variables. Under -rr every triangular component is replaced by its
-/// derivative-scaled shape form (GSL_form; a cut file then shows ", RR" when the form was made, for
-/// a univariate member of more than two terms); inner decompositions clear want_rr and restore it.
+/// the set in two branches. Output: "|" per polynomial added, "/\" per split, "~" when a tail
+/// reduces to zero. The method needs a basis that is triangular in its first block (one
+/// first-block variable, or shape position); with more first-block variables the components keep
+/// the ideal (every input reduces to zero modulo each) but may hold more polynomials than
+/// variables. Under -rr every triangular component is replaced by its derivative-scaled shape form
+/// (GSL_form; a cut file then shows ", RR" when the form was made, for a univariate member of more
+/// than two terms); inner decompositions clear want_rr and restore it.
 List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G);
 /// Whether decomp_step1 can start from the basis G: its members free of the first block number
 /// one per second-block variable.
