@@ -19,6 +19,7 @@
 #include "runtime/printer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -358,6 +359,10 @@ List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G) {
   for (L cell = G; cell;) {
     L next = cell->next;
     if (is_eliminated_DRLDRL(cell->element->exp())) {
+      // The members of T are reducers of the normal forms, which divide by monic polynomials
+      // only; a basis taken as it stands (an input that is one already) need not be monic. The
+      // ideal is the same, and a monic member is left as it is.
+      cell->element = hMonic_DMP__DRLDRL__GFC(cell->element);
       cell->next = T;
       T = cell;
       ++size;
@@ -369,8 +374,7 @@ List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G) {
   }
   *pending_end = nullptr;
   if (size != nb_second_block_DRLDRL())
-    Fatal("The already computed triangular set is not valid size is %u and should be %u!\n", size,
-          nb_second_block_DRLDRL());
+    Fatal(qov::lextri::kTriangularSetSize, size, nb_second_block_DRLDRL());
   State top = new sState;
   top->cursor = pending;
   top->T = T;
@@ -434,8 +438,11 @@ List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G) {
   if (!can_decompose(G)) {
     if (!finite)
       Fatal("%s", qov::lextri::kNotZeroDimensional);
-    Fatal(qov::lextri::kNoTriangularStart, last_block_size(G), nb_second_block_DRLDRL(),
-          qov::lextri::kWayOut);
+    // decomp_step1's own words first, then what it needs and the way out on the next line.
+    char size[128];
+    std::snprintf(size, sizeof size, qov::lextri::kTriangularSetSize, last_block_size(G),
+                  nb_second_block_DRLDRL());
+    Fatal("%s%s%s", size, qov::lextri::kNoTriangularStart, qov::lextri::kWayOut);
   }
   positive_dimensional = !finite;
   LL sets = decomp_step1(G);

@@ -97,16 +97,17 @@ extern int sum_display_component;
 extern int want_ntl_factor_split;
 
 // ---- the package
-/// The triangular decomposition of G, whose second-block members form a triangular set: walks the
-/// first-block members in increasing order on a stack of sState records; each initial is inverted
-/// modulo the triangular set (inverse_decomp_step1_..., a pseudo-remainder Euclid with creduire),
-/// and a zero divisor splits the set in two branches. Output: "|" per polynomial added, "/\" per
-/// split, "~" when a tail reduces to zero. The method needs a basis that is triangular in its
-/// first block (one first-block variable, or shape position); with more first-block variables the
-/// components keep the ideal (every input reduces to zero modulo each) but may hold more
-/// polynomials than variables. Under -rr every triangular component is replaced by its
-/// derivative-scaled shape form (GSL_form; a cut file then shows ", RR" when the form was made, for
-/// a univariate member of more than two terms); inner decompositions clear want_rr and restore it.
+/// The triangular decomposition of G, whose second-block members form a triangular set (made
+/// monic as they are taken: G need not be): walks the first-block members in increasing order on
+/// a stack of sState records; each initial is inverted modulo the triangular set
+/// (inverse_decomp_step1_..., a pseudo-remainder Euclid with creduire), and a zero divisor splits
+/// the set in two branches. Output: "|" per polynomial added, "/\" per split, "~" when a tail
+/// reduces to zero. The method needs a basis that is triangular in its first block (one
+/// first-block variable, or shape position); with more first-block variables the components keep
+/// the ideal (every input reduces to zero modulo each) but may hold more polynomials than
+/// variables. Under -rr every triangular component is replaced by its derivative-scaled shape form
+/// (GSL_form; a cut file then shows ", RR" when the form was made, for a univariate member of more
+/// than two terms); inner decompositions clear want_rr and restore it.
 List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G);
 /// Whether decomp_step1 can start from the basis G: its members free of the first block number
 /// one per second-block variable.
@@ -120,12 +121,15 @@ inline constexpr const char* kWayOut =
 inline constexpr const char* kNotZeroDimensional =
     "The triangular decomposition needs a zero-dimensional system: a variable has no power among "
     "the leading monomials of this system's basis\n";
-/// A zero-dimensional basis whose members free of the first block are not one per last-block
-/// variable (a format: their count, the variable count, kWayOut).
+/// decomp_step1's refusal of a list whose members free of the first block are not one per
+/// last-block variable (a format: their count, the variable count).
+inline constexpr const char* kTriangularSetSize =
+    "The already computed triangular set is not valid size is %u and should be %u!\n";
+/// What follows kTriangularSetSize, on the next line, when the list is a zero-dimensional
+/// system's basis: what the decomposition needs, then kWayOut.
 inline constexpr const char* kNoTriangularStart =
-    "The triangular decomposition cannot start from this system's basis: it has %u polynomials in "
-    "the last block's variables alone, and it needs one per last-block variable (%u), a "
-    "triangular set. %s";
+    "The triangular decomposition cannot start from this system's basis: it needs one polynomial "
+    "in the last block's variables alone per last-block variable, a triangular set. ";
 /// The inversion modulo the triangular set is a division in one variable over the later ones.
 /// With several last-block variables it can meet a leading coefficient that vanishes on a factor
 /// of a later polynomial (a split of that one would be needed: taken as a unit it gives a wrong
@@ -145,7 +149,8 @@ inline constexpr const char* kInversionWithoutEnd =
 /// the block order (the leading monomials of its basis are not all multiples of G's own), that
 /// basis is decomposed instead of G. The unit ideal has no component (null). Fatal when an
 /// interrupt stops the basis or the decomposition, and when the basis does not serve
-/// (kNotZeroDimensional, kNoTriangularStart, or the inversion's refusals). G is taken.
+/// (kNotZeroDimensional, kTriangularSetSize then kNoTriangularStart, or the inversion's
+/// refusals). G is taken.
 List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G);
 DMP__DRLDRL__GFC inverse_decomp_step1_DMP__DRLDRL__GFC(DMP__DRLDRL__GFC c, List_DMP__DRLDRL__GFC T,
                                                        DMP__DRLDRL__GFC& z);

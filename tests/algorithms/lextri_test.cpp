@@ -412,7 +412,8 @@ std::string literal(const std::string& text) {
 // x2 x3 - x3 in x2), a remainder that leaves the later variables (x3^2 - x2 is not triangular
 // in x2, x3), no polynomial with the main variable to invert in (x2 + x3 modulo x2^2 - 1 and
 // x3^3 - x3, whose order puts x3 first), and, before it starts, other than one polynomial per
-// last-block variable in them alone. A system that is not zero-dimensional is told it needs one.
+// last-block variable in them alone (decomp_step1's own words on the count, then what it needs
+// and the way out on the next line). A system that is not zero-dimensional is told it needs one.
 TEST(LextriSystemDeathTest, RefusalsSayWhatTheyMetAndTheWayOut) {
   using qov::lextri::kWayOut;
   const std::string go_on = "The triangular decomposition cannot go on: ";
@@ -432,9 +433,10 @@ TEST(LextriSystemDeathTest, RefusalsSayWhatTheyMetAndTheWayOut) {
        std::string("Cannot find an inverse !\n") + kWayOut},
       {3,
        {"x1-x2", "x2^2-x2", "x3^2-x3", "x2*x3"},
-       "The triangular decomposition cannot start from this system's basis: it has 3 polynomials "
-       "in the last block's variables alone, and it needs one per last-block variable (2), a "
-       "triangular set. " +
+       "The already computed triangular set is not valid size is 3 and should be 2!\n"
+       "The triangular decomposition cannot start from this system's basis: it needs one "
+       "polynomial in the last block's variables alone per last-block variable, a triangular "
+       "set. " +
            std::string(kWayOut)},
       {2, {"x1*x2"}, qov::lextri::kNotZeroDimensional},
   };

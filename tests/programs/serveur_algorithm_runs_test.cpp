@@ -2,10 +2,13 @@
 // decompositions that ended in internal messages or decomposed a basis cut short by the options,
 // files that did not read back with -file, a solution count printed as if it were exact, and the
 // change of ordering's progress on standard output under -quiet.
+#include "runtime/messages.h"
 #include "tests/programs/serveur_output.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/protocol_list.h"
 #include "tests/support/ref_calculus.h"
 #include "tests/support/ref_poly.h"
+#include "tests/support/wire_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +114,35 @@ std::vector<std::vector<std::uint64_t>> zeros(const std::vector<ref::Poly<ref::Z
   }
 }
 
+/// Checks the printed sets of a decomposition of system (its points all in GF(p)^n, n the number
+/// of vars, each once) by separate code: their zeros, found by trying every point of GF(p)^n,
+/// are disjoint and together the system's, and they are triangular and monic, hold the system
+/// and have main degrees that multiply to their point counts (so they have no other zeros).
+void expect_sets_hold_every_point_once(const std::string& out, std::size_t from,
+                                       const std::vector<ref::Poly<ref::Zp>>& system,
+                                       const std::vector<std::string>& vars, std::uint64_t p,
+                                       const ref::Order& o) {
+  auto sets = sets_of(out, from, vars, p, o);
+  ASSERT_FALSE(sets.empty()) << out;
+  auto points = zeros(system, vars.size(), p);
+  std::sort(points.begin(), points.end());
+  std::vector<std::vector<std::uint64_t>> covered;
+  for (const auto& set : sets) {
+    const auto own = zeros(set, vars.size(), p);
+    for (const auto& point : own)
+      EXPECT_NE(std::find(points.begin(), points.end(), point), points.end()) << out;
+    covered.insert(covered.end(), own.begin(), own.end());
+  }
+  std::sort(covered.begin(), covered.end());
+  EXPECT_EQ(covered, points) << out;
+  for (auto& set : sets)
+    std::sort(set.begin(), set.end(),
+              [](const auto& a, const auto& b) { return a.terms[0].first > b.terms[0].first; });
+  const ref::TriangularCheck check = ref::check_triangular_sets(ref::Zp{p}, o, sets, system);
+  EXPECT_EQ(check.fault, "") << out;
+  EXPECT_EQ(check.degree, static_cast<int>(points.size())) << out;
+}
+
 struct TwoLastCase {
   const char* label;
   std::string input; ///< a text input whose points all lie in GF(p)^3, each once
@@ -149,25 +181,7 @@ TEST(ServeurLextriTwoLastVariables, SetsHoldEveryPointOnce) {
     const std::vector<ref::Poly<ref::Zp>> system = system_of(input, vars, c.p, o);
     std::remove(input.c_str());
     ASSERT_EQ(r.status, 0) << r.out;
-    auto sets = sets_of(r.out, 0, vars, c.p, o);
-    ASSERT_FALSE(sets.empty()) << r.out;
-    auto points = zeros(system, 3, c.p);
-    std::sort(points.begin(), points.end());
-    std::vector<std::vector<std::uint64_t>> covered;
-    for (const auto& set : sets) {
-      const auto own = zeros(set, 3, c.p);
-      for (const auto& point : own)
-        EXPECT_NE(std::find(points.begin(), points.end(), point), points.end()) << r.out;
-      covered.insert(covered.end(), own.begin(), own.end());
-    }
-    std::sort(covered.begin(), covered.end());
-    EXPECT_EQ(covered, points) << r.out;
-    for (auto& set : sets)
-      std::sort(set.begin(), set.end(),
-                [](const auto& a, const auto& b) { return a.terms[0].first > b.terms[0].first; });
-    const ref::TriangularCheck check = ref::check_triangular_sets(ref::Zp{c.p}, o, sets, system);
-    EXPECT_EQ(check.fault, "") << r.out;
-    EXPECT_EQ(check.degree, static_cast<int>(points.size())) << r.out;
+    expect_sets_hold_every_point_once(r.out, 0, system, vars, c.p, o);
   }
 }
 
@@ -188,21 +202,111 @@ TEST(ServeurLextriTwoLastVariables, FixturesGiveTheirSets) {
   }
 }
 
+// ---- triangular decomposition of a basis that is not monic
+
+/// A text input of one list in the blocks [first] [last] modulo p.
+std::string text_input(const std::string& first, const std::string& last, std::uint64_t p,
+                       const std::string& list) {
+  return "#vars [" + first + "] [" + last + "]\n#coeffring modulo " + std::to_string(p) +
+         "\n#list\n" + list + "\n";
+}
+
+struct NonMonicCase {
+  const char* label;
+  std::string first, last; ///< the variables of the two blocks
+  std::vector<std::string> vars;
+  std::uint64_t p;
+  std::string basis; ///< a basis in the block order, members scaled by constants other than one
+};
+
+// An input that is a basis already is decomposed as it stands, and its members need not be
+// monic. Under -lextri and -decomp, each of these gives sets that hold every point once, as
+// separate code finds them: the fault's fixture (four points modulo 7, its tail b^2 to reduce by
+// 3b + 6b^2), shape bases whose tails hold powers of the last variable to reduce, with one and
+// with two first-block variables (y^3 - y and z^3 - z scaled), small-3 scaled (it splits), and
+// a basis whose last-block member reduces nothing. Once the first three ended with "Reduce by a
+// non monic polynomial !" (status 3) and the last came back with 2y^2 + 5 in its set.
+TEST(ServeurLextriNonMonicBasis, SetsHoldEveryPointOnce) {
+  const NonMonicCase cases[] = {
+      {"fixture", "a", "b", {"a", "b"}, 7, "[5*b+b^2+2*a+6*a^2, 3*b+6*b^2]"},
+      {"shape", "x", "y", {"x", "y"}, 13, "[4*y^3+9*y, 6*x+12*y^3+6*y]"},
+      {"shape-two-first",
+       "x,y",
+       "z",
+       {"x", "y", "z"},
+       7,
+       "[2*x+z^3+3*z, 4*y+5*z^4+z^2+6, 3*z^3+4*z]"},
+      {"split", "x", "y", {"x", "y"}, 13, "[3*y^2+10, 5*x*y+8*x, 12*x^2+x]"},
+      {"last-reduces-nothing", "x", "y", {"x", "y"}, 7, "[2*y^2+5, 3*x+4*y]"},
+  };
+  for (const NonMonicCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string input = temp(std::string("non-monic-") + c.label + ".txt");
+    write_file(input, text_input(c.first, c.last, c.p, c.basis));
+    const int first = static_cast<int>(std::count(c.first.begin(), c.first.end(), ',')) + 1;
+    const ref::Order o{static_cast<int>(c.vars.size()), first, false};
+    const std::vector<ref::Poly<ref::Zp>> system = system_of(input, c.vars, c.p, o);
+    for (const char* option : {"-lextri", "-decomp"}) {
+      SCOPED_TRACE(option);
+      const ProgramResult r = run_program(kModp, {"-quiet", option, "-read", input});
+      ASSERT_EQ(r.status, 0) << r.out;
+      expect_sets_hold_every_point_once(r.out, 0, system, c.vars, c.p, o);
+    }
+    std::remove(input.c_str());
+  }
+}
+
+// The message-file run takes the same road: a peer asks the basis of the fixture's system, sends
+// the system itself as a list (a basis that is not monic) and, after QUIT, asks its
+// decomposition (82). Once that ended with "Reduce by a non monic polynomial !".
+TEST(ServeurLextriNonMonicBasis, FileRunDecomposesTheListAsItStands) {
+  using qov::test::cat;
+  using qov::test::list_bytes;
+  using qov::test::word;
+  const std::vector<std::string> vars{"a", "b"};
+  const std::uint64_t p = 7;
+  const ref::Order o{2, 1, false};
+  const std::vector<ref::IntPoly> basis{ref::parse_poly("6*a^2+2*a+b^2+5*b", vars),
+                                        ref::parse_poly("6*b^2+3*b", vars)};
+  const qov::test::Bytes bytes =
+      cat({word(MSG_WZ_set_module), word(7), word(MSG_WZ_set_nb_block), word(2), word(1),
+           word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0), list_bytes(basis, true, p),
+           list_bytes(basis, true, p), word(MSG_WZ_QUIT), word(MSG_WZ_LEXTRI)});
+  const std::string path = temp("non-monic.msg");
+  write_file(path, std::string(bytes.begin(), bytes.end()));
+  const ProgramResult r = run_program(kModp, {"-quiet", "-file", path});
+  std::remove(path.c_str());
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::size_t sets = r.out.find("Output: [[");
+  ASSERT_NE(sets, std::string::npos) << r.out;
+  std::vector<ref::Poly<ref::Zp>> system;
+  for (const ref::IntPoly& f : basis)
+    system.push_back(ref::convert(ref::Zp{p}, o, f));
+  expect_sets_hold_every_point_once(r.out, sets, system, vars, p, o);
+}
+
 // Where the decomposition cannot start or go on, the refusal says what it met and the way out:
 // a zero-dimensional basis with other than one polynomial per last-block variable in them alone
 // (katsura-3 in [u0,u1] [u2,u3] has four, katsura-4 in [v0,v1,v2] [v3,v4] six, and three for
-// [x - y, y^2 - y, z^2 - z, y*z]; these once ended with "The already computed triangular set is
-// not valid"); an inversion that meets a leading coefficient vanishing on a factor of a later
-// polynomial (z modulo z^2 - z), one whose remainder leaves the later variables (z^2 - y is not
-// triangular in y, z), and one whose variable has no polynomial of its own after it (eight
-// points: y + z modulo y^2 - 1, z^3 - z). The last two used to take memory without bound. A
-// system that is not zero-dimensional is told it needs one.
+// [x - y, y^2 - y, z^2 - z, y*z]) opens with the decomposition's own words on the count, then
+// says what it needs and the way out on the next line, as "Cannot find an inverse !" does (once
+// it had the count alone, and then the explanation alone); an inversion that meets a leading
+// coefficient vanishing on a factor of a later polynomial (z modulo z^2 - z), one whose remainder
+// leaves the later variables (z^2 - y is not triangular in y, z), and one whose variable has no
+// polynomial of its own after it (eight points: y + z modulo y^2 - 1, z^3 - z). The last two used
+// to take memory without bound. A system that is not zero-dimensional is told it needs one.
 TEST(ServeurLextriRefusal, LastBlocksTheDecompositionCannotUse) {
   const std::string way_out = "With all but one variable in the first block (#vars [x1,...,xk] "
                               "[xn]) the decomposition of a zero-dimensional system always goes "
                               "through\n";
-  const std::string no_start = "#error (fatal): The triangular decomposition cannot start from "
-                               "this system's basis: it has ";
+  const auto no_start = [&](int found, int needed) {
+    return "#error (fatal): The already computed triangular set is not valid size is " +
+           std::to_string(found) + " and should be " + std::to_string(needed) +
+           "!\nThe triangular decomposition cannot start from this system's basis: it needs one "
+           "polynomial in the last block's variables alone per last-block variable, a triangular "
+           "set. " +
+           way_out;
+  };
   const std::string go_on = "#error (fatal): The triangular decomposition cannot go on: ";
   const std::string zero_dim = "The triangular decomposition needs a zero-dimensional system: a "
                                "variable has no power among the leading monomials of this "
@@ -218,20 +322,9 @@ TEST(ServeurLextriRefusal, LastBlocksTheDecompositionCannotUse) {
     std::string input; ///< a file of tests/data/faults/ or a text input
     std::string message;
   } cases[] = {
-      {"server-lextri-two-variable-block.txt",
-       no_start +
-           "4 polynomials in the last block's variables alone, and it needs one per "
-           "last-block variable (2), a triangular set. " +
-           way_out},
-      {katsura_4, no_start +
-                      "6 polynomials in the last block's variables alone, and it needs one "
-                      "per last-block variable (2), a triangular set. " +
-                      way_out},
-      {xyz + "[x-y, y^2-y, z^2-z, y*z]\n",
-       no_start +
-           "3 polynomials in the last block's variables alone, and it needs one per "
-           "last-block variable (2), a triangular set. " +
-           way_out},
+      {"server-lextri-two-variable-block.txt", no_start(4, 2)},
+      {katsura_4, no_start(6, 2)},
+      {xyz + "[x-y, y^2-y, z^2-z, y*z]\n", no_start(3, 2)},
       {xyz + "[y^2-1, z^2-z, x*y*z-x*z, x^2-x]\n",
        go_on +
            "inverting a leading coefficient modulo the last block's polynomials meets a zero "
@@ -266,7 +359,9 @@ TEST(ServeurLextriRefusal, LastBlocksTheDecompositionCannotUse) {
       const ProgramResult r = run_program(kModp, args);
       EXPECT_EQ(r.status, 3) << r.out;
       EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
-      EXPECT_EQ(r.out.find("already computed"), std::string::npos) << r.out;
+      if (c.message.find("already computed") == std::string::npos) {
+        EXPECT_EQ(r.out.find("already computed"), std::string::npos) << r.out;
+      }
     }
   }
 }
