@@ -429,7 +429,9 @@ List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G) {
   // A pure power of every variable among the leading monomials (the unit ideal is out already).
   const bool finite = qov::fam::pure_powers<I>(basis, Nombre_variables_DRLDRL(), false) ==
                       qov::fam::PurePowers::Complete;
-  if (qov::fam::leading_ideal_holds<I>(G, basis)) {
+  // G is decomposed as it stands when it is a basis that serves; one with redundant members in
+  // the last block (not reduced) gives way to its reduced basis, which has the same ideal.
+  if (qov::fam::leading_ideal_holds<I>(G, basis) && (can_decompose(G) || !can_decompose(basis))) {
     qov::fam::kill_all_list<I>(basis);
   } else {
     qov::fam::kill_all_list<I>(G);

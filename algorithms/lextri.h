@@ -146,8 +146,9 @@ inline constexpr const char* kInversionWithoutEnd =
 } // namespace qov::lextri
 /// decomp_step1 of a system as the server's users give it: its basis is computed whole, without
 /// progress, whatever the options that stop or cut a basis say; when G is not a Groebner basis of
-/// the block order (the leading monomials of its basis are not all multiples of G's own), that
-/// basis is decomposed instead of G. The unit ideal has no component (null). Fatal when an
+/// the block order (the leading monomials of its basis are not all multiples of G's own), or one
+/// whose last block holds more members than the reduced basis's (redundant ones), that basis is
+/// decomposed instead of G. The unit ideal has no component (null). Fatal when an
 /// interrupt stops the basis or the decomposition, and when the basis does not serve
 /// (kNotZeroDimensional, kTriangularSetSize then kNoTriangularStart, or the inversion's
 /// refusals). G is taken.

@@ -223,9 +223,11 @@ struct NonMonicCase {
 // monic. Under -lextri and -decomp, each of these gives sets that hold every point once, as
 // separate code finds them: the fault's fixture (four points modulo 7, its tail b^2 to reduce by
 // 3b + 6b^2), shape bases whose tails hold powers of the last variable to reduce, with one and
-// with two first-block variables (y^3 - y and z^3 - z scaled), small-3 scaled (it splits), and
-// a basis whose last-block member reduces nothing. Once the first three ended with "Reduce by a
-// non monic polynomial !" (status 3) and the last came back with 2y^2 + 5 in its set.
+// with two first-block variables (y^3 - y and z^3 - z scaled), small-3 scaled (it splits), a
+// basis whose last-block member reduces nothing, and a basis that is not reduced (two members
+// in the last variable alone). Once the first three ended with "Reduce by a non monic polynomial
+// !" (status 3), the fourth came back with 2y^2 + 5 in its set, and the last was refused as a
+// last block without one polynomial per variable.
 TEST(ServeurLextriNonMonicBasis, SetsHoldEveryPointOnce) {
   const NonMonicCase cases[] = {
       {"fixture", "a", "b", {"a", "b"}, 7, "[5*b+b^2+2*a+6*a^2, 3*b+6*b^2]"},
@@ -238,6 +240,8 @@ TEST(ServeurLextriNonMonicBasis, SetsHoldEveryPointOnce) {
        "[2*x+z^3+3*z, 4*y+5*z^4+z^2+6, 3*z^3+4*z]"},
       {"split", "x", "y", {"x", "y"}, 13, "[3*y^2+10, 5*x*y+8*x, 12*x^2+x]"},
       {"last-reduces-nothing", "x", "y", {"x", "y"}, 7, "[2*y^2+5, 3*x+4*y]"},
+      // A basis already, not reduced: b^3 - 2b is a multiple of 2b^2 + b modulo 7.
+      {"not-reduced", "a", "b", {"a", "b"}, 7, "[a^2+5*a+6*b, 2*b^2+b, b^3-2*b]"},
   };
   for (const NonMonicCase& c : cases) {
     SCOPED_TRACE(c.label);
