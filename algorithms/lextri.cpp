@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace qov::lextri::local;
@@ -570,10 +571,42 @@ List_List_DMP__DRLDRL__GFC decomp_univ_prime_minimal(List_DMP__DRLDRL__GFC C,
 
 namespace {
 
+/// Ends the run with why, kDecomposeWithLextri and kWayOut unless the system G has no solution
+/// (its basis is [1]), where an empty answer is the right one. G is kept.
+void refuse_where_solutions(L G, const std::string& why) {
+  bool stopped = false;
+  L basis = whole_basis(G, stopped);
+  const bool unit = !stopped && basis && !basis->next && null_DRLDRL(basis->element->exp()) != 0;
+  qov::fam::kill_all_list<I>(basis);
+  if (!unit)
+    Fatal("%s%s%s", why.c_str(), qov::lextri::kDecomposeWithLextri, qov::lextri::kWayOut);
+}
+
+/// kEmptyFirstLevel with the names of the variables from the (n+1)-th on. The trailing "?" that
+/// -split adds is in no polynomial and no name the reader takes, so it is left out.
+std::string empty_first_level(std::uint32_t n) {
+  std::string names;
+  for (std::uint32_t i = n; i < Nombre_variables_DRLDRL(); ++i) {
+    const char* name = Liste_variables_DRLDRL[i];
+    if (!name || std::string_view(name) == "?")
+      continue;
+    names += names.empty() ? "" : ", ";
+    names += name;
+  }
+  char text[1024];
+  std::snprintf(text, sizeof text, qov::lextri::kEmptyFirstLevel, names.c_str());
+  return text;
+}
+
 /// The steps both two-level decompositions share; minimal selects decomp_2steps_minimal.
 void two_steps(L G, std::uint32_t n, bool minimal) {
+  // -mini without -cut drops the components it computes: the system is kept to tell whether it
+  // has any (the copy only on that road).
+  L system = minimal && !want_cut ? copy_List_DMP__DRLDRL__GFC(G) : nullptr;
   L R = nullptr;
   L Pl = retain_polys(G, R, n);
+  if (!Pl && R && (minimal || !want_avoid_first_split))
+    refuse_where_solutions(R, empty_first_level(n));
   if (!want_avoid_first_gbasis)
     Pl = Qov(Pl, 0);
   const std::string label = graph_label();
@@ -582,8 +615,13 @@ void two_steps(L G, std::uint32_t n, bool minimal) {
     graph_display(Pl, minimal ? nullptr : R, 0, nullptr);
   LL components = nullptr;
   if (minimal) {
-    const InnerOptions inner;
-    components = decomp_step1(Pl);
+    {
+      const InnerOptions inner;
+      components = decomp_step1(Pl);
+    }
+    if (system && components)
+      refuse_where_solutions(system, qov::lextri::kComponentsOnlyInCutFiles);
+    qov::fam::kill_all_list<I>(system);
   } else {
     components = want_avoid_first_split ? cons_list(Pl, nullptr) : simple_decomp(Pl, 0);
     if (want_decomp_immediate_save) {

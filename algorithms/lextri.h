@@ -143,6 +143,19 @@ inline constexpr const char* kInversionWithoutEnd =
     "inverting a leading coefficient modulo the last block's polynomials is not a division in one "
     "variable over the later ones (they are not triangular in the block's variable order), and "
     "would not end";
+/// The two-level decompositions' refusals of a system that has solutions where they would
+/// answer as if it had none: a first level with nothing in it (a format: the names of the
+/// variables it keeps), and -mini without -cut, whose components are shown in cut files only.
+/// kDecomposeWithLextri follows each, then kWayOut.
+inline constexpr const char* kEmptyFirstLevel =
+    "The two-level decomposition (-split and its variants) has nothing to decompose: its first "
+    "level is the system's polynomials in %s alone, and the system has none, yet it has "
+    "solutions. ";
+inline constexpr const char* kComponentsOnlyInCutFiles =
+    "The two-level decomposition -mini shows its components only in cut files (-cut with -pipe): "
+    "without them it would answer [], as for a system without solutions, and this one has "
+    "some. ";
+inline constexpr const char* kDecomposeWithLextri = "Decompose it with -lextri instead. ";
 } // namespace qov::lextri
 /// decomp_step1 of a system as the server's users give it: its basis is computed whole, without
 /// progress, whatever the options that stop or cut a basis say; when G is not a Groebner basis of
@@ -155,6 +168,12 @@ inline constexpr const char* kInversionWithoutEnd =
 List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G);
 DMP__DRLDRL__GFC inverse_decomp_step1_DMP__DRLDRL__GFC(DMP__DRLDRL__GFC c, List_DMP__DRLDRL__GFC T,
                                                        DMP__DRLDRL__GFC& z);
+/// The two-level decompositions of G, first level the members of G free of the first n variables,
+/// second level each of its components with the other members. They return null: components are
+/// shown in cut files only. Fatal where the answer would be lost for a system that has solutions
+/// (its basis is not [1]): an empty first level (kEmptyFirstLevel; every road but -split
+/// -avoid-first-split, which refuses it on its own), and -mini without -cut once its first level
+/// has components (kComponentsOnlyInCutFiles). A system without solutions runs as it is.
 List_List_DMP__DRLDRL__GFC decomp_2steps(List_DMP__DRLDRL__GFC G, std::uint32_t n);
 List_List_DMP__DRLDRL__GFC decomp_2steps_minimal(List_DMP__DRLDRL__GFC G, std::uint32_t n);
 List_List_DMP__DRLDRL__GFC decomp_univ_prime(List_DMP__DRLDRL__GFC C, List_DMP__DRLDRL__GFC R);

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -420,6 +421,182 @@ TEST(ServeurLextriWholeBasis, ABasisInputGainsNoLines) {
   ASSERT_NE(progress, std::string::npos) << r.out;
   EXPECT_EQ(qov::test::mask_times(r.out.substr(progress)),
             "/\\||\n[[x1,x2+1],[x1^2+65520*x1,x2+65520]]\n                Serveur: T sec\n");
+}
+
+// ---- the two-level decomposition (-split and its variants)
+
+/// The variants of the two-level decomposition.
+const std::vector<std::vector<std::string>> kSplitVariants = {
+    {"-split"}, {"-split-one"}, {"-split-simple"}, {"-split-save"}, {"-split", "-mini"}};
+
+/// A text of a random polynomial of up to three terms of degree at most two in vars, modulo p.
+std::string random_poly(std::mt19937& gen, const std::vector<std::string>& vars, std::uint64_t p) {
+  std::string text;
+  std::uniform_int_distribution<std::uint64_t> coef(1, p - 1);
+  std::uniform_int_distribution<std::size_t> var(0, vars.size());
+  for (int t = 0; t < 3; ++t) {
+    text += (t ? "+" : "") + std::to_string(coef(gen));
+    for (int k = 0; k < 2; ++k)
+      if (const std::size_t v = var(gen); v < vars.size())
+        text += "*" + vars[v];
+  }
+  return text;
+}
+
+// Systems with solutions in GF(p), as separate code finds them by trying every point: each
+// variant gives a refusal (status 3) or sets that hold the system's points, never [] (the answer
+// for a system without solutions). Among them the fixture, whose first level (its polynomials in
+// b, c alone) is empty, and random systems of three and four variables, with and without such
+// polynomials (the seed is printed). Once about one in ten answered [] with status 0.
+TEST(ServeurSplit, ASystemWithSolutionsIsNeverAnsweredWithNone) {
+  struct System {
+    std::string label, header, list;
+    std::vector<std::string> vars;
+    std::uint64_t p;
+  };
+  std::vector<System> systems;
+  {
+    std::ifstream in(fault("server-split-empty-answer.txt"));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t list = text.find("#list");
+    systems.push_back({"fixture", text.substr(0, list), text.substr(list), {"a", "b", "c"}, 13});
+  }
+  const std::uint32_t seed = 20261219;
+  std::mt19937 gen(seed);
+  for (const std::vector<std::string>& vars :
+       {std::vector<std::string>{"a", "b", "c"}, std::vector<std::string>{"a", "b", "c", "d"}}) {
+    const bool three = vars.size() == 3;
+    const std::string header = three ? "#vars [a] [b,c]\n#coeffring modulo 7\n"
+                                     : "#vars [a,b] [c,d]\n#coeffring modulo 7\n";
+    const std::vector<std::string> last(vars.end() - 2, vars.end());
+    for (int made = 0, k = 0; made < 8; ++k) {
+      std::string list = "#list\n[";
+      for (std::size_t i = 0; i < vars.size(); ++i)
+        // Every third system has one member in the last two variables alone.
+        list += (i ? ", " : "") + random_poly(gen, i == 0 && k % 3 == 0 ? last : vars, 7);
+      list += "]\n";
+      const int n = static_cast<int>(vars.size());
+      const ref::Order o{n, n - 2, false};
+      std::vector<ref::Poly<ref::Zp>> polys;
+      for (const std::string& item : list_items(list, 0))
+        polys.push_back(ref::convert(ref::Zp{7}, o, ref::parse_poly(item, vars)));
+      if (zeros(polys, vars.size(), 7).empty())
+        continue;
+      systems.push_back(
+          {std::to_string(vars.size()) + "-" + std::to_string(k), header, list, vars, 7});
+      ++made;
+    }
+  }
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  const std::string input = temp("split.txt");
+  int refused_empty_first_level = 0;
+  for (const System& sys : systems) {
+    SCOPED_TRACE(sys.label + ": " + sys.list);
+    write_file(input, sys.header + sys.list);
+    const int n = static_cast<int>(sys.vars.size());
+    const ref::Order o{n, n - 2, false};
+    const std::vector<ref::Poly<ref::Zp>> polys = system_of(input, sys.vars, sys.p, o);
+    for (const std::vector<std::string>& variant : kSplitVariants) {
+      SCOPED_TRACE(variant.back());
+      std::vector<std::string> args{"-quiet"};
+      args.insert(args.end(), variant.begin(), variant.end());
+      args.insert(args.end(), {"-read", input});
+      const ProgramResult r = run_program(kModp, args);
+      if (r.status == 3) {
+        EXPECT_NE(r.out.find("#error (fatal): "), std::string::npos) << r.out;
+        if (r.out.find("has nothing to decompose") != std::string::npos)
+          ++refused_empty_first_level;
+        continue;
+      }
+      ASSERT_EQ(r.status, 0) << r.out;
+      expect_sets_hold_every_point_once(r.out, 0, polys, sys.vars, sys.p, o);
+    }
+  }
+  std::remove(input.c_str());
+  // The fixture and about two random systems in three have an empty first level.
+  EXPECT_GE(refused_empty_first_level, 5);
+}
+
+// The refusals name what is missing and the way out; where the first level is empty, the
+// variables it keeps (those of the system: not the extra one of -split). -split
+// -avoid-first-split keeps its own refusal of the fixture.
+TEST(ServeurSplit, RefusalsSayWhatIsMissingAndTheWayOut) {
+  const std::string way_out = "Decompose it with -lextri instead. With all but one variable in "
+                              "the first block (#vars [x1,...,xk] [xn]) the decomposition of a "
+                              "zero-dimensional system always goes through\n";
+  const std::string empty = "#error (fatal): The two-level decomposition (-split and its "
+                            "variants) has nothing to decompose: its first level is the system's "
+                            "polynomials in b, c alone, and the system has none, yet it has "
+                            "solutions. " +
+                            way_out;
+  const std::string fixture = fault("server-split-empty-answer.txt");
+  for (const std::vector<std::string>& variant : kSplitVariants) {
+    SCOPED_TRACE(variant.back());
+    std::vector<std::string> args{"-quiet"};
+    args.insert(args.end(), variant.begin(), variant.end());
+    args.insert(args.end(), {"-read", fixture});
+    const ProgramResult r = run_program(kModp, args);
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_EQ(r.out, empty);
+  }
+  const ProgramResult avoid =
+      run_program(kModp, {"-quiet", "-split", "-avoid-first-split", "-read", fixture});
+  EXPECT_EQ(avoid.status, 3);
+  EXPECT_EQ(avoid.out, "#error (fatal): The already computed triangular set is not valid size "
+                       "is 0 and should be 3!\n");
+  // A first level with a component: -mini computes the second level for cut files alone.
+  const std::string dir = fresh_dir("mini");
+  write_file(dir + "/in.txt", "#vars [a] [b,c]\n#coeffring modulo 13\n#list\n"
+                              "[b^2, b*c, c^2, a-b]\n");
+  const ProgramResult mini = run_in(dir, kModp, {"-quiet", "-split", "-mini", "-read", "in.txt"});
+  EXPECT_EQ(mini.status, 3);
+  EXPECT_EQ(mini.out, "#error (fatal): The two-level decomposition -mini shows its components "
+                      "only in cut files (-cut with -pipe): without them it would answer [], as "
+                      "for a system without solutions, and this one has some. " +
+                          way_out);
+  // With them it writes its component there, as before.
+  const ProgramResult cut = run_in(
+      dir, kModp, {"-quiet", "-split", "-mini", "-pipe", "-cut", "c%d.txt", "-read", "in.txt"});
+  EXPECT_EQ(cut.status, 0) << cut.out;
+  EXPECT_EQ(cut.out, "[]\n");
+  std::ifstream in(dir + "/c1.1.txt");
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(file.find("[a+12*b,b^2,b*c,c^2]\n"), std::string::npos) << file;
+}
+
+// Systems without solutions (their basis is [1]) keep their outcome: [] where the variant gave
+// it, whether the first level is empty or not, and the refusals the variants made of them.
+TEST(ServeurSplit, ASystemWithoutSolutionsKeepsItsAnswer) {
+  const struct {
+    const char* list;
+    std::vector<std::string> variant;
+    int status;
+    const char* out;
+  } cases[] = {
+      {"[a*b-1, a-2, a-3]", {"-split"}, 0, "[]\n#C Time for decomposing T sec\n"},
+      {"[a*b-1, a-2, a-3]", {"-split-save"}, 0, "[]\n#C Time for decomposing T sec\n"},
+      {"[a*b-1, a-2, a-3]", {"-split", "-mini"}, 0, "[]\n#C Time for decomposing T sec\n"},
+      {"[b^2, b*c, c^2, a, a-1]", {"-split", "-mini"}, 0, "[]\n#C Time for decomposing T sec\n"},
+      {"[b^2, b*c, c^2, a, a-1]", {"-split"}, 3, "#error (fatal): NTL not compiled\n"},
+      {"[b-1, b-2, a]",
+       {"-split", "-mini"},
+       3,
+       "#error (fatal): The already computed triangular set is not valid size is 1 and should be "
+       "3!\n"},
+  };
+  const std::string input = temp("split-none.txt");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.list) + " " + c.variant.back());
+    write_file(input,
+               std::string("#vars [a] [b,c]\n#coeffring modulo 13\n#list\n") + c.list + "\n");
+    std::vector<std::string> args{"-quiet"};
+    args.insert(args.end(), c.variant.begin(), c.variant.end());
+    args.insert(args.end(), {"-read", input});
+    const ProgramResult r = run_program(kModp, args);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_EQ(qov::test::mask_times(r.out), c.out);
+  }
+  std::remove(input.c_str());
 }
 
 // A saved unit ideal read back with -file: it has no component (once it was decomposed as a

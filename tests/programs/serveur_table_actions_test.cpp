@@ -131,17 +131,29 @@ const Golden kGolden[] = {
     {"G_int", &kInt, {"-prepare-shape"}, kXyz, 0, ""},
     {"P_int", &kInt, {"-prepare-useless"}, kXyz, 0, "[y*z,x]\n"},
     // 'D' keeps the last three of the six variables (-split adds one in front and one at the
-    // end): x2 + x3 is not free of the first three and nothing is left to decompose.
+    // end): x2 + x3 is not free of the first three and nothing is left to decompose, which a
+    // system with solutions is told (once it was answered [], as if it had none); one without
+    // solutions still gets [].
     {"D_modp",
      &kModp,
      {"-split"},
      "#vars [x1,x2,x3,x4]\n#list\n[x2+x3]\n",
+     3,
+     "#error (fatal): The two-level decomposition (-split and its variants) has nothing to "
+     "decompose: its first level is the system's polynomials in x3, x4 alone, and the system has "
+     "none, yet it has solutions. Decompose it with -lextri instead. With all but one variable in "
+     "the first block (#vars [x1,...,xk] [xn]) the decomposition of a zero-dimensional system "
+     "always goes through\n"},
+    {"D_no_solution_modp",
+     &kModp,
+     {"-split"},
+     "#vars [x1,x2,x3,x4]\n#list\n[x2+x3, x2+x3+1]\n",
      0,
      "[]\n#C Time for decomposing T sec\n"},
     {"D_pipe_modp",
      &kModp,
      {"-pipe", "-split"},
-     "#vars [x1,x2,x3,x4]\n#list\n[x2+x3]\n",
+     "#vars [x1,x2,x3,x4]\n#list\n[x2+x3, x2+x3+1]\n",
      0,
      "[]\n"},
     {"G_empty_modp",
