@@ -175,11 +175,12 @@ template <class B> unsigned read_modulus(String_or_File& source, const char* com
   return static_cast<unsigned>(value);
 }
 
-/// Skips blanks and tabs, and newlines (counted) when asked; answers the next other character,
-/// unread.
+/// Skips blanks (tabs, vertical tabs and form feeds too), and newlines (counted) when asked;
+/// answers the next other character, unread.
 int skip_blanks(String_or_File& source, bool newlines) {
   int c = next_char(source);
-  for (; c == ' ' || c == '\t' || (newlines && c == '\n'); c = next_char(source))
+  for (; c == ' ' || c == '\t' || c == '\v' || c == '\f' || (newlines && c == '\n');
+       c = next_char(source))
     if (c == '\n')
       ++source.line;
   put_back(source, c);
@@ -333,6 +334,8 @@ int Lexer<B>::next_token(String_or_File& source, unsigned& index, unsigned& expo
       continue;
     case ' ':
     case '\t':
+    case '\v':
+    case '\f':
     case '>':
     case '\r':
       continue;

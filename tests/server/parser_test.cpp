@@ -159,6 +159,9 @@ TYPED_TEST(ServerParser, ParseTableAgainstTheReferenceReader) {
       {"'*' between factors, with blanks", "[x * y, 2 * x * 3, x*y *z]", {"x*y*z", "6*x", "x*y"}},
       {"blanks and tabs between terms and factors", "[ 2 x\t y  +\t3 ,\n - z ]", {"-z", "2*x*y+3"}},
       {"carriage returns before the newlines", "[x^2 - 1,\r\n y\r\n - 2]\r\n", {"y-2", "x^2-1"}},
+      {"vertical tabs and form feeds as blanks",
+       "\f[\vx^2\f-\v1,\f\n\vy\f-\v2\f]\v",
+       {"y-2", "x^2-1"}},
       {"a sign after a number, an exponent or a name",
        "[2-x, x^2-y, x**2+y, x-1]",
        {"x-1", "x^2+y", "x^2-y", "2-x"}},
@@ -503,6 +506,11 @@ TYPED_TEST(ServerParserDeathTest, RefusedItemsEndTheRunWithTheirMessage) {
       {"[0.5*x - 1]", "#error (fatal): Unknown char |.| (46) line 1\n"},
       {"[x,\n y = 1]", "#error (fatal): Unknown char |=| (61) line 2\n"},
       {"[x; y]", "#error (fatal): Unknown char |;| (59) line 1\n"},
+      {"[x\xC2\xA0+ y]", "#error (fatal): Unknown char |\xC2| (194) line 1\n"},
+      {"[x\\y]", "#error (fatal): Unknown char |\\| (92) line 1\n"},
+      {"[1., x]", "#error (fatal): Unknown char |.| (46) line 1\n"},
+      // Vertical tabs and form feeds are blanks, not lines.
+      {"\f[x,\v\f\n\f y\v= 1]", "#error (fatal): Unknown char |=| (61) line 2\n"},
   };
   add("unknown characters in ", unknown);
   // A sign with no term after it would be read as a term 1 (-1 after '-').
