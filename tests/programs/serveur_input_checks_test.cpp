@@ -380,7 +380,8 @@ TEST_P(ServeurInputCheck, SignsThatReadAsAnotherPolynomialAreRefused) {
 // Lists that the reader read as other systems with status 0: x ^2-1 as x-1 (with a warning),
 // x^(2)-1 as 2*x-1, x^y-1 as x*y-1, x^-y as x-y, 0.5*x-1 as -1 (the basis [1], with a warning),
 // [x^2-, y-2] as x^2-1, [x^2-1, -] as the unit ideal, and a file that ends after its #list line
-// as the empty system. Each ends now naming the line, read from a file, from standard input or
+// as the empty system. Each ends now naming the line (x^-2, which the exponent store refused
+// with no line, ends as the marks with no number do), read from a file, from standard input or
 // through gzip. What read as written before reads the same: each kept form of [x^2-1, y-2]
 // (vertical tabs and form feeds as blanks among them) gives the output of the plain form, whose
 // basis is the one computed by hand.
@@ -406,6 +407,9 @@ TEST_P(ServeurInputCheck, ListsTheReaderWouldChangeAreRefusedAndTheOthersReadAsB
       {head + "[x^-y, y-2]\n", exponent + "3\n"},
       {head + "[x**-y, y-2]\n", exponent + "3\n"},
       {head + "[x^2-1,\n y^]\n", exponent + "4\n"},
+      {head + "[x^-2+y, y-2]\n", exponent + "3\n"},
+      {head + "[x**-2+y, y-2]\n", exponent + "3\n"},
+      {head + "[x^2-1,\n y^ -2]\n", exponent + "4\n"},
       {head + "[0.5*x-1, y-2]\n", fatal + "Unknown char |.| (46) line 3\n"},
       {head + "[x^2-1,\xC2\xA0y-2]\n", fatal + "Unknown char |\xC2| (194) line 3\n"},
       {head + "[x^2-1; y-2]\n", fatal + "Unknown char |;| (59) line 3\n"},

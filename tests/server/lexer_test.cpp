@@ -462,7 +462,8 @@ TYPED_TEST(ServerLexerDeathTest, BoundedReadsAndDefinedEndsAreFatal) {
 
 // What the header's tokens only warn of or read as something else is fatal in the polynomial
 // reader's tokens, naming the line: a character the format does not know, and a name's exponent
-// mark with no number after it (the header reads the name with exponent 1, the token table).
+// mark with no number after it (the header reads the name with exponent 1, the token table) or a
+// negative one (saturated in the header).
 TYPED_TEST(ServerLexerDeathTest, ItemTokensRefuseUnknownCharactersAndMarksWithoutANumber) {
   const std::string exponent = "#error (fatal): Erreur de syntaxe: <var>^<nombre> line ";
   struct Case {
@@ -484,6 +485,10 @@ TYPED_TEST(ServerLexerDeathTest, ItemTokensRefuseUnknownCharactersAndMarksWithou
       {"x^", exponent + "1\n"},
       {"x**", exponent + "1\n"},
       {"x^\n\n,", exponent + "3\n"},
+      {"x^-2", exponent + "1\n"},
+      {"x**-2", exponent + "1\n"},
+      {"x^ -2", exponent + "1\n"},
+      {"y^\f\n\v-3", exponent + "2\n"},
   };
   for (const bool stream : {false, true}) {
     for (const Case& c : cases) {

@@ -497,6 +497,11 @@ TYPED_TEST(ServerParserDeathTest, RefusedItemsEndTheRunWithTheirMessage) {
       {"[y, x^]", exponent + "1\n"},
       {"[x**, y]", exponent + "1\n"},
       {"[x,\n y***2]", exponent + "2\n"},
+      // A negative exponent has no monomial.
+      {"[x^-2 + y]", exponent + "1\n"},
+      {"[x**-2]", exponent + "1\n"},
+      {"[x^ -2, y]", exponent + "1\n"},
+      {"[y,\n x^\n -2]", exponent + "3\n"},
       // A power of a parenthesised sum is refused for its parentheses first.
       {"[(x + 1)^(2)]", power + "1\n"},
   };
