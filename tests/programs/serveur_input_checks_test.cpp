@@ -380,11 +380,11 @@ TEST_P(ServeurInputCheck, SignsThatReadAsAnotherPolynomialAreRefused) {
 // Lists that the reader read as other systems with status 0: x ^2-1 as x-1 (with a warning),
 // x^(2)-1 as 2*x-1, x^y-1 as x*y-1, x^-y as x-y, 0.5*x-1 as -1 (the basis [1], with a warning),
 // [x^2-, y-2] as x^2-1, [x^2-1, -] as the unit ideal, and a file that ends after its #list line
-// as the empty system. Each ends now naming the line (x^-2, which the exponent store refused
-// with no line, ends as the marks with no number do), read from a file, from standard input or
-// through gzip. What read as written before reads the same: each kept form of [x^2-1, y-2]
-// (vertical tabs and form feeds as blanks among them) gives the output of the plain form, whose
-// basis is the one computed by hand.
+// as the empty system. Each ends now naming the line (a lone sign's own; x^-2, which the
+// exponent store refused with no line, ends as the marks with no number do), read from a file,
+// from standard input or through gzip. What read as written before reads the same: each kept form
+// of [x^2-1, y-2] (vertical tabs and form feeds as blanks among them) gives the output of the plain
+// form, whose basis is the one computed by hand.
 TEST_P(ServeurInputCheck, ListsTheReaderWouldChangeAreRefusedAndTheOthersReadAsBefore) {
   const Build& b = GetParam();
   ScratchDir dir(b.label);
@@ -419,7 +419,9 @@ TEST_P(ServeurInputCheck, ListsTheReaderWouldChangeAreRefusedAndTheOthersReadAsB
       {head + "[x^2-, y-2]\n", lone + "3\n"},
       {head + "[x^2-1, y^2-]\n", lone + "3\n"},
       {head + "[x^2-1, -]\n", lone + "3\n"},
-      {head + "[x^2-1,\n y+\n]\n", lone + "5\n"},
+      {head + "[x^2-1,\n y+\n]\n", lone + "4\n"},
+      {head + "-- the list\n[x^2 - 1 -\n, y-2]\n", lone + "4\n"},
+      {head + "[x^2-1, y-2 -\n\n]\n", lone + "3\n"},
       {head, no_list + "3: no list follows the header\n"},
       {"#vars [x,y]\n#list", no_list + "2: no list follows the header\n"},
       {head + "-- the list is missing\n\n", no_list + "5: no list follows the header\n"},

@@ -518,14 +518,24 @@ TYPED_TEST(ServerParserDeathTest, RefusedItemsEndTheRunWithTheirMessage) {
       {"\f[x,\v\f\n\f y\v= 1]", "#error (fatal): Unknown char |=| (61) line 2\n"},
   };
   add("unknown characters in ", unknown);
-  // A sign with no term after it would be read as a term 1 (-1 after '-').
+  // A sign with no term after it would be read as a term 1 (-1 after '-'): the message names the
+  // sign's line, not the one of the item's end.
   const std::string lone = "#error (fatal): A sign with no term after it would read as a term 1 "
                            "(x^2- as x^2 - 1): write the term, line ";
   const std::vector<std::pair<std::string, std::string>> lone_signs = {
-      {"[x^2-, y]", lone + "1\n"},    {"[x^2-1, y^2-]", lone + "1\n"}, {"[x^2-1, -]", lone + "1\n"},
-      {"[-]", lone + "1\n"},          {"[x+]", lone + "1\n"},          {"[+]", lone + "1\n"},
-      {"[x +-]", lone + "1\n"},       {"[x - ()]", lone + "1\n"},      {"[x -\n]", lone + "2\n"},
-      {"[x - -- y\n]", lone + "2\n"},
+      {"[x^2-, y]", lone + "1\n"},
+      {"[x^2-1, y^2-]", lone + "1\n"},
+      {"[x^2-1, -]", lone + "1\n"},
+      {"[-]", lone + "1\n"},
+      {"[x+]", lone + "1\n"},
+      {"[+]", lone + "1\n"},
+      {"[x +-]", lone + "1\n"},
+      {"[x - ()]", lone + "1\n"},
+      {"[x -\n]", lone + "1\n"},
+      {"[x - -- y\n]", lone + "1\n"},
+      {"\n\n\n[x^2 - 1 -\n, y-2]", lone + "4\n"},
+      {"[x,\n y +\n -\n\n]", lone + "3\n"},
+      {"[x^2 -\f\v\n\n]", lone + "1\n"},
   };
   add("a sign alone in ", lone_signs);
   // The end of input before the list's ']': the input was cut short, at an item or between two.
@@ -564,7 +574,7 @@ TYPED_TEST(ServerParserDeathTest, AnItemReadAloneRefusesASignAtTheEndOfInput) {
   });
   EXPECT_EQ(run.status, 3) << run.report;
   EXPECT_EQ(run.out, "#error (fatal): A sign with no term after it would read as a term 1 (x^2- "
-                     "as x^2 - 1): write the term, line 2\n");
+                     "as x^2 - 1): write the term, line 1\n");
 }
 
 TEST(ServerParserModpDeathTest, ANameOutsideTheFamilysDomainIsRefused) {
