@@ -77,8 +77,10 @@ std::string read_digits(String_or_File& source) {
 /// sign, digits. A value above cap, or a negative non-zero one, saturates at cap. Nothing when
 /// no digit follows; a sign without digits is left unread too, so that "x^ + y" keeps its '+'
 /// (one of the two places that push back two characters; the other is a single '*' after a
-/// name, given back to the polynomial reader).
-std::optional<std::uint64_t> read_unsigned(String_or_File& source, std::uint64_t cap) {
+/// name, given back to the polynomial reader). negative_value, when given, tells a negative
+/// non-zero value from one that reached cap.
+std::optional<std::uint64_t> read_unsigned(String_or_File& source, std::uint64_t cap,
+                                           bool* negative_value = nullptr) {
   int c = next_char(source);
   for (; is_space(c); c = next_char(source))
     if (c == '\n')
@@ -104,6 +106,8 @@ std::optional<std::uint64_t> read_unsigned(String_or_File& source, std::uint64_t
     value = value > (cap - d) / 10 ? cap : value * 10 + d;
   }
   put_back(source, c);
+  if (negative_value != nullptr)
+    *negative_value = negative && value != 0;
   return negative && value != 0 ? cap : value;
 }
 
@@ -114,14 +118,14 @@ unsigned read_exponent(String_or_File& source, unsigned otherwise) {
 
 /// The exponent after a name's '^' or "**", 1 when no number follows. In the polynomial reader
 /// (item) a mark with no number after it is fatal: what follows would be read as another factor
-/// or term (x^(2) as 2*x, x^y as x*y, x^-y as x - y).
+/// or term (x^(2) as 2*x, x^y as x*y, x^-y as x - y); so is a negative exponent, which has no
+/// monomial (saturated, the exponent store would refuse it without the line).
 unsigned name_exponent(String_or_File& source, bool item) {
-  const auto e = read_unsigned(source, UINT32_MAX);
-  if (e)
-    return static_cast<unsigned>(*e);
-  if (item)
+  bool negative = false;
+  const auto e = read_unsigned(source, UINT32_MAX, &negative);
+  if (item && (!e || negative))
     refuse_exponent(source.line);
-  return 1;
+  return e ? static_cast<unsigned>(*e) : 1;
 }
 
 /// Characters of an unreadable modulus that its message shows.
@@ -175,11 +179,12 @@ template <class B> unsigned read_modulus(String_or_File& source, const char* com
   return static_cast<unsigned>(value);
 }
 
-/// Skips blanks and tabs, and newlines (counted) when asked; answers the next other character,
-/// unread.
+/// Skips blanks (tabs, vertical tabs and form feeds too), and newlines (counted) when asked;
+/// answers the next other character, unread.
 int skip_blanks(String_or_File& source, bool newlines) {
   int c = next_char(source);
-  for (; c == ' ' || c == '\t' || (newlines && c == '\n'); c = next_char(source))
+  for (; c == ' ' || c == '\t' || c == '\v' || c == '\f' || (newlines && c == '\n');
+       c = next_char(source))
     if (c == '\n')
       ++source.line;
   put_back(source, c);
@@ -333,6 +338,8 @@ int Lexer<B>::next_token(String_or_File& source, unsigned& index, unsigned& expo
       continue;
     case ' ':
     case '\t':
+    case '\v':
+    case '\f':
     case '>':
     case '\r':
       continue;

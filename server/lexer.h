@@ -39,7 +39,7 @@ template <class B> struct Lexer {
   /// parentheses cannot be left out and the signs that follow a '*'. What get_token only warns
   /// of would change the polynomial here, and is fatal naming the line: a character the format
   /// does not know ("Unknown char |c| (code) line N"), and a name's '^' or "**" with no number
-  /// after it (refuse_exponent).
+  /// or a negative one after it (refuse_exponent).
   static int get_item_token(String_or_File& source, unsigned& index, unsigned& exponent, Coef& coef,
                             unsigned long* primes);
   /// c = -1: the text recorded so far ("" when none). Otherwise appends c; the first character

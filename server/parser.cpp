@@ -182,6 +182,7 @@ typename Parser<B>::Item Parser<B>::read_item(String_or_File& source, unsigned l
   Groups groups;
   bool star = false;      // a '*' since the last token the reader keeps as the previous one
   bool sign_only = false; // t is a sign with no number or name after it yet
+  unsigned sign_line = 0; // the line of that sign, which the item's end may be lines after
   for (;;) {
     const int token = Lexer<B>::get_item_token(source, index, exponent, coef, g_primes<B>);
     if (token != ')')
@@ -203,6 +204,7 @@ typename Parser<B>::Item Parser<B>::read_item(String_or_File& source, unsigned l
     switch (token) {
     case '+':
     case '-':
+      sign_line = source.line;
       if (previous != '+') {
         if (t) {
           groups.new_term(source.line);
@@ -230,7 +232,7 @@ typename Parser<B>::Item Parser<B>::read_item(String_or_File& source, unsigned l
               source.line, list_line);
       groups.end(source.line);
       if (sign_only)
-        refuse_lone_sign(source.line);
+        refuse_lone_sign(sign_line);
       if (!t)
         return {nullptr, token != ','};
       if (token == ']')

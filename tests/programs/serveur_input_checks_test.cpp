@@ -380,9 +380,11 @@ TEST_P(ServeurInputCheck, SignsThatReadAsAnotherPolynomialAreRefused) {
 // Lists that the reader read as other systems with status 0: x ^2-1 as x-1 (with a warning),
 // x^(2)-1 as 2*x-1, x^y-1 as x*y-1, x^-y as x-y, 0.5*x-1 as -1 (the basis [1], with a warning),
 // [x^2-, y-2] as x^2-1, [x^2-1, -] as the unit ideal, and a file that ends after its #list line
-// as the empty system. Each ends now naming the line, read from a file, from standard input or
-// through gzip. What read as written before reads the same: each kept form of [x^2-1, y-2] gives
-// the output of the plain form, whose basis is the one computed by hand.
+// as the empty system. Each ends now naming the line (a lone sign's own; x^-2, which the
+// exponent store refused with no line, ends as the marks with no number do), read from a file,
+// from standard input or through gzip. What read as written before reads the same: each kept form
+// of [x^2-1, y-2] (vertical tabs and form feeds as blanks among them) gives the output of the plain
+// form, whose basis is the one computed by hand.
 TEST_P(ServeurInputCheck, ListsTheReaderWouldChangeAreRefusedAndTheOthersReadAsBefore) {
   const Build& b = GetParam();
   ScratchDir dir(b.label);
@@ -405,11 +407,21 @@ TEST_P(ServeurInputCheck, ListsTheReaderWouldChangeAreRefusedAndTheOthersReadAsB
       {head + "[x^-y, y-2]\n", exponent + "3\n"},
       {head + "[x**-y, y-2]\n", exponent + "3\n"},
       {head + "[x^2-1,\n y^]\n", exponent + "4\n"},
+      {head + "[x^-2+y, y-2]\n", exponent + "3\n"},
+      {head + "[x**-2+y, y-2]\n", exponent + "3\n"},
+      {head + "[x^2-1,\n y^ -2]\n", exponent + "4\n"},
       {head + "[0.5*x-1, y-2]\n", fatal + "Unknown char |.| (46) line 3\n"},
+      {head + "[x^2-1,\xC2\xA0y-2]\n", fatal + "Unknown char |\xC2| (194) line 3\n"},
+      {head + "[x^2-1; y-2]\n", fatal + "Unknown char |;| (59) line 3\n"},
+      {head + "[x^2-1, y\\2]\n", fatal + "Unknown char |\\| (92) line 3\n"},
+      {head + "[x^2-1., y-2]\n", fatal + "Unknown char |.| (46) line 3\n"},
+      {head + "\f\v[x^2-1,\f\n\v y = 2]\n", fatal + "Unknown char |=| (61) line 4\n"},
       {head + "[x^2-, y-2]\n", lone + "3\n"},
       {head + "[x^2-1, y^2-]\n", lone + "3\n"},
       {head + "[x^2-1, -]\n", lone + "3\n"},
-      {head + "[x^2-1,\n y+\n]\n", lone + "5\n"},
+      {head + "[x^2-1,\n y+\n]\n", lone + "4\n"},
+      {head + "-- the list\n[x^2 - 1 -\n, y-2]\n", lone + "4\n"},
+      {head + "[x^2-1, y-2 -\n\n]\n", lone + "3\n"},
       {head, no_list + "3: no list follows the header\n"},
       {"#vars [x,y]\n#list", no_list + "2: no list follows the header\n"},
       {head + "-- the list is missing\n\n", no_list + "5: no list follows the header\n"},
@@ -448,6 +460,8 @@ TEST_P(ServeurInputCheck, ListsTheReaderWouldChangeAreRefusedAndTheOthersReadAsB
       {"empty items", head + "[x^2 - 1, , y - 2,]\n"},
       {"-- comments", head + "[x^2 - 1 -- the first\n, y - -- the second\n 2]\n"},
       {"CRLF", "#vars [x,y]\r\n#list\r\n[x^2 - 1,\r\n y - 2]\r\n"},
+      {"vertical tabs and form feeds as blanks",
+       "#vars\f[x,\vy]\v\n#list\f\n\f[x^2\f-\v1,\f\n\vy -\f2]\v\n"},
   };
   for (const Kept& c : kept) {
     SCOPED_TRACE(c.what);
@@ -455,6 +469,9 @@ TEST_P(ServeurInputCheck, ListsTheReaderWouldChangeAreRefusedAndTheOthersReadAsB
     const ProgramResult run = run_program(b.program, {"-quiet", "-read", file});
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(without_clock(run.out), without_clock(plain.out));
+    const ProgramResult piped = run_program(b.program, {"-quiet", "-read", "-"}, {}, c.text);
+    EXPECT_EQ(piped.status, 0) << piped.out;
+    EXPECT_EQ(without_clock(piped.out), without_clock(plain.out));
     ASSERT_EQ(run_program("/bin/gzip", {"-f", file}).status, 0);
     const ProgramResult gz = run_program(b.program, {"-quiet", "-read", file + ".gz"});
     EXPECT_EQ(gz.status, 0) << gz.out;

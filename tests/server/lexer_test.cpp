@@ -157,8 +157,10 @@ const TokenCase kTokenCases[] = {
     {"x** -y ^+2", "v0^1 - v1^1 e2 | line 1"},
     {"e**", "v0^1 | line 1"},
     {"**7 *", "e7 | line 1"},
-    // Only newlines count lines; blanks, tabs and carriage returns do not.
+    // Only newlines count lines; blanks, tabs, carriage returns, vertical tabs and form feeds do
+    // not, and the last two are blanks like the others.
     {" \t\r\n\n  x ", "v0^1 | line 3"},
+    {"x\v\fy\f\n\vz \f\v", "v0^1 v1^1 v2^1 | line 2"},
     {"%a_1b x9", "v0^1 v1^1 | line 1"},
     {"007", "n7 | line 1"},
     {"#list #begin #change #pretend #homog #display #save #fglm #decomp_step1 #Map",
@@ -177,6 +179,7 @@ const TokenCase kTokenCases[] = {
     {"#modulo 7 x^2", "m7 v0^2 | line 1"},
     {"#coeffring modulo\n 7 x", "m7 v0^1 | line 2"},
     {"#coeffring\nmodulo 7", "m7 | line 2"},
+    {"#coeffring\f\vmodulo\v\f7 #modulo\f7 #modulo\v<5\f7>", "m7 m7 m<5,7> | line 1"},
     {"#modulo <5 7\n 11> x", "m<5,7,11> v0^1 | line 2"},
     {"#modulo <>", "m<> | line 1"},
     {"#coeffring integer x #coeffring rational", "v0^1 | line 1"},
@@ -234,6 +237,8 @@ TYPED_TEST(ServerLexer, ItemTokensGiveBackParenthesesAndStars) {
       {"x* *y", "v0^1 * * v1^1 | line 1"},
       // A name's exponent may follow its mark after blanks or a newline, or a '+'.
       {"x^ 2 y**\n3*x x^+2", "v0^2 v1^3 * v0^1 v0^2 | line 2"},
+      // Vertical tabs and form feeds are blanks here too.
+      {"x\v*\fy\f\n\v-\fx^\v2\f,\v", "v0^1 * v1^1 - v0^2 , | line 2"},
   };
   for (const bool stream : {false, true}) {
     SCOPED_TRACE(stream ? "stream source" : "string source");
@@ -457,7 +462,8 @@ TYPED_TEST(ServerLexerDeathTest, BoundedReadsAndDefinedEndsAreFatal) {
 
 // What the header's tokens only warn of or read as something else is fatal in the polynomial
 // reader's tokens, naming the line: a character the format does not know, and a name's exponent
-// mark with no number after it (the header reads the name with exponent 1, the token table).
+// mark with no number after it (the header reads the name with exponent 1, the token table) or a
+// negative one (saturated in the header).
 TYPED_TEST(ServerLexerDeathTest, ItemTokensRefuseUnknownCharactersAndMarksWithoutANumber) {
   const std::string exponent = "#error (fatal): Erreur de syntaxe: <var>^<nombre> line ";
   struct Case {
@@ -467,6 +473,10 @@ TYPED_TEST(ServerLexerDeathTest, ItemTokensRefuseUnknownCharactersAndMarksWithou
   const Case cases[] = {
       {"x @ y", "#error (fatal): Unknown char |@| (64) line 1\n"},
       {"x\n0.5", "#error (fatal): Unknown char |.| (46) line 2\n"},
+      {"x\xC2\xA0y", "#error (fatal): Unknown char |\xC2| (194) line 1\n"},
+      {"x;y", "#error (fatal): Unknown char |;| (59) line 1\n"},
+      {"x\\y", "#error (fatal): Unknown char |\\| (92) line 1\n"},
+      {"\v\n\f1.", "#error (fatal): Unknown char |.| (46) line 2\n"},
       {"x^(2)", exponent + "1\n"},
       {"x^y", exponent + "1\n"},
       {"x^-y", exponent + "1\n"},
@@ -475,6 +485,10 @@ TYPED_TEST(ServerLexerDeathTest, ItemTokensRefuseUnknownCharactersAndMarksWithou
       {"x^", exponent + "1\n"},
       {"x**", exponent + "1\n"},
       {"x^\n\n,", exponent + "3\n"},
+      {"x^-2", exponent + "1\n"},
+      {"x**-2", exponent + "1\n"},
+      {"x^ -2", exponent + "1\n"},
+      {"y^\f\n\v-3", exponent + "2\n"},
   };
   for (const bool stream : {false, true}) {
     for (const Case& c : cases) {

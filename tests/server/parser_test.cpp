@@ -159,6 +159,9 @@ TYPED_TEST(ServerParser, ParseTableAgainstTheReferenceReader) {
       {"'*' between factors, with blanks", "[x * y, 2 * x * 3, x*y *z]", {"x*y*z", "6*x", "x*y"}},
       {"blanks and tabs between terms and factors", "[ 2 x\t y  +\t3 ,\n - z ]", {"-z", "2*x*y+3"}},
       {"carriage returns before the newlines", "[x^2 - 1,\r\n y\r\n - 2]\r\n", {"y-2", "x^2-1"}},
+      {"vertical tabs and form feeds as blanks",
+       "\f[\vx^2\f-\v1,\f\n\vy\f-\v2\f]\v",
+       {"y-2", "x^2-1"}},
       {"a sign after a number, an exponent or a name",
        "[2-x, x^2-y, x**2+y, x-1]",
        {"x-1", "x^2+y", "x^2-y", "2-x"}},
@@ -494,6 +497,11 @@ TYPED_TEST(ServerParserDeathTest, RefusedItemsEndTheRunWithTheirMessage) {
       {"[y, x^]", exponent + "1\n"},
       {"[x**, y]", exponent + "1\n"},
       {"[x,\n y***2]", exponent + "2\n"},
+      // A negative exponent has no monomial.
+      {"[x^-2 + y]", exponent + "1\n"},
+      {"[x**-2]", exponent + "1\n"},
+      {"[x^ -2, y]", exponent + "1\n"},
+      {"[y,\n x^\n -2]", exponent + "3\n"},
       // A power of a parenthesised sum is refused for its parentheses first.
       {"[(x + 1)^(2)]", power + "1\n"},
   };
@@ -503,16 +511,31 @@ TYPED_TEST(ServerParserDeathTest, RefusedItemsEndTheRunWithTheirMessage) {
       {"[0.5*x - 1]", "#error (fatal): Unknown char |.| (46) line 1\n"},
       {"[x,\n y = 1]", "#error (fatal): Unknown char |=| (61) line 2\n"},
       {"[x; y]", "#error (fatal): Unknown char |;| (59) line 1\n"},
+      {"[x\xC2\xA0+ y]", "#error (fatal): Unknown char |\xC2| (194) line 1\n"},
+      {"[x\\y]", "#error (fatal): Unknown char |\\| (92) line 1\n"},
+      {"[1., x]", "#error (fatal): Unknown char |.| (46) line 1\n"},
+      // Vertical tabs and form feeds are blanks, not lines.
+      {"\f[x,\v\f\n\f y\v= 1]", "#error (fatal): Unknown char |=| (61) line 2\n"},
   };
   add("unknown characters in ", unknown);
-  // A sign with no term after it would be read as a term 1 (-1 after '-').
+  // A sign with no term after it would be read as a term 1 (-1 after '-'): the message names the
+  // sign's line, not the one of the item's end.
   const std::string lone = "#error (fatal): A sign with no term after it would read as a term 1 "
                            "(x^2- as x^2 - 1): write the term, line ";
   const std::vector<std::pair<std::string, std::string>> lone_signs = {
-      {"[x^2-, y]", lone + "1\n"},    {"[x^2-1, y^2-]", lone + "1\n"}, {"[x^2-1, -]", lone + "1\n"},
-      {"[-]", lone + "1\n"},          {"[x+]", lone + "1\n"},          {"[+]", lone + "1\n"},
-      {"[x +-]", lone + "1\n"},       {"[x - ()]", lone + "1\n"},      {"[x -\n]", lone + "2\n"},
-      {"[x - -- y\n]", lone + "2\n"},
+      {"[x^2-, y]", lone + "1\n"},
+      {"[x^2-1, y^2-]", lone + "1\n"},
+      {"[x^2-1, -]", lone + "1\n"},
+      {"[-]", lone + "1\n"},
+      {"[x+]", lone + "1\n"},
+      {"[+]", lone + "1\n"},
+      {"[x +-]", lone + "1\n"},
+      {"[x - ()]", lone + "1\n"},
+      {"[x -\n]", lone + "1\n"},
+      {"[x - -- y\n]", lone + "1\n"},
+      {"\n\n\n[x^2 - 1 -\n, y-2]", lone + "4\n"},
+      {"[x,\n y +\n -\n\n]", lone + "3\n"},
+      {"[x^2 -\f\v\n\n]", lone + "1\n"},
   };
   add("a sign alone in ", lone_signs);
   // The end of input before the list's ']': the input was cut short, at an item or between two.
@@ -551,7 +574,7 @@ TYPED_TEST(ServerParserDeathTest, AnItemReadAloneRefusesASignAtTheEndOfInput) {
   });
   EXPECT_EQ(run.status, 3) << run.report;
   EXPECT_EQ(run.out, "#error (fatal): A sign with no term after it would read as a term 1 (x^2- "
-                     "as x^2 - 1): write the term, line 2\n");
+                     "as x^2 - 1): write the term, line 1\n");
 }
 
 TEST(ServerParserModpDeathTest, ANameOutsideTheFamilysDomainIsRefused) {
