@@ -132,11 +132,31 @@ template <class B> struct TableActions : Run<B> {
     });
   }
 
+  /// The integer build adds no variable for the auxiliary t of the displayed quotient: t is the
+  /// first variable, so a list that holds it would give generators that are not t*I, (1 - t)*f.
+  static void refuse_first_variable(List a, List b) {
+    if (I::Exp::nvars() == 0)
+      return;
+    for (List l : {a, b})
+      for (List c = l; c; c = c->next)
+        for (Poly t = c->element; t; t = t->next)
+          if (I::Exp::get(t->exp(), 0) != 0) {
+            const char* name = B::names()[0];
+            Fatal("The integer build takes the first variable, %s, as the auxiliary t of the "
+                  "quotient: it must not occur in the lists. Declare a free first variable, for "
+                  "example with -var t, or use the prime-field build, which adds one\n",
+                  name ? name : "?");
+          }
+  }
+
   /// The intersection with, or the quotient by, the list that follows in the source.
   static void intersect(List list, String_or_File& source) {
     List second = Parser<B>::parse_list(source);
     // The header comes first: the integer build's intersection and quotient end the run.
     R::pipe_header("#properties [GB, ");
+    if constexpr (!B::kPrimeField)
+      if (want_quotient_display)
+        refuse_first_variable(list, second);
     List result = want_quotient ? B::quotient(list, second) : B::intersect(list, second);
     Fortran << result;
     Fortran << "\n";

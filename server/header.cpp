@@ -85,6 +85,13 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
       refuse_second_name<B>(block, index, source.line);
   }
 
+  // The auxiliary variable goes in front of the one block that the intersection eliminates
+  // from; a second block would fall outside the domain that the set-up below gives.
+  if constexpr (B::kPrimeField)
+    if (want_intersect != 0 && r.current_id_vars[1] > 0)
+      Fatal("Intersection and quotient take one block of variables, and the input declares a "
+            "second one (from %s): declare all the variables in one group\n",
+            r.internal_id_vars[1][0]);
   unsigned& count0 = r.current_id_vars[0];
   if (want_swap_variables != 0 && count0 > 1) {
     char** names = r.internal_id_vars[0];

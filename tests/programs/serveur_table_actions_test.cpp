@@ -107,6 +107,10 @@ const char* const kXyz = "#vars [x,y,z]\n#list\n[x, y*z]\n";
 const char* const kXy = "#vars [x,y]\n#list\n[x*y, y^2-x]\n";
 const char* const kPipeInt = "#vars [x,y]\n\n\n#modulo <4294967291 >\n";
 const char* const kPipeModp = "#vars [x,y]\n\n#coeffring modulo 65521\n";
+const char* const kFirstVariableRefused =
+    "#error (fatal): The integer build takes the first variable, x, as the auxiliary t of the "
+    "quotient: it must not occur in the lists. Declare a free first variable, for example with "
+    "-var t, or use the prime-field build, which adds one\n";
 
 const Golden kGolden[] = {
     // 'C': the forms come back in the reverse of the list's order, that is the input's.
@@ -203,6 +207,64 @@ const Golden kGolden[] = {
      "#vars [x,y]\n#list\n[x*y, y^2-x]\n[x*y]\n",
      0,
      "[hy*y^2+65520*hy*x,hy*x*y,65520*hy*x*y+x*y]\n"},
+    // I = [x^2*y+y, y^2-x], f = x*y+1 with t free: t*(y^2-x), t*(x^2*y+y) and
+    // (1-t)*(x*y+1) = -t*x*y + x*y - t + 1, worked out by hand (-1 is p-1).
+    {"I_display_free_t_int",
+     &kInt,
+     {"-quotient-display"},
+     "#vars [t,x,y]\n#list\n[x^2*y+y, y^2-x]\n[x*y+1]\n",
+     0,
+     "[t*y^2+4294967290*t*x,t*x^2*y+t*y,4294967290*t*x*y+x*y+4294967290*t+1]\n"},
+    {"I_display_var_t_int",
+     &kInt,
+     {"-var", "t", "-quotient-display"},
+     "#vars [x,y]\n#list\n[x^2*y+y, y^2-x]\n[x*y+1]\n",
+     0,
+     "[t*y^2+4294967290*t*x,t*x^2*y+t*y,4294967290*t*x*y+x*y+4294967290*t+1]\n"},
+    // The integer build reads two groups as one block.
+    {"I_display_two_groups_int",
+     &kInt,
+     {"-quotient-display"},
+     "#vars [t] [x,y]\n#list\n[x^2*y+y, y^2-x]\n[x*y+1]\n",
+     0,
+     "[t*y^2+4294967290*t*x,t*x^2*y+t*y,4294967290*t*x*y+x*y+4294967290*t+1]\n"},
+    {"I_display_fixture_modp",
+     &kModp,
+     {"-quotient-display"},
+     "#vars [x,y]\n#list\n[x^2*y+y, y^2-x]\n[x*y+1]\n",
+     0,
+     "[hy*y^2+65520*hy*x,hy*x^2*y+hy*y,65520*hy*x*y+65520*hy+x*y+1]\n"},
+    // The integer build's t is its first variable: lists that hold it are refused, whichever
+    // list it is in, after the pipe header as the build's other refusals.
+    {"I_display_first_var_int",
+     &kInt,
+     {"-quotient-display"},
+     "#vars [x,y]\n#list\n[x^2*y+y, y^2-x]\n[x*y+1]\n",
+     3,
+     kFirstVariableRefused},
+    {"I_display_first_var_in_f_int",
+     &kInt,
+     {"-quotient-display"},
+     "#vars [x,y]\n#list\n[y^2]\n[x*y]\n",
+     3,
+     kFirstVariableRefused},
+    {"I_display_first_var_pipe_int",
+     &kInt,
+     {"-pipe", "-quotient-display"},
+     "#vars [x,y]\n#list\n[x*y]\n[y]\n",
+     3,
+     "#vars [x,y]\n\n\n#modulo <4294967291 >\n#properties [GB, BigDexp(2)]\n\n#list\n"
+     "#error (fatal): The integer build takes the first variable, x, as the auxiliary t of the "
+     "quotient: it must not occur in the lists. Declare a free first variable, for example with "
+     "-var t, or use the prime-field build, which adds one\n"},
+    // (x*y) : (x) = (y), which does not lie in (x*y); (x) : (y) = (x), which does.
+    {"I_strict_modp", &kModp, {"-quotient-strict"}, "#vars [x,y]\n#list\n[x*y]\n[x]\n", 0, "[y]\n"},
+    {"I_strict_in_I_modp",
+     &kModp,
+     {"-quotient-strict"},
+     "#vars [x,y]\n#list\n[x]\n[y]\n",
+     0,
+     "[]\n"},
     {"I_pipe_modp",
      &kModp,
      {"-pipe", "-intersect"},
@@ -536,6 +598,26 @@ TEST(ActionIdealOps, MixedCaseModulo65521) {
     EXPECT_EQ(canonical_items(list_items(r.out, 0), I.vars, 65521),
               qov::ref::canonical(qov::ref::Zp{65521}, expected.polys, expected.vars))
         << r.out;
+  }
+}
+
+// 'I' of the prime-field build puts its auxiliary variable in front of one block: a header with
+// two is refused before anything is read or written, whichever variant asks for it.
+TEST(ActionIdealOps, PrimeFieldTakesOneBlockOfVariables) {
+  const std::string input = "#vars [x] [y,z]\n#list\n[x*y+z, y^2-x]\n[x*z+1]\n";
+  const std::vector<std::vector<std::string>> variants = {
+      {"-intersect"},       {"-quotient"},        {"-quotient-display"},
+      {"-quotient-strict"}, {"-quotient-modulo"}, {"-pipe", "-intersect"},
+  };
+  for (const std::vector<std::string>& options : variants) {
+    SCOPED_TRACE(options.back() + (options.size() > 1 ? " -pipe" : ""));
+    std::vector<std::string> all{"-quiet"};
+    all.insert(all.end(), options.begin(), options.end());
+    const ProgramResult r = run_on(kModp, all, input);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.out, "#error (fatal): Intersection and quotient take one block of variables, "
+                     "and the input declares a second one (from y): declare all the variables "
+                     "in one group\n");
   }
 }
 

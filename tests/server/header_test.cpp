@@ -91,7 +91,7 @@ template <class Names> std::vector<HeaderCase> header_cases() {
       {"-swap-variables", [] { want_swap_variables = 1; }, "#vars [x, y, z]\n#list",
        "b 3 0 0 | z x y", "b 3 3 0 | z x y"},
       {"-intersect (prime field: h and the last name in front)", [] { want_intersect = 1; },
-       "#vars [x, y] [t]\n#list", "b 3 0 0 | x y t", "b 3 1 0 | hy x y t"},
+       "#vars [x, y]\n#list", "b 2 0 0 | x y", "b 3 1 0 | hy x y"},
   };
 }
 
@@ -259,6 +259,39 @@ TYPED_TEST(ServerHeaderDeathTest, ANameDeclaredTwiceIsFatalNamingItsLine) {
   EXPECT_EQ(twice.status, 0) << twice.out;
   EXPECT_EQ(twice.report, TypeParam::Traits::kPrimeField ? "b 2 2 0 | x y / b 2 2 0 | y x"
                                                          : "b 2 0 0 | x y / b 2 0 0 | y x");
+}
+
+// The prime-field intersection puts its auxiliary variable in front of the one block it
+// eliminates from: a second block is refused before it is moved. The integer build reads the
+// groups as one block.
+TYPED_TEST(ServerHeaderDeathTest, TheIntersectionTakesOneBlockOfVariables) {
+  struct Case {
+    const char* text;
+    const char* int_result;
+    const char* modp_log;
+  };
+  const Case cases[] = {
+      {"#vars [x, y] [t]\n#list", "b 3 0 0 | x y t",
+       "Intersection and quotient take one block of variables, and the input declares a second "
+       "one (from t): declare all the variables in one group\n"},
+      {"#vars [x]\n[y, z]\n#decomp_step1", "l 3 0 0 | x y z",
+       "Intersection and quotient take one block of variables, and the input declares a second "
+       "one (from y): declare all the variables in one group\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ChildRun run = run_in_child([&] {
+      want_intersect = 1;
+      return header_of<TypeParam>(c.text);
+    });
+    if (!TypeParam::Traits::kPrimeField) {
+      EXPECT_EQ(run.status, 0) << run.out;
+      EXPECT_EQ(run.report, c.int_result);
+      continue;
+    }
+    EXPECT_EQ(run.status, 3) << run.report;
+    EXPECT_EQ(run.out, std::string("#error (fatal): ") + c.modp_log);
+  }
 }
 
 // A -block longer than the variables it would set up: the prime-field set-up's first block would
