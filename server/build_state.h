@@ -80,6 +80,9 @@ struct VariableRegistry {
   /// Trailing extra names, registered after the header's; their count is the exponent type's
   /// extra_nb_end_vars_ counter.
   char* memo_lvar[kMaxTrailingNames] = {};
+  /// Set while block 0's first name is the auxiliary variable that the prime-field intersection
+  /// and quotient put in front: no list may name it.
+  bool auxiliary_first = false;
   /// Every name copy made, ordered by text: each distinct name is copied once and stays
   /// reachable for the rest of the run, though a later header declares others in its place.
   /// Made on first use and never destroyed, so that the copies stay reachable through the

@@ -63,6 +63,7 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
   VariableRegistry& r = state_of<B>.registry;
   r.current_id_vars[0] = B::extra_vars();
   r.current_id_vars[1] = 0;
+  r.auxiliary_first = false;
 
   std::vector<unsigned long> primes(kMaxModulusPrimes);
   unsigned block = 0;
@@ -107,10 +108,23 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
       if (count0 == 0)
         Fatal("-intersect needs a variable in the first block\n");
       char** names = r.internal_id_vars[0];
-      const std::string h = std::string("h") + names[count0 - 1];
+      // A name of its own: one the input declares (#vars [hy,y]) would make the lists' variable
+      // the auxiliary one. The -lvar names come next.
+      std::string h = std::string("h") + names[count0 - 1];
+      const auto taken = [&r](const std::string& name) {
+        if (Registry<B>::find(name.c_str()) >= 0)
+          return true;
+        for (std::uint32_t i = 0; i < B::extra_end_vars(); ++i)
+          if (name == r.memo_lvar[i])
+            return true;
+        return false;
+      };
+      while (taken(h))
+        h.insert(0, 1, 'h');
       std::copy_backward(names, names + count0, names + count0 + 1);
       names[0] = Registry<B>::copy_name(h.c_str());
       ++count0;
+      r.auxiliary_first = true;
     }
   }
   // Trailing extra names: after the header's, in the last block the header opened.

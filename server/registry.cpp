@@ -50,7 +50,7 @@ template <class B> int Registry<B>::assoc_map(const char* name, unsigned block, 
   if (define != 0)
     return static_cast<int>(add_variable(name, block));
   const int index = find(name);
-  if (index < 0)
+  if (index < 0 || (index == 0 && state_of<B>.registry.auxiliary_first))
     Fatal("%s n'est pas une variable !\n", name);
   return index;
 }

@@ -17,7 +17,8 @@ template <class B> struct Registry {
   /// block holds kNamesPerBlock names, or for a block past the second.
   static unsigned add_variable(const char* name, unsigned block);
   /// With define, add_variable. Otherwise the index of name over both blocks (block 0 first, the
-  /// first equal name wins); an unknown name is fatal "%s n'est pas une variable !\n".
+  /// first equal name wins); an unknown name, and the auxiliary variable of the prime-field
+  /// intersection, are fatal "%s n'est pas une variable !\n".
   static int assoc_map(const char* name, unsigned block, Boolean define);
   /// The index of name over both blocks as assoc_map answers it, or -1 when none holds it.
   [[nodiscard]] static int find(const char* name);

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -599,6 +600,50 @@ TEST(ActionIdealOps, MixedCaseModulo65521) {
               qov::ref::canonical(qov::ref::Zp{65521}, expected.polys, expected.vars))
         << r.out;
   }
+}
+
+// The prime-field build's auxiliary variable is named after the last one with an "h" in front,
+// and never as one of the input's: with the first variable of the mixed case named hx3, its
+// intersection and quotient are still the fixtures' (once that variable was taken as the
+// auxiliary one: a wrong list with status 0, or a pair past the exponents). A list cannot name
+// the auxiliary variable, which the input does not declare.
+TEST(ActionIdealOps, AuxiliaryVariableIsNoneOfTheInputs) {
+  const FixtureList I = fixture_list("ideal-ops/mixed.I.txt");
+  const FixtureList J = fixture_list("ideal-ops/mixed.J.txt");
+  ASSERT_EQ(I.vars.front(), "x1");
+  ASSERT_EQ(I.vars.back(), "x3");
+  std::vector<std::string> vars = I.vars;
+  vars.front() = "hx3";
+  const auto renamed = [](std::vector<std::string> polys) {
+    for (std::string& p : polys)
+      p = std::regex_replace(p, std::regex("\\bx1\\b"), "hx3");
+    return polys;
+  };
+  const std::string input = "#vars [" + joined(vars) + "]\n#list\n" + bracketed(renamed(I.polys)) +
+                            bracketed(renamed(J.polys));
+  for (const char* op : {"intersection", "quotient"}) {
+    SCOPED_TRACE(op);
+    const ProgramResult r =
+        run_on(kModp, {"-quiet", op[0] == 'i' ? "-intersect" : "-quotient"}, input);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const qov::ref::PolyFile expected =
+        qov::ref::read_fixture(std::string("ideal-ops/mixed.") + op + ".p65521.txt");
+    // Under the fixture's names again.
+    const std::string out = std::regex_replace(r.out, std::regex("\\bhx3\\b"), "x1");
+    EXPECT_EQ(canonical_items(list_items(out, 0), I.vars, 65521),
+              qov::ref::canonical(qov::ref::Zp{65521}, expected.polys, expected.vars))
+        << r.out;
+  }
+  // The display names the auxiliary variable hhx3, in front of the input's hx3.
+  const ProgramResult display =
+      run_on(kModp, {"-quiet", "-quotient-display"},
+             "#vars [hy,y]\n#coeffring modulo 7\n#list\n[hy^2*y+y, y^2-hy]\n[hy*y+1]\n");
+  EXPECT_EQ(display.status, 0) << display.err;
+  EXPECT_EQ(display.out, "[hhy*y^2+6*hhy*hy,hhy*hy^2*y+hhy*y,6*hhy*hy*y+6*hhy+hy*y+1]\n");
+  const ProgramResult named =
+      run_on(kModp, {"-quiet", "-intersect"}, "#vars [x,y]\n#list\n[x*y]\n[hy*x]\n");
+  EXPECT_EQ(named.status, 3);
+  EXPECT_EQ(named.out, "#error (fatal): hy n'est pas une variable !\n");
 }
 
 // 'I' of the prime-field build puts its auxiliary variable in front of one block: a header with
