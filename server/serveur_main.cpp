@@ -129,7 +129,7 @@ template <class B> struct Main : Run<B> {
       stream = ouvrir(name, "r");
       source = String_or_File::from_file(stream);
       action = HeaderReader<B>::init_file_parse(source);
-      list = Parser<B>::parse_list(source, true);
+      list = Parser<B>::parse_list(source, "no list follows the header");
     }
     if (const char* extra = options().extra_pol) {
       const std::string text = std::string("[") + extra + "]";
