@@ -151,7 +151,8 @@ template <class B> struct TableActions : Run<B> {
 
   /// The intersection with, or the quotient by, the list that follows in the source.
   static void intersect(List list, String_or_File& source) {
-    List second = Parser<B>::parse_list(source);
+    List second = DetailActions<B>::needed_list(source, want_quotient ? "list to divide by"
+                                                                      : "list to intersect with");
     // The header comes first: the integer build's intersection and quotient end the run.
     R::pipe_header("#properties [GB, ");
     if constexpr (!B::kPrimeField)
@@ -210,7 +211,7 @@ template <class B> struct TableActions : Run<B> {
 
   /// The matrix of the input and the list that follows in the source.
   static void matrix(List list, String_or_File& source) {
-    List second = Parser<B>::parse_list(source);
+    List second = DetailActions<B>::needed_list(source, "list to reduce the matrix by");
     std::uint32_t size = 0;
     auto rows = construct_Matrix(list, second, size);
     if (want_pipe) {

@@ -12,11 +12,12 @@ namespace qov::server {
 
 /// Runs action `letter` (not 'b') on `list`, which it may rewrite or consume; `source` is the
 /// run's text source, open until the action returns; t0 is the run's start time. Lists read after
-/// the input list come from `source` (an absent list, or a message-file run, gives the empty
-/// list). 'V' and 'W' take their first polynomials by position and refuse shorter lists ("Action
-/// %c needs at least %u polynomials\n"); 'D' keeps the last three variables (none eliminated below
-/// three); 'N' ends with the family's "NTL not compiled\n". A letter without an action writes
-/// "Unknown type %c of file!\n" and returns, and the run ends normally.
+/// the input list come from `source` and must be there (DetailActions::needed_list): an absent
+/// one, or any in a message-file run, is fatal. 'V' and 'W' take their first polynomials by
+/// position and refuse shorter lists ("Action %c needs at least %u polynomials\n"); 'D' keeps the
+/// last three variables (none eliminated below three); 'N' ends with the family's "NTL not
+/// compiled\n". A letter without an action writes "Unknown type %c of file!\n" and returns, and
+/// the run ends normally.
 template <class B>
 void run_action(unsigned letter, typename B::L& list, String_or_File& source, float t0);
 

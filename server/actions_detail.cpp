@@ -180,8 +180,8 @@ template <class B> void DetailActions<B>::change_order(List& list, String_or_Fil
       return;
     }
     if (o.want_fglm_ntl) {
-      const List constants = Parser<B>::parse_list(source);
-      const List quadrics = Parser<B>::parse_list(source);
+      const List constants = needed_list(source, "list of the constant");
+      const List quadrics = needed_list(source, "list of the quadrics", "the list of the constant");
       if (!constants || !constants->element)
         Fatal("Action %c needs at least %u polynomials\n", 'c', 1u);
       to_ntl_chg_order(qov::vgf::residues(constants->element->coef)[0], quadrics, list);
@@ -278,7 +278,7 @@ template <class B> void DetailActions<B>::fglm_map(List& list, String_or_File& s
   using F = Fam<B>;
   make_monic<B>(list);
   Output("Lit dans le fichier texte une liste de  polynomes\n");
-  const List second = Parser<B>::parse_list(source);
+  const List second = needed_list(source, "list to reduce");
   Output("Map (techn. FGLM) normalform(.,Liste Reduction) sur la derniere liste\n");
   const float t3 = delay();
   // Each g whose leading monomial is a multiple x^q u of the previous multiplier u takes the
@@ -337,7 +337,7 @@ template <class B> void DetailActions<B>::normal_forms(List& list, String_or_Fil
     reducers = want_exquo ? given : list;
     targets = want_exquo ? list : given;
   } else {
-    reducers = Parser<B>::parse_list(source);
+    reducers = needed_list(source, "list to reduce by");
     targets = list;
   }
   make_monic<B>(reducers);
@@ -415,6 +415,19 @@ template <class B> void DetailActions<B>::triangular(List& list, String_or_File&
   } else {
     (void)list;
   }
+}
+
+template <class B>
+typename B::L DetailActions<B>::needed_list(String_or_File& source, const char* what,
+                                            const char* after) {
+  if (source.kind == String_or_File::kClosed) {
+    const char* name = Run<B>::options().file_name;
+    Fatal("No %s follows the system of the message file %s: the lists after the input come from "
+          "a text input\n",
+          what, name && name[0] == '@' ? name + 1 : "");
+  }
+  const std::string absent = std::string("no ") + what + " follows " + after;
+  return Parser<B>::parse_list(source, absent.c_str());
 }
 
 template struct DetailActions<IntServer>;

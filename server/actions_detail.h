@@ -25,6 +25,12 @@ template <class B> struct DetailActions {
   static void normal_forms(List& list, String_or_File& source, float t0);
   /// 'l': triangular decomposition (prime-field build).
   static void triangular(List& list, String_or_File& source, float t0);
+  /// A list that an action reads from the run's source and needs (what names it; after: what it
+  /// follows there). An explicit "[]" is the empty list; its absence is fatal, naming the line
+  /// where the text input ends, or the file of a message-file run (-read @), whose source is
+  /// closed: it holds no text after its system.
+  static List needed_list(String_or_File& source, const char* what,
+                          const char* after = "the input list");
 };
 
 extern template struct DetailActions<IntServer>;

@@ -261,7 +261,7 @@ typename Parser<B>::Item Parser<B>::read_item(String_or_File& source, unsigned l
 }
 
 template <class B>
-typename Parser<B>::List Parser<B>::parse_list(String_or_File& source, bool list_follows) {
+typename Parser<B>::List Parser<B>::parse_list(String_or_File& source, const char* absent) {
   unsigned index = 0;
   unsigned exponent = 0;
   typename B::Coef coef{};
@@ -275,8 +275,8 @@ typename Parser<B>::List Parser<B>::parse_list(String_or_File& source, bool list
     if (token == kReadToken)
       return replay_read_channel<B>(is_channel_source<B>(source));
     if (token == kEndOfInput) {
-      if (list_follows)
-        Fatal("End of input at line %u: no list follows the header\n", source.line);
+      if (absent)
+        Fatal("End of input at line %u: %s\n", source.line, absent);
       return nullptr;
     }
   }
@@ -303,7 +303,9 @@ template <class B> typename Parser<B>::List Parser<B>::import_list(const char* t
     const std::string name(text + 1, close ? close : text + std::strlen(text));
     FILE* file = ouvrir(name.c_str(), "r");
     String_or_File source = String_or_File::from_file(file);
-    List l = parse_list(source);
+    const std::string absent =
+        "the file " + name + " holds no '[' (a list given as {file} must be a bracketed list)";
+    List l = parse_list(source, absent.c_str());
     (void)fermer(file);
     return l;
   }

@@ -33,9 +33,10 @@ template <class B> struct Parser {
   /// would read as x^2 - 1). An exponent that does not follow a name is fatal too
   /// (refuse_exponent, lexer.h), and so is what get_item_token refuses.
   static Item read_item(String_or_File& source, unsigned list_line = 0);
-  /// The list from the next '[' up to its ']'; the empty list when the input ends before a '['
-  /// (list_follows: fatal, naming the line, for a text input whose header must be followed by
-  /// its list). The end of input after the '[' and before its ']' is fatal (read_item).
+  /// The list from the next '[' up to its ']'; the empty list when the input ends before a '['.
+  /// A list that must be there (absent: what its absence is) makes that end fatal instead,
+  /// "End of input at line N: <absent>": the empty list is then only an explicit "[]". The end
+  /// of input after the '[' and before its ']' is fatal (read_item).
   /// A "#read" before it replays a message file opened through runtime/named_file.h, and the
   /// list is the basis the replay leaves behind. In the dispatcher's text source (its name came
   /// from a channel) a bad or missing file is reported and reads the empty list; elsewhere it is
@@ -45,9 +46,10 @@ template <class B> struct Parser {
   /// Zero and empty items are left out. Under -pipe2 the items read (the empty last one
   /// included) are counted on the error stream: "<%d>" at each multiple of 128, "<%d>\n" at the
   /// end when there were more than 128.
-  static List parse_list(String_or_File& source, bool list_follows = false);
+  static List parse_list(String_or_File& source, const char* absent = nullptr);
   /// A list given on the command line: "{name}" (the list is read from that file), "[...]", or
-  /// the items alone.
+  /// the items alone. The file must hold a bracketed list: one without a '[' is fatal, naming
+  /// it (the items alone are the command line's form, never a file's).
   static List import_list(const char* text);
 };
 

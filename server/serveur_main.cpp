@@ -117,9 +117,9 @@ template <class B> struct Main : Run<B> {
     List list = nullptr;
     unsigned action = 'b';
     // The actions that read further lists read them from here, after the input list; a
-    // message file leaves nothing to read, so theirs are empty.
+    // message file leaves no text, so its source stays closed and refuses them.
     FILE* stream = nullptr;
-    String_or_File source = String_or_File::from_string("");
+    String_or_File source{nullptr, nullptr, nullptr, String_or_File::kClosed, 1};
     if (name[0] == '@') {
       RBUS channel(name + 1);
       replay(channel);
@@ -129,7 +129,7 @@ template <class B> struct Main : Run<B> {
       stream = ouvrir(name, "r");
       source = String_or_File::from_file(stream);
       action = HeaderReader<B>::init_file_parse(source);
-      list = Parser<B>::parse_list(source, true);
+      list = Parser<B>::parse_list(source, "no list follows the header");
     }
     if (const char* extra = options().extra_pol) {
       const std::string text = std::string("[") + extra + "]";

@@ -246,15 +246,27 @@ TEST(ChangeOrderEdges, OneVariableAndTheUnitIdeal) {
   }
 }
 
-// -fglm-ntl reads the constant and the quadrics after the basis; without them it is refused.
+// -fglm-ntl reads the constant and the quadrics after the basis: a list that is not there ends
+// the run naming the line, and an empty list of the constant is refused.
 TEST(ChangeOrderRefusal, NtlExportNeedsItsConstant) {
   const std::string basis = "[y^2-3*y+2, x-y]\n";
-  for (const char* extra : {"", "[]\n[x^2+y]\n"}) {
-    SCOPED_TRACE(extra);
+  const struct {
+    const char* extra;
+    const char* message;
+  } cases[] = {
+      {"", "End of input at line 4: no list of the constant follows the input list\n"},
+      {"-- the constant is missing\n",
+       "End of input at line 5: no list of the constant follows the input list\n"},
+      {"[5]\n", "End of input at line 5: no list of the quadrics follows the list of the "
+                "constant\n"},
+      {"[]\n[x^2+y]\n", "Action c needs at least 1 polynomials\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extra);
     const ProgramResult r =
-        run_on(kInt, "ntl", text_input("x,y", "#change", {basis, extra}), {"-fglm-ntl"});
+        run_on(kInt, "ntl", text_input("x,y", "#change", {basis, c.extra}), {"-fglm-ntl"});
     EXPECT_EQ(r.status, 3);
-    EXPECT_NE(r.out.find("Action c needs at least 1 polynomials\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("#error (fatal): ") + c.message), std::string::npos) << r.out;
   }
 }
 

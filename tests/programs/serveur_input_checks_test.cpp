@@ -2,8 +2,9 @@
 // (tests/data/faults/): a replay history of another system, a modulus that letters run into, a
 // variable declared twice, a product of parenthesised sums, an input cut short, signs read as
 // another polynomial, exponents, characters and lone signs that a list's reading dropped or
-// changed, a text input with no list after its header, option values read as a prefix or as 0,
-// a -block longer than the variables of the prime-field set-up and WZPRIME read as a prefix.
+// changed, a text input with no list after its header, a list an action needs after the input
+// or from a {file} that is not there, option values read as a prefix or as 0, a -block longer
+// than the variables of the prime-field set-up and WZPRIME read as a prefix.
 // Each now ends with a message that names what was written or its line, or (the history) is
 // left aside with a warning while the basis is computed whole. The options' own defaults and the
 // values that nothing reads run as before.
@@ -483,6 +484,178 @@ TEST_P(ServeurInputCheck, ListsTheReaderWouldChangeAreRefusedAndTheOthersReadAsB
   EXPECT_EQ(warned.status, 0) << warned.out;
   const std::string warning = "#C Warning: Unknown char |@| (64)\n";
   EXPECT_EQ(without_clock(warned.out), without_clock(warning + warning + plain.out));
+}
+
+/// Runs program with "-quiet", the options and "-read" from (standard input for "-", fed with
+/// input).
+ProgramResult run_read(const std::string& program, const std::vector<std::string>& options,
+                       const std::string& from, const std::string& input = "",
+                       const std::vector<std::string>& env = {}) {
+  std::vector<std::string> args{"-quiet"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.insert(args.end(), {"-read", from});
+  return run_program(program, args, env, input);
+}
+
+// A list that an action reads after the input (the reducers of the normal forms, the second
+// list of the intersection and the quotient, the list of -map-fglm, the list that reduces the
+// matrix of -robot, the constant and the quadrics of -fglm-ntl) read as the empty list when
+// the input ended before it, and a {file} of -NF, -EXQUO or -gbasis-NF that held its items with
+// no '[' as no polynomials, with status 0. Each ends now naming the line, the file given as
+// {file}, or the message file of -read @, which holds no list after its system. An explicit []
+// is still the empty list, and a list that is there (or that a #read replays) reads as before.
+TEST_P(ServeurInputCheck, ListsAnActionNeedsAreRefusedWhenAbsent) {
+  const Build& b = GetParam();
+  ScratchDir dir(b.label);
+  const std::string fatal = "#error (fatal): ";
+  const auto at_end = [&fatal](unsigned line, const std::string& what,
+                               const std::string& after = "the input list") {
+    return fatal + "End of input at line " + std::to_string(line) + ": no " + what + " follows " +
+           after + "\n";
+  };
+  const std::string one = "#vars [x,y]\n#list\n[x^3+y, x*y^2]\n";
+  const std::string reading = "Lit dans le fichier texte une liste de  polynomes\n";
+  struct Absent {
+    std::vector<std::string> options;
+    std::string text;
+    std::string log;
+  };
+  std::vector<Absent> absent = {
+      {{"-map"}, one, at_end(4, "list to reduce by")},
+      {{"-mapnf"}, one, at_end(4, "list to reduce by")},
+      {{"-byproduct"}, one, at_end(4, "list to reduce by")},
+      {{"-exquo"}, one, at_end(4, "list to reduce by")},
+      {{},
+       "#vars [x,y]\n#Map\n[x^3+y]\n-- the reducers are missing\n\n",
+       at_end(6, "list to reduce by")},
+      {{"-map"}, "#vars [x,y]\r\n#list\r\n[x^3+y, x*y^2]\r\n", at_end(4, "list to reduce by")},
+      {{"-map"}, "#vars [x,y]\n#list\n[x^3+y, x*y^2]", at_end(3, "list to reduce by")},
+      {{"-intersect"}, one, at_end(4, "list to intersect with")},
+      {{"-quotient"}, one, at_end(4, "list to divide by")},
+      {{"-quotient-display"}, one, at_end(4, "list to divide by")},
+      {{"-map-fglm"}, one, reading + at_end(4, "list to reduce")},
+      {{}, "#vars [x,y]\n#fglm\n[x^3+y]\n", reading + at_end(4, "list to reduce")},
+      {{"-robot"}, one, at_end(4, "list to reduce the matrix by")},
+  };
+  if (!b.prime_field) {
+    // The change of order's NTL export takes a degree basis, then the constant and the quadrics.
+    const std::string basis = "#vars [x,y]\n#list\n[y^2-3*y+2, x-y]\n";
+    absent.push_back({{"-fglm-ntl"}, basis, at_end(4, "list of the constant")});
+    absent.push_back({{"-fglm-ntl"},
+                      basis + "[5]\n",
+                      at_end(5, "list of the quadrics", "the list of the constant")});
+  }
+  const std::string file = dir.path() + "/input.txt";
+  for (const Absent& c : absent) {
+    SCOPED_TRACE((c.options.empty() ? std::string("(header)") : c.options[0]) + " " + c.text);
+    qov::test::write_file(file, c.text);
+    const ProgramResult plain = run_read(b.program, c.options, file);
+    EXPECT_EQ(plain.status, 3);
+    EXPECT_EQ(plain.out, c.log);
+    const ProgramResult piped = run_read(b.program, c.options, "-", c.text);
+    EXPECT_EQ(piped.status, 3);
+    EXPECT_EQ(piped.out, c.log);
+  }
+
+  // A {file} must hold a bracketed list: its items alone (the command line's form) or nothing
+  // end the run naming the file and the line where it ends.
+  const std::string system = dir.path() + "/squares.txt";
+  qov::test::write_file(system, "#vars [x,y]\n#list\n[x^2-1, y^2-1]\n");
+  const std::string items = dir.path() + "/items.txt";
+  qov::test::write_file(items, "x^3-y, y^3+x\n");
+  const std::string nothing = dir.path() + "/nothing.txt";
+  qov::test::write_file(nothing, "");
+  const auto unbracketed = [&fatal](unsigned line, const std::string& name) {
+    return fatal + "End of input at line " + std::to_string(line) + ": the file " + name +
+           " holds no '[' (a list given as {file} must be a bracketed list)\n";
+  };
+  struct Run {
+    std::vector<std::string> options;
+    std::string from;
+    int status;
+    std::string out;
+  };
+  std::vector<Run> runs = {
+      {{"-NF", "{" + items + "}"}, system, 3, unbracketed(2, items)},
+      {{"-EXQUO", "{" + items + "}"}, system, 3, unbracketed(2, items)},
+      {{"-map", "-gbasis-NF", "{" + items + "}"}, system, 3, unbracketed(2, items)},
+      // The basis comes first, with its Hilbert line: [x^2 - 1, y^2 - 1] has 4 solutions.
+      {{"-gbasis-NF", "{" + items + "}"},
+       system,
+       3,
+       "#C Dimension 0   Degree 4\n" + unbracketed(2, items)},
+      {{"-NF", "{" + nothing + "}"}, system, 3, unbracketed(1, nothing)},
+  };
+  // Modulo x^2 - 1 and y^2 - 1, x^3 - y and y^3 + x are x - y and x + y, multiplier 1; the list
+  // read is the reverse of the text.
+  const std::string forms =
+      std::string("[x+y,1 , x+") + (b.prime_field ? "65520" : "4294967290") + "*y,1]\n";
+  const std::string bracketed = dir.path() + "/bracketed.txt";
+  qov::test::write_file(bracketed, "-- the list\n[x^3-y,\n y^3+x]\n");
+  const std::string empty = dir.path() + "/empty.txt";
+  qov::test::write_file(empty, "[]\n");
+  const std::vector<Run> kept_forms = {
+      {{"-NF", "{" + bracketed + "}"}, system, 0, forms},
+      {{"-NF", "[x^3-y, y^3+x]"}, system, 0, forms},
+      {{"-NF", "x^3-y, y^3+x"}, system, 0, forms},
+      {{"-NF", "{" + empty + "}"}, system, 0, "[]\n"},
+      {{"-NF", "[]"}, system, 0, "[]\n"},
+  };
+  runs.insert(runs.end(), kept_forms.begin(), kept_forms.end());
+
+  // A message file holds its system alone: what an action would read after it is not there.
+  const std::string save = dir.path() + "/squares.bin";
+  ASSERT_EQ(run_read(b.program, {"-save", save}, system).status, 0);
+  const auto no_text = [&fatal, &save](const std::string& what) {
+    return fatal + "No " + what + " follows the system of the message file " + save +
+           ": the lists after the input come from a text input\n";
+  };
+  const std::vector<Run> replayed = {
+      {{"-map"}, "@" + save, 3, no_text("list to reduce by")},
+      {{"-intersect"}, "@" + save, 3, no_text("list to intersect with")},
+      {{"-quotient"}, "@" + save, 3, no_text("list to divide by")},
+      {{"-map-fglm"}, "@" + save, 3, reading + no_text("list to reduce")},
+      {{"-robot"}, "@" + save, 3, no_text("list to reduce the matrix by")},
+      // The command-line list is all that -NF reads.
+      {{"-NF", "[x^3-y, y^3+x]"}, "@" + save, 0, forms},
+  };
+  runs.insert(runs.end(), replayed.begin(), replayed.end());
+  if (!b.prime_field)
+    runs.push_back({{"-fglm-ntl"}, "@" + save, 3, no_text("list of the constant")});
+
+  // After the input, an explicit [] is the empty list: the normal forms by nothing are the
+  // polynomials themselves (monic already, in the order read), the intersection with the zero
+  // ideal is the zero ideal (the integer build refuses it as before). A list that is there, or
+  // the basis a #read replays, reduces x^3 + y to x + y and x y^2 to x.
+  qov::test::write_file(dir.path() + "/empty_second.txt", one + "[]\n");
+  qov::test::write_file(dir.path() + "/second.txt", one + "[x^2-1, y^2-1]\n");
+  qov::test::write_file(dir.path() + "/read_second.txt", one + "#read " + save + "\n");
+  const std::vector<Run> seconds = {
+      {{"-map"}, dir.path() + "/empty_second.txt", 0, "[x*y^2,x^3+y]\n"},
+      {{"-intersect"},
+       dir.path() + "/empty_second.txt",
+       b.prime_field ? 0 : 3,
+       b.prime_field ? "[]\n" : fatal + "Intersection and quotient need the prime-field build\n"},
+      {{"-map"}, dir.path() + "/second.txt", 0, "[x,x+y]\n"},
+      {{"-map"}, dir.path() + "/read_second.txt", 0, "[x,x+y]\n"},
+  };
+  runs.insert(runs.end(), seconds.begin(), seconds.end());
+  for (const Run& c : runs) {
+    SCOPED_TRACE(c.options[0] + (c.options.size() > 1 ? " " + c.options[1] : "") + " " + c.from);
+    const ProgramResult r = run_read(b.program, c.options, c.from);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_EQ(r.out, c.out);
+  }
+
+  // -map-fglm with an explicit [] reduces nothing and writes the empty list to its file.
+  const ProgramResult mapped = run_read(b.program, {"-map-fglm"}, dir.path() + "/empty_second.txt",
+                                        "", {"TMPDIR=" + dir.path()});
+  EXPECT_EQ(mapped.status, 0) << mapped.out;
+  EXPECT_EQ(mapped.out.rfind(reading + "Map (techn. FGLM) normalform(.,Liste Reduction) sur la "
+                                       "derniere liste\nTime ",
+                             0),
+            0u)
+      << mapped.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ServeurInputCheck, testing::ValuesIn(qov::test::kFaultBuilds),

@@ -272,8 +272,15 @@ const Golden kGolden[] = {
      "#vars [x,y]\n#list\n[x*y, y^2-x]\n[x*y]\n",
      0,
      "#vars [x,y]\n\n#coeffring modulo 65521\n#properties [GB, DRLDRL(2)]\n\n#list\n[x*y]\n"},
-    // A second list that is not there is the empty list.
-    {"I_no_second_modp", &kModp, {"-intersect"}, "#vars [x,y]\n#list\n[x*y]\n", 0, "[]\n"},
+    // A second list that is not there ends the run naming the line; an explicit [] is the
+    // empty list, whose intersection with any ideal is the zero ideal.
+    {"I_no_second_modp",
+     &kModp,
+     {"-intersect"},
+     "#vars [x,y]\n#list\n[x*y]\n",
+     3,
+     "#error (fatal): End of input at line 4: no list to intersect with follows the input list\n"},
+    {"I_empty_second_modp", &kModp, {"-intersect"}, "#vars [x,y]\n#list\n[x*y]\n[]\n", 0, "[]\n"},
     {"L_int", &kInt, {"-log"}, kXy, 0, "#weights <4294967289 1 >\n#C Serveur: T sec\n"},
     {"R_int", &kInt, {"-uspensky"}, kXy, 0, "# 0 real root(s)\n"},
     {"R_pipe2_modp", &kModp, {"-pipe2", "-uspensky"}, kXy, 0, ""},

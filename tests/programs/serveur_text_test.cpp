@@ -568,14 +568,26 @@ TEST_P(TextRun, ZeroHilbertNumeratorStaysOnItsLine) {
   std::remove(constant.c_str());
 }
 
-// "#Map" without a second list reduces modulo the empty list: the input made monic, in the
-// order read.
+// "#Map" needs its second list: without it the run ends naming the line; with an explicit []
+// it reduces modulo the empty list, the input made monic, in the order read.
 TEST_P(TextRun, MapWithoutASecondList) {
   const std::string input = temp(std::string(GetParam().label) + "map.txt");
-  write_file(input, "#vars [x,y]\n#Map\n[2*x+2,y]\n");
-  const ProgramResult r = run_program(*GetParam().program, {"-quiet", "-read", input});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "[y,x+1]\n") << r.out;
+  const struct {
+    const char* text;
+    int status;
+    const char* out;
+  } cases[] = {
+      {"#vars [x,y]\n#Map\n[2*x+2,y]\n", 3,
+       "#error (fatal): End of input at line 4: no list to reduce by follows the input list\n"},
+      {"#vars [x,y]\n#Map\n[2*x+2,y]\n[]\n", 0, "[y,x+1]\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    write_file(input, c.text);
+    const ProgramResult r = run_program(*GetParam().program, {"-quiet", "-read", input});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out) << r.out;
+  }
   std::remove(input.c_str());
 }
 

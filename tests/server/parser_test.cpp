@@ -1,13 +1,15 @@
 // The polynomial and list readers of both builds: a table of parse cases against polynomials
 // computed by the separate reference reader (tests/support/ref_poly.h), the fatal cases with
-// their messages, the -pipe2 counts, the three forms of import_List, lists printed by the
-// family's Fortran printer and read back, and the fixture systems read through the parser.
+// their messages (a list that must be there and is not, a {file} without its list among them),
+// the -pipe2 counts, the three forms of import_List, lists printed by the family's Fortran
+// printer and read back, and the fixture systems read through the parser.
 #include "domains/gfc.h"
 #include "domains/vgf.h"
 #include "runtime/log.h"
 #include "runtime/named_file.h"
 #include "runtime/printer.h"
 #include "server/dispatcher.h"
+#include "server/parser.h"
 #include "tests/server/server_test_util.h"
 #include "tests/support/families.h"
 #include "tests/support/memory_stream.h"
@@ -575,6 +577,84 @@ TYPED_TEST(ServerParserDeathTest, AnItemReadAloneRefusesASignAtTheEndOfInput) {
   EXPECT_EQ(run.status, 3) << run.report;
   EXPECT_EQ(run.out, "#error (fatal): A sign with no term after it would read as a term 1 (x^2- "
                      "as x^2 - 1): write the term, line 1\n");
+}
+
+// A list that must be there (a list read after the input, one that follows a header): the end
+// of input before its '[' ends the run with the caller's words and the line where the input
+// ends. An explicit [] is still the empty list, and a list that is there reads as it does
+// without the words.
+TYPED_TEST(ServerParserDeathTest, AListThatMustBeThereIsRefusedAtTheEndOfInput) {
+  using Parser = qov::server::Parser<typename TypeParam::Traits>;
+  const std::string absent = "no list to reduce by follows the input list";
+  struct Case {
+    const char* text;
+    int status;
+    std::string log;
+    std::string report;
+  };
+  const std::string refused = "#error (fatal): End of input at line ";
+  const Case cases[] = {
+      {"", 3, refused + "1: " + absent + "\n", ""},
+      {"\n-- a comment, no list\n\n", 3, refused + "4: " + absent + "\n", ""},
+      {"  \r\n", 3, refused + "2: " + absent + "\n", ""},
+      {"[]", 0, "", ""},
+      {"\n [ ]\n", 0, "", ""},
+      {"[x*y,\n z^2 - 1]", 0, "",
+       expected(reference({"z^2-1", "x*y"}, {"x", "y", "z"}), primes_of<TypeParam>(), 3, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ChildRun run = run_in_child([&] {
+      (void)start<TypeParam>(kXyz);
+      String_or_File src = String_or_File::from_string(c.text);
+      return describe<TypeParam>(Parser::parse_list(src, absent.c_str()));
+    });
+    EXPECT_EQ(run.status, c.status) << run.report;
+    EXPECT_EQ(run.out, c.log);
+    if (c.status == 0) {
+      EXPECT_EQ(run.report, c.report);
+    }
+  }
+}
+
+// A list given as {file} is read from the file as written there: a file without a '[' (the
+// items alone, as a command line may give them, a comment, nothing) ends the run naming the
+// file and the line where it ends; "[]" there is the empty list.
+TYPED_TEST(ServerParserDeathTest, ImportListRefusesAFileWithoutItsList) {
+  char name[] = "/tmp/qov_import_absent_XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const std::string refused = std::string(" holds no '[' (a list given as {file} must be a "
+                                          "bracketed list)\n");
+  struct Case {
+    const char* body;
+    int status;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"x*y, z^2 - 1\n", 3,
+       std::string("#error (fatal): End of input at line 2: the file ") + name + refused},
+      {"-- no list\n", 3,
+       std::string("#error (fatal): End of input at line 2: the file ") + name + refused},
+      {"", 3, std::string("#error (fatal): End of input at line 1: the file ") + name + refused},
+      {"[]\n", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    std::ofstream(name, std::ios::binary) << c.body;
+    const ChildRun run = run_in_child([&] {
+      (void)start<TypeParam>(kXyz);
+      std::string text = std::string("{") + name + "}";
+      return describe<TypeParam>(TypeParam::import_list(text.data()));
+    });
+    EXPECT_EQ(run.status, c.status) << run.report;
+    EXPECT_EQ(run.out, c.log);
+    if (c.status == 0) {
+      EXPECT_EQ(run.report, "");
+    }
+  }
+  std::remove(name);
 }
 
 TEST(ServerParserModpDeathTest, ANameOutsideTheFamilysDomainIsRefused) {
