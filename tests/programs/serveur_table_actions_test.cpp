@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -609,6 +609,28 @@ TEST(ActionIdealOps, MixedCaseModulo65521) {
   }
 }
 
+/// text with every name from (a whole name: letters, digits and '_') written to.
+std::string renamed_variable(const std::string& text, const std::string& from,
+                             const std::string& to) {
+  const auto in_name = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  };
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (!in_name(text[i])) {
+      out += text[i++];
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && in_name(text[end]))
+      ++end;
+    const std::string name = text.substr(i, end - i);
+    out += name == from ? to : name;
+    i = end;
+  }
+  return out;
+}
+
 // The prime-field build's auxiliary variable is named after the last one with an "h" in front,
 // and never as one of the input's: with the first variable of the mixed case named hx3, its
 // intersection and quotient are still the fixtures' (once that variable was taken as the
@@ -623,7 +645,7 @@ TEST(ActionIdealOps, AuxiliaryVariableIsNoneOfTheInputs) {
   vars.front() = "hx3";
   const auto renamed = [](std::vector<std::string> polys) {
     for (std::string& p : polys)
-      p = std::regex_replace(p, std::regex("\\bx1\\b"), "hx3");
+      p = renamed_variable(p, "x1", "hx3");
     return polys;
   };
   const std::string input = "#vars [" + joined(vars) + "]\n#list\n" + bracketed(renamed(I.polys)) +
@@ -636,7 +658,7 @@ TEST(ActionIdealOps, AuxiliaryVariableIsNoneOfTheInputs) {
     const qov::ref::PolyFile expected =
         qov::ref::read_fixture(std::string("ideal-ops/mixed.") + op + ".p65521.txt");
     // Under the fixture's names again.
-    const std::string out = std::regex_replace(r.out, std::regex("\\bhx3\\b"), "x1");
+    const std::string out = renamed_variable(r.out, "hx3", "x1");
     EXPECT_EQ(canonical_items(list_items(out, 0), I.vars, 65521),
               qov::ref::canonical(qov::ref::Zp{65521}, expected.polys, expected.vars))
         << r.out;
