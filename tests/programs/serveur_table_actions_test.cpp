@@ -590,25 +590,6 @@ TEST_P(ActionResults, SaveToOutput) {
 INSTANTIATE_TEST_SUITE_P(Serveur, ActionResults, testing::ValuesIn(kBuilds),
                          [](const auto& i) { return std::string(i.param.label); });
 
-// 'I' of the prime-field build: the intersection and the quotient of the mixed case.
-TEST(ActionIdealOps, MixedCaseModulo65521) {
-  const FixtureList I = fixture_list("ideal-ops/mixed.I.txt");
-  const FixtureList J = fixture_list("ideal-ops/mixed.J.txt");
-  const std::string input =
-      "#vars [" + joined(I.vars) + "]\n#list\n" + bracketed(I.polys) + bracketed(J.polys);
-  for (const char* op : {"intersection", "quotient"}) {
-    SCOPED_TRACE(op);
-    const ProgramResult r =
-        run_on(kModp, {"-quiet", op[0] == 'i' ? "-intersect" : "-quotient"}, input);
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    const qov::ref::PolyFile expected =
-        qov::ref::read_fixture(std::string("ideal-ops/mixed.") + op + ".p65521.txt");
-    EXPECT_EQ(canonical_items(list_items(r.out, 0), I.vars, 65521),
-              qov::ref::canonical(qov::ref::Zp{65521}, expected.polys, expected.vars))
-        << r.out;
-  }
-}
-
 /// text with every name from (a whole name: letters, digits and '_') written to.
 std::string renamed_variable(const std::string& text, const std::string& from,
                              const std::string& to) {
@@ -631,21 +612,17 @@ std::string renamed_variable(const std::string& text, const std::string& from,
   return out;
 }
 
-// The prime-field build's auxiliary variable is named after the last one with an "h" in front,
-// and never as one of the input's: with the first variable of the mixed case named hx3, its
-// intersection and quotient are still the fixtures' (once that variable was taken as the
-// auxiliary one: a wrong list with status 0, or a pair past the exponents). A list cannot name
-// the auxiliary variable, which the input does not declare.
-TEST(ActionIdealOps, AuxiliaryVariableIsNoneOfTheInputs) {
+/// The intersection and the quotient of the mixed case in the prime-field build, against the
+/// fixtures, with its first variable x1 named first (the output read back under x1).
+void expect_mixed_case(const std::string& first) {
   const FixtureList I = fixture_list("ideal-ops/mixed.I.txt");
   const FixtureList J = fixture_list("ideal-ops/mixed.J.txt");
   ASSERT_EQ(I.vars.front(), "x1");
-  ASSERT_EQ(I.vars.back(), "x3");
   std::vector<std::string> vars = I.vars;
-  vars.front() = "hx3";
-  const auto renamed = [](std::vector<std::string> polys) {
+  vars.front() = first;
+  const auto renamed = [&first](std::vector<std::string> polys) {
     for (std::string& p : polys)
-      p = renamed_variable(p, "x1", "hx3");
+      p = renamed_variable(p, "x1", first);
     return polys;
   };
   const std::string input = "#vars [" + joined(vars) + "]\n#list\n" + bracketed(renamed(I.polys)) +
@@ -657,12 +634,24 @@ TEST(ActionIdealOps, AuxiliaryVariableIsNoneOfTheInputs) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const qov::ref::PolyFile expected =
         qov::ref::read_fixture(std::string("ideal-ops/mixed.") + op + ".p65521.txt");
-    // Under the fixture's names again.
-    const std::string out = renamed_variable(r.out, "hx3", "x1");
-    EXPECT_EQ(canonical_items(list_items(out, 0), I.vars, 65521),
+    EXPECT_EQ(canonical_items(list_items(renamed_variable(r.out, first, "x1"), 0), I.vars, 65521),
               qov::ref::canonical(qov::ref::Zp{65521}, expected.polys, expected.vars))
         << r.out;
   }
+}
+
+// 'I' of the prime-field build: the intersection and the quotient of the mixed case.
+TEST(ActionIdealOps, MixedCaseModulo65521) {
+  expect_mixed_case("x1");
+}
+
+// The prime-field build's auxiliary variable is named after the last one with an "h" in front,
+// and never as one of the input's: with the first variable of the mixed case named hx3, its
+// intersection and quotient are still the fixtures' (once that variable was taken as the
+// auxiliary one: a wrong list with status 0, or a pair past the exponents). A list cannot name
+// the auxiliary variable, which the input does not declare.
+TEST(ActionIdealOps, AuxiliaryVariableIsNoneOfTheInputs) {
+  expect_mixed_case("hx3");
   // The display names the auxiliary variable hhx3, in front of the input's hx3.
   const ProgramResult display =
       run_on(kModp, {"-quiet", "-quotient-display"},
