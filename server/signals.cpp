@@ -63,9 +63,14 @@ template <class B> void cut_save_of() {
     save->cut_now();
 }
 
-/// Every process exit but the normal end's (which has closed the -save file first): a fatal
-/// error, a usage error, -version.
-template <class B> void abandon_save_at_exit(int) {
+/// The status the process exits with, recorded by the runtime's exit (-1 before it).
+volatile std::sig_atomic_t exit_status = -1;
+
+/// Every process exit: its status recorded, and the -save file ended as every end but the
+/// normal one ends it (the normal end has closed it first): a fatal error, a usage error,
+/// -version.
+template <class B> void abandon_save_at_exit(int status) {
+  exit_status = status;
   Signals<B>::abandon_save();
 }
 
@@ -94,14 +99,19 @@ int dies_by() {
   return signal_requests.terminate == SIGINT ? SIGINT : 0;
 }
 
-/// Kills the process by the signal with its default action. The signal is blocked while its own
-/// handler runs: it is unblocked here. Returns only when the process outlives it.
-/// Async-signal-safe.
-void die_by(int number) {
+/// Gives the signal its default action back. Async-signal-safe.
+void restore_default(int number) {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   (void)sigaction(number, &action, nullptr);
+}
+
+/// Kills the process by the signal with its default action. The signal is blocked while its own
+/// handler runs: it is unblocked here. Returns only when the process outlives it.
+/// Async-signal-safe.
+void die_by(int number) {
+  restore_default(number);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, number);
@@ -111,16 +121,33 @@ void die_by(int number) {
 
 /// The signal the safe point's end of a termination dies by once the exit is done (0: none).
 volatile std::sig_atomic_t die_at_exit_by = 0;
+/// Set once SIGINT has the servers' handler (not ignored from the start).
+volatile std::sig_atomic_t interrupt_handled = 0;
+/// Set as the normal end begins: no safe point comes after it.
+volatile std::sig_atomic_t normal_end = 0;
 
 /// Registered by install, before any exit function of the run (the -savehist history's close),
 /// so it runs after them: the streams flushed as the exit flushes them (a process that a signal
 /// kills flushes nothing), then the death by the signal. A process that outlives it ends with the
-/// exit's status.
+/// exit's status. A normal end that would exit with status 0 is whole once the streams are
+/// flushed: from there on SIGINT has its default action, so that a Ctrl-C up to the exit itself
+/// kills the process, and one that came while the run ended (which no safe point saw) kills it
+/// here. A pending SIGTERM or fatal signal keeps its own end.
 extern "C" void die_at_exit() {
-  if (const int number = die_at_exit_by; number != 0) {
-    std::fflush(nullptr);
-    die_by(number);
+  int number = die_at_exit_by;
+  const bool whole_end = number == 0 && normal_end && exit_status == 0 && interrupt_handled &&
+                         signal_requests.terminate != SIGTERM && signal_requests.fatal == 0;
+  if (number == 0 && !whole_end)
+    return;
+  std::fflush(nullptr);
+  if (whole_end) {
+    restore_default(SIGINT);
+    // Read once the default is back: a SIGINT before it was caught and is seen here.
+    if (signal_requests.terminate == SIGINT)
+      number = SIGINT;
   }
+  if (number != 0)
+    die_by(number);
 }
 
 void write_all(int fd, const char* text, std::size_t length) {
@@ -234,8 +261,10 @@ template <class B> void Signals<B>::install() {
   // Ctrl-C ends a run as SIGTERM does; a SIGINT ignored from the start (a background job of a
   // script, nohup) stays ignored.
   struct sigaction inherited {};
-  if (sigaction(SIGINT, nullptr, &inherited) != 0 || inherited.sa_handler != SIG_IGN)
+  if (sigaction(SIGINT, nullptr, &inherited) != 0 || inherited.sa_handler != SIG_IGN) {
     install_one(SIGINT, sigSIGTERM, true);
+    interrupt_handled = 1;
+  }
   // A handler, not SIG_IGN: the processes the server starts get the default back.
   install_one(SIGPIPE, broken_pipe, true);
   wz_safe_point = &run_safe_point<B>;
@@ -316,6 +345,7 @@ template <class B> void Signals<B>::safe_point() {
 }
 
 template <class B> void Signals<B>::finish() {
+  normal_end = 1;
   const BuildFlags& options = state_of<B>.options;
   if (options.bin_save_file != nullptr && options.bin_save_file->wrote_nothing()) {
     Warning("-save %s: this run writes no result to save, so no file is left at that name\n",

@@ -41,7 +41,8 @@ inline constexpr int kTerminatedStatus = 128;
 /// the -save file with cut_now: kept when its first result is whole in it, removed otherwise.
 /// Every end of a termination by SIGINT, the safe point's and the handlers', then kills the
 /// process by SIGINT (its default action restored), so that a shell stops the script that runs
-/// the server at Ctrl-C; SIGTERM and the other ends keep their statuses.
+/// the server at Ctrl-C; so does a SIGINT that comes during the normal end, after the last safe
+/// point, once its files are whole (see finish). SIGTERM and the other ends keep their statuses.
 struct SignalRequests {
   volatile std::sig_atomic_t report = 0;    ///< SIGUSR2: write the status report
   volatile std::sig_atomic_t hangup = 0;    ///< SIGHUP: write the warning
@@ -101,7 +102,9 @@ template <class B> struct Signals {
   /// The normal end of the server, every path's: the -save file complete (a run that saved no
   /// result leaves no file at the name, and warns), the output streams checked
   /// (qov::rt::check_run_outputs), then the runtime's process exit with status 0 (or
-  /// kOutputFailedStatus after an output file that could not be opened or written).
+  /// kOutputFailedStatus after an output file that could not be opened or written). A SIGINT
+  /// from here to the process's end kills it by SIGINT instead of status 0, once the exit
+  /// functions (the -savehist history's close) have run and the streams are flushed.
   [[noreturn]] static void finish();
   /// The status report of SIGUSR2.
   static void info_inter();

@@ -1,5 +1,6 @@
 // Inputs that once went wrong in both server programs (tests/data/faults/): runs that could not
 // be stopped, failures that ended with status 0, and messages that did not say what went wrong.
+#include "runtime/bus.h"
 #include "runtime/log.h"
 #include "runtime/messages.h"
 #include "tests/programs/serveur_faults.h"
@@ -10,15 +11,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <poll.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -516,6 +523,121 @@ TEST_P(ServeurFault, CtrlCStopsTheScriptThatRunsTheServer) {
   EXPECT_EQ(r.out.find("Exit serveur", exit + 1), std::string::npos) << "a second run ended so";
   EXPECT_EQ(r.out.find("run 1 ended"), std::string::npos) << "the loop went on";
   EXPECT_EQ(r.out.find("script went on"), std::string::npos);
+}
+
+/// Whether the process is blocked in a write to the file at path: the system call that
+/// /proc/PID/syscall shows (its number, then its first argument, the descriptor), "running" while
+/// it runs.
+bool writing_to(pid_t pid, const std::string& path) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream in(proc + "/syscall");
+  long number = -1;
+  std::string descriptor;
+  if (!(in >> number >> descriptor) || number != SYS_write)
+    return false;
+  std::error_code ec;
+  const std::filesystem::path file = std::filesystem::read_symlink(
+      proc + "/fd/" + std::to_string(std::stol(descriptor, nullptr, 16)), ec);
+  return !ec && file == path;
+}
+
+/// Whether the process has ended (left for its owner to reap).
+bool has_ended(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+// A Ctrl-C that comes once the result is written, while the run ends, kills the run by SIGINT, so
+// that a shell stops its loop there; SIGTERM then keeps the normal end's status 0, and a SIGINT
+// ignored from the start stays ignored. The moment is made certain: the -save file is a pipe
+// that the test has filled, so the normal end, after the result and the last safe point, blocks
+// writing the save until the test reads it; the signal comes while it is blocked there. The save
+// and the output are whole however the run ends. Once such a SIGINT ended the run with status 0,
+// and a script's loop went on.
+TEST_P(ServeurFault, CtrlCWhileTheRunEndsKillsIt) {
+  if (!std::ifstream("/proc/self/syscall"))
+    GTEST_SKIP() << "needs /proc/PID/syscall to see where the run is blocked";
+  const Build& b = GetParam();
+  const std::string dir = fresh_folder(b);
+  const std::string input = fault("server-stale-save-new.txt");
+  const std::string save = saved_by(dir, b.program, input);
+  // Smaller than the channel's buffer, the save reaches its file only at the end.
+  ASSERT_FALSE(save.empty());
+  ASSERT_LT(save.size(), qov::rt::kBusBufferSize);
+  const ProgramResult normal = run_program(b.program, {"-quiet", "-read", input});
+  ASSERT_EQ(normal.status, 0) << normal.out;
+  // The output up to its timing, which may differ from run to run; the timing line ends it.
+  const auto untimed = [](const std::string& out) { return out.substr(0, out.find("#C Time ")); };
+  const std::string last = "(Buchberger)\n";
+  ASSERT_TRUE(normal.out.ends_with(last)) << normal.out;
+  struct Case {
+    const char* how;
+    int signal;
+    bool ignored; ///< SIGINT ignored from the start
+    int status;   ///< the exit status, or -1 when the signal kills the run
+  };
+  const Case cases[] = {
+      {"SIGINT", SIGINT, false, -1},
+      {"SIGTERM", SIGTERM, false, 0},
+      {"SIGINT ignored from the start", SIGINT, true, 0},
+  };
+  const std::string pipe = dir + "/s.pipe";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // Open for reading and writing: the server's open does not wait for a reader.
+    const int fd = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    std::size_t filled = 0;
+    const std::string block(4096, 'f');
+    for (ssize_t n; (n = ::write(fd, block.data(), block.size())) > 0;)
+      filled += static_cast<std::size_t>(n);
+    ASSERT_EQ(errno, EAGAIN);
+    std::vector<std::string> args{"-quiet", "-save", pipe, "-read", input};
+    std::string program = b.program;
+    if (c.ignored) {
+      args.insert(args.begin(), {"-c", "trap '' INT; exec \"$0\" \"$@\"", b.program});
+      program = "/bin/sh";
+    }
+    Program p(program, args);
+    ASSERT_TRUE(p.wait_for(last, true)) << "the result was not written";
+    for (int tries = 0; !writing_to(p.pid(), pipe); ++tries) {
+      ASSERT_FALSE(has_ended(p.pid())) << "the run ended without writing its save";
+      ASSERT_LT(tries, 60000) << "the run does not write its save";
+      ::usleep(1000);
+    }
+    p.signal(c.signal);
+    std::string bytes;
+    const auto take = [&] {
+      char buffer[65536];
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n > 0)
+        bytes.append(buffer, static_cast<std::size_t>(n));
+      return n > 0;
+    };
+    while (bytes.size() < filled + save.size() && !has_ended(p.pid())) {
+      pollfd ready{fd, POLLIN, 0};
+      if (::poll(&ready, 1, 100) > 0)
+        (void)take();
+    }
+    const ProgramResult r = p.finish();
+    while (take()) {
+    }
+    ::close(fd);
+    if (c.status < 0) {
+      EXPECT_EQ(r.signal, c.signal) << "status " << r.status;
+    } else {
+      EXPECT_EQ(r.signal, 0);
+      EXPECT_EQ(r.status, c.status);
+    }
+    EXPECT_EQ(untimed(r.out), untimed(normal.out));
+    EXPECT_TRUE(r.out.ends_with(last)) << r.out;
+    ASSERT_GE(bytes.size(), filled);
+    EXPECT_EQ(bytes.substr(filled), save) << "the save is not whole";
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // Each misuse ends with status 3 and a message that names what went wrong: the value or the file,
