@@ -47,6 +47,11 @@ L whole_basis(L G, bool& stopped) {
   return basis;
 }
 
+/// Whether the reduced basis is [1]: the system has no solution.
+bool is_unit_basis(L basis) {
+  return basis && !basis->next && null_DRLDRL(basis->element->exp()) != 0;
+}
+
 /// The number of members of G free of the first block.
 std::uint32_t last_block_size(L G) {
   std::uint32_t size = 0;
@@ -422,7 +427,7 @@ List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G) {
   if (stopped)
     Fatal("The triangular decomposition needs the whole basis of the system, whose computation "
           "an interrupt stopped\n");
-  if (basis && !basis->next && null_DRLDRL(basis->element->exp()) != 0) {
+  if (is_unit_basis(basis)) {
     qov::fam::kill_all_list<I>(basis);
     qov::fam::kill_all_list<I>(G);
     return nullptr;
@@ -576,7 +581,7 @@ namespace {
 void refuse_where_solutions(L G, const std::string& why) {
   bool stopped = false;
   L basis = whole_basis(G, stopped);
-  const bool unit = !stopped && basis && !basis->next && null_DRLDRL(basis->element->exp()) != 0;
+  const bool unit = !stopped && is_unit_basis(basis);
   qov::fam::kill_all_list<I>(basis);
   if (!unit)
     Fatal("%s%s%s", why.c_str(), qov::lextri::kDecomposeWithLextri, qov::lextri::kWayOut);

@@ -429,6 +429,14 @@ TEST(ServeurLextriWholeBasis, ABasisInputGainsNoLines) {
 const std::vector<std::vector<std::string>> kSplitVariants = {
     {"-split"}, {"-split-one"}, {"-split-simple"}, {"-split-save"}, {"-split", "-mini"}};
 
+/// A quiet prime-field run of a variant of the two-level decomposition on the text input.
+ProgramResult run_split(const std::vector<std::string>& variant, const std::string& input) {
+  std::vector<std::string> args{"-quiet"};
+  args.insert(args.end(), variant.begin(), variant.end());
+  args.insert(args.end(), {"-read", input});
+  return run_program(kModp, args);
+}
+
 /// A text of a random polynomial of up to three terms of degree at most two in vars, modulo p.
 std::string random_poly(std::mt19937& gen, const std::vector<std::string>& vars, std::uint64_t p) {
   std::string text;
@@ -498,10 +506,7 @@ TEST(ServeurSplit, ASystemWithSolutionsIsNeverAnsweredWithNone) {
     const std::vector<ref::Poly<ref::Zp>> polys = system_of(input, sys.vars, sys.p, o);
     for (const std::vector<std::string>& variant : kSplitVariants) {
       SCOPED_TRACE(variant.back());
-      std::vector<std::string> args{"-quiet"};
-      args.insert(args.end(), variant.begin(), variant.end());
-      args.insert(args.end(), {"-read", input});
-      const ProgramResult r = run_program(kModp, args);
+      const ProgramResult r = run_split(variant, input);
       if (r.status == 3) {
         EXPECT_NE(r.out.find("#error (fatal): "), std::string::npos) << r.out;
         if (r.out.find("has nothing to decompose") != std::string::npos)
@@ -532,10 +537,7 @@ TEST(ServeurSplit, RefusalsSayWhatIsMissingAndTheWayOut) {
   const std::string fixture = fault("server-split-empty-answer.txt");
   for (const std::vector<std::string>& variant : kSplitVariants) {
     SCOPED_TRACE(variant.back());
-    std::vector<std::string> args{"-quiet"};
-    args.insert(args.end(), variant.begin(), variant.end());
-    args.insert(args.end(), {"-read", fixture});
-    const ProgramResult r = run_program(kModp, args);
+    const ProgramResult r = run_split(variant, fixture);
     EXPECT_EQ(r.status, 3) << r.out;
     EXPECT_EQ(r.out, empty);
   }
@@ -589,10 +591,7 @@ TEST(ServeurSplit, ASystemWithoutSolutionsKeepsItsAnswer) {
     SCOPED_TRACE(std::string(c.list) + " " + c.variant.back());
     write_file(input,
                std::string("#vars [a] [b,c]\n#coeffring modulo 13\n#list\n") + c.list + "\n");
-    std::vector<std::string> args{"-quiet"};
-    args.insert(args.end(), c.variant.begin(), c.variant.end());
-    args.insert(args.end(), {"-read", input});
-    const ProgramResult r = run_program(kModp, args);
+    const ProgramResult r = run_split(c.variant, input);
     EXPECT_EQ(r.status, c.status) << r.out;
     EXPECT_EQ(qov::test::mask_times(r.out), c.out);
   }
