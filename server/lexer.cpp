@@ -179,11 +179,12 @@ template <class B> unsigned read_modulus(String_or_File& source, const char* com
   return static_cast<unsigned>(value);
 }
 
-/// Skips blanks (tabs, vertical tabs and form feeds too), and newlines (counted) when asked;
-/// answers the next other character, unread.
+/// Skips blanks (tabs, vertical tabs, form feeds and carriage returns too, so that a CRLF line
+/// end reads as its newline), and newlines (counted) when asked; answers the next other
+/// character, unread.
 int skip_blanks(String_or_File& source, bool newlines) {
   int c = next_char(source);
-  for (; c == ' ' || c == '\t' || c == '\v' || c == '\f' || (newlines && c == '\n');
+  for (; c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || (newlines && c == '\n');
        c = next_char(source))
     if (c == '\n')
       ++source.line;

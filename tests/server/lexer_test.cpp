@@ -569,4 +569,56 @@ TYPED_TEST(ServerLexer, RecordCommentAnswersWhatItRecorded) {
   EXPECT_EQ(run.report, "[]aabab\n|ab\n");
 }
 
+/// The text with every newline written as a CRLF line end.
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (const char c : text)
+    out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+// A carriage return is a blank wherever the header reads blanks: a "#coeffring" or a "#modulo"
+// at the end of its line reads its word and its number from the next lines. Each text below
+// gives the same tokens, lines and warnings in its LF and its CRLF form, from both kinds of
+// source.
+TYPED_TEST(ServerLexer, CrlfLineEndsReadAsTheirNewlines) {
+  const TokenCase cases[] = {
+      {"#coeffring\nmodulo 7", "m7 | line 2"},
+      {"#coeffring\n\n  modulo\n 7\nx\n", "m7 v0^1 | line 6"},
+      {"#coeffring modulo\n7", "m7 | line 2"},
+      {"#coeffring\ninteger\nx", "v0^1 | line 3"},
+      {"#coeffring\nfoo\n", "| line 3", "#C Warning: Unknow sub command foo of coeffring\n"},
+      {"#modulo\n7\n", "m7 | line 3"},
+      {"#modulo\n\n<5\n7\n>\n", "m<5,7> | line 6"},
+      {"#modulo\n#list\n", "A:b | line 3",
+       "Syntax #modulo number or #modulo <p1 p2 ...>\n#C Warning: Unknown fn #modulo (ignored)\n"},
+      {"#vars [x,\ny]\n#properties [GB]\n#C note\n-- note\n#list\n",
+       "[ v0^1 , v1^1 ] A:b | line 7"},
+      // The file name ends before the carriage return: /dev/null opens, without a message.
+      {"#read /dev/null\nx", "A:r v0^1 | line 2"},
+      {"#foo\nx", "v0^1 | line 2", "#C Warning: Unknown fn #foo (ignored)\n"},
+  };
+  for (const bool stream : {false, true}) {
+    SCOPED_TRACE(stream ? "stream source" : "string source");
+    const ChildRun run = run_in_child([&] {
+      set_up_domain<TypeParam>();
+      std::string report;
+      for (const TokenCase& c : cases) {
+        for (const std::string& text : {std::string(c.input), crlf(c.input)}) {
+          reset_state<TypeParam>();
+          qov::test::RedirectStream log(log_output);
+          Source source(text, stream);
+          const std::string got = tokens<TypeParam>(source.src, 1);
+          const std::string written = log.text();
+          if (got != c.tokens || written != c.log)
+            report += "[" + text + "] gave [" + got + "] and log [" + written + "]\n";
+        }
+      }
+      return report;
+    });
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.report, "");
+  }
+}
+
 } // namespace
