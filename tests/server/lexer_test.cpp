@@ -621,4 +621,76 @@ TYPED_TEST(ServerLexer, CrlfLineEndsReadAsTheirNewlines) {
   }
 }
 
+// While the '[' of a list after the input is looked for, a command that only a header holds
+// comes back as one token naming it, on its line, and nothing of it is carried out: the rest
+// of its line is left unread, a "#points" text is not kept, a modulus is not read. Comments,
+// "#list", "#read" and a command the lexer does not know read as get_token reads them.
+TYPED_TEST(ServerLexer, ListTokensStopAtHeaderCommands) {
+  const char* const header_commands[] = {"vars",  "coeffring",    "modulo",  "points", "properties",
+                                         "begin", "change",       "pretend", "homog",  "display",
+                                         "save",  "decomp_step1", "fglm",    "Map"};
+  struct Kept {
+    const char* input;
+    const char* tokens;
+    const char* log;
+  };
+  const Kept kept[] = {
+      {"#C a\n#comment b\n-- c\n#list\n[", "A:b [ | line 5", ""},
+      {"#read /dev/null\n[", "A:r [ | line 2", ""},
+      {"#foo\n[", "[ | line 2", "#C Warning: Unknown fn #foo (ignored)\n"},
+      {"#list\r\n[", "A:b [ | line 2", ""},
+  };
+  /// The list tokens up to the first header command ("H:name line N", then the rest as
+  /// get_token reads it) or the first '['.
+  const auto list_tokens = [](String_or_File& src) {
+    std::vector<unsigned long> primes(qov::server::kMaxModulusPrimes);
+    std::string out;
+    for (;;) {
+      unsigned index = 0;
+      unsigned exponent = 0;
+      typename TypeParam::Coef coef{};
+      std::string command;
+      const int t = qov::server::Lexer<typename TypeParam::Traits>::get_list_token(
+          src, index, exponent, coef, primes.data(), command);
+      if (t == qov::server::kHeaderCommandToken) {
+        out += "H:" + command + " line " + std::to_string(src.line) + " ";
+        return out + tokens<TypeParam>(src, 1);
+      }
+      out += t == '[' ? "[ " : t < 0 ? "end " : std::string("A:") + static_cast<char>(t) + " ";
+      if (t == '[' || t < 0)
+        return out + "| line " + std::to_string(src.line);
+    }
+  };
+  for (const bool stream : {false, true}) {
+    SCOPED_TRACE(stream ? "stream source" : "string source");
+    const ChildRun run = run_in_child([&] {
+      set_up_domain<TypeParam>();
+      std::string report;
+      for (const char* name : header_commands) {
+        reset_state<TypeParam>();
+        qov::test::RedirectStream log(log_output);
+        const std::string text = std::string("#C one\n-- two\n#") + name + " [z]\n";
+        Source source(text, stream);
+        const std::string got = list_tokens(source.src);
+        const std::string want = std::string("H:") + name + " line 3 [ v0^1 ] | line 4";
+        const std::string written = log.text();
+        if (got != want || written != "" || TypeParam::state().parser.header_length != 0)
+          report += text + " gave [" + got + "] and log [" + written + "]\n";
+      }
+      for (const Kept& c : kept) {
+        reset_state<TypeParam>();
+        qov::test::RedirectStream log(log_output);
+        Source source(c.input, stream);
+        const std::string got = list_tokens(source.src);
+        const std::string written = log.text();
+        if (got != c.tokens || written != c.log)
+          report += std::string(c.input) + " gave [" + got + "] and log [" + written + "]\n";
+      }
+      return report;
+    });
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.report, "");
+  }
+}
+
 } // namespace
