@@ -36,6 +36,10 @@ ProgramResult run_read(const std::string& program, const std::vector<std::string
   return run_program(program, args, {}, input);
 }
 
+/// The integer build's word on a header's modulus 7: it keeps its working primes.
+constexpr char kSevenIgnored[] =
+    "#C Warning: modulo 7 ignored: coefficients are taken modulo the working primes\n";
+
 class ServeurReader : public testing::TestWithParam<Build> {};
 
 // A "#coeffring" or a "#modulo" at the end of a CRLF line read the carriage return as the word
@@ -48,8 +52,8 @@ TEST_P(ServeurReader, ACrlfHeaderReadsAsItsLfForm) {
   const std::string system = "[x^2 - 1,\n y - 2]\n";
   const std::string modulo_7 =
       b.prime_field ? "[x^2+6,y+5]\n"
-                    : "#C Warning: modulo 7 ignored: coefficients are taken modulo the working "
-                      "primes\n#C Dimension 0   Degree 2\n[x^2+4294967290,y+4294967289]\n";
+                    : std::string(kSevenIgnored) +
+                          "#C Dimension 0   Degree 2\n[x^2+4294967290,y+4294967289]\n";
   const std::string fatal = "#error (fatal): ";
   struct Case {
     const char* what;
@@ -123,13 +127,16 @@ TEST_P(ServeurReader, ACrlfHeaderReadsAsItsLfForm) {
     const ProgramResult plain = run_read(b.program, c.options, file);
     EXPECT_EQ(plain.status, c.status);
     EXPECT_EQ(qov::test::mask_times(plain.out), expected);
+    EXPECT_EQ(plain.err, lf.err);
     const ProgramResult piped = run_read(b.program, c.options, "-", text);
     EXPECT_EQ(piped.status, c.status);
     EXPECT_EQ(qov::test::mask_times(piped.out), expected);
+    EXPECT_EQ(piped.err, lf.err);
     ASSERT_EQ(run_program("/bin/gzip", {"-f", file}).status, 0);
     const ProgramResult gz = run_read(b.program, c.options, file + ".gz");
     EXPECT_EQ(gz.status, c.status);
     EXPECT_EQ(qov::test::mask_times(gz.out), expected);
+    EXPECT_EQ(gz.err, lf.err);
     std::remove((file + ".gz").c_str());
   }
 }
@@ -152,19 +159,17 @@ TEST_P(ServeurReader, AListAfterTheInputIsABracketedListAlone) {
            " must be a bracketed list alone, with no header lines before it\n";
   };
   const std::string reading = "Lit dans le fichier texte une liste de  polynomes\n";
-  const std::string ignored =
-      b.prime_field ? ""
-                    : "#C Warning: modulo 7 ignored: coefficients are taken modulo the working "
-                      "primes\n";
+  const std::string ignored = b.prime_field ? "" : kSevenIgnored;
   // The two input files of an intersection put one after the other.
   const std::string first = "#vars [x,y]\n#coeffring modulo 7\n#list\n[x^2*y+y, y^2-x]\n";
   const std::string both = first + "#vars [x,y]\n#coeffring modulo 7\n#list\n[y^2+1, x-y]\n";
   const std::string one = "#vars [x,y]\n#list\n[x^3+y, x*y^2]\n";
   const std::string squares = "[x^2-1, y^2-1]\n";
+  const std::string input = "#vars [x,y]\n#list\n" + squares;
 
   const std::string base = qov::test::per_test_temp("serveur_reader_", b.label);
   const std::string system = base + "_squares.txt";
-  qov::test::write_file(system, "#vars [x,y]\n#list\n" + squares);
+  qov::test::write_file(system, input);
   const std::string save = base + "_squares.bin";
   ASSERT_EQ(run_read(b.program, {"-save", save}, system).status, 0);
   const std::string whole = base + "_whole.txt";
@@ -190,27 +195,26 @@ TEST_P(ServeurReader, AListAfterTheInputIsABracketedListAlone) {
     int status;
     std::string out;
   };
-  std::vector<Case> cases = {
-      {"-intersect, two input files",
-       {"-intersect"},
-       both,
-       3,
-       ignored + refused("vars", 5, "list to intersect with")},
-      {"-quotient, two input files",
-       {"-quotient"},
-       both,
-       3,
-       ignored + refused("vars", 5, "list to divide by")},
-      {"-map, two input files",
-       {"-map"},
-       both,
-       3,
-       ignored + refused("vars", 5, "list to reduce by")},
-      {"-exquo, two input files",
-       {"-exquo"},
-       both,
-       3,
-       ignored + refused("vars", 5, "list to reduce by")},
+  std::vector<Case> cases;
+  // The two input files put one after the other: the second's "#vars" is on line 5.
+  struct Second {
+    const char* option;
+    std::string what;
+    std::string before; ///< what the action writes before it reads the list
+  };
+  const Second seconds[] = {{"-intersect", "list to intersect with", ""},
+                            {"-quotient", "list to divide by", ""},
+                            {"-map", "list to reduce by", ""},
+                            {"-exquo", "list to reduce by", ""},
+                            {"-map-fglm", "list to reduce", reading},
+                            {"-robot", "list to reduce the matrix by", ""}};
+  for (const Second& c : seconds)
+    cases.push_back({std::string(c.option) + ", two input files",
+                     {c.option},
+                     both,
+                     3,
+                     ignored + c.before + refused("vars", 5, c.what)});
+  const std::vector<Case> more = {
       {"-map, two input files, CRLF",
        {"-map"},
        crlf(both),
@@ -221,31 +225,17 @@ TEST_P(ServeurReader, AListAfterTheInputIsABracketedListAlone) {
        "#vars [x,y]\n#Map\n[x^3+y]\n" + both,
        3,
        refused("vars", 4, "list to reduce by")},
-      {"-map-fglm",
-       {"-map-fglm"},
-       both,
-       3,
-       ignored + reading + refused("vars", 5, "list to reduce")},
-      {"-robot", {"-robot"}, both, 3, ignored + refused("vars", 5, "list to reduce the matrix by")},
-      {"{file}: -NF",
-       {"-NF", "{" + whole + "}"},
-       "#vars [x,y]\n#list\n" + squares,
-       3,
-       in_file("vars", 1, whole)},
-      {"{file}: -EXQUO",
-       {"-EXQUO", "{" + whole + "}"},
-       "#vars [x,y]\n#list\n" + squares,
-       3,
-       in_file("vars", 1, whole)},
+      {"{file}: -NF", {"-NF", "{" + whole + "}"}, input, 3, in_file("vars", 1, whole)},
+      {"{file}: -EXQUO", {"-EXQUO", "{" + whole + "}"}, input, 3, in_file("vars", 1, whole)},
       // The basis comes first, with its Hilbert line: [x^2 - 1, y^2 - 1] has 4 solutions.
       {"{file}: -gbasis-NF",
        {"-gbasis-NF", "{" + whole + "}"},
-       "#vars [x,y]\n#list\n" + squares,
+       input,
        3,
        "#C Dimension 0   Degree 4\n" + in_file("vars", 1, whole)},
       {"{file}: a ring after a comment",
        {"-NF", "{" + ring + "}"},
-       "#vars [x,y]\n#list\n" + squares,
+       input,
        3,
        in_file("coeffring", 2, ring)},
 
@@ -266,12 +256,9 @@ TEST_P(ServeurReader, AListAfterTheInputIsABracketedListAlone) {
        0,
        "[x,x+y]\n"},
       {"-map, CRLF", {"-map"}, crlf(one + "#C the reducers\n#list\n" + squares), 0, "[x,x+y]\n"},
-      {"{file}: comments and #list",
-       {"-NF", "{" + commented + "}"},
-       "#vars [x,y]\n#list\n" + squares,
-       0,
-       forms},
+      {"{file}: comments and #list", {"-NF", "{" + commented + "}"}, input, 0, forms},
   };
+  cases.insert(cases.end(), more.begin(), more.end());
   // Every command that only a header holds, after a comment, before the reducers.
   for (const char* command :
        {"vars [x,y]", "coeffring modulo 7", "modulo 7", "points <p>", "properties [GB]", "begin",
