@@ -427,7 +427,9 @@ typename B::L DetailActions<B>::needed_list(String_or_File& source, const char* 
           what, name && name[0] == '@' ? name + 1 : "");
   }
   const std::string absent = std::string("no ") + what + " follows " + after;
-  return Parser<B>::parse_list(source, absent.c_str());
+  const std::string alone = std::string("the ") + what + " that follows " + after +
+                            " must be a bracketed list alone, with no header lines before it";
+  return Parser<B>::parse_list(source, absent.c_str(), alone.c_str());
 }
 
 template struct DetailActions<IntServer>;

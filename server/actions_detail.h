@@ -28,7 +28,8 @@ template <class B> struct DetailActions {
   /// A list that an action reads from the run's source and needs (what names it; after: what it
   /// follows there). An explicit "[]" is the empty list; its absence is fatal, naming the line
   /// where the text input ends, or the file of a message-file run (-read @), whose source is
-  /// closed: it holds no text after its system.
+  /// closed: it holds no text after its system. A header command before it is fatal too,
+  /// naming the command and its line (a second input file put after the first).
   static List needed_list(String_or_File& source, const char* what,
                           const char* after = "the input list");
 };

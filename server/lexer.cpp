@@ -179,11 +179,12 @@ template <class B> unsigned read_modulus(String_or_File& source, const char* com
   return static_cast<unsigned>(value);
 }
 
-/// Skips blanks (tabs, vertical tabs and form feeds too), and newlines (counted) when asked;
-/// answers the next other character, unread.
+/// Skips blanks (tabs, vertical tabs, form feeds and carriage returns too, so that a CRLF line
+/// end reads as its newline), and newlines (counted) when asked; answers the next other
+/// character, unread.
 int skip_blanks(String_or_File& source, bool newlines) {
   int c = next_char(source);
-  for (; c == ' ' || c == '\t' || c == '\v' || c == '\f' || (newlines && c == '\n');
+  for (; c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || (newlines && c == '\n');
        c = next_char(source))
     if (c == '\n')
       ++source.line;
@@ -208,6 +209,18 @@ struct Action {
 constexpr Action kActions[] = {
     {"begin", 'b'}, {"change", 'c'}, {"pretend", 'p'},      {"homog", 'h'}, {"display", 'd'},
     {"save", 's'},  {"fglm", 'f'},   {"decomp_step1", 'l'}, {"Map", 'M'},   {"list", 'b'}};
+
+/// The commands that only a header holds: the declarations and the action commands, but
+/// "#list", which may stand before any list.
+bool header_only(const std::string& name) {
+  if (name == "vars" || name == "coeffring" || name == "modulo" || name == "points" ||
+      name == "properties")
+    return true;
+  for (const Action& a : kActions)
+    if (name == a.command)
+      return name != "list";
+  return false;
+}
 
 template <class B> void append_header(const char* text) {
   ParserState& p = state_of<B>.parser;
@@ -310,8 +323,15 @@ int Lexer<B>::get_item_token(String_or_File& source, unsigned& index, unsigned& 
 }
 
 template <class B>
+int Lexer<B>::get_list_token(String_or_File& source, unsigned& index, unsigned& exponent,
+                             Coef& coef, unsigned long* primes, std::string& command) {
+  return next_token(source, index, exponent, coef, 0, 0, primes, false, &command);
+}
+
+template <class B>
 int Lexer<B>::next_token(String_or_File& source, unsigned& index, unsigned& exponent, Coef& coef,
-                         Boolean define, unsigned block, unsigned long* primes, bool groups) {
+                         Boolean define, unsigned block, unsigned long* primes, bool groups,
+                         std::string* header_command) {
   for (;;) {
     const int c = next_char(source);
     switch (c) {
@@ -413,6 +433,10 @@ int Lexer<B>::next_token(String_or_File& source, unsigned& index, unsigned& expo
     if (name == "C" || name == "comment") {
       comment_line<B>(source, name);
       continue;
+    }
+    if (header_command != nullptr && header_only(name)) {
+      *header_command = name;
+      return kHeaderCommandToken;
     }
     if (name == "properties") {
       if (!skip_line(source))

@@ -8,6 +8,8 @@
 #include "runtime/options.h"
 #include "server/build_state.h"
 
+#include <string>
+
 namespace qov::server {
 
 /// Token codes other than the characters '+' ',' '[' ']' '-' (and, from get_item_token only,
@@ -19,6 +21,8 @@ inline constexpr int kNumberToken = 'n';
 inline constexpr int kVariableToken = 'v';
 inline constexpr int kModulusToken = 'm';
 inline constexpr int kReadToken = 'r';
+/// From get_list_token only: a command that only a header holds.
+inline constexpr int kHeaderCommandToken = -2;
 /// index of a kModulusToken that carries a list (its length in exponent, the primes in primes).
 inline constexpr unsigned kModulusList = ~0u;
 
@@ -42,6 +46,14 @@ template <class B> struct Lexer {
   /// or a negative one after it (refuse_exponent).
   static int get_item_token(String_or_File& source, unsigned& index, unsigned& exponent, Coef& coef,
                             unsigned long* primes);
+  /// get_token for the list reader while it looks for the '[' of a list that comes after the
+  /// input (define = 0, block 0). A command that only a header holds ("#vars", "#coeffring",
+  /// "#modulo", "#points", "#properties" and the action commands but "#list") is not carried
+  /// out: it comes back as kHeaderCommandToken, its name in command, the source left after the
+  /// name on the command's line. Comments, "#list", "#read" and "#error" read as get_token
+  /// reads them, and so does a command the lexer does not know (a warning).
+  static int get_list_token(String_or_File& source, unsigned& index, unsigned& exponent, Coef& coef,
+                            unsigned long* primes, std::string& command);
   /// c = -1: the text recorded so far ("" when none). Otherwise appends c; the first character
   /// takes the buffer from the build's allocator; the kCommentChars + 1st is fatal. Answers the
   /// text.
@@ -49,7 +61,8 @@ template <class B> struct Lexer {
 
 private:
   static int next_token(String_or_File& source, unsigned& index, unsigned& exponent, Coef& coef,
-                        Boolean define, unsigned block, unsigned long* primes, bool groups);
+                        Boolean define, unsigned block, unsigned long* primes, bool groups,
+                        std::string* header_command = nullptr);
 };
 
 } // namespace qov::server

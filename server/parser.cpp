@@ -261,13 +261,19 @@ typename Parser<B>::Item Parser<B>::read_item(String_or_File& source, unsigned l
 }
 
 template <class B>
-typename Parser<B>::List Parser<B>::parse_list(String_or_File& source, const char* absent) {
+typename Parser<B>::List Parser<B>::parse_list(String_or_File& source, const char* absent,
+                                               const char* alone) {
   unsigned index = 0;
   unsigned exponent = 0;
   typename B::Coef coef{};
   unsigned opened = 0; // the line of the list's '['
+  std::string command;
   for (;;) {
-    const int token = Lexer<B>::get_token(source, index, exponent, coef, 0, 0, g_primes<B>);
+    const int token =
+        alone ? Lexer<B>::get_list_token(source, index, exponent, coef, g_primes<B>, command)
+              : Lexer<B>::get_token(source, index, exponent, coef, 0, 0, g_primes<B>);
+    if (token == kHeaderCommandToken)
+      Fatal("Header command #%s at line %u: %s\n", command.c_str(), source.line, alone);
     if (token == '[') {
       opened = source.line;
       break;
@@ -305,7 +311,10 @@ template <class B> typename Parser<B>::List Parser<B>::import_list(const char* t
     String_or_File source = String_or_File::from_file(file);
     const std::string absent =
         "the file " + name + " holds no '[' (a list given as {file} must be a bracketed list)";
-    List l = parse_list(source, absent.c_str());
+    const std::string alone = "the file " + name +
+                              " holds a header, and a list given as {file} must be a bracketed "
+                              "list alone, with no header lines before it";
+    List l = parse_list(source, absent.c_str(), alone.c_str());
     (void)fermer(file);
     return l;
   }

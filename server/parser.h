@@ -46,10 +46,16 @@ template <class B> struct Parser {
   /// Zero and empty items are left out. Under -pipe2 the items read (the empty last one
   /// included) are counted on the error stream: "<%d>" at each multiple of 128, "<%d>\n" at the
   /// end when there were more than 128.
-  static List parse_list(String_or_File& source, const char* absent = nullptr);
+  /// A list that comes after the input or from a {file} is a bracketed list alone (alone: the
+  /// words that say so): a command that only a header holds before its '['
+  /// (Lexer::get_list_token) is fatal, "Header command #NAME at line N: <alone>", where the
+  /// '[' of the header's "#vars [...]" would have been taken for the list's.
+  static List parse_list(String_or_File& source, const char* absent = nullptr,
+                         const char* alone = nullptr);
   /// A list given on the command line: "{name}" (the list is read from that file), "[...]", or
-  /// the items alone. The file must hold a bracketed list: one without a '[' is fatal, naming
-  /// it (the items alone are the command line's form, never a file's).
+  /// the items alone. The file must hold a bracketed list alone: one without a '[' is fatal,
+  /// naming it (the items alone are the command line's form, never a file's), and so is a header
+  /// command before its '[' (a whole input file given as the list).
   static List import_list(const char* text);
 };
 

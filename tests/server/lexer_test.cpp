@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,20 +49,27 @@ template <class Names> std::string coef_text(const typename Names::Coef& c) {
 }
 
 /// The tokens of a source up to its end, one word each, then "| line N"; item: those of the
-/// polynomial reader (get_item_token).
-template <class Names> std::string tokens(String_or_File& src, Boolean define, bool item = false) {
+/// polynomial reader (get_item_token); list: those of the list reader looking for a list after
+/// the input (get_list_token), a header command as "H:name@line".
+template <class Names>
+std::string tokens(String_or_File& src, Boolean define, bool item = false, bool list = false) {
+  using Lexer = qov::server::Lexer<typename Names::Traits>;
   std::vector<unsigned long> primes(qov::server::kMaxModulusPrimes);
   std::string out;
   for (;;) {
     unsigned index = 0;
     unsigned exponent = 0;
     typename Names::Coef coef{};
-    const int t = item ? qov::server::Lexer<typename Names::Traits>::get_item_token(
-                             src, index, exponent, coef, primes.data())
-                       : Names::get_token(src, index, exponent, coef, define, 0, primes.data());
+    std::string command;
+    const int t = item   ? Lexer::get_item_token(src, index, exponent, coef, primes.data())
+                  : list ? Lexer::get_list_token(src, index, exponent, coef, primes.data(), command)
+                         : Names::get_token(src, index, exponent, coef, define, 0, primes.data());
     if (t == -1)
       break;
     switch (t) {
+    case qov::server::kHeaderCommandToken:
+      out += "H:" + command + "@" + std::to_string(src.line);
+      break;
     case 'v':
       out += "v" + std::to_string(index) + "^" + std::to_string(exponent);
       break;
@@ -196,28 +204,54 @@ template <class Names> class ServerLexer : public ::testing::Test {};
 using Builds = ::testing::Types<qov::test::IntNames, qov::test::ModpNames>;
 TYPED_TEST_SUITE(ServerLexer, Builds);
 
-TYPED_TEST(ServerLexer, TokenTableOverBothSourceKinds) {
+/// The text with every newline written as a CRLF line end.
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (const char c : text)
+    out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+/// How expect_tokens reads its cases: as the header does, the same in the CRLF form of each
+/// input too, or as the list reader looks for a list after the input (which keeps no header
+/// text).
+enum class Reading { header, both_line_ends, list };
+
+/// Reads each case's input from a stream or a string source, in a child, and expects its tokens
+/// and its log; a case the build does not admit is left out.
+template <class Names>
+void expect_tokens(std::span<const TokenCase> cases, Reading reading = Reading::header) {
   for (const bool stream : {false, true}) {
     SCOPED_TRACE(stream ? "stream source" : "string source");
     const ChildRun run = run_in_child([&] {
-      set_up_domain<TypeParam>();
+      set_up_domain<Names>();
       std::string report;
-      for (const TokenCase& c : kTokenCases) {
-        if (c.int_only && TypeParam::Traits::kPrimeField)
+      for (const TokenCase& c : cases) {
+        if (c.int_only && Names::Traits::kPrimeField)
           continue;
-        reset_state<TypeParam>();
-        qov::test::RedirectStream log(log_output);
-        Source source(c.input, stream);
-        const std::string got = tokens<TypeParam>(source.src, 1);
-        const std::string written = log.text();
-        if (got != c.tokens || written != c.log)
-          report += std::string("[") + c.input + "] gave [" + got + "] and log [" + written + "]\n";
+        std::vector<std::string> texts = {c.input};
+        if (reading == Reading::both_line_ends)
+          texts.push_back(crlf(c.input));
+        for (const std::string& text : texts) {
+          reset_state<Names>();
+          qov::test::RedirectStream log(log_output);
+          Source source(text, stream);
+          const std::string got = tokens<Names>(source.src, 1, false, reading == Reading::list);
+          const std::string written = log.text();
+          const std::size_t kept = Names::state().parser.header_length;
+          if (got != c.tokens || written != c.log || (reading == Reading::list && kept != 0))
+            report += "[" + text + "] gave [" + got + "] and log [" + written + "]\n";
+        }
       }
       return report;
     });
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.report, "");
   }
+}
+
+TYPED_TEST(ServerLexer, TokenTableOverBothSourceKinds) {
+  expect_tokens<TypeParam>(kTokenCases);
 }
 
 // The polynomial reader's tokens: '(' and ')' and every single '*' come back, the one after a
@@ -567,6 +601,55 @@ TYPED_TEST(ServerLexer, RecordCommentAnswersWhatItRecorded) {
     return r + "|" + TypeParam::record_comment(-1);
   });
   EXPECT_EQ(run.report, "[]aabab\n|ab\n");
+}
+
+// A carriage return is a blank wherever the header reads blanks: a "#coeffring" or a "#modulo"
+// at the end of its line reads its word and its number from the next lines. Each text below
+// gives the same tokens, lines and warnings in its LF and its CRLF form, from both kinds of
+// source.
+TYPED_TEST(ServerLexer, CrlfLineEndsReadAsTheirNewlines) {
+  const TokenCase cases[] = {
+      {"#coeffring\nmodulo 7", "m7 | line 2"},
+      {"#coeffring\n\n  modulo\n 7\nx\n", "m7 v0^1 | line 6"},
+      {"#coeffring modulo\n7", "m7 | line 2"},
+      {"#coeffring\ninteger\nx", "v0^1 | line 3"},
+      {"#coeffring\nfoo\n", "| line 3", "#C Warning: Unknow sub command foo of coeffring\n"},
+      {"#modulo\n7\n", "m7 | line 3"},
+      {"#modulo\n\n<5\n7\n>\n", "m<5,7> | line 6"},
+      {"#modulo\n#list\n", "A:b | line 3",
+       "Syntax #modulo number or #modulo <p1 p2 ...>\n#C Warning: Unknown fn #modulo (ignored)\n"},
+      {"#vars [x,\ny]\n#properties [GB]\n#C note\n-- note\n#list\n",
+       "[ v0^1 , v1^1 ] A:b | line 7"},
+      // The file name ends before the carriage return: /dev/null opens, without a message.
+      {"#read /dev/null\nx", "A:r v0^1 | line 2"},
+      {"#foo\nx", "v0^1 | line 2", "#C Warning: Unknown fn #foo (ignored)\n"},
+  };
+  expect_tokens<TypeParam>(cases, Reading::both_line_ends);
+}
+
+// While the '[' of a list after the input is looked for, a command that only a header holds
+// comes back as one token naming it, on its line, and nothing of it is carried out: the rest
+// of its line is read as tokens after it, a "#points" text is not kept, a modulus is not read.
+// Comments, "#list", "#read" and a command the lexer does not know read as get_token reads them.
+TYPED_TEST(ServerLexer, ListTokensStopAtHeaderCommands) {
+  std::vector<std::string> texts;
+  std::vector<std::string> want;
+  for (const char* name : {"vars", "coeffring", "modulo", "points", "properties", "begin", "change",
+                           "pretend", "homog", "display", "save", "decomp_step1", "fglm", "Map"}) {
+    texts.push_back(std::string("#C one\n-- two\n#") + name + " [7]\n");
+    want.push_back(std::string("H:") + name + "@3 [ n7 ] | line 4");
+  }
+  std::vector<TokenCase> cases;
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    cases.push_back({texts[i].c_str(), want[i].c_str()});
+  const TokenCase kept[] = {
+      {"#C a\n#comment b\n-- c\n#list\n[", "A:b [ | line 5"},
+      {"#read /dev/null\n[", "A:r [ | line 2"},
+      {"#foo\n[", "[ | line 2", "#C Warning: Unknown fn #foo (ignored)\n"},
+      {"#list\r\n[", "A:b [ | line 2"},
+  };
+  cases.insert(cases.end(), std::begin(kept), std::end(kept));
+  expect_tokens<TypeParam>(cases, Reading::list);
 }
 
 } // namespace
