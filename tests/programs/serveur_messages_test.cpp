@@ -212,7 +212,7 @@ void expect_katsura3_reply(const Controller& controller, const Build& b) {
   const qov::ref::Zp k{b.prime};
   const qov::ref::Order o{4, 0, false};
   std::vector<qov::ref::Poly<qov::ref::Zp>> basis;
-  for (const auto& f : qov::test::read_list(controller, b.prime_field, 4))
+  for (const auto& f : qov::test::read_plain_list(controller, b.prime_field, 4))
     basis.push_back(qov::test::poly_of(f, k, o));
   EXPECT_EQ(qov::ref::canonical(k, basis, {"x1", "x2", "x3", "x4"}),
             fixture_basis("katsura-3", b.prime));
@@ -265,8 +265,7 @@ TEST_P(MessageRun, ClientRun) {
     for (std::size_t j = 0; j < inputs.polys.size(); ++j) {
       const Bytes one = list_bytes({inputs.polys[j]}, b.prime_field, b.prime);
       controller.send(cat({word(MSG_WZ_NORMAL_FORM), Bytes(one.begin() + 4, one.end() - 4)}));
-      controller.expect(MSG_WZ_NEED_SORT);
-      const auto got = qov::test::read_poly_terms(controller, b.prime_field, 4);
+      const auto got = qov::test::read_plain_poly(controller, b.prime_field, 4);
       EXPECT_EQ(qov::test::poly_of(got, k, o), qov::ref::convert(k, o, forms.polys[j])) << j;
       (void)controller.real();
     }
@@ -293,7 +292,7 @@ TEST_P(MessageRun, Usr1BeforeARequestStopsThatRequestOnly) {
     const Bytes request = cat({word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
                                list_bytes(system.polys, b.prime_field, b.prime)});
     controller.send(cat({b.domain(4), request}));
-    (void)qov::test::read_list(controller, b.prime_field, 4);
+    (void)qov::test::read_plain_list(controller, b.prime_field, 4);
     (void)controller.real();
     (void)controller.integer();
     controller.send(request);

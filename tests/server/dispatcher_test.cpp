@@ -42,7 +42,8 @@ using qov::test::cat;
 using qov::test::half;
 using qov::test::list_bytes;
 using qov::test::read_list;
-using qov::test::read_poly_terms;
+using qov::test::read_plain_list;
+using qov::test::read_plain_poly;
 using qov::test::Term;
 using qov::test::word;
 namespace ref = qov::ref;
@@ -176,7 +177,7 @@ TYPED_TEST(DispatcherTest, BasisNormalFormAndStoredResultsMatchTheFixtures) {
                    list_bytes(system.polys, T::kPrimeField, T::kPrime)}));
     if (step() != MSG_WZ_GROEBNER)
       return "out is not 15";
-    if (canonical_of(read_list(peer, T::kPrimeField, n), T::kPrime, basis.vars) != expected)
+    if (canonical_of(read_plain_list(peer, T::kPrimeField, n), T::kPrime, basis.vars) != expected)
       return "basis differs from the fixture";
     (void)peer.real();
     if (const int dim = peer.integer(); dim != 8)
@@ -184,7 +185,7 @@ TYPED_TEST(DispatcherTest, BasisNormalFormAndStoredResultsMatchTheFixtures) {
     // 158 sends the stored basis again, 162 the count.
     peer.send(word(MSG_WZ_RMT_SEND_GBASIS));
     (void)step();
-    if (canonical_of(read_list(peer, T::kPrimeField, n), T::kPrime, basis.vars) != expected)
+    if (canonical_of(read_plain_list(peer, T::kPrimeField, n), T::kPrime, basis.vars) != expected)
       return "158 differs";
     (void)peer.real();
     (void)peer.integer();
@@ -198,8 +199,7 @@ TYPED_TEST(DispatcherTest, BasisNormalFormAndStoredResultsMatchTheFixtures) {
     const Bytes one = list_bytes({x1sq}, T::kPrimeField, T::kPrime);
     peer.send(cat({word(MSG_WZ_NORMAL_FORM), Bytes(one.begin() + 4, one.end() - 4)}));
     (void)step();
-    peer.expect(MSG_WZ_NEED_SORT);
-    const std::vector<Term> r = read_poly_terms(peer, T::kPrimeField, n);
+    const std::vector<Term> r = read_plain_poly(peer, T::kPrimeField, n);
     (void)peer.real();
     const ref::Zp k{T::kPrime};
     const ref::Order o{n, 0, false};
@@ -222,10 +222,10 @@ TYPED_TEST(DispatcherTest, BasisNormalFormAndStoredResultsMatchTheFixtures) {
     // CYCLIC 4 replies the system without touching the basis.
     peer.send(cat({word(MSG_WZ_CYCLIC), word(4), word(MSG_WZ_RMT_SEND_GBASIS)}));
     (void)step();
-    if (read_list(peer, T::kPrimeField, n).size() != 4)
+    if (read_plain_list(peer, T::kPrimeField, n).size() != 4)
       return "cyclic-4 has not 4 members";
     (void)step();
-    if (canonical_of(read_list(peer, T::kPrimeField, n), T::kPrime, basis.vars) != expected)
+    if (canonical_of(read_plain_list(peer, T::kPrimeField, n), T::kPrime, basis.vars) != expected)
       return "CYCLIC changed the basis";
     (void)peer.real();
     (void)peer.integer();
@@ -330,7 +330,7 @@ TYPED_TEST(DispatcherTest, ModesTwoAnd130GiveBasesOfTheIdeal) {
       peer.send(cat({word(MSG_WZ_GROEBNER), word(16), word(v),
                      list_bytes(system.polys, T::kPrimeField, T::kPrime)}));
       (void)step();
-      const auto got = read_list(peer, T::kPrimeField, 4);
+      const auto got = read_plain_list(peer, T::kPrimeField, 4);
       if (v == 2)
         return canonical_of(got, T::kPrime, basis.vars) == expected ? "" : "basis differs";
       // Without the front end's inter-reduction: a basis of the same ideal, not reduced.
@@ -386,7 +386,6 @@ TYPED_TEST(DispatcherTest, ReductionListRecomputeAndHolderSequences) {
     for (int i = 0; i < 10; ++i)
       (void)step();
     for (int i = 0; i < 2; ++i) {
-      peer.expect(MSG_WZ_NEED_SORT);
       peer.expect(MSG_WZ_NIL);
       (void)peer.real();
     }
@@ -413,7 +412,7 @@ TYPED_TEST(DispatcherTest, SecondChannelIsKeptForOneAddress) {
     peer.send(cat({word(MSG_WZ_PGROEBNER), atom("127.0.0.1"), word(16), word(port(first)), word(16),
                    word(0), list_bytes(system.polys, T::kPrimeField, T::kPrime)}));
     (void)step();
-    (void)read_list(peer, T::kPrimeField, 4);
+    (void)read_plain_list(peer, T::kPrimeField, 4);
     (void)peer.real();
     (void)peer.integer();
     Peer report(first.fd);
@@ -455,8 +454,7 @@ std::string canonical_text(const std::vector<std::string>& polys, std::uint64_t 
 template <class T, class Step> std::string last_pol_of(const Peer& peer, Step& step) {
   peer.send(word(MSG_WZ_RMT_SEND_LAST_POL));
   (void)step();
-  peer.expect(MSG_WZ_NEED_SORT);
-  const std::vector<Term> t = read_poly_terms(peer, T::kPrimeField, 4);
+  const std::vector<Term> t = read_plain_poly(peer, T::kPrimeField, 4);
   (void)peer.real();
   return t.empty() ? std::string("zero") : canonical_of({t}, T::kPrime, {"x1", "x2", "x3", "x4"});
 }
@@ -464,7 +462,7 @@ template <class T, class Step> std::string last_pol_of(const Peer& peer, Step& s
 template <class T, class Step> std::string last_lpol_of(const Peer& peer, Step& step) {
   peer.send(word(MSG_WZ_RMT_SEND_LAST_LPOL));
   (void)step();
-  const auto l = read_list(peer, T::kPrimeField, 4);
+  const auto l = read_plain_list(peer, T::kPrimeField, 4);
   return l.empty() ? std::string("empty") : canonical_of(l, T::kPrime, {"x1", "x2", "x3", "x4"});
 }
 
@@ -482,7 +480,7 @@ TYPED_TEST(DispatcherTest, TextSourceStringsGiveTheirPolynomialsAndListsThenEndO
                    list_bytes(system.polys, T::kPrimeField, T::kPrime)}));
     (void)step();
     (void)step();
-    (void)read_list(peer, T::kPrimeField, 4);
+    (void)read_plain_list(peer, T::kPrimeField, 4);
     (void)peer.real();
     (void)peer.integer();
     // What 140 and 141 left behind, through 161 and 166.
@@ -491,7 +489,7 @@ TYPED_TEST(DispatcherTest, TextSourceStringsGiveTheirPolynomialsAndListsThenEndO
     const auto basis_count = [&]() {
       peer.send(word(MSG_WZ_RMT_SEND_GBASIS));
       (void)step();
-      const std::size_t n = read_list(peer, T::kPrimeField, 4).size();
+      const std::size_t n = read_plain_list(peer, T::kPrimeField, 4).size();
       (void)peer.real();
       (void)peer.integer();
       return n;
@@ -541,12 +539,12 @@ TYPED_TEST(DispatcherTest, TextSourceStringsGiveTheirPolynomialsAndListsThenEndO
     (void)step();
     peer.send(word(MSG_WZ_RMT_SEND_LAST_LPOL));
     (void)step();
-    const auto l = read_list(peer, T::kPrimeField, 3);
+    const auto l = read_plain_list(peer, T::kPrimeField, 3);
     if (l.size() != 1 || l[0].size() != 1 || l[0][0].first != ref::Exps{1, 0, 1})
       return "the list of the new domain differs";
     peer.send(word(MSG_WZ_RMT_SEND_GBASIS));
     (void)step();
-    if (!read_list(peer, T::kPrimeField, 3).empty())
+    if (!read_plain_list(peer, T::kPrimeField, 3).empty())
       return "a header of another domain kept the basis";
     (void)peer.real();
     (void)peer.integer();
@@ -666,7 +664,7 @@ TYPED_TEST(DispatcherTest, TextSourceIsNotClosedOrReplacedByTheMessageFileItRead
                    word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE), word(MSG_WZ_RMT_SEND_LAST_LPOL)}));
     for (int i = 0; i < (T::kPrimeField ? 6 : 7); ++i)
       (void)step();
-    const auto l = read_list(peer, T::kPrimeField, 4);
+    const auto l = read_plain_list(peer, T::kPrimeField, 4);
     if (canonical_of(l, T::kPrime, vars) != canonical_text({"x1 - 1"}, T::kPrime))
       return "the source did not go on after the read command";
     // A read command naming a missing file is reported, and the server goes on.
@@ -720,7 +718,7 @@ TEST(DispatcherIntTest, NonDefaultPrimesAndTheOffsetWordKeepTheStream) {
           (void)step();
         peer.expect(MSG_WZ_SYNC);
         (void)step();
-        const auto l = read_list(peer, false, 2);
+        const auto l = read_plain_list(peer, false, 2);
         if (l.size() != 1 || l[0].size() != 1)
           return "not one term";
         const Term& t = l[0][0];
@@ -732,7 +730,7 @@ TEST(DispatcherIntTest, NonDefaultPrimesAndTheOffsetWordKeepTheStream) {
         peer.send(cat({word(MSG_WZ_set_vect), word(1), word(p1), word(MSG_WZ_RMT_SEND_GBASIS)}));
         (void)step();
         (void)step();
-        return read_list(peer, false, 2).empty() ? "" : "the old basis survived 172";
+        return read_plain_list(peer, false, 2).empty() ? "" : "the old basis survived 172";
       });
   EXPECT_EQ(run.report, "") << run.out << run.err;
 }
@@ -786,7 +784,7 @@ TEST(DispatcherIntTest, ChangeOfOrderingMatchesTheLexicographicFixtureAndRefuses
           peer.send(
               cat({word(MSG_WZ_GROEBNER), word(16), word(0), list_bytes(system.polys, false, p)}));
           (void)step();
-          (void)read_list(peer, false, 4);
+          (void)read_plain_list(peer, false, 4);
           (void)peer.real();
           (void)peer.integer();
         };
@@ -796,13 +794,12 @@ TEST(DispatcherIntTest, ChangeOfOrderingMatchesTheLexicographicFixtureAndRefuses
                                  const std::string& want_first) -> std::string {
           peer.send(word(MSG_WZ_CHANGE));
           (void)step();
-          if (canonical_of(read_list(peer, false, 4), p, lex.vars) != want_list)
+          if (canonical_of(read_plain_list(peer, false, 4), p, lex.vars) != want_list)
             return "25 differs";
           (void)peer.real();
           peer.send(word(MSG_WZ_CHANGE_FIRST_POL));
           (void)step();
-          peer.expect(MSG_WZ_NEED_SORT);
-          const std::vector<Term> first = read_poly_terms(peer, false, 4);
+          const std::vector<Term> first = read_plain_poly(peer, false, 4);
           const std::string got_first =
               first.empty() ? std::string() : canonical_of({first}, p, lex.vars);
           if (got_first != want_first)
@@ -811,7 +808,7 @@ TEST(DispatcherIntTest, ChangeOfOrderingMatchesTheLexicographicFixtureAndRefuses
           peer.send(cat({word(MSG_WZ_RMT_CHANGE), word(MSG_WZ_RMT_SEND_GLBASIS)}));
           (void)step();
           (void)step();
-          if (canonical_of(read_list(peer, false, 4), p, lex.vars) != want_list)
+          if (canonical_of(read_plain_list(peer, false, 4), p, lex.vars) != want_list)
             return "155 then 183 differs";
           (void)peer.real();
           (void)peer.integer();
@@ -862,7 +859,7 @@ TEST(DispatcherModpTest, LextriSetsAreTriangularAndCountThePoints) {
           (void)step();
         (void)peer.integer();
         (void)step();
-        const auto sets = qov::test::read_list_list(peer, true, n);
+        const auto sets = qov::test::read_list_list(peer, true, n, qov::test::Form::kPlain);
         (void)peer.real();
         if (peer.integer() != static_cast<int>(sets.size()))
           return "set count";
@@ -900,7 +897,7 @@ TEST(DispatcherModpTest, ShapeFormScalesTheTailsByTheDerivative) {
           (void)step();
         (void)peer.integer();
         (void)step();
-        const auto form = read_list(peer, true, 2);
+        const auto form = read_plain_list(peer, true, 2);
         (void)peer.real();
         std::vector<ref::Poly<ref::Zp>> got;
         for (const auto& h : form) {
@@ -1046,7 +1043,7 @@ TYPED_TEST(DispatcherTest, BinarySaveOverALongerFileIsRestoredMonicByLoadGbasis)
                    word(MSG_WZ_RMT_SEND_GBASIS)}));
     for (int i = 0; i < kDomainSteps<T> + 2; ++i)
       (void)step();
-    const auto back = read_list(peer, T::kPrimeField, 4);
+    const auto back = read_plain_list(peer, T::kPrimeField, 4);
     (void)peer.real();
     if (peer.integer() != 8)
       return "solution count of the loaded basis";
@@ -1092,7 +1089,7 @@ TYPED_TEST(DispatcherTest, LoadCarriesOutAFileOfSetUpMessagesUpToItsQuit) {
     if (peer.integer() != 8)
       return "solution count after the load";
     (void)step();
-    const auto got = read_list(peer, T::kPrimeField, 4);
+    const auto got = read_plain_list(peer, T::kPrimeField, 4);
     (void)peer.real();
     (void)peer.integer();
     return canonical_of(got, T::kPrime, basis.vars) == expected ? "" : "loaded basis differs";
@@ -1158,7 +1155,7 @@ TYPED_TEST(DispatcherTest, FileNamesAreOpenedAsGivenOrRefusedAndTheServerGoesOn)
                    atom("sub/../abs.bin"), word(MSG_WZ_RMT_SEND_GBASIS)}));
     for (int i = 0; i < 3; ++i)
       (void)step();
-    const auto got = read_list(peer, T::kPrimeField, 4);
+    const auto got = read_plain_list(peer, T::kPrimeField, 4);
     (void)peer.real();
     (void)peer.integer();
     return canonical_of(got, T::kPrime, basis.vars) == expected ? "" : "basis differs";
