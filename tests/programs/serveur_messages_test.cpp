@@ -277,6 +277,47 @@ TEST_P(MessageRun, ClientRun) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
+// A server started with a front extra variable (-var t) and a trailing one (-lvar h) reads the
+// peer's two exponents per term into x and y, and its replies carry all four variables in the
+// plain layout, t and h at 0: the basis of [x + 2*y, y^2 - 3] (already reduced: the two leading
+// terms are coprime) and the normal form of x*y by it, -2*y^2, that is -6. The request ends
+// with QUIT, so that a reply shorter than expected ends in the end of the connection.
+TEST_P(MessageRun, RepliesCarryEveryVariableInThePlainLayout) {
+  using qov::test::Term;
+  const Build& b = GetParam();
+  Controller controller;
+  Program server(b.program, {"-quiet", "-var", "t", "-lvar", "h", "127.0.0.1",
+                             std::to_string(controller.port())});
+  controller.accept_peer();
+  try {
+    controller.expect(MSG_WZ_PID);
+    (void)controller.u32();
+    const std::vector<std::string> vars{"x", "y"};
+    const Bytes xy = list_bytes({qov::ref::parse_poly("x*y", vars)}, b.prime_field, b.prime);
+    controller.send(cat(
+        {b.domain(2), word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
+         list_bytes({qov::ref::parse_poly("x + 2*y", vars), qov::ref::parse_poly("y^2 - 3", vars)},
+                    b.prime_field, b.prime),
+         word(MSG_WZ_NORMAL_FORM), Bytes(xy.begin() + 4, xy.end() - 4), word(MSG_WZ_QUIT)}));
+    auto basis = qov::test::read_plain_list(controller, b.prime_field, 4);
+    std::sort(basis.begin(), basis.end());
+    const std::uint64_t p = b.prime;
+    std::vector<std::vector<Term>> want{{{{0, 1, 0, 0}, {1}}, {{0, 0, 1, 0}, {2}}},
+                                        {{{0, 0, 2, 0}, {1}}, {{0, 0, 0, 0}, {p - 3}}}};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(basis, want);
+    (void)controller.real();
+    (void)controller.integer();
+    EXPECT_EQ(qov::test::read_plain_poly(controller, b.prime_field, 4),
+              (std::vector<Term>{{{0, 0, 0, 0}, {p - 6}}}));
+    (void)controller.real();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+  const ProgramResult r = server.finish();
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
 // SIGUSR1 while the client run waits: the next basis stops at once ("Interupt"), the one after
 // it is whole again.
 TEST_P(MessageRun, Usr1BeforeARequestStopsThatRequestOnly) {
