@@ -1,8 +1,9 @@
-// Polynomials, lists and lists of lists on the message channel: the protocol form (read back by
-// the readers here) and the plain form (replies and saves, only written), the domain header and
-// the name-template filler. What is read is outside input: lead words are checked (fatal
-// otherwise), exponents go whole through the domain's checked store, a zero term is given back,
-// no chain breaks the term order, and every loop reads a word (a read past the end is fatal).
+// Polynomials, lists and lists of lists on the message channel: the protocol form (saves and
+// histories, read back by the readers here) and the plain form (the dispatcher's replies, only
+// written), the domain header and the name-template filler. What is read is outside input: lead
+// words are checked (fatal otherwise), exponents go whole through the domain's checked store, a
+// zero term is given back, no chain breaks the term order, and every loop reads a word (a read
+// past the end is fatal).
 #pragma once
 
 #include "families/io_traits.h"

@@ -94,8 +94,18 @@ template <class B> struct Base {
     bus >> w;
     return qov::fam::read_poly<I>(bus, w);
   }
-  static void out_list(BUS& bus, const typename I::List* l) {
-    qov::fam::write_list<I, true>(bus, l, 0);
+  // Replies on the channel go out in the plain form, the one a peer decodes: no [123] before a
+  // polynomial, no [10] or [171] before a coefficient, no [12] before the exponents (all n of
+  // them, extra variables included). What the readers take back (saves, histories) keeps the
+  // protocol form. F is the build's family or the lexicographic one of a change of ordering.
+  template <class F = I> static void reply_poly(BUS& bus, const typename F::Node* p) {
+    qov::fam::write_poly<F, false>(bus, p, 0);
+  }
+  template <class F = I> static void reply_list(BUS& bus, const typename F::List* l) {
+    qov::fam::write_list<F, false>(bus, l, 0);
+  }
+  static void reply_list_list(BUS& bus, const typename I::ListList* ll) {
+    qov::fam::write_list_list<I, false>(bus, ll);
   }
 
   static std::uint32_t length(const typename I::List* l) {

@@ -173,7 +173,7 @@ template <class B> struct Replies : Base<B> {
     c.bus >> v;
     L l = Base<B>::read_list(c.bus);
     s.memo_last_Groebner = Base<B>::basis(l, v);
-    Base<B>::out_list(c.bus, s.memo_last_Groebner);
+    Base<B>::reply_list(c.bus, s.memo_last_Groebner);
     if (remote) {
       c.bus.flush(); // the list goes out before the report
       Second::report(host, port, [&] { Preparation(s.memo_last_Groebner); });
@@ -189,7 +189,7 @@ template <class B> struct Replies : Base<B> {
     typename B::Coef c2 = B::zero();
     P r = c.m == MSG_WZ_NORMAL_FORM ? B::normal_form(p, st().memo_last_Groebner, c1)
                                     : B::fast_normal_form(p, st().memo_last_Groebner, c1, c2);
-    qov::fam::write_poly<I, true>(c.bus, r, 0);
+    Base<B>::reply_poly(c.bus, r);
     c.bus << (delay() - c.t0);
     c.bus.flush();
     Terms::give_chain(r);
@@ -233,7 +233,7 @@ template <class B> struct Replies : Base<B> {
       out_of_range(c.m, "cyclic size", n);
     L l = qov::fam::cyclic_list<I>(static_cast<int>(n), false);
     aux_cpu = 0;
-    Base<B>::out_list(c.bus, l);
+    Base<B>::reply_list(c.bus, l);
     c.bus.flush();
   }
 
@@ -269,7 +269,7 @@ template <class B> struct Replies : Base<B> {
             ok ? first_pol_degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(
                      s.memo_last_Groebner)
                : nullptr;
-        qov::fam::write_poly<Lex, true>(c.bus, p, 0);
+        Base<B>::template reply_poly<Lex>(c.bus, p);
         c.bus << (delay() - c.t0);
         c.bus.flush();
         qov::fam::Pool<Lex, Lex::Node>::give_chain(p); // not kept
@@ -283,7 +283,7 @@ template <class B> struct Replies : Base<B> {
         Output("Time %.2f sec\n", static_cast<double>(delay() - c.t0));
         return;
       }
-      qov::fam::write_list<Lex, true>(c.bus, l, 0);
+      Base<B>::template reply_list<Lex>(c.bus, l);
       c.bus << (delay() - c.t0);
       c.bus.flush();
       qov::fam::kill_all_list<Lex>(l); // not kept
@@ -297,7 +297,7 @@ template <class B> struct Replies : Base<B> {
     int sets = 0;
     for (LL cell = s.memo_last_triang_sets; cell; cell = cell->next)
       ++sets;
-    qov::fam::write_list_list<I, true>(c.bus, s.memo_last_triang_sets);
+    Base<B>::reply_list_list(c.bus, s.memo_last_triang_sets);
     c.bus << (delay() - c.t0 + aux_cpu) << sets;
     c.bus.flush();
   }
@@ -305,7 +305,7 @@ template <class B> struct Replies : Base<B> {
   /// The shape form of the last basis (prime-field build).
   static void gsl(Call& c) {
     if constexpr (B::kPrimeField) {
-      Base<B>::out_list(c.bus, GSL_form(st().memo_last_Groebner));
+      Base<B>::reply_list(c.bus, GSL_form(st().memo_last_Groebner));
       c.bus << (delay() - c.t0);
       c.bus.flush();
     }
@@ -361,30 +361,30 @@ template <class B> struct Recall : Base<B> {
   }
 
   static void send_basis(Call& c) {
-    Base<B>::out_list(c.bus, st().memo_last_Groebner);
+    Base<B>::reply_list(c.bus, st().memo_last_Groebner);
     c.bus << st().memo_last_time_Groebner << B::dim_of_basis();
     c.bus.flush();
   }
   static void send_lex_basis(Call& c) {
-    qov::fam::write_list<qov::fam::BigLexpVgf, true>(c.bus, st().memo_lex_Groebner, 0);
+    Base<B>::template reply_list<qov::fam::BigLexpVgf>(c.bus, st().memo_lex_Groebner);
     c.bus << st().memo_last_time_Groebner << B::dim_of_basis();
     c.bus.flush();
   }
   static void send_sets(Call& c) {
-    qov::fam::write_list_list<I, true>(c.bus, st().memo_last_triang_sets);
+    Base<B>::reply_list_list(c.bus, st().memo_last_triang_sets);
     c.bus << st().memo_last_time_Groebner;
     c.bus.flush();
   }
   static void send_last_pol(Call& c) {
     DispatchState<B>& s = st();
-    qov::fam::write_poly<I, true>(c.bus, s.last_pol, 0);
+    Base<B>::reply_poly(c.bus, s.last_pol);
     Terms::give_chain(s.last_pol);
     s.last_pol = nullptr;
     c.bus << s.memo_last_time_Groebner;
     c.bus.flush();
   }
   static void send_last_list(Call& c) {
-    Base<B>::out_list(c.bus, st().last_lpol);
+    Base<B>::reply_list(c.bus, st().last_lpol);
     c.bus.flush();
   }
   static void send_dimension(Call& c) {

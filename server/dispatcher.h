@@ -1,8 +1,9 @@
 // The server's message dispatcher, written once over the build traits (BUS::Wz_int_parse and
 // BUS::Wz_parse are its two instances): one message of the protocol carried out on a channel (its
 // arguments read, the computation run on the server state, the reply written back on the same
-// channel), and the replay of a whole channel (also "#read"). What arrives is outside input: a
-// peer count out of range is fatal, naming the value and the message.
+// channel, its polynomials in the plain form), and the replay of a whole channel (also "#read").
+// What arrives is outside input: a peer count out of range is fatal, naming the value and the
+// message.
 #pragma once
 
 #include "families/family_traits.h"

@@ -212,7 +212,7 @@ void expect_katsura3_reply(const Controller& controller, const Build& b) {
   const qov::ref::Zp k{b.prime};
   const qov::ref::Order o{4, 0, false};
   std::vector<qov::ref::Poly<qov::ref::Zp>> basis;
-  for (const auto& f : qov::test::read_list(controller, b.prime_field, 4))
+  for (const auto& f : qov::test::read_plain_list(controller, b.prime_field, 4))
     basis.push_back(qov::test::poly_of(f, k, o));
   EXPECT_EQ(qov::ref::canonical(k, basis, {"x1", "x2", "x3", "x4"}),
             fixture_basis("katsura-3", b.prime));
@@ -265,8 +265,7 @@ TEST_P(MessageRun, ClientRun) {
     for (std::size_t j = 0; j < inputs.polys.size(); ++j) {
       const Bytes one = list_bytes({inputs.polys[j]}, b.prime_field, b.prime);
       controller.send(cat({word(MSG_WZ_NORMAL_FORM), Bytes(one.begin() + 4, one.end() - 4)}));
-      controller.expect(MSG_WZ_NEED_SORT);
-      const auto got = qov::test::read_poly_terms(controller, b.prime_field, 4);
+      const auto got = qov::test::read_plain_poly(controller, b.prime_field, 4);
       EXPECT_EQ(qov::test::poly_of(got, k, o), qov::ref::convert(k, o, forms.polys[j])) << j;
       (void)controller.real();
     }
@@ -274,6 +273,47 @@ TEST_P(MessageRun, ClientRun) {
     ADD_FAILURE() << e.what();
   }
   controller.send(word(MSG_WZ_QUIT));
+  const ProgramResult r = server.finish();
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+// A server started with a front extra variable (-var t) and a trailing one (-lvar h) reads the
+// peer's two exponents per term into x and y, and its replies carry all four variables in the
+// plain layout, t and h at 0: the basis of [x + 2*y, y^2 - 3] (already reduced: the two leading
+// terms are coprime) and the normal form of x*y by it, -2*y^2, that is -6. The request ends
+// with QUIT, so that a reply shorter than expected ends in the end of the connection.
+TEST_P(MessageRun, RepliesCarryEveryVariableInThePlainLayout) {
+  using qov::test::Term;
+  const Build& b = GetParam();
+  Controller controller;
+  Program server(b.program, {"-quiet", "-var", "t", "-lvar", "h", "127.0.0.1",
+                             std::to_string(controller.port())});
+  controller.accept_peer();
+  try {
+    controller.expect(MSG_WZ_PID);
+    (void)controller.u32();
+    const std::vector<std::string> vars{"x", "y"};
+    const Bytes xy = list_bytes({qov::ref::parse_poly("x*y", vars)}, b.prime_field, b.prime);
+    controller.send(cat(
+        {b.domain(2), word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
+         list_bytes({qov::ref::parse_poly("x + 2*y", vars), qov::ref::parse_poly("y^2 - 3", vars)},
+                    b.prime_field, b.prime),
+         word(MSG_WZ_NORMAL_FORM), Bytes(xy.begin() + 4, xy.end() - 4), word(MSG_WZ_QUIT)}));
+    auto basis = qov::test::read_plain_list(controller, b.prime_field, 4);
+    std::sort(basis.begin(), basis.end());
+    const std::uint64_t p = b.prime;
+    std::vector<std::vector<Term>> want{{{{0, 1, 0, 0}, {1}}, {{0, 0, 1, 0}, {2}}},
+                                        {{{0, 0, 2, 0}, {1}}, {{0, 0, 0, 0}, {p - 3}}}};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(basis, want);
+    (void)controller.real();
+    (void)controller.integer();
+    EXPECT_EQ(qov::test::read_plain_poly(controller, b.prime_field, 4),
+              (std::vector<Term>{{{0, 0, 0, 0}, {p - 6}}}));
+    (void)controller.real();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
   const ProgramResult r = server.finish();
   EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
@@ -293,7 +333,7 @@ TEST_P(MessageRun, Usr1BeforeARequestStopsThatRequestOnly) {
     const Bytes request = cat({word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
                                list_bytes(system.polys, b.prime_field, b.prime)});
     controller.send(cat({b.domain(4), request}));
-    (void)qov::test::read_list(controller, b.prime_field, 4);
+    (void)qov::test::read_plain_list(controller, b.prime_field, 4);
     (void)controller.real();
     (void)controller.integer();
     controller.send(request);

@@ -42,7 +42,8 @@ using qov::test::cat;
 using qov::test::half;
 using qov::test::list_bytes;
 using qov::test::read_list;
-using qov::test::read_poly_terms;
+using qov::test::read_plain_list;
+using qov::test::read_plain_poly;
 using qov::test::Term;
 using qov::test::word;
 namespace ref = qov::ref;
@@ -176,7 +177,7 @@ TYPED_TEST(DispatcherTest, BasisNormalFormAndStoredResultsMatchTheFixtures) {
                    list_bytes(system.polys, T::kPrimeField, T::kPrime)}));
     if (step() != MSG_WZ_GROEBNER)
       return "out is not 15";
-    if (canonical_of(read_list(peer, T::kPrimeField, n), T::kPrime, basis.vars) != expected)
+    if (canonical_of(read_plain_list(peer, T::kPrimeField, n), T::kPrime, basis.vars) != expected)
       return "basis differs from the fixture";
     (void)peer.real();
     if (const int dim = peer.integer(); dim != 8)
@@ -184,7 +185,7 @@ TYPED_TEST(DispatcherTest, BasisNormalFormAndStoredResultsMatchTheFixtures) {
     // 158 sends the stored basis again, 162 the count.
     peer.send(word(MSG_WZ_RMT_SEND_GBASIS));
     (void)step();
-    if (canonical_of(read_list(peer, T::kPrimeField, n), T::kPrime, basis.vars) != expected)
+    if (canonical_of(read_plain_list(peer, T::kPrimeField, n), T::kPrime, basis.vars) != expected)
       return "158 differs";
     (void)peer.real();
     (void)peer.integer();
@@ -198,8 +199,7 @@ TYPED_TEST(DispatcherTest, BasisNormalFormAndStoredResultsMatchTheFixtures) {
     const Bytes one = list_bytes({x1sq}, T::kPrimeField, T::kPrime);
     peer.send(cat({word(MSG_WZ_NORMAL_FORM), Bytes(one.begin() + 4, one.end() - 4)}));
     (void)step();
-    peer.expect(MSG_WZ_NEED_SORT);
-    const std::vector<Term> r = read_poly_terms(peer, T::kPrimeField, n);
+    const std::vector<Term> r = read_plain_poly(peer, T::kPrimeField, n);
     (void)peer.real();
     const ref::Zp k{T::kPrime};
     const ref::Order o{n, 0, false};
@@ -222,10 +222,10 @@ TYPED_TEST(DispatcherTest, BasisNormalFormAndStoredResultsMatchTheFixtures) {
     // CYCLIC 4 replies the system without touching the basis.
     peer.send(cat({word(MSG_WZ_CYCLIC), word(4), word(MSG_WZ_RMT_SEND_GBASIS)}));
     (void)step();
-    if (read_list(peer, T::kPrimeField, n).size() != 4)
+    if (read_plain_list(peer, T::kPrimeField, n).size() != 4)
       return "cyclic-4 has not 4 members";
     (void)step();
-    if (canonical_of(read_list(peer, T::kPrimeField, n), T::kPrime, basis.vars) != expected)
+    if (canonical_of(read_plain_list(peer, T::kPrimeField, n), T::kPrime, basis.vars) != expected)
       return "CYCLIC changed the basis";
     (void)peer.real();
     (void)peer.integer();
@@ -330,7 +330,7 @@ TYPED_TEST(DispatcherTest, ModesTwoAnd130GiveBasesOfTheIdeal) {
       peer.send(cat({word(MSG_WZ_GROEBNER), word(16), word(v),
                      list_bytes(system.polys, T::kPrimeField, T::kPrime)}));
       (void)step();
-      const auto got = read_list(peer, T::kPrimeField, 4);
+      const auto got = read_plain_list(peer, T::kPrimeField, 4);
       if (v == 2)
         return canonical_of(got, T::kPrime, basis.vars) == expected ? "" : "basis differs";
       // Without the front end's inter-reduction: a basis of the same ideal, not reduced.
@@ -386,7 +386,6 @@ TYPED_TEST(DispatcherTest, ReductionListRecomputeAndHolderSequences) {
     for (int i = 0; i < 10; ++i)
       (void)step();
     for (int i = 0; i < 2; ++i) {
-      peer.expect(MSG_WZ_NEED_SORT);
       peer.expect(MSG_WZ_NIL);
       (void)peer.real();
     }
@@ -413,7 +412,7 @@ TYPED_TEST(DispatcherTest, SecondChannelIsKeptForOneAddress) {
     peer.send(cat({word(MSG_WZ_PGROEBNER), atom("127.0.0.1"), word(16), word(port(first)), word(16),
                    word(0), list_bytes(system.polys, T::kPrimeField, T::kPrime)}));
     (void)step();
-    (void)read_list(peer, T::kPrimeField, 4);
+    (void)read_plain_list(peer, T::kPrimeField, 4);
     (void)peer.real();
     (void)peer.integer();
     Peer report(first.fd);
@@ -455,8 +454,7 @@ std::string canonical_text(const std::vector<std::string>& polys, std::uint64_t 
 template <class T, class Step> std::string last_pol_of(const Peer& peer, Step& step) {
   peer.send(word(MSG_WZ_RMT_SEND_LAST_POL));
   (void)step();
-  peer.expect(MSG_WZ_NEED_SORT);
-  const std::vector<Term> t = read_poly_terms(peer, T::kPrimeField, 4);
+  const std::vector<Term> t = read_plain_poly(peer, T::kPrimeField, 4);
   (void)peer.real();
   return t.empty() ? std::string("zero") : canonical_of({t}, T::kPrime, {"x1", "x2", "x3", "x4"});
 }
@@ -464,7 +462,7 @@ template <class T, class Step> std::string last_pol_of(const Peer& peer, Step& s
 template <class T, class Step> std::string last_lpol_of(const Peer& peer, Step& step) {
   peer.send(word(MSG_WZ_RMT_SEND_LAST_LPOL));
   (void)step();
-  const auto l = read_list(peer, T::kPrimeField, 4);
+  const auto l = read_plain_list(peer, T::kPrimeField, 4);
   return l.empty() ? std::string("empty") : canonical_of(l, T::kPrime, {"x1", "x2", "x3", "x4"});
 }
 
@@ -482,7 +480,7 @@ TYPED_TEST(DispatcherTest, TextSourceStringsGiveTheirPolynomialsAndListsThenEndO
                    list_bytes(system.polys, T::kPrimeField, T::kPrime)}));
     (void)step();
     (void)step();
-    (void)read_list(peer, T::kPrimeField, 4);
+    (void)read_plain_list(peer, T::kPrimeField, 4);
     (void)peer.real();
     (void)peer.integer();
     // What 140 and 141 left behind, through 161 and 166.
@@ -491,7 +489,7 @@ TYPED_TEST(DispatcherTest, TextSourceStringsGiveTheirPolynomialsAndListsThenEndO
     const auto basis_count = [&]() {
       peer.send(word(MSG_WZ_RMT_SEND_GBASIS));
       (void)step();
-      const std::size_t n = read_list(peer, T::kPrimeField, 4).size();
+      const std::size_t n = read_plain_list(peer, T::kPrimeField, 4).size();
       (void)peer.real();
       (void)peer.integer();
       return n;
@@ -541,12 +539,12 @@ TYPED_TEST(DispatcherTest, TextSourceStringsGiveTheirPolynomialsAndListsThenEndO
     (void)step();
     peer.send(word(MSG_WZ_RMT_SEND_LAST_LPOL));
     (void)step();
-    const auto l = read_list(peer, T::kPrimeField, 3);
+    const auto l = read_plain_list(peer, T::kPrimeField, 3);
     if (l.size() != 1 || l[0].size() != 1 || l[0][0].first != ref::Exps{1, 0, 1})
       return "the list of the new domain differs";
     peer.send(word(MSG_WZ_RMT_SEND_GBASIS));
     (void)step();
-    if (!read_list(peer, T::kPrimeField, 3).empty())
+    if (!read_plain_list(peer, T::kPrimeField, 3).empty())
       return "a header of another domain kept the basis";
     (void)peer.real();
     (void)peer.integer();
@@ -666,7 +664,7 @@ TYPED_TEST(DispatcherTest, TextSourceIsNotClosedOrReplacedByTheMessageFileItRead
                    word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE), word(MSG_WZ_RMT_SEND_LAST_LPOL)}));
     for (int i = 0; i < (T::kPrimeField ? 6 : 7); ++i)
       (void)step();
-    const auto l = read_list(peer, T::kPrimeField, 4);
+    const auto l = read_plain_list(peer, T::kPrimeField, 4);
     if (canonical_of(l, T::kPrime, vars) != canonical_text({"x1 - 1"}, T::kPrime))
       return "the source did not go on after the read command";
     // A read command naming a missing file is reported, and the server goes on.
@@ -720,7 +718,7 @@ TEST(DispatcherIntTest, NonDefaultPrimesAndTheOffsetWordKeepTheStream) {
           (void)step();
         peer.expect(MSG_WZ_SYNC);
         (void)step();
-        const auto l = read_list(peer, false, 2);
+        const auto l = read_plain_list(peer, false, 2);
         if (l.size() != 1 || l[0].size() != 1)
           return "not one term";
         const Term& t = l[0][0];
@@ -732,7 +730,7 @@ TEST(DispatcherIntTest, NonDefaultPrimesAndTheOffsetWordKeepTheStream) {
         peer.send(cat({word(MSG_WZ_set_vect), word(1), word(p1), word(MSG_WZ_RMT_SEND_GBASIS)}));
         (void)step();
         (void)step();
-        return read_list(peer, false, 2).empty() ? "" : "the old basis survived 172";
+        return read_plain_list(peer, false, 2).empty() ? "" : "the old basis survived 172";
       });
   EXPECT_EQ(run.report, "") << run.out << run.err;
 }
@@ -786,7 +784,7 @@ TEST(DispatcherIntTest, ChangeOfOrderingMatchesTheLexicographicFixtureAndRefuses
           peer.send(
               cat({word(MSG_WZ_GROEBNER), word(16), word(0), list_bytes(system.polys, false, p)}));
           (void)step();
-          (void)read_list(peer, false, 4);
+          (void)read_plain_list(peer, false, 4);
           (void)peer.real();
           (void)peer.integer();
         };
@@ -796,13 +794,12 @@ TEST(DispatcherIntTest, ChangeOfOrderingMatchesTheLexicographicFixtureAndRefuses
                                  const std::string& want_first) -> std::string {
           peer.send(word(MSG_WZ_CHANGE));
           (void)step();
-          if (canonical_of(read_list(peer, false, 4), p, lex.vars) != want_list)
+          if (canonical_of(read_plain_list(peer, false, 4), p, lex.vars) != want_list)
             return "25 differs";
           (void)peer.real();
           peer.send(word(MSG_WZ_CHANGE_FIRST_POL));
           (void)step();
-          peer.expect(MSG_WZ_NEED_SORT);
-          const std::vector<Term> first = read_poly_terms(peer, false, 4);
+          const std::vector<Term> first = read_plain_poly(peer, false, 4);
           const std::string got_first =
               first.empty() ? std::string() : canonical_of({first}, p, lex.vars);
           if (got_first != want_first)
@@ -811,7 +808,7 @@ TEST(DispatcherIntTest, ChangeOfOrderingMatchesTheLexicographicFixtureAndRefuses
           peer.send(cat({word(MSG_WZ_RMT_CHANGE), word(MSG_WZ_RMT_SEND_GLBASIS)}));
           (void)step();
           (void)step();
-          if (canonical_of(read_list(peer, false, 4), p, lex.vars) != want_list)
+          if (canonical_of(read_plain_list(peer, false, 4), p, lex.vars) != want_list)
             return "155 then 183 differs";
           (void)peer.real();
           (void)peer.integer();
@@ -862,7 +859,7 @@ TEST(DispatcherModpTest, LextriSetsAreTriangularAndCountThePoints) {
           (void)step();
         (void)peer.integer();
         (void)step();
-        const auto sets = qov::test::read_list_list(peer, true, n);
+        const auto sets = qov::test::read_list_list(peer, true, n, qov::test::Form::kPlain);
         (void)peer.real();
         if (peer.integer() != static_cast<int>(sets.size()))
           return "set count";
@@ -900,7 +897,7 @@ TEST(DispatcherModpTest, ShapeFormScalesTheTailsByTheDerivative) {
           (void)step();
         (void)peer.integer();
         (void)step();
-        const auto form = read_list(peer, true, 2);
+        const auto form = read_plain_list(peer, true, 2);
         (void)peer.real();
         std::vector<ref::Poly<ref::Zp>> got;
         for (const auto& h : form) {
@@ -1046,7 +1043,7 @@ TYPED_TEST(DispatcherTest, BinarySaveOverALongerFileIsRestoredMonicByLoadGbasis)
                    word(MSG_WZ_RMT_SEND_GBASIS)}));
     for (int i = 0; i < kDomainSteps<T> + 2; ++i)
       (void)step();
-    const auto back = read_list(peer, T::kPrimeField, 4);
+    const auto back = read_plain_list(peer, T::kPrimeField, 4);
     (void)peer.real();
     if (peer.integer() != 8)
       return "solution count of the loaded basis";
@@ -1092,7 +1089,7 @@ TYPED_TEST(DispatcherTest, LoadCarriesOutAFileOfSetUpMessagesUpToItsQuit) {
     if (peer.integer() != 8)
       return "solution count after the load";
     (void)step();
-    const auto got = read_list(peer, T::kPrimeField, 4);
+    const auto got = read_plain_list(peer, T::kPrimeField, 4);
     (void)peer.real();
     (void)peer.integer();
     return canonical_of(got, T::kPrime, basis.vars) == expected ? "" : "loaded basis differs";
@@ -1158,7 +1155,7 @@ TYPED_TEST(DispatcherTest, FileNamesAreOpenedAsGivenOrRefusedAndTheServerGoesOn)
                    atom("sub/../abs.bin"), word(MSG_WZ_RMT_SEND_GBASIS)}));
     for (int i = 0; i < 3; ++i)
       (void)step();
-    const auto got = read_list(peer, T::kPrimeField, 4);
+    const auto got = read_plain_list(peer, T::kPrimeField, 4);
     (void)peer.real();
     (void)peer.integer();
     return canonical_of(got, T::kPrime, basis.vars) == expected ? "" : "basis differs";
@@ -1357,6 +1354,199 @@ TYPED_TEST(DispatcherTest, RandomWordsAfterASetUpEndWithStatusZeroOrThree) {
   // The file messages were reached: saves left their files.
   EXPECT_EQ(access((work.path() + "/a.bin").c_str(), F_OK), 0);
   EXPECT_EQ(access((work.path() + "/b.txt").c_str(), F_OK), 0);
+}
+
+// ---- the layout of the replies ----
+
+/// The bytes as hexadecimal words, for a failure message.
+std::string hex(const Bytes& b) {
+  std::string s;
+  char buf[4];
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    std::snprintf(buf, sizeof buf, "%02x", b[i]);
+    s += (i > 0 && i % 4 == 0 ? " " : "") + std::string(buf);
+  }
+  return s;
+}
+
+/// What the peer receives, checked in order: exact bytes, then the items that follow a reply.
+/// The first mismatch is kept and the later checks are skipped; a reply that ends early is
+/// reported once nothing more arrives, not waited for.
+struct Received {
+  const Peer& peer;
+  std::string failure;
+
+  Received& bytes(const Bytes& want, const std::string& what) {
+    if (!failure.empty())
+      return *this;
+    Bytes got(want.size());
+    for (std::size_t n = 0; n < got.size();) {
+      const ssize_t k =
+          readable(peer.fd, 5000) ? ::read(peer.fd, got.data() + n, got.size() - n) : 0;
+      if (k <= 0) {
+        failure = what + ": the reply ended after " + std::to_string(n) + " bytes";
+        return *this;
+      }
+      n += static_cast<std::size_t>(k);
+    }
+    if (got != want)
+      failure = what + ": " + hex(got) + " where " + hex(want) + " was due";
+    return *this;
+  }
+  /// The float item of the time, whatever its value.
+  Received& time() {
+    if (failure.empty())
+      (void)peer.real();
+    return *this;
+  }
+  Received& integer(int want, const std::string& what) {
+    if (failure.empty())
+      if (const int got = peer.integer(); got != want)
+        failure = what + ": " + std::to_string(got) + " where " + std::to_string(want) + " was due";
+    return *this;
+  }
+};
+
+/// A coefficient in the plain layout: the residue, or for a residue vector (one working prime)
+/// its count and the residue.
+template <class T> Bytes plain_coef(std::uint32_t v) {
+  return T::kPrimeField ? word(v) : cat({word(1), word(v)});
+}
+/// The same in the protocol layout: [10][v], or [171][1][v].
+template <class T> Bytes protocol_coef(std::uint32_t v) {
+  return cat({word(T::kPrimeField ? MSG_WZ_GF : MSG_WZ_RAW), plain_coef<T>(v)});
+}
+
+/// x^2 + 3 in one variable, spelt by hand. Plain: [11] 1 x^2 [14] 3 x^0, the exponents as bare
+/// 16-bit values. Protocol: [123], then the coefficients led by their tag and the exponents by
+/// [12].
+template <class T> Bytes plain_x2_plus_3() {
+  return cat({word(MSG_WZ_GDMP), plain_coef<T>(1), half(2), word(MSG_WZ_LAST_GDMP),
+              plain_coef<T>(3), half(0)});
+}
+template <class T> Bytes protocol_x2_plus_3() {
+  return cat({word(MSG_WZ_NEED_SORT), word(MSG_WZ_GDMP), protocol_coef<T>(1), word(MSG_WZ_DIRPCAT),
+              half(2), word(MSG_WZ_LAST_GDMP), protocol_coef<T>(3), word(MSG_WZ_DIRPCAT), half(0)});
+}
+/// A list of the given polynomial bytes, [6] ... [7].
+Bytes listed(std::initializer_list<Bytes> polys) {
+  Bytes b = word(MSG_WZ_Begin);
+  for (const Bytes& p : polys)
+    b = cat({b, p});
+  return cat({b, word(MSG_WZ_End)});
+}
+
+/// The one-variable request polynomial x^c (or x^2 + 3 for c = 0), without its list's [6] [7].
+Bytes request_poly(bool prime_field, std::uint64_t p, int c) {
+  ref::IntPoly f;
+  if (c == 0)
+    f.terms = {{{2}, mpz_class(1)}, {{0}, mpz_class(3)}};
+  else
+    f.terms = {{{c}, mpz_class(1)}};
+  const Bytes l = list_bytes({f}, prime_field, p);
+  return Bytes(l.begin() + 4, l.end() - 4);
+}
+
+TYPED_TEST(DispatcherTest, RepliesComeInThePlainLayoutWhileSavesKeepTheProtocolOne) {
+  using T = TypeParam;
+  const std::uint32_t p = static_cast<std::uint32_t>(T::kPrime);
+  const Bytes x2 = plain_x2_plus_3<T>();
+  const Bytes system =
+      cat({word(MSG_WZ_Begin), request_poly(T::kPrimeField, p, 0), word(MSG_WZ_End)});
+  const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    WorkDir work;
+    Received got{peer, ""};
+    // Nothing stored yet: 158 and 166 answer the empty list [6][7], 161 the zero polynomial [8].
+    peer.send(cat({T::domain(1), word(MSG_WZ_RMT_SEND_GBASIS), word(MSG_WZ_RMT_SEND_LAST_LPOL),
+                   word(MSG_WZ_RMT_SEND_LAST_POL)}));
+    for (int i = 0; i < kDomainSteps<T> + 3; ++i)
+      (void)step();
+    got.bytes(listed({}), "158 before a basis").time().integer(-1, "158 before a basis");
+    got.bytes(listed({}), "166 before a list");
+    got.bytes(word(MSG_WZ_NIL), "161 before a polynomial").time();
+    // 15 of [x^2 + 3]: the basis, the time and 2 solutions; 158 sends the same again.
+    peer.send(cat(
+        {word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0), system, word(MSG_WZ_RMT_SEND_GBASIS)}));
+    (void)step();
+    got.bytes(listed({x2}), "15").time().integer(2, "15");
+    (void)step();
+    got.bytes(listed({x2}), "158").time().integer(2, "158");
+    // 23 and 71 by that basis: x^3 reduces to -3x, x^2 + 3 to zero.
+    const Bytes minus_3x = cat({word(MSG_WZ_LAST_GDMP), plain_coef<T>(p - 3), half(1)});
+    for (const std::uint32_t m : {MSG_WZ_NORMAL_FORM, MSG_WZ_FAST_NORMAL_FORM}) {
+      peer.send(cat({word(m), request_poly(T::kPrimeField, p, 3), word(m),
+                     request_poly(T::kPrimeField, p, 0)}));
+      (void)step();
+      (void)step();
+      const std::string name = std::to_string(m);
+      got.bytes(minus_3x, name + " of x^3").time();
+      got.bytes(word(MSG_WZ_NIL), name + " of a member").time();
+    }
+    if (!got.failure.empty())
+      return got.failure;
+    // 129 saves that basis in the protocol layout, which 135 reads back. A loaded file's own
+    // replies (it asks a basis and 158) go to the file channel, which drops them, not to the
+    // peer.
+    const Bytes request = cat({T::domain(1), word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
+                               system, word(MSG_WZ_RMT_SEND_GBASIS), word(MSG_WZ_QUIT)});
+    qov::test::write_file("request.msg", std::string(request.begin(), request.end()));
+    peer.send(cat({word(MSG_WZ_RMT_SAVE), atom("basis.bin"), word(MSG_WZ_RMT_LOAD),
+                   atom("request.msg"), word(MSG_WZ_RMT_LOAD_GBASIS), atom("basis.bin"),
+                   word(MSG_WZ_RMT_SEND_GBASIS), word(MSG_WZ_LOOPBACK), word(MSG_WZ_SYNC)}));
+    for (int i = 0; i < 5; ++i)
+      (void)step();
+    const std::string text = qov::test::read_file("basis.bin");
+    const Bytes saved(text.begin(), text.end());
+    if (saved != listed({protocol_x2_plus_3<T>()}))
+      return "129 saved " + hex(saved);
+    got.bytes(listed({x2}), "158 after 129, 133 and 135").time().integer(2, "158 after 135");
+    return got.bytes(word(MSG_WZ_SYNC), "164 after the replies").failure;
+  });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out << run.err;
+}
+
+TEST(DispatcherModpTest, ListsOfListsComeInThePlainLayout) {
+  // [[x^2 + 3]] declared by 87 comes back from 184; 82 decomposes the basis [x^2 + 3] into that
+  // one set. Each list has its own [6] and [7].
+  using T = ModpBuild;
+  const Bytes sets = listed({listed({plain_x2_plus_3<T>()})});
+  const Bytes basis = cat({word(MSG_WZ_Begin), request_poly(true, T::kPrime, 0), word(MSG_WZ_End)});
+  const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    Received got{peer, ""};
+    peer.send(cat({T::domain(1), word(MSG_WZ_PRETEND_TRIANGSETS), word(MSG_WZ_Begin), basis,
+                   word(MSG_WZ_End), word(MSG_WZ_RMT_SEND_TRIANG)}));
+    for (int i = 0; i < kDomainSteps<T> + 2; ++i)
+      (void)step();
+    got.integer(1, "87 set count").bytes(sets, "184").time();
+    peer.send(cat({word(MSG_WZ_PRETEND_GBASIS), basis, word(MSG_WZ_LEXTRI)}));
+    (void)step();
+    (void)step();
+    return got.integer(2, "59 solution count").bytes(sets, "82").time().integer(1, "82").failure;
+  });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out << run.err;
+}
+
+TEST(DispatcherIntTest, LexicographicRepliesComeInThePlainLayout) {
+  // The change of ordering of [x^2 + 3]: 25 replies the list, 153 its polynomial, 155 keeps the
+  // list for 183; each coefficient a residue vector as its count and residues, the exponents
+  // bare.
+  using T = IntBuild;
+  const Bytes x2 = plain_x2_plus_3<T>();
+  const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    Received got{peer, ""};
+    peer.send(cat({T::domain(1), word(MSG_WZ_PRETEND_GBASIS), word(MSG_WZ_Begin),
+                   request_poly(false, T::kPrime, 0), word(MSG_WZ_End), word(MSG_WZ_CHANGE),
+                   word(MSG_WZ_CHANGE_FIRST_POL), word(MSG_WZ_RMT_CHANGE),
+                   word(MSG_WZ_RMT_SEND_GLBASIS)}));
+    for (int i = 0; i < kDomainSteps<T> + 5; ++i)
+      (void)step();
+    got.integer(2, "59 solution count").bytes(listed({x2}), "25").time();
+    return got.bytes(x2, "153").time().bytes(listed({x2}), "183").time().integer(2, "183").failure;
+  });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out << run.err;
 }
 
 } // namespace

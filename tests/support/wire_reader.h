@@ -1,5 +1,6 @@
-// Reading the channel's replies word by word in tests, from a socket or a file descriptor: items,
-// protocol polynomials and lists, decoded by hand from the wire bytes.
+// Reading the channel word by word in tests, from a socket or a file descriptor: items, and
+// polynomials and lists in the plain form of the replies or the protocol form of saved files,
+// decoded by hand from the wire bytes.
 #pragma once
 
 #include "runtime/messages.h"
@@ -62,40 +63,74 @@ struct WireReader {
 /// One term of a polynomial: residues (one per prime) and exponents.
 using Term = std::pair<ref::Exps, std::vector<std::uint64_t>>;
 
-/// The terms of one protocol polynomial after its [123]: [8], or terms [11]/[14] with the
-/// coefficient item ([10][v] or [171][k][residues]), [12] and one 16-bit exponent per variable.
-inline std::vector<Term> read_poly_terms(const WireReader& p, bool prime_field, int nvars) {
+/// The two layouts of a polynomial on the channel. Protocol (saves, the history, what a peer
+/// sends): each polynomial led by [123], each coefficient by [10] or [171], the exponents by
+/// [12]. Plain (the dispatcher's replies): none of these lead words, a residue vector as its
+/// count and residues.
+enum class Form { kProtocol, kPlain };
+
+/// More residues than any test's working primes: a count above it is a misread layout, refused
+/// before it is waited for.
+inline constexpr std::uint32_t kMaxTestResidues = 16;
+
+/// The terms of a polynomial whose first word t was read: [8], or terms [11]/[14] with the
+/// coefficient and one 16-bit exponent per variable, in the given form. Any other word where a
+/// term starts throws, so that a polynomial of the other form is caught at its first word.
+inline std::vector<Term> read_terms(const WireReader& p, std::uint32_t t, bool prime_field,
+                                    int nvars, Form form) {
+  const bool lead_words = form == Form::kProtocol;
   std::vector<Term> terms;
-  for (std::uint32_t t = p.u32(); t != MSG_WZ_NIL;) {
+  if (t == MSG_WZ_NIL)
+    return terms;
+  for (;;) {
+    if (t != MSG_WZ_GDMP && t != MSG_WZ_LAST_GDMP)
+      throw std::runtime_error("word " + std::to_string(t) + " where a term starts");
     Term term;
     if (prime_field) {
-      p.expect(MSG_WZ_GF);
+      if (lead_words)
+        p.expect(MSG_WZ_GF);
       term.second.push_back(p.u32());
     } else {
-      p.expect(MSG_WZ_RAW);
+      if (lead_words)
+        p.expect(MSG_WZ_RAW);
       const std::uint32_t k = p.u32();
+      if (k == 0 || k > kMaxTestResidues)
+        throw std::runtime_error("residue count " + std::to_string(k));
       for (std::uint32_t j = 0; j < k; ++j)
         term.second.push_back(p.u32());
     }
-    p.expect(MSG_WZ_DIRPCAT);
+    if (lead_words)
+      p.expect(MSG_WZ_DIRPCAT);
     for (int i = 0; i < nvars; ++i)
       term.first.push_back(p.u16());
     terms.push_back(term);
     if (t == MSG_WZ_LAST_GDMP)
-      break;
+      return terms;
     t = p.u32();
   }
-  return terms;
+}
+
+/// The terms of one protocol polynomial after its [123].
+inline std::vector<Term> read_poly_terms(const WireReader& p, bool prime_field, int nvars) {
+  return read_terms(p, p.u32(), prime_field, nvars, Form::kProtocol);
+}
+
+/// One polynomial in the plain form of the replies.
+inline std::vector<Term> read_plain_poly(const WireReader& p, bool prime_field, int nvars) {
+  return read_terms(p, p.u32(), prime_field, nvars, Form::kPlain);
 }
 
 /// The polynomials of a list whose [6] was read, up to its [7].
 inline std::vector<std::vector<Term>> read_list_body(const WireReader& p, bool prime_field,
-                                                     int nvars) {
+                                                     int nvars, Form form) {
   std::vector<std::vector<Term>> polys;
   for (std::uint32_t w = p.u32(); w != MSG_WZ_End; w = p.u32()) {
-    if (w != MSG_WZ_NEED_SORT)
-      throw std::runtime_error("polynomial without [123]");
-    polys.push_back(read_poly_terms(p, prime_field, nvars));
+    if (form == Form::kProtocol) {
+      if (w != MSG_WZ_NEED_SORT)
+        throw std::runtime_error("polynomial without [123]");
+      w = p.u32();
+    }
+    polys.push_back(read_terms(p, w, prime_field, nvars, form));
   }
   return polys;
 }
@@ -103,7 +138,14 @@ inline std::vector<std::vector<Term>> read_list_body(const WireReader& p, bool p
 /// A protocol list: [6], per polynomial [123] and its terms, then [7].
 inline std::vector<std::vector<Term>> read_list(const WireReader& p, bool prime_field, int nvars) {
   p.expect(MSG_WZ_Begin);
-  return read_list_body(p, prime_field, nvars);
+  return read_list_body(p, prime_field, nvars, Form::kProtocol);
+}
+
+/// A list in the plain form of the replies: [6], the plain polynomials, [7].
+inline std::vector<std::vector<Term>> read_plain_list(const WireReader& p, bool prime_field,
+                                                      int nvars) {
+  p.expect(MSG_WZ_Begin);
+  return read_list_body(p, prime_field, nvars, Form::kPlain);
 }
 
 /// The head of a -save file up to its results: the domain set-up (set_nb_var n or
@@ -130,7 +172,7 @@ inline int read_save_head(const WireReader& p, bool prime_field) {
         p.read_bytes(name.data(), name.size());
       }
     } else if (w == MSG_WZ_Begin) {
-      (void)read_list_body(p, prime_field, n);
+      (void)read_list_body(p, prime_field, n, Form::kProtocol);
       p.expect(MSG_WZ_QUIT);
       return n;
     } else {
@@ -139,15 +181,16 @@ inline int read_save_head(const WireReader& p, bool prime_field) {
   }
 }
 
-/// A list of lists (triangular sets): [6], each list with its own [6] ... [7], then [7].
-inline std::vector<std::vector<std::vector<Term>>> read_list_list(const WireReader& p,
-                                                                  bool prime_field, int nvars) {
+/// A list of lists (triangular sets) in the given form: [6], each list with its own [6] ... [7],
+/// then [7].
+inline std::vector<std::vector<std::vector<Term>>>
+read_list_list(const WireReader& p, bool prime_field, int nvars, Form form) {
   p.expect(MSG_WZ_Begin);
   std::vector<std::vector<std::vector<Term>>> lists;
   for (std::uint32_t w = p.u32(); w != MSG_WZ_End; w = p.u32()) {
     if (w != MSG_WZ_Begin)
       throw std::runtime_error("list of lists without an inner [6]");
-    lists.push_back(read_list_body(p, prime_field, nvars));
+    lists.push_back(read_list_body(p, prime_field, nvars, form));
   }
   return lists;
 }
