@@ -684,4 +684,46 @@ TEST(ActionIdealOps, PrimeFieldTakesOneBlockOfVariables) {
   }
 }
 
+// I : (0) is the whole ring: a second list [] or [0] (which reads as []) gives [1] in every
+// variant that answers the quotient ideal, in both builds, without a step computed. The strict
+// variants drop the members that lie in I, so the unit ideal's quotient is []. The display
+// variant has no generators to show: it answers [] as before. The integer build refuses the
+// quotient by a polynomial as before.
+TEST(ActionIdealOps, QuotientByTheZeroIdealIsTheWholeRing) {
+  struct Case {
+    const char* I;
+    const char* variant;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"[x^2*y+y, y^2-x]", "-quotient", "[1]\n"},
+      {"[x^2*y+y, y^2-x]", "-quotient-strict", "[1]\n"},
+      {"[x^2*y+y, y^2-x]", "-quotient-modulo", "[1]\n"},
+      {"[x^2*y+y, y^2-x]", "-quotient-display", "[]\n"},
+      {"[x+1, x]", "-quotient", "[1]\n"},
+      {"[x+1, x]", "-quotient-strict", "[]\n"},
+      {"[x+1, x]", "-quotient-modulo", "[]\n"},
+      {"[]", "-quotient", "[1]\n"},
+      {"[]", "-quotient-strict", "[1]\n"},
+      {"[]", "-quotient-display", "[]\n"},
+  };
+  for (const std::string* program : {&kModp, &kInt})
+    for (const char* zero : {"[]", "[0]", "[0, 0]"})
+      for (const Case& c : cases) {
+        SCOPED_TRACE(*program + " " + c.variant + " " + c.I + " : " + zero);
+        // t is free: the integer build's display variant takes the first variable as its own.
+        const ProgramResult r =
+            run_on(*program, {"-quiet", c.variant},
+                   std::string("#vars [t,x,y]\n#list\n") + c.I + "\n" + zero + "\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err.find("#C Step"), std::string::npos) << r.err;
+      }
+  const ProgramResult refused =
+      run_on(kInt, {"-quiet", "-quotient"}, "#vars [t,x,y]\n#list\n[x*y]\n[x]\n");
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_EQ(refused.out, "#error (fatal): Intersection and quotient need the prime-field build\n");
+  EXPECT_NE(refused.err.find("#C Step 1\n"), std::string::npos) << refused.err;
+}
+
 } // namespace
