@@ -726,4 +726,55 @@ TEST(ActionIdealOps, QuotientByTheZeroIdealIsTheWholeRing) {
   EXPECT_NE(refused.err.find("#C Step 1\n"), std::string::npos) << refused.err;
 }
 
+/// The intersection and the quotient of the fixture case name in the prime-field build, with
+/// its variables from the first lvars on given by -lvar, against the fixtures.
+void expect_case_with_lvar(const char* name, std::size_t declared) {
+  const FixtureList I = fixture_list(std::string("ideal-ops/") + name + ".I.txt");
+  const FixtureList J = fixture_list(std::string("ideal-ops/") + name + ".J.txt");
+  const std::vector<std::string> head(I.vars.begin(),
+                                      I.vars.begin() + static_cast<std::ptrdiff_t>(declared));
+  const std::string input =
+      "#vars [" + joined(head) + "]\n#list\n" + bracketed(I.polys) + bracketed(J.polys);
+  for (const char* op : {"intersection", "quotient"}) {
+    SCOPED_TRACE(std::string(name) + " " + op + ", " + std::to_string(declared) + " in #vars");
+    std::vector<std::string> options{"-quiet", op[0] == 'i' ? "-intersect" : "-quotient"};
+    for (std::size_t k = declared; k < I.vars.size(); ++k) {
+      options.push_back("-lvar");
+      options.push_back(I.vars[k]);
+    }
+    const ProgramResult r = run_on(kModp, options, input);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const qov::ref::PolyFile expected =
+        qov::ref::read_fixture(std::string("ideal-ops/") + name + "." + op + ".p65521.txt");
+    EXPECT_EQ(canonical_items(list_items(r.out, 0), I.vars, 65521),
+              qov::ref::canonical(qov::ref::Zp{65521}, expected.polys, expected.vars))
+        << r.out;
+  }
+}
+
+// The names of -lvar follow the input's in the one block of the prime-field intersection and
+// quotient, behind the auxiliary variable (they used to fall outside its ring: "no variable x3
+// in a domain of 3 variables"). The fixture cases with x3, or x2 and x3, from -lvar are the
+// fixtures'; the display shows the auxiliary variable in front of them, named after the
+// input's last name, and with more "h"s where a -lvar name has that name.
+TEST(ActionIdealOps, LvarNamesAreVariablesOfTheOneBlock) {
+  for (const char* name : {"monomial", "quadrics", "binomials", "mixed"})
+    for (std::size_t declared : {1u, 2u})
+      expect_case_with_lvar(name, declared);
+  // t*(y^2-h), t*(x*h+1) and (1-t)*(x-y), worked out by hand (-1 is 6).
+  const ProgramResult display =
+      run_on(kModp, {"-quiet", "-lvar", "h", "-quotient-display"},
+             "#vars [x,y]\n#coeffring modulo 7\n#list\n[x*h+1, y^2-h]\n[x-y]\n");
+  EXPECT_EQ(display.status, 0) << display.err;
+  EXPECT_EQ(display.out, "[hy*y^2+6*hy*h,hy*x*h+hy,6*hy*x+hy*y+x+6*y]\n");
+  const std::string hy = "#vars [x,y]\n#coeffring modulo 7\n#list\n[x*hy+1]\n[x-hy]\n";
+  const ProgramResult renamed = run_on(kModp, {"-quiet", "-lvar", "hy", "-quotient-display"}, hy);
+  EXPECT_EQ(renamed.status, 0) << renamed.err;
+  EXPECT_EQ(renamed.out, "[hhy*x*hy+hhy,6*hhy*x+hhy*hy+x+6*hy]\n");
+  // Two coprime principal ideals: the intersection is the product, the quotient I itself.
+  const ProgramResult meet = run_on(kModp, {"-quiet", "-lvar", "hy", "-intersect"}, hy);
+  EXPECT_EQ(meet.status, 0) << meet.err;
+  EXPECT_EQ(meet.out, "[x^2*hy+6*x*hy^2+x+6*hy]\n");
+}
+
 } // namespace
