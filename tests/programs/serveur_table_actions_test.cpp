@@ -777,4 +777,49 @@ TEST(ActionIdealOps, LvarNamesAreVariablesOfTheOneBlock) {
   EXPECT_EQ(meet.out, "[x^2*hy+6*x*hy^2+x+6*hy]\n");
 }
 
+// A "#read" list replays a message file that sets its own ring, where the prime-field
+// intersection and quotient have put their auxiliary variable in front of the input's: the
+// replay is refused, as the first list or the second, in every variant (it used to end with
+// "no variable x2 in a domain of 2 variables", or a refusal of a block it did not ask for). The
+// same input without the ideal operations reads the save as before, and a "#read" in the
+// header, which nothing replays, leaves the intersection as it was.
+TEST(ActionIdealOps, ReadListIsRefusedUnderTheAuxiliaryVariable) {
+  const std::string save = temp("ideal_save.bin");
+  const ProgramResult saved = run_on(kModp, {"-quiet", "-save", save},
+                                     "#vars [x,y]\n#coeffring modulo 7\n#list\n[x^2*y+y, y^2-x]\n");
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  const std::string head = "#vars [x,y]\n#coeffring modulo 7\n#list\n";
+  const std::string first = head + "#read " + save + "\n[x*y+1, x-y]\n";
+  const std::string second = head + "[x*y+1, x-y]\n#read " + save + "\n";
+  const auto refusal = [](unsigned line) {
+    return "#error (fatal): Intersection and quotient put an auxiliary variable in front of the "
+           "input's, and #read replays a message file that sets a ring of its own, without it: "
+           "write the list in the input (a run with -read @FILE prints a basis of it), line " +
+           std::to_string(line) + "\n";
+  };
+  for (const char* variant :
+       {"-intersect", "-quotient", "-quotient-strict", "-quotient-modulo", "-quotient-display"}) {
+    SCOPED_TRACE(variant);
+    const ProgramResult a = run_on(kModp, {"-quiet", variant}, first);
+    EXPECT_EQ(a.status, 3);
+    EXPECT_EQ(a.out, refusal(4));
+    const ProgramResult b = run_on(kModp, {"-quiet", variant}, second);
+    EXPECT_EQ(b.status, 3);
+    EXPECT_EQ(b.out, refusal(5));
+  }
+  // x^2*y+y and y^2-x: the basis adds x^3+x.
+  const ProgramResult plain = run_on(kModp, {"-quiet"}, first);
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(list_items(plain.out, 0), (std::vector<std::string>{"x^3+x", "x^2*y+y", "y^2+6*x"}))
+      << plain.out;
+  const std::string lists = "[x*y+1, x-y]\n[x^2*y+y, y^2-x]\n";
+  const ProgramResult direct = run_on(kModp, {"-quiet", "-intersect"}, head + lists);
+  const ProgramResult in_header =
+      run_on(kModp, {"-quiet", "-intersect"},
+             "#vars [x,y]\n#coeffring modulo 7\n#read " + save + "\n#list\n" + lists);
+  EXPECT_EQ(in_header.status, 0) << in_header.err;
+  EXPECT_EQ(in_header.out, direct.out);
+  std::remove(save.c_str());
+}
+
 } // namespace
