@@ -727,7 +727,7 @@ TEST(ActionIdealOps, QuotientByTheZeroIdealIsTheWholeRing) {
 }
 
 /// The intersection and the quotient of the fixture case name in the prime-field build, with
-/// its variables from the first lvars on given by -lvar, against the fixtures.
+/// its first declared variables in #vars and the others given by -lvar, against the fixtures.
 void expect_case_with_lvar(const char* name, std::size_t declared) {
   const FixtureList I = fixture_list(std::string("ideal-ops/") + name + ".I.txt");
   const FixtureList J = fixture_list(std::string("ideal-ops/") + name + ".J.txt");
