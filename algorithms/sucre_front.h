@@ -151,12 +151,10 @@ template <class F> [[nodiscard]] List<F>* quotient(List<F>* I, Poly<F> f) {
     return K;
   if (!K) {
     Output("#C Exact division\n");
-    if (!I2)
-      return nullptr;
     K = I2;
   }
   if (!divisor->element) {
-    // I : 0 is the whole ring.
+    // I : 0 is the whole ring, for I = (0) too.
     qov::fam::kill_all_list<F>(K);
     return qov::fam::cons<F>(qov::fam::one<F>(), static_cast<List<F>*>(nullptr));
   }
@@ -171,13 +169,39 @@ template <class F> [[nodiscard]] List<F>* quotient(List<F>* I, Poly<F> f) {
   return K;
 }
 
+/// The members of Q that do not lie in the ideal of S (taken over; its basis is computed only
+/// for a non-empty Q); the cells of the others are left out.
+template <class F> [[nodiscard]] List<F>* outside(List<F>* Q, List<F>* S) {
+  if (!Q)
+    return Q;
+  List<F>* B = groebner<F>(S, 0, 0);
+  List<F>** link = &Q;
+  while (List<F>* c = *link) {
+    typename F::Coef::Value m{};
+    Poly<F> r = qov::normal::gc_normal_form<F>(qov::fam::copy<F>(c->element), B, m);
+    if (r) {
+      qov::fam::TermPool<F>::give_chain(r);
+      link = &c->next;
+    } else {
+      *link = c->next;
+    }
+  }
+  return Q;
+}
+
 /// I : J for the ideal of J: the intersection of the quotients by its members; I kept, the
-/// members of J taken over. Under want_quotient_strict only the members that do not lie in I
-/// (and I itself for an empty J).
+/// members of J taken over. An empty J is the zero ideal: I : (0) is the whole ring, [1].
+/// Under want_quotient_strict only the members that do not lie in I (so [] for I = (1)).
+/// Under want_quotient_display the generators of the quotient by the one member of J; an
+/// empty J has none to show and gives the empty list (I itself with want_quotient_strict).
 template <class F> [[nodiscard]] List<F>* quotient(List<F>* I, List<F>* J) {
   List<F>* S = want_quotient_strict ? qov::fam::copy_list<F>(I) : nullptr;
-  if (!J)
-    return S;
+  if (!J) {
+    if (want_quotient_display)
+      return S;
+    List<F>* unit = qov::fam::cons<F>(qov::fam::one<F>(), static_cast<List<F>*>(nullptr));
+    return want_quotient_strict ? outside<F>(unit, S) : unit;
+  }
   if (want_quotient_display && J->next)
     Fatal("Cas pas fait display I:(...,...)\n");
   Stderr("#C Step %d\n", 1);
@@ -189,20 +213,8 @@ template <class F> [[nodiscard]] List<F>* quotient(List<F>* I, List<F>* J) {
     Stderr("#C Step %d\n", step);
     Q = intersect<F>(Q, quotient<F>(qov::fam::copy_list<F>(I), g->element));
   }
-  if (want_quotient_strict && Q) {
-    List<F>* B = groebner<F>(S, 0, 0);
-    List<F>** link = &Q;
-    while (List<F>* c = *link) {
-      typename F::Coef::Value m{};
-      Poly<F> r = qov::normal::gc_normal_form<F>(qov::fam::copy<F>(c->element), B, m);
-      if (r) {
-        qov::fam::TermPool<F>::give_chain(r);
-        link = &c->next;
-      } else {
-        *link = c->next;
-      }
-    }
-  }
+  if (want_quotient_strict)
+    Q = outside<F>(Q, S);
   return Q;
 }
 

@@ -127,8 +127,9 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
       r.auxiliary_first = true;
     }
   }
-  // Trailing extra names: after the header's, in the last block the header opened.
-  const unsigned last_block = B::kPrimeField ? std::min(block, 1u) : 0;
+  // Trailing extra names: after the header's, in the last block the header opened; under the
+  // prime-field intersection in its one block, behind the auxiliary variable like the input's.
+  const unsigned last_block = B::kPrimeField && want_intersect == 0 ? std::min(block, 1u) : 0;
   for (std::uint32_t i = 0; i < B::extra_end_vars(); ++i) {
     if (Registry<B>::find(r.memo_lvar[i]) >= 0)
       Fatal("The variable %s of -lvar is declared twice\n", r.memo_lvar[i]);

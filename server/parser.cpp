@@ -151,8 +151,10 @@ void refuse_sign(int token, int previous, bool after_star, unsigned line) {
 /// copy of it so that the caller may take it over. A channel that did not open was reported by
 /// the opener: in a text source from a channel the read then gives the empty list and the
 /// server goes on; elsewhere it ends the run, as does a file that holds no system
-/// (Dispatcher::require_system). A read nested too deep is skipped the same way.
-template <class B> typename B::Family::List* replay_read_channel(bool from_channel) {
+/// (Dispatcher::require_system). A read nested too deep is skipped the same way. In a run
+/// whose header put the auxiliary variable of intersection and quotient in front, a replay is
+/// refused: its messages set their own ring, without that variable.
+template <class B> typename B::Family::List* replay_read_channel(bool from_channel, unsigned line) {
   using Reader = std::unique_ptr<qov::rt::NamedReader>;
   const Reader channel(std::exchange(state_of<B>.parser.read_from_txt, nullptr));
   BUS* bus = channel ? channel->bus() : nullptr;
@@ -161,6 +163,11 @@ template <class B> typename B::Family::List* replay_read_channel(bool from_chann
       return nullptr;
     Fatal("#read: no message file to replay\n");
   }
+  if (!from_channel && state_of<B>.registry.auxiliary_first)
+    Fatal("Intersection and quotient put an auxiliary variable in front of the input's, and "
+          "#read replays a message file that sets a ring of its own, without it: write the list "
+          "in the input (a run with -read @FILE prints a basis of it), line %u\n",
+          line);
   if (!Dispatcher<B>::may_nest("#read"))
     return nullptr;
   Dispatcher<B>::replay(*bus);
@@ -279,7 +286,7 @@ typename Parser<B>::List Parser<B>::parse_list(String_or_File& source, const cha
       break;
     }
     if (token == kReadToken)
-      return replay_read_channel<B>(is_channel_source<B>(source));
+      return replay_read_channel<B>(is_channel_source<B>(source), source.line);
     if (token == kEndOfInput) {
       if (absent)
         Fatal("End of input at line %u: %s\n", source.line, absent);

@@ -104,17 +104,22 @@ TEST(SucreIdealOps, StrictQuotientKeepsTheMembersOutsideI) {
   const std::vector<Case> cases = {
       {{"x1^2*x2", "x1*x2^2"}, {"x1*x2"}, "x1\nx2\n"}, // (x1, x2): neither lies in I
       {{"x1^2"}, {"x2"}, ""},                          // I : x2 = I
-      {{"x1^2"}, {}, "x1^2\n"},                        // the empty J gives I itself
+      {{"x1^2"}, {}, "1\n"},                           // I : (0) is the whole ring
+      {{"x1+1", "x1"}, {}, ""},                        // ... and lies in I = (1)
+      {{}, {}, "1\n"},                                 // (0) : (0) too, outside (0)
+      {{"x1+1", "x1"}, {"x2"}, ""},                    // (1) : x2 = (1) lies in I
   };
   for (const Case& c : cases) {
     SugarSession<F> s(4, 1, {65521});
     const FlagScope strict(want_quotient_strict, 1);
     const RunText text;
-    typename F::List* I = s.list(c.I, kTX);
+    typename F::List* I = c.I.empty() ? nullptr : s.list(c.I, kTX);
     typename F::List* Q = S<F>::quotient(I, c.J.empty() ? nullptr : s.list(c.J, kTX), nullptr);
     EXPECT_EQ(canonical_free_of_t(s, Q), c.want);
     // I is kept.
-    EXPECT_EQ(s.bases(I, false), s.bases(s.list(c.I, kTX), false));
+    if (I) {
+      EXPECT_EQ(s.bases(I, false), s.bases(s.list(c.I, kTX), false));
+    }
   }
   want_quiet = 0;
 }
@@ -122,8 +127,22 @@ TEST(SucreIdealOps, StrictQuotientKeepsTheMembersOutsideI) {
 TYPED_TEST(SucreTest, QuotientEdgeCases) {
   using F = TypeParam;
   SugarSession<F> s(4, 1, FrontCase<F>::one_prime());
-  // By the empty list: nothing.
-  EXPECT_EQ(S<F>::quotient(s.list({"x1^2"}, kTX), nullptr, nullptr), nullptr);
+  // By the empty list, the zero ideal: the whole ring, [1], in both builds, for I = (0) too.
+  // Nothing is computed, so nothing is written.
+  {
+    RunText text;
+    EXPECT_EQ(s.bases(S<F>::quotient(s.list({"x1^2"}, kTX), nullptr, nullptr), false),
+              s.bases(s.list({"1"}, kTX), false));
+    EXPECT_EQ(s.bases(S<F>::quotient(nullptr, nullptr, nullptr), false),
+              s.bases(s.list({"1"}, kTX), false));
+    EXPECT_EQ(text.err(), "");
+    EXPECT_EQ(text.log(), "");
+  }
+  // The display variant has no generators to show for it.
+  {
+    const FlagScope display(want_quotient_display, 1);
+    EXPECT_EQ(S<F>::quotient(s.list({"x1^2"}, kTX), nullptr, nullptr), nullptr);
+  }
   // The display variant: t·I and (1 - t)·f unreduced, in both builds.
   {
     const FlagScope display(want_quotient_display, 1);
@@ -133,10 +152,12 @@ TYPED_TEST(SucreTest, QuotientEdgeCases) {
     EXPECT_EQ(s.bases(K, false), s.bases(s.list({"t*x1*x2", "t*x3^2", "x1-1-t*x1+t"}, kTX), false));
   }
   if constexpr (std::is_same_v<F, DrldrlGfc>) {
-    // I : 0 is the whole ring.
+    // I : 0 is the whole ring, for I = (0) too.
     const RunText text;
     typename F::List* K = S<F>::quotient_by(s.list({"x1^2"}, kTX), nullptr, nullptr);
     EXPECT_EQ(s.bases(K, false), s.bases(s.list({"1"}, kTX), false));
+    EXPECT_EQ(s.bases(S<F>::quotient_by(nullptr, nullptr, nullptr), false),
+              s.bases(s.list({"1"}, kTX), false));
   }
 }
 

@@ -684,4 +684,142 @@ TEST(ActionIdealOps, PrimeFieldTakesOneBlockOfVariables) {
   }
 }
 
+// I : (0) is the whole ring: a second list [] or [0] (which reads as []) gives [1] in every
+// variant that answers the quotient ideal, in both builds, without a step computed. The strict
+// variants drop the members that lie in I, so the unit ideal's quotient is []. The display
+// variant has no generators to show: it answers [] as before. The integer build refuses the
+// quotient by a polynomial as before.
+TEST(ActionIdealOps, QuotientByTheZeroIdealIsTheWholeRing) {
+  struct Case {
+    const char* I;
+    const char* variant;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"[x^2*y+y, y^2-x]", "-quotient", "[1]\n"},
+      {"[x^2*y+y, y^2-x]", "-quotient-strict", "[1]\n"},
+      {"[x^2*y+y, y^2-x]", "-quotient-modulo", "[1]\n"},
+      {"[x^2*y+y, y^2-x]", "-quotient-display", "[]\n"},
+      {"[x+1, x]", "-quotient", "[1]\n"},
+      {"[x+1, x]", "-quotient-strict", "[]\n"},
+      {"[x+1, x]", "-quotient-modulo", "[]\n"},
+      {"[]", "-quotient", "[1]\n"},
+      {"[]", "-quotient-strict", "[1]\n"},
+      {"[]", "-quotient-display", "[]\n"},
+  };
+  for (const std::string* program : {&kModp, &kInt})
+    for (const char* zero : {"[]", "[0]", "[0, 0]"})
+      for (const Case& c : cases) {
+        SCOPED_TRACE(*program + " " + c.variant + " " + c.I + " : " + zero);
+        // t is free: the integer build's display variant takes the first variable as its own.
+        const ProgramResult r =
+            run_on(*program, {"-quiet", c.variant},
+                   std::string("#vars [t,x,y]\n#list\n") + c.I + "\n" + zero + "\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err.find("#C Step"), std::string::npos) << r.err;
+      }
+  const ProgramResult refused =
+      run_on(kInt, {"-quiet", "-quotient"}, "#vars [t,x,y]\n#list\n[x*y]\n[x]\n");
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_EQ(refused.out, "#error (fatal): Intersection and quotient need the prime-field build\n");
+  EXPECT_NE(refused.err.find("#C Step 1\n"), std::string::npos) << refused.err;
+}
+
+/// The intersection and the quotient of the fixture case name in the prime-field build, with
+/// its first declared variables in #vars and the others given by -lvar, against the fixtures.
+void expect_case_with_lvar(const char* name, std::size_t declared) {
+  const FixtureList I = fixture_list(std::string("ideal-ops/") + name + ".I.txt");
+  const FixtureList J = fixture_list(std::string("ideal-ops/") + name + ".J.txt");
+  const std::vector<std::string> head(I.vars.begin(),
+                                      I.vars.begin() + static_cast<std::ptrdiff_t>(declared));
+  const std::string input =
+      "#vars [" + joined(head) + "]\n#list\n" + bracketed(I.polys) + bracketed(J.polys);
+  for (const char* op : {"intersection", "quotient"}) {
+    SCOPED_TRACE(std::string(name) + " " + op + ", " + std::to_string(declared) + " in #vars");
+    std::vector<std::string> options{"-quiet", op[0] == 'i' ? "-intersect" : "-quotient"};
+    for (std::size_t k = declared; k < I.vars.size(); ++k) {
+      options.push_back("-lvar");
+      options.push_back(I.vars[k]);
+    }
+    const ProgramResult r = run_on(kModp, options, input);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const qov::ref::PolyFile expected =
+        qov::ref::read_fixture(std::string("ideal-ops/") + name + "." + op + ".p65521.txt");
+    EXPECT_EQ(canonical_items(list_items(r.out, 0), I.vars, 65521),
+              qov::ref::canonical(qov::ref::Zp{65521}, expected.polys, expected.vars))
+        << r.out;
+  }
+}
+
+// The names of -lvar follow the input's in the one block of the prime-field intersection and
+// quotient, behind the auxiliary variable (they used to fall outside its ring: "no variable x3
+// in a domain of 3 variables"). The fixture cases with x3, or x2 and x3, from -lvar are the
+// fixtures'; the display shows the auxiliary variable in front of them, named after the
+// input's last name, and with more "h"s where a -lvar name has that name.
+TEST(ActionIdealOps, LvarNamesAreVariablesOfTheOneBlock) {
+  for (const char* name : {"monomial", "quadrics", "binomials", "mixed"})
+    for (std::size_t declared : {1u, 2u})
+      expect_case_with_lvar(name, declared);
+  // t*(y^2-h), t*(x*h+1) and (1-t)*(x-y), worked out by hand (-1 is 6).
+  const ProgramResult display =
+      run_on(kModp, {"-quiet", "-lvar", "h", "-quotient-display"},
+             "#vars [x,y]\n#coeffring modulo 7\n#list\n[x*h+1, y^2-h]\n[x-y]\n");
+  EXPECT_EQ(display.status, 0) << display.err;
+  EXPECT_EQ(display.out, "[hy*y^2+6*hy*h,hy*x*h+hy,6*hy*x+hy*y+x+6*y]\n");
+  const std::string hy = "#vars [x,y]\n#coeffring modulo 7\n#list\n[x*hy+1]\n[x-hy]\n";
+  const ProgramResult renamed = run_on(kModp, {"-quiet", "-lvar", "hy", "-quotient-display"}, hy);
+  EXPECT_EQ(renamed.status, 0) << renamed.err;
+  EXPECT_EQ(renamed.out, "[hhy*x*hy+hhy,6*hhy*x+hhy*hy+x+6*hy]\n");
+  // Two coprime principal ideals: the intersection is the product, the quotient I itself.
+  const ProgramResult meet = run_on(kModp, {"-quiet", "-lvar", "hy", "-intersect"}, hy);
+  EXPECT_EQ(meet.status, 0) << meet.err;
+  EXPECT_EQ(meet.out, "[x^2*hy+6*x*hy^2+x+6*hy]\n");
+}
+
+// A "#read" list replays a message file that sets its own ring, where the prime-field
+// intersection and quotient have put their auxiliary variable in front of the input's: the
+// replay is refused, as the first list or the second, in every variant (it used to end with
+// "no variable x2 in a domain of 2 variables", or a refusal of a block it did not ask for). The
+// same input without the ideal operations reads the save as before, and a "#read" in the
+// header, which nothing replays, leaves the intersection as it was.
+TEST(ActionIdealOps, ReadListIsRefusedUnderTheAuxiliaryVariable) {
+  const std::string save = temp("ideal_save.bin");
+  const ProgramResult saved = run_on(kModp, {"-quiet", "-save", save},
+                                     "#vars [x,y]\n#coeffring modulo 7\n#list\n[x^2*y+y, y^2-x]\n");
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  const std::string head = "#vars [x,y]\n#coeffring modulo 7\n#list\n";
+  const std::string first = head + "#read " + save + "\n[x*y+1, x-y]\n";
+  const std::string second = head + "[x*y+1, x-y]\n#read " + save + "\n";
+  const auto refusal = [](unsigned line) {
+    return "#error (fatal): Intersection and quotient put an auxiliary variable in front of the "
+           "input's, and #read replays a message file that sets a ring of its own, without it: "
+           "write the list in the input (a run with -read @FILE prints a basis of it), line " +
+           std::to_string(line) + "\n";
+  };
+  for (const char* variant :
+       {"-intersect", "-quotient", "-quotient-strict", "-quotient-modulo", "-quotient-display"}) {
+    SCOPED_TRACE(variant);
+    const ProgramResult a = run_on(kModp, {"-quiet", variant}, first);
+    EXPECT_EQ(a.status, 3);
+    EXPECT_EQ(a.out, refusal(4));
+    const ProgramResult b = run_on(kModp, {"-quiet", variant}, second);
+    EXPECT_EQ(b.status, 3);
+    EXPECT_EQ(b.out, refusal(5));
+  }
+  // x^2*y+y and y^2-x: the basis adds x^3+x.
+  const ProgramResult plain = run_on(kModp, {"-quiet"}, first);
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(list_items(plain.out, 0), (std::vector<std::string>{"x^3+x", "x^2*y+y", "y^2+6*x"}))
+      << plain.out;
+  const std::string lists = "[x*y+1, x-y]\n[x^2*y+y, y^2-x]\n";
+  const ProgramResult direct = run_on(kModp, {"-quiet", "-intersect"}, head + lists);
+  const ProgramResult in_header =
+      run_on(kModp, {"-quiet", "-intersect"},
+             "#vars [x,y]\n#coeffring modulo 7\n#read " + save + "\n#list\n" + lists);
+  EXPECT_EQ(in_header.status, 0) << in_header.err;
+  EXPECT_EQ(in_header.out, direct.out);
+  std::remove(save.c_str());
+}
+
 } // namespace

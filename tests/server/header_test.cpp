@@ -92,6 +92,19 @@ template <class Names> std::vector<HeaderCase> header_cases() {
        "b 3 0 0 | z x y", "b 3 3 0 | z x y"},
       {"-intersect (prime field: h and the last name in front)", [] { want_intersect = 1; },
        "#vars [x, y]\n#list", "b 2 0 0 | x y", "b 3 1 0 | hy x y"},
+      {"-intersect -lvar (prime field: the -lvar names in the one block, behind h)",
+       [] {
+         want_intersect = 1;
+         Names::add_lvariable("w");
+       },
+       "#vars [x, y]\n#list", "b 3 0 0 | x y w", "b 4 1 0 | hy x y w"},
+      {"-intersect -split (prime field: @ and ? in the one block, behind h)",
+       [] {
+         want_intersect = 1;
+         add_b<Names>("@");
+         Names::add_lvariable("?");
+       },
+       "#vars [x, y]\n#list", "b 4 0 0 | @ x y ?", "b 5 1 0 | hy @ x y ?"},
   };
 }
 
