@@ -172,13 +172,23 @@ template <class B> struct TableActions : Run<B> {
   /// Ends the run: the factorisation is not built in.
   static void factor(List list) { (void)ntl_factor(first(list), want_ntl_squarefree); }
 
+  /// The real-root count and the square-free forms are not built in either (their stubs answer
+  /// no root, the zero polynomial and the empty list): a list to work on ends the run as the
+  /// factorisation does; the empty list keeps its answer.
+  static void needs_ntl(List list) {
+    if (list)
+      qov::fam::ntl_not_compiled();
+  }
+
   static void real_roots(List list) {
+    needs_ntl(list);
     const unsigned roots = static_cast<unsigned>(uspensky(first(list)));
     if (!want_pipe2)
       Output("# %u real root(s)\n", roots);
   }
 
   static void squarefree(List list) {
+    needs_ntl(list);
     if (want_squarefreedecompform)
       list = B::sqfr(first(list));
     else if (list)
