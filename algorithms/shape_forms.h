@@ -499,11 +499,12 @@ template <class F>
 
 /// The staircase E of G's first block (size := its length) and the matrix of multiplication by
 /// the last first-block variable on it, entries polynomials of the second block reduced modulo H.
-/// G and H are made monic in place.
+/// G and H are made monic in place. A G whose first block is not zero-dimensional has no finite
+/// staircase: fatal, with the staircase's words.
 template <class F>
 [[nodiscard]] typename F::ListList* construct_matrix(List<F>* G, List<F>* H, std::uint32_t& size) {
   const std::uint32_t v = ShapeBuild<F>::first_block() - 1;
-  Poly<F> E = qov::fam::escalier_block1<F>(G);
+  Poly<F> E = qov::fam::escalier_block1<F>(G, qov::fam::Refusal::Fatal);
   size = Terms<F>::size(E);
   qov::fam::plain_op<F>(Fortran << "#C Escalier ", E) << "\n";
   (void)qov::fam::monic_list<F>(G);

@@ -67,14 +67,15 @@ template <class B> struct TableActions : Run<B> {
       R::hilbert_lines(list);
   }
 
-  /// The orbit forms of every polynomial; consing reverses the order.
+  /// The orbit forms of every polynomial; consing reverses the order. A polynomial that the
+  /// cyclic shift changes has no compact form: fatal, before anything is written.
   static void compact(List& list) {
     const BuildFlags& o = R::options();
     List result = nullptr;
     for (List c = list; c; c = c->next) {
       Poly p = o.want_map_canonic ? qov::fam::canonic<I>(c->element)
                : o.want_map_orbit ? qov::fam::orbit<I>(c->element)
-                                  : qov::fam::compact_d<I>(c->element);
+                                  : qov::fam::compact_d<I>(c->element, qov::fam::Refusal::Fatal);
       result = qov::fam::cons<typename B::Family>(p, result);
     }
     headed_display("#properties [Compact, ", result);

@@ -646,5 +646,23 @@ TYPED_TEST(ShapeFormDeathTest, FatalCases) {
                       "not invertible");
 }
 
+// ---- the multiplication matrix of a basis that is not zero-dimensional ----
+
+// A basis that is not zero-dimensional in the first block has no finite staircase to build the
+// matrix on: fatal, with the staircase's words, where it answered the empty matrix after an
+// error line.
+TYPED_TEST(ShapeFormDeathTest, MatrixOfABasisThatIsNotZeroDimensional) {
+  using F = TypeParam;
+  SugarSession<F> s(2, 2, FrontCase<F>::one_prime());
+  for (const std::vector<std::string>& basis :
+       {std::vector<std::string>{"y-3"}, {"x^2-2"}, {"x*y-1"}}) {
+    SCOPED_TRACE(basis[0]);
+    std::uint32_t size = 0;
+    QOV_EXPECT_WZ_FATAL((void)construct_Matrix(s.list(basis, kXY), nullptr, size),
+                        std::string("Not a zero-dimensional basis in escalier_block1_") +
+                            F::kNames.family);
+  }
+}
+
 } // namespace
 } // namespace qov::test
