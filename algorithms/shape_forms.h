@@ -427,17 +427,22 @@ template <class F>
   return times_variable<F>(u, v);
 }
 
-/// The row source of u = s·x_v (taken over): u when it is standard, u - NF(u) otherwise, null
-/// when NF(u) is zero (a zero row); in lazy mode the first member of G led by u, when one is.
-template <class F> [[nodiscard]] Poly<F> row_source(Poly<F> u, List<F>* G) {
+/// What the normal form of u (kept) starts from: a copy of u; in lazy mode, when the member of
+/// the monic G that reduces u first is led by u itself, the negated tail of that member, which
+/// is u minus the member, the normal form's own first step. A member that is not reduced, or a
+/// monomial member (no tail: zero), so gives the normal form of u as the plain road does.
+template <class F> [[nodiscard]] Poly<F> normal_form_start(const Poly<F> u, List<F>* G) {
   if (want_nf_lazy)
-    for (const List<F>* g = G; g; g = g->next)
-      if (g->element && F::Exp::equal(g->element->exp(), u->exp())) {
-        Terms<F>::give_chain(u);
-        return qov::fam::copy<F>(g->element);
-      }
+    if (const Poly<F> g = qov::normal::reducible<F>(u, G); g && F::Exp::equal(g->exp(), u->exp()))
+      return qov::fam::neg_d<F>(qov::fam::copy<F>(g->next));
+  return qov::fam::copy<F>(u);
+}
+
+/// The row source of u = s·x_v (taken over): u when it is standard, u - NF(u) otherwise, null
+/// when NF(u) is zero (a zero row).
+template <class F> [[nodiscard]] Poly<F> row_source(Poly<F> u, List<F>* G) {
   Coef<F> m{};
-  Poly<F> r = qov::normal::gc_normal_form<F>(qov::fam::copy<F>(u), G, m);
+  Poly<F> r = qov::normal::gc_normal_form<F>(normal_form_start<F>(u, G), G, m);
   if (r && F::Exp::equal(r->exp(), u->exp())) {
     Terms<F>::give_chain(r);
     return u;
@@ -499,11 +504,12 @@ template <class F>
 
 /// The staircase E of G's first block (size := its length) and the matrix of multiplication by
 /// the last first-block variable on it, entries polynomials of the second block reduced modulo H.
-/// G and H are made monic in place.
+/// G and H are made monic in place. A G whose first block is not zero-dimensional has no finite
+/// staircase: fatal, with the staircase's words.
 template <class F>
 [[nodiscard]] typename F::ListList* construct_matrix(List<F>* G, List<F>* H, std::uint32_t& size) {
   const std::uint32_t v = ShapeBuild<F>::first_block() - 1;
-  Poly<F> E = qov::fam::escalier_block1<F>(G);
+  Poly<F> E = qov::fam::escalier_block1<F>(G, qov::fam::Refusal::Fatal);
   size = Terms<F>::size(E);
   qov::fam::plain_op<F>(Fortran << "#C Escalier ", E) << "\n";
   (void)qov::fam::monic_list<F>(G);

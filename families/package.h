@@ -8,7 +8,9 @@
 #include "runtime/log.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace qov::fam {
@@ -148,6 +150,23 @@ template <class I> [[nodiscard]] int coef_size(const typename I::List* l) {
 /// Factoring is not compiled in: fatal.
 [[noreturn]] inline void ntl_not_compiled() {
   Fatal("NTL not compiled\n");
+}
+
+/// How an entry refuses input it cannot work on: with an error line, its caller going on with the
+/// entry's stated answer, or with the fatal end, for a caller that has no answer to give.
+enum class Refusal : std::uint8_t { Error, Fatal };
+
+/// The refusal's line, formatted: after "Error: ", or as the fatal message.
+inline void refuse(Refusal how, const char* format, ...) QOV_PRINTF(2, 3);
+inline void refuse(Refusal how, const char* format, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (how == Refusal::Fatal)
+    Fatal("%s", text);
+  Erreur("%s", text);
 }
 
 } // namespace qov::fam

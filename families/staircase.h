@@ -79,15 +79,15 @@ template <class I>
 /// False, with the error line "Not a zero-dimensional basis in ..." naming operation, when the
 /// basis has no pure power of some counted variable (a leading monomial whose part is 1 is
 /// accepted: it ends at once): the enumeration would not end. A refusing entry answers zero (all
-/// bits set for a count). Zero polynomials of a basis have no leading term and are skipped.
+/// bits set for a count); with Refusal::Fatal the line is the fatal end instead. Zero polynomials
+/// of a basis have no leading term and are skipped.
 template <class I>
 [[nodiscard]] bool enumerable(const typename I::List* l, std::uint32_t count, const char* operation,
-                              bool with_family = true) {
+                              bool with_family = true, Refusal how = Refusal::Error) {
   if (pure_powers<I>(l, count) != PurePowers::Missing)
     return true;
-  char name[96];
-  std::snprintf(name, sizeof name, "%s%s", operation, with_family ? I::kNames.family : "");
-  Erreur("Not a zero-dimensional basis in %s\n", name);
+  refuse(how, "Not a zero-dimensional basis in %s%s\n", operation,
+         with_family ? I::kNames.family : "");
   return false;
 }
 
@@ -304,15 +304,18 @@ template <class I> [[nodiscard]] typename I::Node* escalier(typename I::List* l)
 
 /// The staircase in the first block's variables against the first-block parts of the leading
 /// monomials of a plain basis, each with a new coefficient one, in increasing lexicographic
-/// order (zero when refused); sentinel mode is on afterwards. The residue-vector families have one
-/// block: theirs takes all the variables as the first block.
-template <class I> [[nodiscard]] typename I::Node* escalier_block1(typename I::List* l) {
+/// order (zero when refused, or the fatal end with Refusal::Fatal); sentinel mode is on
+/// afterwards. The residue-vector families have one block: theirs takes all the variables as the
+/// first block.
+template <class I>
+[[nodiscard]] typename I::Node* escalier_block1(typename I::List* l, Refusal how = Refusal::Error) {
   using E = ExpTextOf<I>;
   using W = qov::wz::ExpWord;
   set_sentinel_mode<I>(false);
   I::state_.old_base = l;
   typename I::Node* s = nullptr;
-  if (const std::uint32_t b1 = E::first_block(); enumerable<I>(l, b1, "escalier_block1_"))
+  if (const std::uint32_t b1 = E::first_block();
+      enumerable<I>(l, b1, "escalier_block1_", true, how))
     s = standard_monomials<I>(l, b1, [](const W* a, W* b) { return E::block1_divides(a, b); });
   for (typename I::Node* t = s; t; t = t->next)
     t->coef = CoefTextOf<I>::one();

@@ -87,10 +87,11 @@ template <class I> [[nodiscard]] NodeOf<I>* compact_invariant_d(NodeOf<I>* p) {
 
 /// compact_invariant_d for a p that may come from outside: on a polynomial the shift changes the
 /// passes would never end (an orbit brings back larger terms), so such a p is refused with an
-/// error line and handed back unchanged.
-template <class I> [[nodiscard]] NodeOf<I>* compact_d(NodeOf<I>* p) {
+/// error line and handed back unchanged, or with Refusal::Fatal ends the run.
+template <class I> [[nodiscard]] NodeOf<I>* compact_d(NodeOf<I>* p, Refusal how = Refusal::Error) {
   if (!is_shift_invariant<I>(p)) {
-    Erreur("compact_%s_d: the polynomial is not invariant under the cyclic shift of the "
+    refuse(how,
+           "compact_%s_d: the polynomial is not invariant under the cyclic shift of the "
            "variables\n",
            I::kNames.family);
     return p;

@@ -67,14 +67,15 @@ template <class B> struct TableActions : Run<B> {
       R::hilbert_lines(list);
   }
 
-  /// The orbit forms of every polynomial; consing reverses the order.
+  /// The orbit forms of every polynomial; consing reverses the order. A polynomial that the
+  /// cyclic shift changes has no compact form: fatal, before anything is written.
   static void compact(List& list) {
     const BuildFlags& o = R::options();
     List result = nullptr;
     for (List c = list; c; c = c->next) {
       Poly p = o.want_map_canonic ? qov::fam::canonic<I>(c->element)
                : o.want_map_orbit ? qov::fam::orbit<I>(c->element)
-                                  : qov::fam::compact_d<I>(c->element);
+                                  : qov::fam::compact_d<I>(c->element, qov::fam::Refusal::Fatal);
       result = qov::fam::cons<typename B::Family>(p, result);
     }
     headed_display("#properties [Compact, ", result);
@@ -172,13 +173,23 @@ template <class B> struct TableActions : Run<B> {
   /// Ends the run: the factorisation is not built in.
   static void factor(List list) { (void)ntl_factor(first(list), want_ntl_squarefree); }
 
+  /// The real-root count and the square-free forms are not built in either (their stubs answer
+  /// no root, the zero polynomial and the empty list): a list to work on ends the run as the
+  /// factorisation does; the empty list keeps its answer.
+  static void needs_ntl(List list) {
+    if (list)
+      qov::fam::ntl_not_compiled();
+  }
+
   static void real_roots(List list) {
+    needs_ntl(list);
     const unsigned roots = static_cast<unsigned>(uspensky(first(list)));
     if (!want_pipe2)
       Output("# %u real root(s)\n", roots);
   }
 
   static void squarefree(List list) {
+    needs_ntl(list);
     if (want_squarefreedecompform)
       list = B::sqfr(first(list));
     else if (list)

@@ -646,5 +646,89 @@ TYPED_TEST(ShapeFormDeathTest, FatalCases) {
                       "not invertible");
 }
 
+// ---- the lazy rows of the multiplication matrix ----
+
+/// G (a Groebner basis) with each member that some other member's leading monomial sorts below
+/// replaced by member + c·other for the first such other: the same ideal and leading monomials,
+/// so still a Groebner basis, but no longer reduced (lm(other) now lies in a tail).
+template <class F> void spoil_tails(typename F::List* G, std::mt19937_64& rng) {
+  for (typename F::List* a = G; a; a = a->next)
+    for (typename F::List* b = G; b; b = b->next)
+      if (a != b && qov::fam::term_order<F>(a->element, b->element) < 0) {
+        const typename F::Coef::Value c = make_coef<F>(1 + rng() % 7);
+        a->element = qov::fam::add_dd<F>(a->element, qov::fam::copy_scal<F>(c, b->element));
+        break;
+      }
+}
+
+/// The matrix of G (and H) in the plain and the lazy mode, each against the reference.
+template <class F>
+void expect_both_matrices(const SugarSession<F>& s, typename F::List* G, typename F::List* H) {
+  for (const int lazy : {0, 1}) {
+    SCOPED_TRACE(lazy ? "lazy" : "plain");
+    const FlagScope mode(want_nf_lazy, lazy);
+    std::uint32_t size = 0;
+    RunText text;
+    typename F::ListList* M = construct_Matrix(G, H, size);
+    expect_matrix<F>(s, G, H, M, size);
+    qov::fam::kill_all_list_list<F>(M);
+  }
+}
+
+// The lazy mode takes the row of s·x_v from the member led by s·x_v: a monomial member gives a
+// zero row, a member whose tail is not reduced is reduced first, so both modes give the
+// reference matrix (once the lazy one ended with "exponent ... not found" and "bug").
+TYPED_TEST(ShapeFormTest, LazyMatrixOnMonomialMembersAndTailsNotReduced) {
+  using F = TypeParam;
+  {
+    SugarSession<F> s(2, 2, FrontCase<F>::one_prime());
+    for (const std::vector<std::string>& basis : {std::vector<std::string>{"x^2", "x*y", "y^2"},
+                                                  {"x^2+x*y", "x*y+3*y^2", "y^2"},
+                                                  {"x-50*y", "y^2+x-50*y-4"},
+                                                  {"x^2-1", "y"}}) {
+      SCOPED_TRACE(basis[0]);
+      typename F::List* G = s.list(basis, kXY);
+      expect_both_matrices<F>(s, G, nullptr);
+      qov::fam::kill_all_list<F>(G);
+    }
+  }
+  const std::uint64_t seed = 7;
+  std::printf("lazy matrix seed %llu\n", static_cast<unsigned long long>(seed));
+  std::mt19937_64 rng(seed);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    SugarSession<F> s(3, 3, FrontCase<F>::one_prime());
+    // A zero-dimensional system with quadrics in every variable.
+    const std::vector<std::string> v = {"x1", "x2", "y"};
+    std::vector<ref::IntPoly> sys;
+    for (const char* lead : {"x1^2", "x2^2", "y^2"})
+      sys.push_back(ref::parse_poly(std::string(lead) + "+" + std::to_string(1 + rng() % 9) +
+                                        "*x1*x2+" + std::to_string(1 + rng() % 9) + "*x2*y+" +
+                                        std::to_string(rng() % 9) + "*x1+" +
+                                        std::to_string(rng() % 9),
+                                    v));
+    typename F::List* G = reduced_basis_of(s, sys);
+    spoil_tails<F>(G, rng);
+    expect_both_matrices<F>(s, G, nullptr);
+    qov::fam::kill_all_list<F>(G);
+  }
+}
+
+// A basis that is not zero-dimensional in the first block has no finite staircase to build the
+// matrix on: fatal, with the staircase's words, where it answered the empty matrix after an
+// error line.
+TYPED_TEST(ShapeFormDeathTest, MatrixOfABasisThatIsNotZeroDimensional) {
+  using F = TypeParam;
+  SugarSession<F> s(2, 2, FrontCase<F>::one_prime());
+  for (const std::vector<std::string>& basis :
+       {std::vector<std::string>{"y-3"}, {"x^2-2"}, {"x*y-1"}}) {
+    SCOPED_TRACE(basis[0]);
+    std::uint32_t size = 0;
+    QOV_EXPECT_WZ_FATAL((void)construct_Matrix(s.list(basis, kXY), nullptr, size),
+                        std::string("Not a zero-dimensional basis in escalier_block1_") +
+                            F::kNames.family);
+  }
+}
+
 } // namespace
 } // namespace qov::test

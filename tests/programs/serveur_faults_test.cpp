@@ -332,7 +332,7 @@ TEST_P(ServeurFault, ARunThatSavesNothingLeavesNoFile) {
                               ": this run writes no result to save, so no file is left at "
                               "that name\n";
   for (const char* option :
-       {"-lextri", "-display", "-hilbert-include", "-decomp", "-kronecker", "-sqfr", "-fglm"}) {
+       {"-lextri", "-display", "-hilbert-include", "-decomp", "-kronecker", "-fglm"}) {
     SCOPED_TRACE(option);
     qov::test::write_file(save, "an older save");
     const ProgramResult r =
@@ -342,6 +342,15 @@ TEST_P(ServeurFault, ARunThatSavesNothingLeavesNoFile) {
     EXPECT_FALSE(std::filesystem::exists(save));
     EXPECT_TRUE(names_beginning(dir, "s.bin.partial-").empty());
   }
+  // The square-free form of a list is not built in: the run ends as the factorisation does,
+  // leaving no file either.
+  qov::test::write_file(save, "an older save");
+  const ProgramResult sqfr =
+      run_program(b.program, {"-quiet", "-sqfr", "-save", save, "-read", input});
+  EXPECT_EQ(sqfr.status, 3) << sqfr.out;
+  EXPECT_NE(sqfr.out.find("#error (fatal): NTL not compiled\n"), std::string::npos) << sqfr.out;
+  EXPECT_FALSE(std::filesystem::exists(save));
+  EXPECT_TRUE(names_beginning(dir, "s.bin.partial-").empty());
   const ProgramResult basis = run_program(b.program, {"-quiet", "-save", save, "-read", input});
   EXPECT_EQ(basis.status, 0) << basis.out;
   EXPECT_EQ(basis.out.find("Warning: -save"), std::string::npos) << basis.out;

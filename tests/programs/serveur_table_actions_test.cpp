@@ -282,17 +282,18 @@ const Golden kGolden[] = {
      "#error (fatal): End of input at line 4: no list to intersect with follows the input list\n"},
     {"I_empty_second_modp", &kModp, {"-intersect"}, "#vars [x,y]\n#list\n[x*y]\n[]\n", 0, "[]\n"},
     {"L_int", &kInt, {"-log"}, kXy, 0, "#weights <4294967289 1 >\n#C Serveur: T sec\n"},
-    {"R_int", &kInt, {"-uspensky"}, kXy, 0, "# 0 real root(s)\n"},
-    {"R_pipe2_modp", &kModp, {"-pipe2", "-uspensky"}, kXy, 0, ""},
-    // 'S': the square-free stubs answer the zero polynomial and the empty list.
-    {"S_modp", &kModp, {"-sqfr"}, kXy, 0, "[0,x*y]\n"},
+    // 'R' and 'S' are not built in (no NTL): a list ends the run as 'N' does, before any
+    // header; the empty list keeps its answer.
+    {"R_int", &kInt, {"-uspensky"}, kXy, 3, "#error (fatal): NTL not compiled\n"},
+    {"R_pipe2_modp", &kModp, {"-pipe2", "-uspensky"}, kXy, 3, "#error (fatal): NTL not compiled\n"},
+    {"S_modp", &kModp, {"-sqfr"}, kXy, 3, "#error (fatal): NTL not compiled\n"},
     {"S_empty_int", &kInt, {"-sqfr"}, "#vars [x,y]\n#list\n[]\n", 0, "[]\n"},
     {"S_decomp_pipe_int",
      &kInt,
      {"-pipe", "-sqfr-decomp"},
      kXy,
-     0,
-     "#vars [x,y]\n\n\n#modulo <4294967291 >\n#properties [GB, BigDexp(2)]\n\n#list\n[]\n"},
+     3,
+     "#error (fatal): NTL not compiled\n"},
     // 'U': x^3 + y with f = y^2 + y + 1: the tail times the inverse of f' made monic,
     // y / (y + 1/2) = 21841*y + 43682 modulo f and 65521 (worked out by hand).
     {"U_modp",
