@@ -27,6 +27,7 @@ template <class B> bool source_busy(Messages m) {
   if (st<B>().source_reads == 0)
     return false;
   Erreur("The text source is being read: message %u ignored\n", static_cast<unsigned>(m));
+  Dispatcher<B>::refused(m);
   return true;
 }
 
@@ -77,8 +78,10 @@ template <class B> void TextSource<B>::open_file(Call& call) {
     return;
   Dispatcher<B>::close_text_source();
   std::FILE* f = qov::rt::open_named_stream(name.get(), qov::rt::Access::Read);
-  if (!f)
+  if (!f) {
+    Dispatcher<B>::refused(call.m);
     return;
+  }
   st<B>().file_to_parse = String_or_File::from_file(f);
   Output("Open %s as a parse file\n", name.get());
   read_source_header<B>();
@@ -147,11 +150,15 @@ template <class B> void Files<B>::save(Call& call) {
 template <class B> void Files<B>::load(Call& call) {
   Base<B>::verbose("parse le fichier: ");
   const auto name = file_name(call.bus);
-  if (!Dispatcher<B>::may_nest(name.get()))
+  if (!Dispatcher<B>::may_nest(name.get())) {
+    Dispatcher<B>::refused(call.m);
     return;
+  }
   qov::rt::NamedReader file(name.get());
-  if (!file.bus())
+  if (!file.bus()) {
+    Dispatcher<B>::refused(call.m);
     return;
+  }
   Output("Load %s file\n", name.get());
   Dispatcher<B>::replay(*file.bus());
 }
@@ -161,8 +168,10 @@ template <class B> void Files<B>::load_basis(Call& call) {
   using I = typename B::Family;
   const auto name = file_name(call.bus);
   qov::rt::NamedReader file(name.get());
-  if (!file.bus())
+  if (!file.bus()) {
+    Dispatcher<B>::refused(call.m);
     return;
+  }
   Output("Load gbasis from %s file\n", name.get());
   typename I::List* l = Base<B>::read_list(*file.bus());
   Output("%u polynomes in memory\n", Base<B>::length(l));

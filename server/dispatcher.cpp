@@ -731,6 +731,19 @@ template <class B> bool Dispatcher<B>::may_nest(const char* name) {
   return false;
 }
 
+template <class B> void Dispatcher<B>::refused(const char* what) {
+  if (dispatch_state<B>.input_replays > 0)
+    Fatal("The message file of this run's input was not replayed whole: %s was refused (above), "
+          "so the system it leaves would not be the file's\n",
+          what);
+}
+
+template <class B> void Dispatcher<B>::refused(Messages m) {
+  const std::string what =
+      "message " + std::to_string(static_cast<unsigned>(m)) + " (" + C__debugMessages(m) + ")";
+  refused(what.c_str());
+}
+
 template <class B> void Dispatcher<B>::forget() {
   DispatchState<B>& s = dispatch_state<B>;
   s.memo_last_Groebner = nullptr;

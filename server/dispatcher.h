@@ -46,6 +46,8 @@ template <class B> struct DispatchState {
   int source_reads = 0;
   /// Replays running now (loads of 133 and "#read" channels nest, at most kMaxLoadDepth deep).
   int load_depth = 0;
+  /// Replays under way whose result is the run's input (InputReplay).
+  int input_replays = 0;
   /// The kept connection of messages 75, 76 and 86, its socket stream and its address.
   BUS* second = nullptr;
   FILE* second_stream = nullptr;
@@ -65,14 +67,34 @@ template <class B> [[nodiscard]] bool is_channel_source(const String_or_File& so
   return &source == &dispatch_state<B>.file_to_parse;
 }
 
+/// Marks, for its scope, a replay whose result is the run's input (-read @, -file, a "#read" in
+/// the run's own text): a message refused there ends the run (Dispatcher::refused).
+template <class B> class InputReplay {
+public:
+  explicit InputReplay(bool is_input = true) : counted_(is_input) {
+    if (counted_)
+      ++dispatch_state<B>.input_replays;
+  }
+  ~InputReplay() {
+    if (counted_)
+      --dispatch_state<B>.input_replays;
+  }
+  InputReplay(const InputReplay&) = delete;
+  InputReplay& operator=(const InputReplay&) = delete;
+
+private:
+  bool counted_;
+};
+
 template <class B> struct Dispatcher {
   /// Carries out message m (read from the channel first when m is MSG_WZ_UNKNOWN); out := the
   /// message carried out. Always answers 0. One handler per message or group of messages
   /// (dispatcher.cpp: set-up, computations that reply, pretend and recall, remote control;
   /// dispatch_files.cpp: the text source and the files), reached through one table from message
   /// number to handler (Table<B>::kRows, a row says in which build the message exists): to add a
-  /// message, write its handler in its group and add its row. Replies use the families' protocol
-  /// forms, which their readers take back. A new domain (9, 13, 85, 172) forgets the stored
+  /// message, write its handler in its group and add its row. Replies carry their polynomials in
+  /// the families' plain forms, which a peer decodes (saves keep the protocol forms, which the
+  /// readers take back). A new domain (9, 13, 85, 172) forgets the stored
   /// lists; 172 installs the primes it carries and 173 reads its word; 75, 76 and 86 keep one
   /// second connection; 127 ends through the servers' one normal end (Signals<B>::finish: the
   /// -save channel cut, then the runtime's process exit), as the mains and SIGTERM do. The integer
@@ -91,6 +113,11 @@ template <class B> struct Dispatcher {
   /// Whether one more replay may nest; otherwise writes the refusal naming what was to be
   /// loaded (the caller then skips it, before opening anything).
   [[nodiscard]] static bool may_nest(const char* name);
+  /// After a refusal written by the dispatcher or the opener (what: the message or command it
+  /// refused): a peer's session goes on, but in a replay that is the run's input the system it
+  /// leaves would not be the file's, so the run ends there (fatal), before any result.
+  static void refused(const char* what);
+  static void refused(Messages m);
   /// Forgets what was computed under the previous domain.
   static void forget();
   /// Closes the text source (a stream is closed, a string's text given back); kind 2 after.

@@ -150,8 +150,10 @@ void refuse_sign(int token, int previous, bool after_star, unsigned line) {
 /// "#read" before a list: the list is the basis that replaying the channel leaves behind, a
 /// copy of it so that the caller may take it over. A channel that did not open was reported by
 /// the opener: in a text source from a channel the read then gives the empty list and the
-/// server goes on; elsewhere it ends the run, as does a file that holds no system
-/// (Dispatcher::require_system). A read nested too deep is skipped the same way. In a run
+/// server goes on (but in a replay that is the run's input, where it ends the run:
+/// Dispatcher::refused); elsewhere it ends the run, as does a file that holds no system
+/// (Dispatcher::require_system). A read nested too deep is skipped the same way. The replay of
+/// a "#read" in the run's own text is the run's input (InputReplay). In a run
 /// whose header put the auxiliary variable of intersection and quotient in front, a replay is
 /// refused: its messages set their own ring, without that variable.
 template <class B> typename B::Family::List* replay_read_channel(bool from_channel, unsigned line) {
@@ -159,8 +161,10 @@ template <class B> typename B::Family::List* replay_read_channel(bool from_chann
   const Reader channel(std::exchange(state_of<B>.parser.read_from_txt, nullptr));
   BUS* bus = channel ? channel->bus() : nullptr;
   if (!bus) {
-    if (from_channel)
+    if (from_channel) {
+      Dispatcher<B>::refused("a #read");
       return nullptr;
+    }
     Fatal("#read: no message file to replay\n");
   }
   if (!from_channel && state_of<B>.registry.auxiliary_first)
@@ -168,9 +172,14 @@ template <class B> typename B::Family::List* replay_read_channel(bool from_chann
           "#read replays a message file that sets a ring of its own, without it: write the list "
           "in the input (a run with -read @FILE prints a basis of it), line %u\n",
           line);
-  if (!Dispatcher<B>::may_nest("#read"))
+  if (!Dispatcher<B>::may_nest("#read")) {
+    Dispatcher<B>::refused("a #read");
     return nullptr;
-  Dispatcher<B>::replay(*bus);
+  }
+  {
+    const InputReplay<B> input(!from_channel);
+    Dispatcher<B>::replay(*bus);
+  }
   if (!from_channel)
     Dispatcher<B>::require_system(*bus);
   return qov::fam::copy_list<typename B::Family>(dispatch_state<B>.memo_last_Groebner);

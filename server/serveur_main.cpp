@@ -122,7 +122,10 @@ template <class B> struct Main : Run<B> {
     String_or_File source{nullptr, nullptr, nullptr, String_or_File::kClosed, 1};
     if (name[0] == '@') {
       RBUS channel(name + 1);
-      replay(channel);
+      {
+        const InputReplay<B> input;
+        replay(channel);
+      }
       Dispatcher<B>::require_system(channel);
       list = dispatch_state<B>.memo_last_Groebner;
     } else {
@@ -201,7 +204,10 @@ template <class B> struct Main : Run<B> {
   [[noreturn]] static void message_file_run(const char* name) {
     Signals<B>::result_pending();
     RBUS channel(name);
-    replay(channel);
+    {
+      const InputReplay<B> input;
+      replay(channel);
+    }
     Messages m = MSG_WZ_UNKNOWN;
     channel >> m;
     List basis = nullptr;
@@ -258,7 +264,10 @@ template <class B> struct Main : Run<B> {
   /// The -test run: the replay of a message file and one more message number.
   [[noreturn]] static void replay_run(const char* name) {
     RBUS channel(name);
-    replay(channel);
+    {
+      const InputReplay<B> input;
+      replay(channel);
+    }
     Messages m = MSG_WZ_UNKNOWN;
     channel >> m;
     Signals<B>::input_read();

@@ -165,6 +165,91 @@ TEST_P(MessageRun, MissingFileIsFatal) {
   EXPECT_EQ(run_program(GetParam().program, {"-test", "a", "b"}).status, 3);
 }
 
+// A message the replay of the run's input refuses (a file to load, a basis to load or a text
+// source that does not open, or a "#read" in that source) ends the run with the refusal and no
+// result, whether the file is the input of -read @, of -file or of a "#read" in the text input:
+// the list it leaves would not be the file's (it printed "Error: Can't open ..." and then the
+// basis of what was left, with status 0). The same file with the names it gives present runs
+// as before; a peer's session going on after such a refusal is the dispatcher's tests' concern.
+TEST_P(MessageRun, AMessageRefusedInTheReplayOfTheInputEndsTheRun) {
+  const Build& b = GetParam();
+  const qov::ref::PolyFile system = qov::ref::read_fixture("systems/katsura-3.txt");
+  const std::string dir = testing::TempDir() + "serveur_msg_refused_" + b.label + "/";
+  (void)std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+  const Bytes request = cat({b.domain(4), word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
+                             list_bytes(system.polys, b.prime_field, b.prime)});
+  const Bytes trailer = cat({word(MSG_WZ_QUIT), list_bytes(system.polys, b.prime_field, b.prime)});
+  // What the refused messages name, made for the run that keeps its answer.
+  const std::string loaded = write_bytes(std::string(b.label) + "loaded.msg", b.domain(4));
+  const std::string basis =
+      write_bytes(std::string(b.label) + "basis.msg", list_bytes({}, b.prime_field, b.prime));
+  const std::string text = testing::TempDir() + "serveur_msg_" + b.label + "source.txt";
+  qov::test::write_file(text, "#vars [a,b,c,d]\n#list\n");
+  struct Case {
+    const char* what;
+    Messages m;
+    std::string present; ///< a name that opens
+    const char* refused;
+  };
+  const Case cases[] = {
+      {"a file to load", MSG_WZ_RMT_LOAD, loaded, "message 133 (MSG_WZ_RMT_LOAD)"},
+      {"a basis to load", MSG_WZ_RMT_LOAD_GBASIS, basis, "message 135 (MSG_WZ_RMT_LOAD_GBASIS)"},
+      {"a text source", MSG_WZ_RMT_OPEN_FILE, text, "message 139 (MSG_WZ_RMT_OPEN_FILE)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool present : {false, true}) {
+      SCOPED_TRACE(present ? "present" : "missing");
+      const std::string name = present ? c.present : dir + "missing";
+      // The load goes first: the request after it computes the basis whatever the load left.
+      const std::string path =
+          write_bytes(std::string(b.label) + "refused.msg",
+                      cat({b.domain(4), word(c.m), qov::test::atom(name), request, trailer}));
+      const std::string input = dir + "input.txt";
+      qov::test::write_file(input, "#vars [a,b,c,d]\n#list\n#read " + path + "\n");
+      const std::vector<std::vector<std::string>> runs = {
+          {"-quiet", "-read", "@" + path}, {"-quiet", "-file", path}, {"-quiet", "-read", input}};
+      for (const std::vector<std::string>& args : runs) {
+        SCOPED_TRACE(args[1] + " " + args[2]);
+        const ProgramResult r = run_program(b.program, args);
+        if (present) {
+          ASSERT_EQ(r.status, 0) << r.out << r.err;
+          // -file shows its input first.
+          const std::size_t output = r.out.find("Output: [");
+          const std::size_t from = output != std::string::npos ? output : r.out.find('[');
+          ASSERT_NE(from, std::string::npos) << r.out;
+          EXPECT_EQ(canonical_output(r.out, from, b.prime), fixture_basis("katsura-3", b.prime));
+          continue;
+        }
+        EXPECT_EQ(r.status, 3) << r.out << r.err;
+        EXPECT_EQ(r.out, "Error: Can't open " + name +
+                             " !\n#error (fatal): The message file of this run's input was not "
+                             "replayed whole: " +
+                             c.refused +
+                             " was refused (above), so the system it leaves would not be the "
+                             "file's\n");
+      }
+    }
+  }
+  // A "#read" in a text source that the input's replay opened, of a file that does not open.
+  const std::string nested = dir + "nested.txt";
+  qov::test::write_file(nested, "#vars [a,b,c,d]\n#list\n#read " + dir + "missing\n");
+  const std::string path =
+      write_bytes(std::string(b.label) + "nested.msg",
+                  cat({b.domain(4), word(MSG_WZ_RMT_OPEN_FILE), qov::test::atom(nested),
+                       word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE), request, word(MSG_WZ_QUIT)}));
+  const ProgramResult r = run_program(b.program, {"-quiet", "-read", "@" + path});
+  EXPECT_EQ(r.status, 3) << r.out;
+  EXPECT_NE(r.out.find("#error (fatal): The message file of this run's input was not replayed "
+                       "whole: a #read was refused (above)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("#C Time"), std::string::npos) << r.out;
+  for (const std::string& f : {loaded, basis, text, path})
+    std::remove(f.c_str());
+  (void)std::system(("rm -rf '" + dir + "'").c_str());
+}
+
 // The save file of a cyclic-4 sample run read back with '@' gives the same basis.
 TEST(MessageRunInt, SaveFileReadsBack) {
   const std::string save = testing::TempDir() + "serveur_msg_c4.save";

@@ -37,6 +37,7 @@
 
 namespace {
 
+using qov::test::atom;
 using qov::test::Bytes;
 using qov::test::cat;
 using qov::test::half;
@@ -92,13 +93,6 @@ std::string canonical_of(const std::vector<std::vector<Term>>& polys, std::uint6
   for (const auto& f : polys)
     g.push_back(qov::test::poly_of(f, k, o));
   return ref::canonical(k, g, vars);
-}
-
-/// A string item [56][len][bytes].
-Bytes atom(const std::string& text) {
-  Bytes b = cat({word(MSG_WZ_Atome), word(static_cast<std::uint32_t>(text.size()))});
-  b.insert(b.end(), text.begin(), text.end());
-  return b;
 }
 
 struct IntBuild {

@@ -1,9 +1,12 @@
-// Expected channel bytes spelled out in tests: big-endian words and 16-bit values, and their
-// concatenation.
+// Expected channel bytes spelled out in tests: big-endian words and 16-bit values, string items,
+// and their concatenation.
 #pragma once
+
+#include "runtime/messages.h"
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace qov::test {
@@ -26,6 +29,13 @@ inline Bytes cat(std::initializer_list<Bytes> parts) {
   for (const Bytes& p : parts)
     all.insert(all.end(), p.begin(), p.end());
   return all;
+}
+
+/// A string item: [56], its length, its bytes (no padding).
+inline Bytes atom(const std::string& text) {
+  Bytes b = cat({word(MSG_WZ_Atome), word(static_cast<std::uint32_t>(text.size()))});
+  b.insert(b.end(), text.begin(), text.end());
+  return b;
 }
 
 } // namespace qov::test
