@@ -690,6 +690,11 @@ List_List_DMP__DRLDRL__GFC decomp_2steps_minimal(List_DMP__DRLDRL__GFC G, std::u
   return nullptr;
 }
 
+void qov::lextri::refuse_zero_ideal(List_DMP__DRLDRL__GFC G) {
+  if (!G)
+    Fatal("%s", kNotZeroDimensional);
+}
+
 qov::lextri::TwoLevelAnswer::TwoLevelAnswer(List_DMP__DRLDRL__GFC G)
     : system_(want_cut && want_pipe ? nullptr : copy_List_DMP__DRLDRL__GFC(G)),
       files_(cut_files_written) {

@@ -157,6 +157,10 @@ inline constexpr const char* kComponentsOnlyInCutFiles =
     "without solutions, and this one has some. ";
 inline constexpr const char* kDecomposeWithLextri = "Decompose it with -lextri instead. ";
 
+/// Fatal (kNotZeroDimensional) for the empty list: the empty system ([] or [0]) is the zero
+/// ideal, every point a solution, and no decomposition of a system given by the user takes it.
+void refuse_zero_ideal(List_DMP__DRLDRL__GFC G);
+
 /// The answer of decomp_2steps and decomp_2steps_minimal is always [], the empty list of lists
 /// (they return null and show their components in cut files alone). Made before one of them
 /// takes a system and checked before that answer is printed, TwoLevelAnswer ends the run where

@@ -85,6 +85,7 @@ template <class B> struct TableActions : Run<B> {
   /// the system has no solution.
   static void decompose(List list, float t0) {
     if constexpr (B::kPrimeField) {
+      qov::lextri::refuse_zero_ideal(list);
       const std::uint32_t n = I::Exp::nvars();
       // Fewer than three variables leave none to eliminate.
       const std::uint32_t k = n > 3 ? n - 3 : 0;

@@ -755,6 +755,54 @@ TEST(ServeurSplit, MiniWritesTheWholeGraphThenRefuses) {
   std::filesystem::remove_all(dir);
 }
 
+// The empty system, [] or [0], is the zero ideal: every point is a solution. Every road of the
+// decompositions ends as -lextri ends a system that is not zero-dimensional, where they answered
+// [] (no solution) with status 0; -split-save -avoid-first-split -cut -pipe wrote a cut file of
+// nothing.
+TEST(ServeurSplit, TheEmptySystemIsNotZeroDimensional) {
+  const std::string dir = fresh_dir("empty");
+  write_file(dir + "/line.txt", "#vars [a] [b,c]\n#coeffring modulo 7\n#list\n[a-b]\n");
+  const ProgramResult line = run_in(dir, kModp, {"-quiet", "-lextri", "-read", "line.txt"});
+  ASSERT_EQ(line.status, 3);
+  ASSERT_EQ(line.out, "#error (fatal): The triangular decomposition needs a zero-dimensional "
+                      "system: a variable has no power among the leading monomials of this "
+                      "system's basis\n");
+  const std::vector<std::vector<std::string>> roads = {
+      {"-split"},
+      {"-split-one"},
+      {"-split-simple"},
+      {"-split-save"},
+      {"-split", "-mini"},
+      {"-split", "-avoid-first-split"},
+      {"-split", "-mini", "-cut", "c%d.txt", "-pipe"},
+      {"-split-save", "-avoid-first-split", "-cut", "c%d.txt", "-pipe"},
+      {"-lextri"},
+      {"-decomp"},
+  };
+  for (const char* list : {"[]", "[0]"}) {
+    write_file(dir + "/in.txt",
+               std::string("#vars [a] [b,c]\n#coeffring modulo 7\n#list\n") + list + "\n");
+    for (const std::vector<std::string>& road : roads) {
+      SCOPED_TRACE(std::string(list) + " " + joined(road));
+      std::vector<std::string> args{"-quiet"};
+      args.insert(args.end(), road.begin(), road.end());
+      args.insert(args.end(), {"-read", "in.txt"});
+      const ProgramResult r = run_in(dir, kModp, args);
+      EXPECT_EQ(r.status, 3);
+      EXPECT_EQ(r.out, line.out);
+      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(cut_files(dir).empty());
+    }
+  }
+  // Under -pipe -lextri writes its header first, as for any system.
+  const ProgramResult piped = run_in(dir, kModp, {"-quiet", "-pipe", "-lextri", "-read", "in.txt"});
+  const ProgramResult piped_line =
+      run_in(dir, kModp, {"-quiet", "-pipe", "-lextri", "-read", "line.txt"});
+  EXPECT_EQ(piped.status, 3);
+  EXPECT_EQ(piped.out, piped_line.out);
+  std::filesystem::remove_all(dir);
+}
+
 // Systems without solutions (their basis is [1]) keep their outcome: [] where the variant gave
 // it, whether the first level is empty or not, and the refusals the variants made of them, with
 // the standard error they had before any run checked for solutions: "Factor: T sec" where the
