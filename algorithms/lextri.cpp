@@ -52,6 +52,42 @@ bool is_unit_basis(L basis) {
   return basis && !basis->next && null_DRLDRL(basis->element->exp()) != 0;
 }
 
+/// For the scope, Stderr writes nowhere: the basis loop shows each new linear leading monomial
+/// there ("x%d") whatever -quiet says.
+class SilentStderr {
+public:
+  SilentStderr() : saved_(wz_stderr) { wz_stderr = sink(); }
+  ~SilentStderr() { wz_stderr = saved_; }
+  SilentStderr(const SilentStderr&) = delete;
+  SilentStderr& operator=(const SilentStderr&) = delete;
+
+private:
+  static ssize_t discard(void*, const char*, std::size_t n) { return static_cast<ssize_t>(n); }
+  /// A stream that takes every write and keeps nothing, made once; the stream in use when it
+  /// cannot be made.
+  static FILE* sink() {
+    static FILE* const stream = fopencookie(nullptr, "w", {nullptr, &discard, nullptr, nullptr});
+    return stream ? stream : wz_stderr;
+  }
+  FILE* saved_;
+};
+
+/// Whether the system G has solutions: its reduced basis, computed whole and without progress on
+/// either stream, is not [1]. A basis an interrupt stopped counts as one with solutions. G is
+/// kept.
+bool has_solutions(L G) {
+  const SilentStderr silent;
+  bool stopped = false;
+  L basis = whole_basis(G, stopped);
+  const bool unit = !stopped && is_unit_basis(basis);
+  qov::fam::kill_all_list<I>(basis);
+  return !unit;
+}
+
+/// Set by the two-level decomposition once it has found that its system has no solution, so
+/// that the check of its answer does not compute that basis again.
+bool known_without_solution = false;
+
 /// The number of members of G free of the first block.
 std::uint32_t last_block_size(L G) {
   std::uint32_t size = 0;
@@ -577,14 +613,12 @@ List_List_DMP__DRLDRL__GFC decomp_univ_prime_minimal(List_DMP__DRLDRL__GFC C,
 namespace {
 
 /// Ends the run with why, kDecomposeWithLextri and kWayOut unless the system G has no solution
-/// (its basis is [1]), where an empty answer is the right one. G is kept.
+/// (its basis is [1]), where an empty answer is the right one; that is then noted in
+/// known_without_solution. G is kept.
 void refuse_where_solutions(L G, const std::string& why) {
-  bool stopped = false;
-  L basis = whole_basis(G, stopped);
-  const bool unit = !stopped && is_unit_basis(basis);
-  qov::fam::kill_all_list<I>(basis);
-  if (!unit)
+  if (has_solutions(G))
     Fatal("%s%s%s", why.c_str(), qov::lextri::kDecomposeWithLextri, qov::lextri::kWayOut);
+  known_without_solution = true;
 }
 
 /// kEmptyFirstLevel with the names of the variables from the (n+1)-th on. The trailing "?" that
@@ -605,9 +639,6 @@ std::string empty_first_level(std::uint32_t n) {
 
 /// The steps both two-level decompositions share; minimal selects decomp_2steps_minimal.
 void two_steps(L G, std::uint32_t n, bool minimal) {
-  // -mini without -cut drops the components it computes: the system is kept to tell whether it
-  // has any (the copy only on that road).
-  L system = minimal && !want_cut ? copy_List_DMP__DRLDRL__GFC(G) : nullptr;
   L R = nullptr;
   L Pl = retain_polys(G, R, n);
   if (!Pl && R && (minimal || !want_avoid_first_split))
@@ -620,13 +651,8 @@ void two_steps(L G, std::uint32_t n, bool minimal) {
     graph_display(Pl, minimal ? nullptr : R, 0, nullptr);
   LL components = nullptr;
   if (minimal) {
-    {
-      const InnerOptions inner;
-      components = decomp_step1(Pl);
-    }
-    if (system && components)
-      refuse_where_solutions(system, qov::lextri::kComponentsOnlyInCutFiles);
-    qov::fam::kill_all_list<I>(system);
+    const InnerOptions inner;
+    components = decomp_step1(Pl);
   } else {
     components = want_avoid_first_split ? cons_list(Pl, nullptr) : simple_decomp(Pl, 0);
     if (want_decomp_immediate_save) {
@@ -662,6 +688,28 @@ List_List_DMP__DRLDRL__GFC decomp_2steps(List_DMP__DRLDRL__GFC G, std::uint32_t 
 List_List_DMP__DRLDRL__GFC decomp_2steps_minimal(List_DMP__DRLDRL__GFC G, std::uint32_t n) {
   two_steps(G, n, true);
   return nullptr;
+}
+
+void qov::lextri::refuse_zero_ideal(List_DMP__DRLDRL__GFC G) {
+  if (!G)
+    Fatal("%s", kNotZeroDimensional);
+}
+
+qov::lextri::TwoLevelAnswer::TwoLevelAnswer(List_DMP__DRLDRL__GFC G)
+    : system_(want_cut && want_pipe ? nullptr : copy_List_DMP__DRLDRL__GFC(G)),
+      files_(cut_files_written) {
+  known_without_solution = false;
+}
+
+qov::lextri::TwoLevelAnswer::~TwoLevelAnswer() {
+  qov::fam::kill_all_list<I>(system_);
+}
+
+void qov::lextri::TwoLevelAnswer::check() const {
+  const bool shown = cut_files_written != files_;
+  const bool answered = shown || known_without_solution || (system_ && !has_solutions(system_));
+  if (!answered)
+    Fatal("%s%s%s", kComponentsOnlyInCutFiles, kDecomposeWithLextri, kWayOut);
 }
 
 // ---- preparation actions

@@ -145,17 +145,44 @@ inline constexpr const char* kInversionWithoutEnd =
     "would not end";
 /// The two-level decompositions' refusals of a system that has solutions where they would
 /// answer as if it had none: a first level with nothing in it (a format: the names of the
-/// variables it keeps), and -mini without -cut, whose components are shown in cut files only.
+/// variables it keeps), and a run that wrote no cut file, where its components are shown alone.
 /// kDecomposeWithLextri follows each, then kWayOut.
 inline constexpr const char* kEmptyFirstLevel =
     "The two-level decomposition (-split and its variants) has nothing to decompose: its first "
     "level is the system's polynomials in %s alone, and the system has none, yet it has "
     "solutions. ";
 inline constexpr const char* kComponentsOnlyInCutFiles =
-    "The two-level decomposition -mini shows its components only in cut files (-cut with -pipe): "
-    "without them it would answer [], as for a system without solutions, and this one has "
-    "some. ";
+    "The two-level decomposition (-split and its variants) shows its components only in cut "
+    "files (-cut with -pipe), and this run wrote none: it would answer [], as for a system "
+    "without solutions, and this one has some. ";
 inline constexpr const char* kDecomposeWithLextri = "Decompose it with -lextri instead. ";
+
+/// Fatal (kNotZeroDimensional) for the empty list: the empty system ([] or [0]) is the zero
+/// ideal, every point a solution, and no decomposition of a system given by the user takes it.
+void refuse_zero_ideal(List_DMP__DRLDRL__GFC G);
+
+/// The answer of decomp_2steps and decomp_2steps_minimal is always [], the empty list of lists
+/// (they return null and show their components in cut files alone). Made before one of them
+/// takes a system and checked before that answer is printed, TwoLevelAnswer ends the run where
+/// the [] would say that a system with solutions has none.
+class TwoLevelAnswer {
+public:
+  /// Keeps a copy of G, except under -cut with -pipe: there every road to the answer writes a
+  /// cut file or has found the system without solution first. G is kept.
+  explicit TwoLevelAnswer(List_DMP__DRLDRL__GFC G);
+  ~TwoLevelAnswer();
+  TwoLevelAnswer(const TwoLevelAnswer&) = delete;
+  TwoLevelAnswer& operator=(const TwoLevelAnswer&) = delete;
+  /// Fatal (kComponentsOnlyInCutFiles, kDecomposeWithLextri, kWayOut) unless a cut file was
+  /// written since the construction or the system has no solution: the two-level decomposition
+  /// found that, or the basis of the copy, computed whole and without progress, is [1] (without
+  /// a copy that is not known, and the run is refused).
+  void check() const;
+
+private:
+  List_DMP__DRLDRL__GFC system_; ///< the copy of the system, or null
+  std::uint64_t files_;          ///< the cut files written before the decomposition
+};
 } // namespace qov::lextri
 /// decomp_step1 of a system as the server's users give it: its basis is computed whole, without
 /// progress, whatever the options that stop or cut a basis say; when G is not a Groebner basis of
@@ -170,10 +197,11 @@ DMP__DRLDRL__GFC inverse_decomp_step1_DMP__DRLDRL__GFC(DMP__DRLDRL__GFC c, List_
                                                        DMP__DRLDRL__GFC& z);
 /// The two-level decompositions of G, first level the members of G free of the first n variables,
 /// second level each of its components with the other members. They return null: components are
-/// shown in cut files only. Fatal where the answer would be lost for a system that has solutions
-/// (its basis is not [1]): an empty first level (kEmptyFirstLevel; every road but -split
-/// -avoid-first-split, which refuses it on its own), and -mini without -cut once its first level
-/// has components (kComponentsOnlyInCutFiles). A system without solutions runs as it is.
+/// shown in cut files only (qov::lextri::TwoLevelAnswer checks a run that wrote none). Fatal
+/// where the first level is empty for a system that has solutions (its basis is not [1]):
+/// kEmptyFirstLevel, on every road but -avoid-first-split without -mini (there -split refuses it
+/// on its own, and -split-save leaves it to TwoLevelAnswer). A system without solutions runs as
+/// it is.
 List_List_DMP__DRLDRL__GFC decomp_2steps(List_DMP__DRLDRL__GFC G, std::uint32_t n);
 List_List_DMP__DRLDRL__GFC decomp_2steps_minimal(List_DMP__DRLDRL__GFC G, std::uint32_t n);
 List_List_DMP__DRLDRL__GFC decomp_univ_prime(List_DMP__DRLDRL__GFC C, List_DMP__DRLDRL__GFC R);

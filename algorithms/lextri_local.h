@@ -1,8 +1,8 @@
 // What the pieces of the LEXTRI package share (decomposition, display and cut files): the
 // family's types, the arithmetic on polynomials that may be zero (on residues, qov::gfc's),
 // list cells, the scoped hang of a list after another, the scoped options of an inner
-// decomposition, the comparison of components and the two services the exponent type answers
-// with a fatal error. Internal to algorithms/lextri*.cpp.
+// decomposition, the comparison of components, the count of cut files written and the two
+// services the exponent type answers with a fatal error. Internal to algorithms/lextri*.cpp.
 #pragma once
 
 #include "algorithms/lextri.h"
@@ -25,6 +25,10 @@ using Terms = qov::fam::Pool<I, I::Node>;
 using Exp = std::array<qov::wz::ExpWord, qov::wz::kMaxWords32DRLDRL / 2>;
 
 inline constexpr int kNoVariable = -1;
+
+/// The number of cut files display_component has written in the process: the two-level
+/// decompositions show their components there alone.
+extern std::uint64_t cut_files_written;
 
 /// 1-based index of the first variable of p's leading monomial, -1 for a constant.
 inline int main_variable(P p) {

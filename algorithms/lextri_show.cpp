@@ -1,5 +1,5 @@
-// The LEXTRI package's display of components: graph lines, cut files (their name patterns), the
-// memo of components already shown and the sum of the degrees shown.
+// The LEXTRI package's display of components: graph lines, cut files (their name patterns and
+// their count), the memo of components already shown and the sum of the degrees shown.
 #include "algorithms/lextri.h"
 #include "algorithms/lextri_local.h"
 
@@ -62,6 +62,7 @@ FILE* open_graph() {
 } // namespace
 
 int sum_display_component = 0;
+std::uint64_t qov::lextri::local::cut_files_written = 0;
 
 void qov::lextri::reset_display_memo() {
   memo_display_component.clear();
@@ -168,6 +169,7 @@ void display_component(List_DMP__DRLDRL__GFC C, List_DMP__DRLDRL__GFC extra, con
   log_output = saved_log;
   Fortran.stream = saved_fortran;
   fermer(out);
+  ++cut_files_written;
   if (rr)
     qov::fam::kill_all_list<I>(shown);
 }

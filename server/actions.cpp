@@ -81,14 +81,19 @@ template <class B> struct TableActions : Run<B> {
     headed_display("#properties [Compact, ", result);
   }
 
-  /// The two-step decomposition, keeping the last three variables (prime-field build).
+  /// The two-step decomposition, keeping the last three variables (prime-field build). Its
+  /// answer is [] whatever the system: printed only where the components reached cut files or
+  /// the system has no solution.
   static void decompose(List list, float t0) {
     if constexpr (B::kPrimeField) {
+      qov::lextri::refuse_zero_ideal(list);
       const std::uint32_t n = I::Exp::nvars();
       // Fewer than three variables leave none to eliminate.
       const std::uint32_t k = n > 3 ? n - 3 : 0;
+      qov::lextri::TwoLevelAnswer answer(list);
       List_List_DMP__DRLDRL__GFC sets =
           want_minimal ? decomp_2steps_minimal(list, k) : decomp_2steps(list, k);
+      answer.check();
       R::want_to_save = 1;
       if (!want_quiet)
         R::label("Output: ");

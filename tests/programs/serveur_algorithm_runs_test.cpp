@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -451,75 +452,210 @@ std::string random_poly(std::mt19937& gen, const std::vector<std::string>& vars,
   return text;
 }
 
-// Systems with solutions in GF(p), as separate code finds them by trying every point: each
-// variant gives a refusal (status 3) or sets that hold the system's points, never [] (the answer
-// for a system without solutions). Among them the fixture, whose first level (its polynomials in
-// b, c alone) is empty, and random systems of three and four variables, with and without such
-// polynomials (the seed is printed). Once about one in ten answered [] with status 0.
-TEST(ServeurSplit, ASystemWithSolutionsIsNeverAnsweredWithNone) {
-  struct System {
-    std::string label, header, list;
-    std::vector<std::string> vars;
-    std::uint64_t p;
+/// Every combination of the two-level decomposition's options: the variant, -mini,
+/// -avoid-first-split, the cut files (none, -pipe alone, -cut alone, both) and the graph lines.
+std::vector<std::vector<std::string>> split_combinations() {
+  std::vector<std::vector<std::string>> out;
+  for (const char* variant : {"-split", "-split-one", "-split-simple", "-split-save"})
+    for (const bool mini : {false, true})
+      for (const bool avoid : {false, true})
+        for (const std::vector<std::string>& cut : std::vector<std::vector<std::string>>{
+                 {}, {"-pipe"}, {"-cut", "c%d.txt"}, {"-cut", "c%d.txt", "-pipe"}})
+          for (const bool graph : {false, true}) {
+            std::vector<std::string> args{variant};
+            if (mini)
+              args.push_back("-mini");
+            if (avoid)
+              args.push_back("-avoid-first-split");
+            args.insert(args.end(), cut.begin(), cut.end());
+            if (graph)
+              args.insert(args.end(), {"-graph", "g", "G"});
+            out.push_back(args);
+          }
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words)
+    out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+bool has(const std::vector<std::string>& words, const std::string& word) {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+/// The cut files (c*.txt) of dir, in name order.
+std::vector<std::string> cut_files(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.front() == 'c' && name.ends_with(".txt"))
+      out.push_back(entry.path().string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+/// The text without its comment lines (those of the input, which the run echoes, and the time).
+std::string without_comments(const std::string& text) {
+  std::string out;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("#C", 0) != 0)
+      out += line + "\n";
+  return out;
+}
+
+struct SplitSystem {
+  std::string label;
+  std::string text; ///< a whole text input
+  std::vector<std::string> vars;
+  std::uint64_t p;
+};
+
+/// Runs sys through every combination of split_combinations. The answer printed is always [] (no
+/// set): each run must be refused (status 3, one fatal line besides comments), or have shown its
+/// components in cut files, which only -cut with -pipe writes. Their sets, read back, have as
+/// zeros, found by trying every point of GF(p)^n, the system's points: together all of them and no
+/// other. The counts of refusals of an empty first level and of runs that wrote cut files are added
+/// up.
+void expect_refusal_or_points(const SplitSystem& sys, int& empty_first_level, int& with_files) {
+  SCOPED_TRACE(sys.label + ": " + sys.text);
+  const std::string dir = fresh_dir("split-" + sys.label);
+  write_file(dir + "/in.txt", sys.text);
+  const int n = static_cast<int>(sys.vars.size());
+  const ref::Order o{n, n - 2, false};
+  auto points = zeros(system_of(dir + "/in.txt", sys.vars, sys.p, o), sys.vars.size(), sys.p);
+  ASSERT_FALSE(points.empty());
+  std::sort(points.begin(), points.end());
+  for (const std::vector<std::string>& options : split_combinations()) {
+    SCOPED_TRACE(joined(options));
+    std::filesystem::remove(dir + "/g");
+    for (const std::string& file : cut_files(dir))
+      std::filesystem::remove(file);
+    std::vector<std::string> args{"-quiet"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"-read", "in.txt"});
+    const ProgramResult r = run_in(dir, kModp, args);
+    const std::vector<std::string> files = cut_files(dir);
+    const std::string out = without_comments(r.out);
+    if (r.status == 3) {
+      EXPECT_EQ(out.rfind("#error (fatal): ", 0), 0u) << r.out;
+      EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << r.out;
+      if (out.find("has nothing to decompose") != std::string::npos)
+        ++empty_first_level;
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(out, "[]\n");
+    ASSERT_FALSE(files.empty()) << "[] with status 0, and no cut file";
+    EXPECT_TRUE(has(options, "-cut") && has(options, "-pipe"));
+    ++with_files;
+    std::vector<std::vector<std::uint64_t>> covered;
+    for (const std::string& file : files) {
+      SCOPED_TRACE(file);
+      const auto own = zeros(system_of(file, sys.vars, sys.p, o), sys.vars.size(), sys.p);
+      for (const auto& point : own)
+        EXPECT_TRUE(std::binary_search(points.begin(), points.end(), point));
+      covered.insert(covered.end(), own.begin(), own.end());
+    }
+    std::sort(covered.begin(), covered.end());
+    covered.erase(std::unique(covered.begin(), covered.end()), covered.end());
+    EXPECT_EQ(covered, points);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+/// The systems of the fault fixtures: one point, (1, 1, 2) modulo 7, in one block; the point
+/// (1, 0, 0) of multiplicity 3 modulo 13, whose first level (b^2, b*c, c^2) has one component;
+/// four points modulo 13 and no polynomial in b, c alone (an empty first level).
+std::vector<SplitSystem> fixture_split_systems() {
+  std::ifstream in(fault("server-split-empty-answer.txt"));
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return {
+      {"one-point",
+       "#vars [a,b,c]\n#coeffring modulo 7\n#list\n[a-b, b-1, c-2]\n",
+       {"a", "b", "c"},
+       7},
+      {"triple",
+       "#vars [a] [b,c]\n#coeffring modulo 13\n#list\n[a-b-1, b^2, b*c, c^2]\n",
+       {"a", "b", "c"},
+       13},
+      {"empty-first-level", text, {"a", "b", "c"}, 13},
   };
-  std::vector<System> systems;
-  {
-    std::ifstream in(fault("server-split-empty-answer.txt"));
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t list = text.find("#list");
-    systems.push_back({"fixture", text.substr(0, list), text.substr(list), {"a", "b", "c"}, 13});
-  }
-  const std::uint32_t seed = 20261219;
+}
+
+// Every combination of the options on the fixtures' systems, which have solutions: a refusal,
+// or cut files with the system's points. Once -split-save -avoid-first-split, -mini -cut without
+// -pipe and the other roads to no file answered [] with status 0, as if they had none.
+TEST(ServeurSplit, EveryRoadRefusesOrShowsTheSystemsPoints) {
+  int empty_first_level = 0;
+  int with_files = 0;
+  for (const SplitSystem& sys : fixture_split_systems())
+    expect_refusal_or_points(sys, empty_first_level, with_files);
+  // -mini -cut -pipe of the triple point (four variants, with and without -avoid-first-split
+  // and the graph), and -split-save -avoid-first-split -cut -pipe of each system (with and
+  // without the graph).
+  EXPECT_EQ(with_files, 4 * 2 * 2 + 3 * 2);
+  // The empty first level of the last system, on every road but -avoid-first-split without
+  // -mini (four variants, four forms of cut files, with and without the graph).
+  EXPECT_EQ(empty_first_level, 128 - 4 * 4 * 2);
+}
+
+/// Four random systems in vars (the first block all but the last two) modulo 7 with points in
+/// GF(7), as separate code finds them by trying every point; every third system drawn has one
+/// member in the last two variables alone (a first level that is not empty).
+std::vector<SplitSystem> random_split_systems(const std::vector<std::string>& vars,
+                                              std::uint32_t seed) {
   std::mt19937 gen(seed);
-  for (const std::vector<std::string>& vars :
-       {std::vector<std::string>{"a", "b", "c"}, std::vector<std::string>{"a", "b", "c", "d"}}) {
-    const bool three = vars.size() == 3;
-    const std::string header = three ? "#vars [a] [b,c]\n#coeffring modulo 7\n"
-                                     : "#vars [a,b] [c,d]\n#coeffring modulo 7\n";
-    const std::vector<std::string> last(vars.end() - 2, vars.end());
-    for (int made = 0, k = 0; made < 8; ++k) {
-      std::string list = "#list\n[";
-      for (std::size_t i = 0; i < vars.size(); ++i)
-        // Every third system has one member in the last two variables alone.
-        list += (i ? ", " : "") + random_poly(gen, i == 0 && k % 3 == 0 ? last : vars, 7);
-      list += "]\n";
-      const int n = static_cast<int>(vars.size());
-      const ref::Order o{n, n - 2, false};
-      std::vector<ref::Poly<ref::Zp>> polys;
-      for (const std::string& item : list_items(list, 0))
-        polys.push_back(ref::convert(ref::Zp{7}, o, ref::parse_poly(item, vars)));
-      if (zeros(polys, vars.size(), 7).empty())
-        continue;
-      systems.push_back(
-          {std::to_string(vars.size()) + "-" + std::to_string(k), header, list, vars, 7});
-      ++made;
-    }
+  std::string header = "#vars [";
+  for (std::size_t i = 0; i < vars.size(); ++i)
+    header += vars[i] + (i + 3 == vars.size() ? "] [" : i + 1 == vars.size() ? "]\n" : ",");
+  header += "#coeffring modulo 7\n";
+  const std::vector<std::string> last(vars.end() - 2, vars.end());
+  const int n = static_cast<int>(vars.size());
+  const ref::Order o{n, n - 2, false};
+  std::vector<SplitSystem> systems;
+  for (int k = 0; systems.size() < 4; ++k) {
+    std::string list = "#list\n[";
+    for (std::size_t i = 0; i < vars.size(); ++i)
+      list += (i ? ", " : "") + random_poly(gen, i == 0 && k % 3 == 0 ? last : vars, 7);
+    list += "]\n";
+    std::vector<ref::Poly<ref::Zp>> polys;
+    for (const std::string& item : list_items(list, 0))
+      polys.push_back(ref::convert(ref::Zp{7}, o, ref::parse_poly(item, vars)));
+    if (!zeros(polys, vars.size(), 7).empty())
+      systems.push_back({std::to_string(n) + "-" + std::to_string(k), header + list, vars, 7});
   }
+  return systems;
+}
+
+// Random systems of three and of four variables with solutions (the seed is printed): every
+// combination of the options gives a refusal or cut files with the system's points. Once about
+// one system in ten answered [] on -split itself, and more on the other roads.
+TEST(ServeurSplit, RandomSystemsOfThreeVariablesAreNeverAnsweredWithNone) {
+  const std::uint32_t seed = 20261219;
   SCOPED_TRACE("seed " + std::to_string(seed));
-  const std::string input = temp("split.txt");
-  int refused_empty_first_level = 0;
-  for (const System& sys : systems) {
-    SCOPED_TRACE(sys.label + ": " + sys.list);
-    write_file(input, sys.header + sys.list);
-    const int n = static_cast<int>(sys.vars.size());
-    const ref::Order o{n, n - 2, false};
-    const std::vector<ref::Poly<ref::Zp>> polys = system_of(input, sys.vars, sys.p, o);
-    for (const std::vector<std::string>& variant : kSplitVariants) {
-      SCOPED_TRACE(variant.back());
-      const ProgramResult r = run_split(variant, input);
-      if (r.status == 3) {
-        EXPECT_NE(r.out.find("#error (fatal): "), std::string::npos) << r.out;
-        if (r.out.find("has nothing to decompose") != std::string::npos)
-          ++refused_empty_first_level;
-        continue;
-      }
-      ASSERT_EQ(r.status, 0) << r.out;
-      expect_sets_hold_every_point_once(r.out, 0, polys, sys.vars, sys.p, o);
-    }
-  }
-  std::remove(input.c_str());
-  // The fixture and about two random systems in three have an empty first level.
-  EXPECT_GE(refused_empty_first_level, 5);
+  int empty_first_level = 0;
+  int with_files = 0;
+  for (const SplitSystem& sys : random_split_systems({"a", "b", "c"}, seed))
+    expect_refusal_or_points(sys, empty_first_level, with_files);
+  // Some have an empty first level, and some roads write cut files.
+  EXPECT_GE(empty_first_level, 96);
+  EXPECT_GT(with_files, 0);
+}
+
+TEST(ServeurSplit, RandomSystemsOfFourVariablesAreNeverAnsweredWithNone) {
+  const std::uint32_t seed = 20261220;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  int empty_first_level = 0;
+  int with_files = 0;
+  for (const SplitSystem& sys : random_split_systems({"a", "b", "c", "d"}, seed))
+    expect_refusal_or_points(sys, empty_first_level, with_files);
+  EXPECT_GE(empty_first_level, 96);
+  EXPECT_GT(with_files, 0);
 }
 
 // The refusals name what is missing and the way out; where the first level is empty, the
@@ -546,17 +682,39 @@ TEST(ServeurSplit, RefusalsSayWhatIsMissingAndTheWayOut) {
   EXPECT_EQ(avoid.status, 3);
   EXPECT_EQ(avoid.out, "#error (fatal): The already computed triangular set is not valid size "
                        "is 0 and should be 3!\n");
-  // A first level with a component: -mini computes the second level for cut files alone.
-  const std::string dir = fresh_dir("mini");
+  // Runs whose components reach no cut file: -mini with a first-level component, -split-save
+  // -avoid-first-split, -mini -cut without -pipe (it writes no file).
+  const std::string none = "#error (fatal): The two-level decomposition (-split and its "
+                           "variants) shows its components only in cut files (-cut with -pipe), "
+                           "and this run wrote none: it would answer [], as for a system without "
+                           "solutions, and this one has some. " +
+                           way_out;
+  const struct {
+    const char* list;
+    std::vector<std::string> options;
+  } lost[] = {
+      {"[b^2, b*c, c^2, a-b]", {"-split", "-mini"}},
+      {"[a-b, b-1, c-2]", {"-split-save", "-avoid-first-split"}},
+      {"[a-b, b-1, c-2]", {"-split-save", "-avoid-first-split", "-cut", "c%d.txt"}},
+      {"[a-b-1, b^2, b*c, c^2]", {"-split", "-mini", "-cut", "c%d.txt"}},
+  };
+  const std::string dir = fresh_dir("lost");
+  for (const auto& c : lost) {
+    SCOPED_TRACE(std::string(c.list) + " " + joined(c.options));
+    write_file(dir + "/in.txt",
+               std::string("#vars [a] [b,c]\n#coeffring modulo 13\n#list\n") + c.list + "\n");
+    std::vector<std::string> args{"-quiet"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"-read", "in.txt"});
+    const ProgramResult r = run_in(dir, kModp, args);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, none);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(cut_files(dir).empty());
+  }
+  // With -cut and -pipe they write their components there, as before.
   write_file(dir + "/in.txt", "#vars [a] [b,c]\n#coeffring modulo 13\n#list\n"
                               "[b^2, b*c, c^2, a-b]\n");
-  const ProgramResult mini = run_in(dir, kModp, {"-quiet", "-split", "-mini", "-read", "in.txt"});
-  EXPECT_EQ(mini.status, 3);
-  EXPECT_EQ(mini.out, "#error (fatal): The two-level decomposition -mini shows its components "
-                      "only in cut files (-cut with -pipe): without them it would answer [], as "
-                      "for a system without solutions, and this one has some. " +
-                          way_out);
-  // With them it writes its component there, as before.
   const ProgramResult cut = run_in(
       dir, kModp, {"-quiet", "-split", "-mini", "-pipe", "-cut", "c%d.txt", "-read", "in.txt"});
   EXPECT_EQ(cut.status, 0) << cut.out;
@@ -564,38 +722,159 @@ TEST(ServeurSplit, RefusalsSayWhatIsMissingAndTheWayOut) {
   std::ifstream in(dir + "/c1.1.txt");
   const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(file.find("[a+12*b,b^2,b*c,c^2]\n"), std::string::npos) << file;
+  // -split-save -avoid-first-split shows its first level, b - 1, c - 2, with the rest, a - b.
+  write_file(dir + "/in.txt", "#vars [a,b,c]\n#coeffring modulo 7\n#list\n[a-b, b-1, c-2]\n");
+  const ProgramResult save = run_in(dir, kModp,
+                                    {"-quiet", "-split-save", "-avoid-first-split", "-cut",
+                                     "c%d.txt", "-pipe", "-read", "in.txt"});
+  EXPECT_EQ(save.status, 0) << save.out;
+  EXPECT_EQ(save.out, "[]\n");
+  EXPECT_EQ(qov::test::mask_times(save.err), "#C Time for decomposing T sec\n");
+  std::ifstream saved(dir + "/c1.txt");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>()),
+            "#C Generated by Vm2 (Oskel)\n#vars [a,b,c]\n\n#coeffring modulo 7\n"
+            "#C Dimension: 0, Degree: 1\n#properties [GB, DRLDRL(4,-1), TRIANG]\n\n#list\n\n"
+            "[b+6,c+5,a+6*b]\n");
+  std::filesystem::remove_all(dir);
+}
+
+// -mini -graph without -cut writes the whole graph, the first level (b^2, b*c, c^2: the
+// monomials 1, b, c, degree 3) and its one component, then refuses: once it refused after the
+// first line.
+TEST(ServeurSplit, MiniWritesTheWholeGraphThenRefuses) {
+  const std::string dir = fresh_dir("graph");
+  write_file(dir + "/in.txt",
+             "#vars [a] [b,c]\n#coeffring modulo 13\n#list\n[a-b-1, b^2, b*c, c^2]\n");
+  const ProgramResult r =
+      run_in(dir, kModp, {"-quiet", "-split", "-mini", "-graph", "g", "G", "-read", "in.txt"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.out.find("and this run wrote none"), std::string::npos) << r.out;
+  std::ifstream in(dir + "/g");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+            "component G 0,3 green\ncomponent G/1 0,3 green\n");
+  std::filesystem::remove_all(dir);
+}
+
+// The empty system, [] or [0], is the zero ideal: every point is a solution. Every road of the
+// decompositions ends as -lextri ends a system that is not zero-dimensional, where they answered
+// [] (no solution) with status 0; -split-save -avoid-first-split -cut -pipe wrote a cut file of
+// nothing.
+TEST(ServeurSplit, TheEmptySystemIsNotZeroDimensional) {
+  const std::string dir = fresh_dir("empty");
+  write_file(dir + "/line.txt", "#vars [a] [b,c]\n#coeffring modulo 7\n#list\n[a-b]\n");
+  const ProgramResult line = run_in(dir, kModp, {"-quiet", "-lextri", "-read", "line.txt"});
+  ASSERT_EQ(line.status, 3);
+  ASSERT_EQ(line.out, "#error (fatal): The triangular decomposition needs a zero-dimensional "
+                      "system: a variable has no power among the leading monomials of this "
+                      "system's basis\n");
+  const std::vector<std::vector<std::string>> roads = {
+      {"-split"},
+      {"-split-one"},
+      {"-split-simple"},
+      {"-split-save"},
+      {"-split", "-mini"},
+      {"-split", "-avoid-first-split"},
+      {"-split", "-mini", "-cut", "c%d.txt", "-pipe"},
+      {"-split-save", "-avoid-first-split", "-cut", "c%d.txt", "-pipe"},
+      {"-lextri"},
+      {"-decomp"},
+  };
+  for (const char* list : {"[]", "[0]"}) {
+    write_file(dir + "/in.txt",
+               std::string("#vars [a] [b,c]\n#coeffring modulo 7\n#list\n") + list + "\n");
+    for (const std::vector<std::string>& road : roads) {
+      SCOPED_TRACE(std::string(list) + " " + joined(road));
+      std::vector<std::string> args{"-quiet"};
+      args.insert(args.end(), road.begin(), road.end());
+      args.insert(args.end(), {"-read", "in.txt"});
+      const ProgramResult r = run_in(dir, kModp, args);
+      EXPECT_EQ(r.status, 3);
+      EXPECT_EQ(r.out, line.out);
+      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(cut_files(dir).empty());
+    }
+  }
+  // Under -pipe -lextri writes its header first, as for any system.
+  const ProgramResult piped = run_in(dir, kModp, {"-quiet", "-pipe", "-lextri", "-read", "in.txt"});
+  const ProgramResult piped_line =
+      run_in(dir, kModp, {"-quiet", "-pipe", "-lextri", "-read", "line.txt"});
+  EXPECT_EQ(piped.status, 3);
+  EXPECT_EQ(piped.out, piped_line.out);
+  std::filesystem::remove_all(dir);
 }
 
 // Systems without solutions (their basis is [1]) keep their outcome: [] where the variant gave
-// it, whether the first level is empty or not, and the refusals the variants made of them.
+// it, whether the first level is empty or not, and the refusals the variants made of them, with
+// the standard error they had before any run checked for solutions: "Factor: T sec" where the
+// first level is factored, and no progress of the basis the check takes (once "x2Factor: ...").
 TEST(ServeurSplit, ASystemWithoutSolutionsKeepsItsAnswer) {
+  const std::string unit = "[2*a^2-5*a*b+8*b^2-9, b^3+4*b-6*a-1, 9*a-2*b]";
   const struct {
-    const char* list;
+    std::string list;
     std::vector<std::string> variant;
     int status;
     const char* out;
+    const char* err;
   } cases[] = {
-      {"[a*b-1, a-2, a-3]", {"-split"}, 0, "[]\n#C Time for decomposing T sec\n"},
-      {"[a*b-1, a-2, a-3]", {"-split-save"}, 0, "[]\n#C Time for decomposing T sec\n"},
-      {"[a*b-1, a-2, a-3]", {"-split", "-mini"}, 0, "[]\n#C Time for decomposing T sec\n"},
-      {"[b^2, b*c, c^2, a, a-1]", {"-split", "-mini"}, 0, "[]\n#C Time for decomposing T sec\n"},
-      {"[b^2, b*c, c^2, a, a-1]", {"-split"}, 3, "#error (fatal): NTL not compiled\n"},
+      {unit, {"-split"}, 0, "[]\n#C Time for decomposing T sec\n", "Factor: T sec\n"},
+      {unit, {"-split", "-mini"}, 0, "[]\n#C Time for decomposing T sec\n", ""},
+      {"[a*b-1, a-2, a-3]",
+       {"-split"},
+       0,
+       "[]\n#C Time for decomposing T sec\n",
+       "Factor: T sec\n"},
+      {"[a*b-1, a-2, a-3]",
+       {"-split-save"},
+       0,
+       "[]\n#C Time for decomposing T sec\n",
+       "Factor: T sec\n"},
+      {"[a*b-1, a-2, a-3]", {"-split", "-mini"}, 0, "[]\n#C Time for decomposing T sec\n", ""},
+      {"[a*b-1, a-2, a-3]",
+       {"-split", "-cut", "c%d.txt", "-pipe"},
+       0,
+       "[]\n",
+       "Factor: T sec\n#C Time for decomposing T sec\n"},
+      {"[a*b-1, a-2, a-3]",
+       {"-split", "-mini", "-pipe"},
+       0,
+       "[]\n",
+       "#C Time for decomposing T sec\n"},
+      {"[b-1, b-2, a]",
+       {"-split-save", "-avoid-first-split"},
+       0,
+       "[]\n#C Time for decomposing T sec\n",
+       ""},
+      {"[b^2, b*c, c^2, a, a-1]",
+       {"-split", "-mini"},
+       0,
+       "[]\n#C Time for decomposing T sec\n",
+       ""},
+      {"[b^2, b*c, c^2, a, a-1]",
+       {"-split", "-mini", "-cut", "c%d.txt"},
+       0,
+       "[]\n#C Time for decomposing T sec\n",
+       ""},
+      {"[b^2, b*c, c^2, a, a-1]", {"-split"}, 3, "#error (fatal): NTL not compiled\n", ""},
       {"[b-1, b-2, a]",
        {"-split", "-mini"},
        3,
        "#error (fatal): The already computed triangular set is not valid size is 1 and should be "
-       "3!\n"},
+       "3!\n",
+       ""},
   };
-  const std::string input = temp("split-none.txt");
+  const std::string dir = fresh_dir("none");
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.list) + " " + c.variant.back());
-    write_file(input,
-               std::string("#vars [a] [b,c]\n#coeffring modulo 13\n#list\n") + c.list + "\n");
-    const ProgramResult r = run_split(c.variant, input);
+    SCOPED_TRACE(c.list + " " + joined(c.variant));
+    write_file(dir + "/in.txt", "#vars [a] [b,c]\n#coeffring modulo 13\n#list\n" + c.list + "\n");
+    std::vector<std::string> args{"-quiet"};
+    args.insert(args.end(), c.variant.begin(), c.variant.end());
+    args.insert(args.end(), {"-read", "in.txt"});
+    const ProgramResult r = run_in(dir, kModp, args);
     EXPECT_EQ(r.status, c.status) << r.out;
     EXPECT_EQ(qov::test::mask_times(r.out), c.out);
+    EXPECT_EQ(qov::test::mask_times(r.err), c.err);
   }
-  std::remove(input.c_str());
+  std::filesystem::remove_all(dir);
 }
 
 // A saved unit ideal read back with -file: it has no component (once it was decomposed as a
