@@ -46,7 +46,7 @@ template <class B> void split(int& extra) {
   want_decomposition = 1;
   extra = 1;
   Registry<B>::add_bvariable("@");
-  Registry<B>::add_lvariable("?");
+  Registry<B>::add_lvariable(kSplitTrailingName);
 }
 
 void quotient(int& extra) {

@@ -129,11 +129,17 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
   }
   // Trailing extra names: after the header's, in the last block the header opened; under the
   // prime-field intersection in its one block, behind the auxiliary variable like the input's.
+  // With -block the prime-field set-up takes the first group alone: after a one-group header
+  // the -lvar names join it, where the second block would leave them outside the ring (-split's
+  // own trailing name keeps its place there).
   const unsigned last_block = B::kPrimeField && want_intersect == 0 ? std::min(block, 1u) : 0;
+  const bool block_ring = B::kPrimeField && want_block >= 0 && r.current_id_vars[1] == 0;
   for (std::uint32_t i = 0; i < B::extra_end_vars(); ++i) {
-    if (Registry<B>::find(r.memo_lvar[i]) >= 0)
-      Fatal("The variable %s of -lvar is declared twice\n", r.memo_lvar[i]);
-    (void)Registry<B>::add_variable(r.memo_lvar[i], last_block);
+    const char* name = r.memo_lvar[i];
+    if (Registry<B>::find(name) >= 0)
+      Fatal("The variable %s of -lvar is declared twice\n", name);
+    const bool joins_ring = block_ring && std::strcmp(name, kSplitTrailingName) != 0;
+    (void)Registry<B>::add_variable(name, joins_ring ? 0 : last_block);
   }
   // The table again from the registry: the moves above shift slots, and a domain set-up run
   // since the command line (init_DRLDRL clears every slot) may have dropped the extra names.

@@ -10,6 +10,9 @@
 
 namespace qov::server {
 
+/// The trailing extra name that -split declares (no identifier of the input can spell it).
+inline constexpr const char* kSplitTrailingName = "?";
+
 template <class B> struct Registry {
   /// A copy of name into the build's allocator (fatal when it gives nothing).
   [[nodiscard]] static char* copy_name(const char* name);

@@ -527,6 +527,61 @@ TEST_P(TextRun, HomogRefusesAnInputThatUsesItsLastVariable) {
   std::remove(input.c_str());
 }
 
+// Under -block the prime-field ring is the first group of names, so a -lvar name after a
+// one-group header joins it as the ring's last variable: -lvar h -block 2 of #vars [x,y,z]
+// computes in (x,y | z,h), the ring of #vars [x,y] [z] with -lvar h, and -homog homogenises with
+// h. The name once fell outside the ring: -homog refused naming z, and an input that used the
+// name ended with an internal message. The refusal stays for an input that uses h.
+TEST(ServeurModp, LvarIsTheLastVariableOfTheRingUnderBlock) {
+  const qov::ref::Zp k{101};
+  const std::vector<std::string> vars{"x", "y", "z", "h"};
+  const qov::ref::Order o{4, 2, false};
+  const auto read_back = [&](const std::string& out) {
+    std::vector<qov::ref::Poly<qov::ref::Zp>> g;
+    for (const std::string& item : list_items(out, 0))
+      g.push_back(qov::ref::convert(k, o, qov::ref::parse_poly(item, vars)));
+    return g;
+  };
+  const std::string one = temp("lvar_block_one.txt");
+  const std::string two = temp("lvar_block_two.txt");
+  const std::string list = "[x^2+y*z-3, y*z^2-x+1, z^3-2*x*y+y]\n";
+  write_file(one, "#vars [x,y,z]\n#coeffring modulo 101\n#list\n" + list);
+  write_file(two, "#vars [x,y] [z]\n#coeffring modulo 101\n#list\n" + list);
+  // The homogenised inputs, by hand: degrees 2, 3 and 3.
+  std::vector<qov::ref::Poly<qov::ref::Zp>> homogenised;
+  for (const char* f : {"x^2+y*z-3*h^2", "y*z^2-x*h^2+h^3", "z^3-2*x*y*h+y*h^2"})
+    homogenised.push_back(qov::ref::convert(k, o, qov::ref::parse_poly(f, vars)));
+  const ProgramResult homog =
+      run_program(kModp, {"-quiet", "-homog", "-lvar", "h", "-block", "2", "-read", one});
+  ASSERT_EQ(homog.status, 0) << homog.out;
+  const std::vector<qov::ref::Poly<qov::ref::Zp>> g = read_back(homog.out);
+  EXPECT_TRUE(qov::ref::is_groebner(k, o, g)) << homog.out;
+  EXPECT_TRUE(qov::ref::reduces_to_zero(k, o, homogenised, g)) << homog.out;
+  const ProgramResult twin = run_program(kModp, {"-quiet", "-homog", "-lvar", "h", "-read", two});
+  ASSERT_EQ(twin.status, 0) << twin.out;
+  EXPECT_EQ(mask_times(homog.out), mask_times(twin.out));
+
+  // The name is a variable of the ring: an input may use it.
+  const std::string uses = temp("lvar_block_uses.txt");
+  write_file(uses, "#vars [x,y,z]\n#coeffring modulo 101\n#list\n"
+                   "[x^2+y*z-3, y*z^2-x+1, z^3-2*x*y+h]\n");
+  std::vector<qov::ref::Poly<qov::ref::Zp>> inputs;
+  for (const char* f : {"x^2+y*z-3", "y*z^2-x+1", "z^3-2*x*y+h"})
+    inputs.push_back(qov::ref::convert(k, o, qov::ref::parse_poly(f, vars)));
+  const ProgramResult r =
+      run_program(kModp, {"-quiet", "-lvar", "h", "-block", "2", "-read", uses});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(qov::ref::is_groebner(k, o, read_back(r.out))) << r.out;
+  EXPECT_TRUE(qov::ref::reduces_to_zero(k, o, inputs, read_back(r.out))) << r.out;
+  const ProgramResult refused =
+      run_program(kModp, {"-quiet", "-homog", "-lvar", "h", "-block", "2", "-read", uses});
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_NE(refused.out.find("the last variable, h, which occurs in the input"), std::string::npos)
+      << refused.out;
+  for (const std::string& f : {one, two, uses})
+    std::remove(f.c_str());
+}
+
 // The Hilbert numerator of the unit ideal (and of an input holding a constant) is the number 0
 // on its comment or list line in every form that prints it, where it once stood alone on a line
 // of its own (five lines for -hilbert-include); the -pipe output still reads back.
