@@ -20,8 +20,9 @@ std::string usage() {
   return text;
 }
 
-// -lextri says where the decomposition always goes through, and both build-specific
-// algorithms name their build (the prime-field build's -fglm once looked like one it had).
+// -lextri says where the decomposition always goes through, both build-specific algorithms name
+// their build (the prime-field build's -fglm once looked like one it had), and -fake says that it
+// takes the input as a basis.
 TEST(ServerHelp, BuildSpecificAlgorithmsSayWhatTheyNeed) {
   const std::string text = usage();
   for (const char* lines :
@@ -29,7 +30,11 @@ TEST(ServerHelp, BuildSpecificAlgorithmsSayWhatTheyNeed) {
         "                     (integer build)\n",
         "  -lextri            triangular decomposition of a zero-dimensional system\n"
         "                     (prime-field build); with all but one variable in the\n"
-        "                     first block, #vars [x1,...,xk] [xn], it always goes through\n"})
+        "                     first block, #vars [x1,...,xk] [xn], it always goes through\n",
+        // -fake computes no pair: its help line once promised a basis without final reductions.
+        "  -fake              take the input as a basis: no pair is computed, the\n"
+        "                     members whose leading monomials are minimal are kept\n"
+        "                     and inter-reduced\n"})
     EXPECT_NE(text.find(lines), std::string::npos) << text;
 }
 
