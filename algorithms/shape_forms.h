@@ -569,10 +569,14 @@ template <class F> [[nodiscard]] List<F>* first_block_members(List<F>* G, List<F
 }
 
 /// Fatal unless the first-block part of every leading monomial of G is divided by the leading
-/// monomial of a member that lies in the first block alone. Without that, a member g led by a
-/// monomial with a second-block part, its first-block part outside the others' ideal, leaves
-/// that part standard wherever the leading coefficient of g vanishes: the staircase differs from
-/// one point of the second block to another, and a normal form can leave the staircase of E.
+/// monomial of a member that lies in the first block alone. Else some member g is led by x^a
+/// times a coefficient of the second block that is not a constant, and no other member makes x^a
+/// reducible where that coefficient vanishes: the staircase differs from one point of the second
+/// block to another, and a normal form can leave the staircase of the first-block parts. The
+/// check compares monomials only. On a minimal basis it passes exactly where every first-block
+/// member's leading coefficient in the second block is a constant, which there is the same as a
+/// unit modulo the second block's ideal; the quotient is then free over that ideal's quotient on
+/// the staircase.
 template <class F> void refuse_staircase_that_varies(const List<F>* G) {
   const std::uint32_t b1 = ShapeBuild<F>::first_block();
   const std::uint32_t n = qov::fam::ExpTextOf<F>::nvars();
@@ -586,13 +590,20 @@ template <class F> void refuse_staircase_that_varies(const List<F>* G) {
     for (const List<F>* d = G; d && !divided; d = d->next)
       divided = d->element && free_of<F>(d->element->exp(), b1, n) &&
                 qov::fam::ExpTextOf<F>::block1_divides(g->exp(), d->element->exp());
-    if (!divided)
-      Fatal("The multiplication matrix needs a first-block staircase that is the same over every "
-            "point of the second block, and this basis lacks one: %s is led by %s, whose "
-            "second-block part is not 1, and no member led by a monomial of the first block "
-            "alone divides it\n",
-            plain_text<F>(g).c_str(),
-            plain_text<F>(qov::fam::FrameMonomial<F>(g->exp()).get()).c_str());
+    if (divided)
+      continue;
+    Poly<F> lc = qov::fam::coeff_block<F>(g);
+    const std::string coefficient = plain_text<F>(lc);
+    Terms<F>::give_chain(lc);
+    Poly<F> x = qov::fam::monom<F>(g->exp(), F::Coef::one(), nullptr);
+    ShapeBuild<F>::block1(x->exp());
+    const std::string part = plain_text<F>(x);
+    Terms<F>::give_chain(x);
+    Fatal("The multiplication matrix needs a first-block staircase that is the same over every "
+          "point of the second block, and this basis lacks one: the coefficient %s of %s in %s "
+          "is not a constant, and no member led by a monomial of the first block alone divides "
+          "%s\n",
+          coefficient.c_str(), part.c_str(), plain_text<F>(g).c_str(), part.c_str());
   }
 }
 
