@@ -767,6 +767,13 @@ PointIdeal point_ideal(const ref::Zp& K, std::uint32_t b, const std::vector<Poin
     std::size_t pivot;
   };
   std::vector<Row> rows;
+  // a -= c·b, values and combination (b's combination is not longer than a's).
+  auto subtract = [&](Row& a, std::uint64_t c, const Row& b) {
+    for (std::size_t j = 0; c != 0 && j < a.values.size(); ++j)
+      a.values[j] = K.sub(a.values[j], K.mul(c, b.values[j]));
+    for (std::size_t j = 0; c != 0 && j < b.combination.size(); ++j)
+      a.combination[j] = K.sub(a.combination[j], K.mul(c, b.combination[j]));
+  };
   auto led = [&](const ref::Exps& e) {
     for (const auto& g : out.basis)
       if (ref::divides(g.terms[0].first, e))
@@ -799,15 +806,8 @@ PointIdeal point_ideal(const ref::Zp& K, std::uint32_t b, const std::vector<Poin
         for (const Point& P : points)
           r.values.push_back(value_at(K, t, P));
         r.combination.back() = 1;
-        for (const Row& q : rows) {
-          const std::uint64_t c = r.values[q.pivot];
-          if (c == 0)
-            continue;
-          for (std::size_t j = 0; j < r.values.size(); ++j)
-            r.values[j] = K.sub(r.values[j], K.mul(c, q.values[j]));
-          for (std::size_t j = 0; j < q.combination.size(); ++j)
-            r.combination[j] = K.sub(r.combination[j], K.mul(c, q.combination[j]));
-        }
+        for (const Row& q : rows)
+          subtract(r, r.values[q.pivot], q);
         std::size_t pivot = 0;
         while (pivot < r.values.size() && r.values[pivot] == 0)
           ++pivot;
@@ -827,13 +827,7 @@ PointIdeal point_ideal(const ref::Zp& K, std::uint32_t b, const std::vector<Poin
         r.pivot = pivot;
         for (Row& q : rows) {
           q.combination.resize(r.combination.size(), 0);
-          const std::uint64_t c = q.values[pivot];
-          if (c == 0)
-            continue;
-          for (std::size_t j = 0; j < q.values.size(); ++j)
-            q.values[j] = K.sub(q.values[j], K.mul(c, r.values[j]));
-          for (std::size_t j = 0; j < q.combination.size(); ++j)
-            q.combination[j] = K.sub(q.combination[j], K.mul(c, r.combination[j]));
+          subtract(q, q.values[pivot], r);
         }
         rows.push_back(std::move(r));
         out.standard.push_back(t);
