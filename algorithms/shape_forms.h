@@ -13,6 +13,9 @@
 #include "runtime/options.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace qov::shape {
@@ -502,14 +505,120 @@ template <class F>
   return row;
 }
 
+/// The plain text of p, for a message.
+template <class F> [[nodiscard]] std::string plain_text(const typename F::Node* p) {
+  char* text = nullptr;
+  std::size_t length = 0;
+  std::FILE* stream = open_memstream(&text, &length);
+  if (!stream)
+    return "?";
+  (void)qov::fam::plain_op<F>(Fortran_Print(stream), p);
+  std::fclose(stream);
+  std::string result(text, length);
+  std::free(text);
+  return result;
+}
+
+/// Whether the exponents of the variables [from, to) of m are all 0.
+template <class F>
+[[nodiscard]] bool free_of(const qov::wz::ExpWord* m, std::uint32_t from, std::uint32_t to) {
+  for (std::uint32_t i = from; i < to; ++i)
+    if (qov::fam::ExpTextOf<F>::get(m, i) != 0)
+      return false;
+  return true;
+}
+
+/// The members of G that the matrix is built on: G itself, unless some member is free of the
+/// first block's variables without being a constant (which makes the unit ideal, whose answer is
+/// the empty matrix). Such a member's first-block part 1 would empty the staircase, so it is taken
+/// as part of the second block's ideal instead: H (monic) must reduce it to zero, else fatal,
+/// naming it. The answer is then a new list of the other members' cells, in G's order.
+template <class F> [[nodiscard]] List<F>* first_block_members(List<F>* G, List<F>* H) {
+  const std::uint32_t b1 = ShapeBuild<F>::first_block();
+  const std::uint32_t n = qov::fam::ExpTextOf<F>::nvars();
+  auto second_block_only = [&](const Poly<F> p) { return p && free_of<F>(p->exp(), 0, b1); };
+  bool any = false;
+  for (const List<F>* c = G; c; c = c->next)
+    if (second_block_only(c->element)) {
+      if (free_of<F>(c->element->exp(), b1, n))
+        return G;
+      any = true;
+    }
+  if (!any)
+    return G;
+  (void)qov::fam::monic_list<F>(H);
+  List<F>* kept = nullptr;
+  List<F>** end = &kept;
+  for (const List<F>* c = G; c; c = c->next) {
+    if (!second_block_only(c->element)) {
+      *end = qov::fam::cons<F, List<F>>(c->element, nullptr);
+      end = &(*end)->next;
+      continue;
+    }
+    Coef<F> m{};
+    if (Poly<F> r = qov::normal::gc_normal_form<F>(qov::fam::copy<F>(c->element), H, m)) {
+      Terms<F>::give_chain(r);
+      Fatal("The multiplication matrix takes a member of the first list free of the first "
+            "block's variables as part of the second block's ideal, and the second list does not "
+            "reduce %s to zero: put the members of the basis in the second block's variables "
+            "alone in the second list too\n",
+            plain_text<F>(c->element).c_str());
+    }
+  }
+  return kept;
+}
+
+/// Fatal unless the first-block part of every leading monomial of G is divided by the leading
+/// monomial of a member that lies in the first block alone. Else some member g is led by x^a
+/// times a coefficient of the second block that is not a constant, and no other member makes x^a
+/// reducible where that coefficient vanishes: the staircase differs from one point of the second
+/// block to another, and a normal form can leave the staircase of the first-block parts. The
+/// check compares monomials only. On a minimal basis it passes exactly where every first-block
+/// member's leading coefficient in the second block is a constant, which there is the same as a
+/// unit modulo the second block's ideal; the quotient is then free over that ideal's quotient on
+/// the staircase.
+template <class F> void refuse_staircase_that_varies(const List<F>* G) {
+  const std::uint32_t b1 = ShapeBuild<F>::first_block();
+  const std::uint32_t n = qov::fam::ExpTextOf<F>::nvars();
+  if (b1 == n)
+    return;
+  for (const List<F>* c = G; c; c = c->next) {
+    const Poly<F> g = c->element;
+    if (!g || free_of<F>(g->exp(), b1, n))
+      continue;
+    bool divided = false;
+    for (const List<F>* d = G; d && !divided; d = d->next)
+      divided = d->element && free_of<F>(d->element->exp(), b1, n) &&
+                qov::fam::ExpTextOf<F>::block1_divides(g->exp(), d->element->exp());
+    if (divided)
+      continue;
+    Poly<F> lc = qov::fam::coeff_block<F>(g);
+    const std::string coefficient = plain_text<F>(lc);
+    Terms<F>::give_chain(lc);
+    Poly<F> x = qov::fam::monom<F>(g->exp(), F::Coef::one(), nullptr);
+    ShapeBuild<F>::block1(x->exp());
+    const std::string part = plain_text<F>(x);
+    Terms<F>::give_chain(x);
+    Fatal("The multiplication matrix needs a first-block staircase that is the same over every "
+          "point of the second block, and this basis lacks one: the coefficient %s of %s in %s "
+          "is not a constant, and no member led by a monomial of the first block alone divides "
+          "%s\n",
+          coefficient.c_str(), part.c_str(), plain_text<F>(g).c_str(), part.c_str());
+  }
+}
+
 /// The staircase E of G's first block (size := its length) and the matrix of multiplication by
 /// the last first-block variable on it, entries polynomials of the second block reduced modulo H.
-/// G and H are made monic in place. A G whose first block is not zero-dimensional has no finite
-/// staircase: fatal, with the staircase's words.
+/// G and H are made monic in place; the members of G in the second block alone are left out
+/// (first_block_members). A G whose first block is not zero-dimensional has no finite staircase,
+/// nor one whose staircase varies over the second block: fatal, before anything is written.
 template <class F>
 [[nodiscard]] typename F::ListList* construct_matrix(List<F>* G, List<F>* H, std::uint32_t& size) {
   const std::uint32_t v = ShapeBuild<F>::first_block() - 1;
+  List<F>* const all = G;
+  G = first_block_members<F>(G, H);
   Poly<F> E = qov::fam::escalier_block1<F>(G, qov::fam::Refusal::Fatal);
+  refuse_staircase_that_varies<F>(G);
   size = Terms<F>::size(E);
   qov::fam::plain_op<F>(Fortran << "#C Escalier ", E) << "\n";
   (void)qov::fam::monic_list<F>(G);
@@ -529,6 +638,8 @@ template <class F>
       Stderr("*");
   }
   drop_cells<F>(R);
+  if (G != all)
+    drop_cells<F>(G);
   Terms<F>::give_chain(E);
   if (want_pipe2)
     Stderr("\n");

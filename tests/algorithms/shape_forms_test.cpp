@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -727,6 +729,382 @@ TYPED_TEST(ShapeFormDeathTest, MatrixOfABasisThatIsNotZeroDimensional) {
     QOV_EXPECT_WZ_FATAL((void)construct_Matrix(s.list(basis, kXY), nullptr, size),
                         std::string("Not a zero-dimensional basis in escalier_block1_") +
                             F::kNames.family);
+  }
+}
+
+// ---- the matrix of a two-block basis written whole ----
+
+// Point sets in two blocks, x_1..x_b over y, and their ideals worked out here by linear algebra
+// on the points' values, apart from the code under test.
+
+using Point = std::vector<std::uint64_t>; ///< x_1..x_b, then y
+
+/// The value of the monomial e at the point.
+std::uint64_t value_at(const ref::Zp& K, const ref::Exps& e, const Point& P) {
+  std::uint64_t v = 1;
+  for (std::size_t i = 0; i < e.size(); ++i)
+    for (int k = 0; k < e[i]; ++k)
+      v = K.mul(v, P[i]);
+  return v;
+}
+
+/// The reduced basis of the ideal of the points (distinct) for the order of two blocks, the b
+/// first variables before y, and its standard monomials, by the points' values: the monomials go
+/// by in increasing order, and each one that no leading monomial found divides is either
+/// independent of the standard ones before it at the points (standard) or, with its dependence,
+/// a basis member.
+struct PointIdeal {
+  std::vector<ref::Exps> standard;
+  std::vector<ref::Poly<ref::Zp>> basis;
+};
+PointIdeal point_ideal(const ref::Zp& K, std::uint32_t b, const std::vector<Point>& points) {
+  const std::uint32_t n = b + 1;
+  const ref::Order order{static_cast<int>(n), static_cast<int>(b)};
+  PointIdeal out;
+  // Echelon rows of the standard monomials' values, each with its combination of them.
+  struct Row {
+    std::vector<std::uint64_t> values, combination;
+    std::size_t pivot;
+  };
+  std::vector<Row> rows;
+  // a -= c·b, values and combination (b's combination is not longer than a's).
+  auto subtract = [&](Row& a, std::uint64_t c, const Row& b) {
+    for (std::size_t j = 0; c != 0 && j < a.values.size(); ++j)
+      a.values[j] = K.sub(a.values[j], K.mul(c, b.values[j]));
+    for (std::size_t j = 0; c != 0 && j < b.combination.size(); ++j)
+      a.combination[j] = K.sub(a.combination[j], K.mul(c, b.combination[j]));
+  };
+  auto led = [&](const ref::Exps& e) {
+    for (const auto& g : out.basis)
+      if (ref::divides(g.terms[0].first, e))
+        return true;
+    return false;
+  };
+  for (int d = 0;; ++d) {
+    // The first-block monomials of degree d in increasing order.
+    std::vector<ref::Exps> xs;
+    ref::Exps e(n, 0);
+    std::function<void(std::uint32_t, int)> fill = [&](std::uint32_t i, int left) {
+      if (i + 1 == b) {
+        e[i] = left;
+        xs.push_back(e);
+        return;
+      }
+      for (int k = 0; k <= left; ++k) {
+        e[i] = k;
+        fill(i + 1, left - k);
+      }
+    };
+    fill(0, d);
+    std::sort(xs.begin(), xs.end(),
+              [&](const ref::Exps& a, const ref::Exps& c) { return order.greater(c, a); });
+    bool all_led = true;
+    for (ref::Exps t : xs) {
+      all_led = all_led && led(t);
+      for (t[b] = 0; !led(t); ++t[b]) {
+        Row r{{}, std::vector<std::uint64_t>(out.standard.size() + 1, 0), 0};
+        for (const Point& P : points)
+          r.values.push_back(value_at(K, t, P));
+        r.combination.back() = 1;
+        for (const Row& q : rows)
+          subtract(r, r.values[q.pivot], q);
+        std::size_t pivot = 0;
+        while (pivot < r.values.size() && r.values[pivot] == 0)
+          ++pivot;
+        if (pivot == r.values.size()) {
+          // t plus the combination of the standard monomials vanishes at every point.
+          std::vector<std::pair<ref::Exps, ref::Zp::Elem>> terms{{t, 1}};
+          for (std::size_t j = 0; j < out.standard.size(); ++j)
+            terms.emplace_back(out.standard[j], r.combination[j]);
+          out.basis.push_back(ref::from_terms(K, order, terms));
+          break;
+        }
+        const std::uint64_t inverse = K.inv(r.values[pivot]);
+        for (auto& v : r.values)
+          v = K.mul(v, inverse);
+        for (auto& v : r.combination)
+          v = K.mul(v, inverse);
+        r.pivot = pivot;
+        for (Row& q : rows) {
+          q.combination.resize(r.combination.size(), 0);
+          subtract(q, q.values[pivot], r);
+        }
+        rows.push_back(std::move(r));
+        out.standard.push_back(t);
+      }
+    }
+    if (all_led)
+      return out;
+  }
+}
+
+/// The value of a polynomial of the second block alone at y = c.
+std::uint64_t value_at_y(const ref::Zp& K, const ref::Poly<ref::Zp>& f, std::uint64_t c) {
+  std::uint64_t v = 0;
+  for (const auto& [e, a] : f.terms) {
+    for (std::size_t i = 0; i + 1 < e.size(); ++i)
+      EXPECT_EQ(e[i], 0) << "an entry in the first block's variables";
+    std::uint64_t m = a;
+    for (int k = 0; k < e.back(); ++k)
+      m = K.mul(m, c);
+    v = K.add(v, m);
+  }
+  return v;
+}
+
+/// The members of a reference basis as integer polynomials, in decreasing order of their leading
+/// monomials, as the server prints a basis.
+std::vector<ref::IntPoly> int_polys(const std::vector<ref::Poly<ref::Zp>>& basis,
+                                    const ref::Order& order) {
+  std::vector<ref::Poly<ref::Zp>> sorted = basis;
+  std::sort(sorted.begin(), sorted.end(), [&](const auto& f, const auto& g) {
+    return order.greater(f.terms[0].first, g.terms[0].first);
+  });
+  std::vector<ref::IntPoly> out;
+  for (const auto& f : sorted) {
+    ref::IntPoly g;
+    for (const auto& [e, a] : f.terms)
+      g.terms.emplace_back(e, mpz_class(static_cast<unsigned long>(a)));
+    out.push_back(g);
+  }
+  return out;
+}
+
+/// The members of a reference basis in the second block alone (y is the last variable).
+std::vector<ref::Poly<ref::Zp>> second_block_members(const std::vector<ref::Poly<ref::Zp>>& basis,
+                                                     bool in) {
+  std::vector<ref::Poly<ref::Zp>> out;
+  for (const auto& g : basis) {
+    const ref::Exps& e = g.terms[0].first;
+    if ((std::count(e.begin(), e.end() - 1, 0) == static_cast<long>(e.size() - 1)) == in)
+      out.push_back(g);
+  }
+  return out;
+}
+
+/// A matrix as reference polynomials, row by row.
+using RefMatrix = std::vector<std::vector<ref::Poly<ref::Zp>>>;
+RefMatrix ref_matrix(const SugarSession<DrldrlGfc>& s, const DrldrlGfc::ListList* M) {
+  RefMatrix out;
+  for (; M; M = M->next) {
+    out.emplace_back();
+    for (const DrldrlGfc::List* e = M->element; e; e = e->next)
+      out.back().push_back(e->element ? ref_of(s, e->element)[0] : ref::Poly<ref::Zp>{});
+  }
+  return out;
+}
+
+/// The matrix of G and H on both roads (they must agree), and the staircase of its rows.
+struct TwoBlockMatrix {
+  RefMatrix rows;
+  std::vector<ref::Exps> staircase;
+};
+TwoBlockMatrix two_block_matrix(const SugarSession<DrldrlGfc>& s,
+                                const std::vector<ref::IntPoly>& G,
+                                const std::vector<ref::IntPoly>& H) {
+  using F = DrldrlGfc;
+  TwoBlockMatrix out;
+  for (const int lazy : {0, 1}) {
+    SCOPED_TRACE(lazy ? "lazy" : "plain");
+    const FlagScope mode(want_nf_lazy, lazy);
+    typename F::List* g = s.list(G);
+    typename F::List* h = s.list(H);
+    std::uint32_t size = 0;
+    RunText text;
+    typename F::ListList* M = construct_Matrix(g, h, size);
+    const RefMatrix rows = ref_matrix(s, M);
+    EXPECT_EQ(rows.size(), size);
+    if (lazy) {
+      EXPECT_EQ(rows, out.rows) << "the lazy road's matrix";
+    }
+    out.rows = rows;
+    EXPECT_EQ(text.log().rfind("#C Escalier ", 0), 0u) << text.log();
+    qov::fam::kill_all_list_list<F>(M);
+    qov::fam::kill_all_list<F>(g);
+    qov::fam::kill_all_list<F>(h);
+  }
+  // The staircase in the rows' order, from the members led in the first block.
+  std::vector<ref::IntPoly> led_in_first;
+  for (const ref::IntPoly& g : G)
+    if (std::any_of(g.terms[0].first.begin(), g.terms[0].first.end() - 1,
+                    [](int e) { return e != 0; }))
+      led_in_first.push_back(g);
+  typename F::List* g = s.list(led_in_first);
+  typename F::Node* E = qov::fam::escalier_block1<F>(g);
+  for (const typename F::Node* e = E; e; e = e->next)
+    out.staircase.push_back(exponents_of<F>(e->exp()));
+  Terms<F>::give_chain(E);
+  qov::fam::kill_all_list<F>(g);
+  return out;
+}
+
+class TwoBlockMatrixTest : public ShapeFormTest<DrldrlGfc> {};
+class TwoBlockMatrixDeathTest : public ShapeFormTest<DrldrlGfc> {};
+
+const char* const kVaryingStaircase =
+    "The multiplication matrix needs a first-block staircase that is the same over every point "
+    "of the second block";
+
+// Random point sets of one or two first-block variables over y: their reduced basis, written
+// whole as the server prints it, gives the matrix of its first-block members alone, on both
+// roads; at each y = c of the points that matrix multiplies the values of the staircase at every
+// point over c by x_b there. Where the staircase of some y differs (fewer points over it, or
+// points in a line), the basis is refused.
+TEST_F(TwoBlockMatrixDeathTest, RandomPointSetsAgainstTheirValues) {
+  const std::uint64_t seed = 2026;
+  std::printf("two-block point sets seed %llu\n", static_cast<unsigned long long>(seed));
+  std::mt19937_64 rng(seed);
+  int answered = 0, refused = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::uint32_t b = 1 + round % 2;
+    SugarSession<DrldrlGfc> s(b + 1, b, FrontCase<DrldrlGfc>::one_prime());
+    const ref::Zp& K = s.domain().fields()[0];
+    const ref::Order order = s.domain().order();
+    // 1 to 3 values of y, 1 to 4 points over each; often as many over each; in two variables,
+    // sometimes points over one y on a line x_2 = constant.
+    const std::uint32_t ys = 1 + static_cast<std::uint32_t>(rng() % 3);
+    const bool same_count = rng() % 3 != 0;
+    const std::uint32_t count = 1 + static_cast<std::uint32_t>(rng() % 4);
+    std::vector<Point> points;
+    std::vector<std::vector<Point>> fibres;
+    std::set<std::uint64_t> used_y;
+    for (std::uint32_t j = 0; j < ys; ++j) {
+      std::uint64_t c = rng() % K.p;
+      while (!used_y.insert(c).second)
+        c = rng() % K.p;
+      const std::uint32_t k = same_count ? count : 1 + static_cast<std::uint32_t>(rng() % 4);
+      const bool line = b == 2 && k > 1 && rng() % 4 == 0;
+      fibres.emplace_back();
+      std::set<Point> seen;
+      while (fibres.back().size() < k) {
+        Point P;
+        for (std::uint32_t i = 0; i < b; ++i)
+          P.push_back(rng() % K.p);
+        if (line)
+          P[1] = 7;
+        P.push_back(c);
+        if (seen.insert(P).second)
+          fibres.back().push_back(P);
+      }
+      points.insert(points.end(), fibres.back().begin(), fibres.back().end());
+    }
+    const PointIdeal ideal = point_ideal(K, b, points);
+    // The staircase over each y, from the fibre's own ideal.
+    std::set<std::vector<ref::Exps>> staircases;
+    for (const auto& fibre : fibres) {
+      std::vector<ref::Exps> st = point_ideal(K, b, fibre).standard;
+      std::sort(st.begin(), st.end());
+      staircases.insert(st);
+    }
+    const std::vector<ref::IntPoly> whole = int_polys(ideal.basis, order);
+    const std::vector<ref::IntPoly> first =
+        int_polys(second_block_members(ideal.basis, false), order);
+    const std::vector<ref::IntPoly> second =
+        int_polys(second_block_members(ideal.basis, true), order);
+    if (staircases.size() > 1) {
+      ++refused;
+      for (const int lazy : {0, 1}) {
+        std::uint32_t size = 0;
+        QOV_EXPECT_WZ_FATAL(
+            {
+              want_nf_lazy = lazy;
+              (void)construct_Matrix(s.list(whole), s.list(second), size);
+            },
+            kVaryingStaircase);
+      }
+      continue;
+    }
+    ++answered;
+    const TwoBlockMatrix got = two_block_matrix(s, whole, second);
+    EXPECT_EQ(got.rows, two_block_matrix(s, first, second).rows) << "first-block members alone";
+    std::vector<ref::Exps> st = got.staircase;
+    std::sort(st.begin(), st.end());
+    ASSERT_EQ(st, *staircases.begin());
+    for (const auto& fibre : fibres)
+      for (const Point& P : fibre)
+        for (std::size_t r = 0; r < got.rows.size(); ++r) {
+          std::uint64_t sum = 0;
+          for (std::size_t j = 0; j < got.staircase.size(); ++j)
+            sum = K.add(
+                sum, K.mul(value_at_y(K, got.rows[r][j], P[b]), value_at(K, got.staircase[j], P)));
+          EXPECT_EQ(sum, K.mul(value_at(K, got.staircase[r], P), P[b - 1]))
+              << "row " << r << " at a point over " << P[b];
+        }
+  }
+  EXPECT_GT(answered, 0);
+  EXPECT_GT(refused, 0);
+}
+
+std::vector<ref::IntPoly> int_polys(const std::vector<std::string>& texts) {
+  std::vector<ref::IntPoly> out;
+  for (const std::string& t : texts)
+    out.push_back(ref::parse_poly(t, kXY));
+  return out;
+}
+
+// The basis written whole, its members in y alone anywhere in the list, gives the matrix of its
+// members led by x (once the empty staircase of the unit ideal): worked by hand, on both roads.
+// A constant member still makes the unit ideal's empty matrix.
+TEST_F(TwoBlockMatrixTest, WholeBasisGivesTheMatrixOfItsFirstBlockMembers) {
+  SugarSession<DrldrlGfc> s(2, 1, FrontCase<DrldrlGfc>::one_prime());
+  auto r = [&](const char* text) { return ref_of(s, text, kXY)[0]; };
+  struct Case {
+    std::vector<std::string> whole, first, second;
+    RefMatrix want;
+  };
+  const std::vector<Case> cases = {
+      // x·x = y.
+      {{"x^2-y", "y^2-2"}, {"x^2-y"}, {"y^2-2"}, {{r("0"), r("1")}, {r("y"), r("0")}}},
+      {{"y^2-2", "x^2-y"}, {"x^2-y"}, {"y^2-2"}, {{r("0"), r("1")}, {r("y"), r("0")}}},
+      // A member in y alone that the second list reduces to zero without holding it.
+      {{"x^2-y", "y^3-2*y", "y^2-2"}, {"x^2-y"}, {"y^2-2"}, {{r("0"), r("1")}, {r("y"), r("0")}}},
+      // x·x = 3x - y.
+      {{"x^2-3*x+y", "y^2-1"}, {"x^2-3*x+y"}, {"y^2-1"}, {{r("0"), r("1")}, {r("-y"), r("3")}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.whole[0] + ", " + c.whole[1]);
+    const TwoBlockMatrix whole = two_block_matrix(s, int_polys(c.whole), int_polys(c.second));
+    EXPECT_EQ(whole.rows, c.want);
+    EXPECT_EQ(whole.staircase, (std::vector<ref::Exps>{{0, 0}, {1, 0}}));
+    EXPECT_EQ(whole.rows, two_block_matrix(s, int_polys(c.first), int_polys(c.second)).rows);
+  }
+  for (const std::vector<std::string>& unit :
+       {std::vector<std::string>{"x^2-y", "1"}, {"y^2-2", "3"}}) {
+    typename DrldrlGfc::List* g = s.list(int_polys(unit));
+    std::uint32_t size = 7;
+    RunText text;
+    EXPECT_EQ(construct_Matrix(g, nullptr, size), nullptr);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(text.log(), "#C Escalier 0\n");
+    qov::fam::kill_all_list<DrldrlGfc>(g);
+  }
+}
+
+// A member in y alone that the second list does not reduce to zero is named and refused; so is
+// a basis whose staircase over some y differs: x*y + 3x, led by x*y, leaves x standard over
+// y = -3 only. Neither writes anything first (once the empty matrix, or "#C Escalier 1" and
+// "bug").
+TEST_F(TwoBlockMatrixDeathTest, RefusedBeforeAnythingIsWritten) {
+  for (const std::vector<std::string>& second : {std::vector<std::string>{}, {"y^2-3"}, {"y-2"}}) {
+    SugarSession<DrldrlGfc> s(2, 1, FrontCase<DrldrlGfc>::one_prime());
+    std::uint32_t size = 0;
+    QOV_EXPECT_WZ_FATAL((void)construct_Matrix(s.list(int_polys({"x^2-y", "y^2-2"})),
+                                               s.list(int_polys(second)), size),
+                        "^#error \\(fatal\\): The multiplication matrix takes a member of the "
+                        "first list free of the first block's variables as part of the second "
+                        "block's ideal, and the second list does not reduce [^ ]+ to zero");
+  }
+  SugarSession<DrldrlGfc> s(2, 1, {32003});
+  for (const int lazy : {0, 1}) {
+    std::uint32_t size = 0;
+    QOV_EXPECT_WZ_FATAL(
+        {
+          want_nf_lazy = lazy;
+          (void)construct_Matrix(s.list(int_polys({"x*y+3*x", "x^2-x+10668*y-1"})),
+                                 s.list(int_polys({"y^2-9"})), size);
+        },
+        std::string("^#error \\(fatal\\): ") + kVaryingStaircase);
   }
 }
 

@@ -2,7 +2,7 @@
 // programs: the real-root count and the square-free forms, which are not built in, the matrix of
 // a basis that is not zero-dimensional and the compact form of a polynomial the cyclic shift
 // changes; the answers next to them that stay. And -robot-lazy's matrices against -robot's and
-// hand-worked ones.
+// hand-worked ones, and the matrices of a two-block basis written whole and their refusals.
 #include "tests/support/program_driver.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +173,66 @@ TEST(ServeurRefusals, LazyMatrixIsTheMatrix) {
           out.erase(0, out.find('\n') + 1);
         EXPECT_EQ(out, m.out) << r.err;
       }
+    }
+}
+
+// The prime-field build's basis in two blocks as it prints it, members in y alone included, gives
+// the matrix of its members led by x, worked by hand, in any order of the list (once the unit
+// ideal's "#C Escalier 0" and [], status 0). A member in y alone that the second list does not
+// reduce to zero is named and refused, and so is a basis whose staircase in x differs over the
+// points of y: x*y + 3x leaves x standard over y = -3 alone (once "#C Escalier 1", then
+// "exponent x not found" and "bug"). Nothing is written before a refusal.
+TEST(ServeurRefusals, TwoBlockBasisWrittenWhole) {
+  const Build& modp = kBuilds[1];
+  const char* const header = "#vars [x] [y]\n#coeffring modulo 101\n#list\n";
+  const std::string x_squared_is_y = "#C Escalier 1+x\n[[0,1],[y,0]]\n";
+  const std::string not_reduced =
+      "#error (fatal): The multiplication matrix takes a member of the first list free of the "
+      "first block's variables as part of the second block's ideal, and the second list does not "
+      "reduce y^2+99 to zero: put the members of the basis in the second block's variables alone "
+      "in the second list too\n";
+  const std::string varies =
+      "#error (fatal): The multiplication matrix needs a first-block staircase that is the same "
+      "over every point of the second block, and this basis lacks one: the coefficient y+3 of x "
+      "in x*y+3*x is not a constant, and no member led by a monomial of the first block alone "
+      "divides x\n";
+  struct Run {
+    std::string input;
+    int status;
+    std::string out;
+  };
+  const std::string points3 = "#vars [x] [y]\n#coeffring modulo 32003\n#list\n"
+                              "[x*y+3*x, x^2-x+10668*y-1]\n[y^2-9]\n";
+  const Run runs[] = {
+      {std::string(header) + "[x^2+100*y,y^2+99]\n[y^2-2]\n", 0, x_squared_is_y},
+      {std::string(header) + "[y^2+99,x^2+100*y]\n[y^2-2]\n", 0, x_squared_is_y},
+      {std::string(header) + "[x^2+100*y]\n[y^2-2]\n", 0, x_squared_is_y},
+      // Two first-block variables: x2^2 = -x1 + 2y = y, entries modulo y^2 - 3.
+      {"#vars [x1,x2][y]\n#list\n[x2^2 + x1 - 2*y, y^2-3, x1 - y]\n[y^2-3]\n", 0,
+       "#C Escalier 1+x2\n[[0,1],[y,0]]\n"},
+      // x·x = 3x - y.
+      {std::string(header) + "[x^2-3*x+y, y^2-1]\n[y^2-1]\n", 0,
+       "#C Escalier 1+x\n[[0,1],[100*y,3]]\n"},
+      // A constant member: the unit ideal keeps its empty matrix.
+      {std::string(header) + "[x^2-y, y^2-2, 1]\n[]\n", 0, "#C Escalier 0\n[]\n"},
+      {std::string(header) + "[x^2+100*y,y^2+99]\n[]\n", 3, not_reduced},
+      {std::string(header) + "[x^2+100*y,y^2+99]\n[y^2-3]\n", 3, not_reduced},
+      {points3, 3, varies},
+  };
+  for (const Run& run : runs)
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"-robot"}, {"-robot-lazy"}, {"-pipe", "-robot"}}) {
+      SCOPED_TRACE(options.front() + " " + options.back() + " on " + run.input);
+      const ProgramResult r = run_text(modp, options, run.input);
+      EXPECT_EQ(r.status, run.status) << r.out << r.err;
+      if (options.size() == 1 || run.status != 0) {
+        EXPECT_EQ(r.out, run.out) << r.err;
+      } else {
+        // Under -pipe the matrix's header lines come between the staircase and the matrix.
+        EXPECT_EQ(r.out.rfind(run.out.substr(0, run.out.find('\n') + 1), 0), 0u) << r.out;
+        EXPECT_TRUE(r.out.ends_with("\n#list\n" + run.out.substr(run.out.find('\n') + 1))) << r.out;
+      }
+      EXPECT_EQ(r.err, "");
     }
 }
 
