@@ -88,6 +88,69 @@ bool has_solutions(L G) {
 /// that the check of its answer does not compute that basis again.
 bool known_without_solution = false;
 
+/// The reduced basis of a copy of G as whole_basis computes it, without progress on either
+/// stream. A set that the mend of the second level takes must hold the whole system: fatal where
+/// an interrupt stops the basis.
+L silent_basis(L G) {
+  const SilentStderr silent;
+  bool stopped = false;
+  L basis = whole_basis(G, stopped);
+  if (stopped)
+    Fatal("The triangular decomposition needs the whole basis of the system, whose computation "
+          "an interrupt stopped\n");
+  return basis;
+}
+
+/// Whether every member of basis reduces to zero modulo the monic list S, which proves that the
+/// ideal of S holds them (S need not be a basis for that).
+bool reduces_to_zero(L basis, L S) {
+  for (L g = basis; g; g = g->next)
+    if (P r = Nf(copy_DMP__DRLDRL__GFC(g->element), S)) {
+      free_all_DMP__DRLDRL__GFC(r);
+      return false;
+    }
+  return true;
+}
+
+/// The reduced basis of the system that -mini with cut files decomposes, while its second level
+/// runs (null otherwise): every set it shows must hold it.
+L system_of_cut_files = nullptr;
+
+/// The second level of -mini decomposes the rest of the system with a first-level component as
+/// they stand, over a last block that is not a triangular set (its extra variable "?" is in no
+/// polynomial), so its walk may pass over a polynomial that was needed. Its sets together still
+/// hold every zero of the system; a set whose ideal holds the system's basis is shown as it is,
+/// any other is replaced by the reduced basis of it and the system's basis together (its zeros
+/// that are the system's), in decreasing order, and left out where that basis is [1]. The cells
+/// of sets are shared by branches and never given back.
+LL holding_the_system(LL sets, L basis) {
+  LL* link = &sets;
+  while (LL cell = *link) {
+    L own = nullptr;
+    bool holds = reduces_to_zero(basis, cell->element);
+    if (!holds) {
+      own = silent_basis(cell->element);
+      holds = reduces_to_zero(basis, own);
+    }
+    if (holds) {
+      qov::fam::kill_all_list<I>(own);
+      link = &cell->next;
+      continue;
+    }
+    L joined = Cells::append(own, copy_List_DMP__DRLDRL__GFC(basis));
+    L both = silent_basis(joined);
+    qov::fam::kill_all_list<I>(joined);
+    if (is_unit_basis(both)) {
+      qov::fam::kill_all_list<I>(both);
+      *link = CellsOfLists::give(cell);
+      continue;
+    }
+    cell->element = trier_List_DMP__DRLDRL__GFC(both, &comp_List_DMP__DRLDRL__GFC);
+    link = &cell->next;
+  }
+  return sets;
+}
+
 /// The number of members of G free of the first block.
 std::uint32_t last_block_size(L G) {
   std::uint32_t size = 0;
@@ -210,8 +273,11 @@ List_DMP__DRLDRL__GFC insert(int k, DMP__DRLDRL__GFC p, List_DMP__DRLDRL__GFC T)
   for (int j = 1; j < k; ++j, at = at->next)
     before.push_back(at);
   L out = cons(p, at->next);
+  // Over a last block that is not a triangular set an earlier element can reduce to zero: it is
+  // left out, which keeps the ideal (in a triangular set none does).
   for (auto it = before.rbegin(); it != before.rend(); ++it)
-    out = cons(Nf(copy_DMP__DRLDRL__GFC((*it)->element), out), out);
+    if (P reduced = Nf(copy_DMP__DRLDRL__GFC((*it)->element), out))
+      out = cons(reduced, out);
   return out;
 }
 
@@ -605,8 +671,11 @@ List_List_DMP__DRLDRL__GFC decomp_univ_prime_minimal(List_DMP__DRLDRL__GFC C,
   } else {
     components = cons_list(C, nullptr);
   }
-  if (want_cut)
+  if (want_cut) {
+    if (system_of_cut_files)
+      components = holding_the_system(components, system_of_cut_files);
     return display_components(components, nullptr, "TRIANG");
+  }
   return components;
 }
 
@@ -645,6 +714,16 @@ void two_steps(L G, std::uint32_t n, bool minimal) {
     refuse_where_solutions(R, empty_first_level(n));
   if (!want_avoid_first_gbasis)
     Pl = Qov(Pl, 0);
+  // With cut files, -mini's sets are checked against the system's basis, taken before the first
+  // level takes its polynomials.
+  const bool checked = minimal && want_cut && want_pipe && (Pl || R);
+  if (checked) {
+    L whole = joined_copies(R, Pl);
+    system_of_cut_files = silent_basis(whole);
+    qov::fam::kill_all_list<I>(whole);
+    if (is_unit_basis(system_of_cut_files))
+      known_without_solution = true;
+  }
   const std::string label = graph_label();
   const std::string pattern = want_cut ? want_cut : "";
   if (want_graph)
@@ -675,6 +754,10 @@ void two_steps(L G, std::uint32_t n, bool minimal) {
       decomp_univ_prime_minimal(C->element, R);
     else
       decomp_univ_prime(C->element, R);
+  }
+  if (checked) {
+    qov::fam::kill_all_list<I>(system_of_cut_files);
+    system_of_cut_files = nullptr;
   }
 }
 
