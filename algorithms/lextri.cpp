@@ -708,6 +708,10 @@ std::string empty_first_level(std::uint32_t n) {
 
 /// The steps both two-level decompositions share; minimal selects decomp_2steps_minimal.
 void two_steps(L G, std::uint32_t n, bool minimal) {
+  // -mini shows its components in cut files alone, or draws them in a graph: without either, a
+  // system with solutions is refused once the first level has components, before the second.
+  L system =
+      minimal && !(want_cut && want_pipe) && !want_graph ? copy_List_DMP__DRLDRL__GFC(G) : nullptr;
   L R = nullptr;
   L Pl = retain_polys(G, R, n);
   if (!Pl && R && (minimal || !want_avoid_first_split))
@@ -730,8 +734,13 @@ void two_steps(L G, std::uint32_t n, bool minimal) {
     graph_display(Pl, minimal ? nullptr : R, 0, nullptr);
   LL components = nullptr;
   if (minimal) {
-    const InnerOptions inner;
-    components = decomp_step1(Pl);
+    {
+      const InnerOptions inner;
+      components = decomp_step1(Pl);
+    }
+    if (system && components)
+      refuse_where_solutions(system, qov::lextri::kComponentsOnlyInCutFiles);
+    qov::fam::kill_all_list<I>(system);
   } else {
     components = want_avoid_first_split ? cons_list(Pl, nullptr) : simple_decomp(Pl, 0);
     if (want_decomp_immediate_save) {
