@@ -521,7 +521,7 @@ bool can_decompose(List_DMP__DRLDRL__GFC G) {
   return last_block_size(G) == nb_second_block_DRLDRL();
 }
 
-List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G) {
+List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G, bool needs_cut_files) {
   if (!G)
     return nullptr;
   bool stopped = false;
@@ -554,11 +554,18 @@ List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G) {
                   nb_second_block_DRLDRL());
     Fatal("%s%s%s", size, qov::lextri::kNoTriangularStart, qov::lextri::kWayOut);
   }
+  // The answer is [] where the sets go to cut files; without -pipe none is written, so a system
+  // with solutions is refused: at once, or once the graph has drawn them.
+  const bool unwritten = needs_cut_files && want_cut && !want_pipe;
+  if (unwritten && !want_graph)
+    Fatal("%s", qov::lextri::kCutFilesNeedPipe);
   positive_dimensional = !finite;
   LL sets = decomp_step1(G);
   positive_dimensional = false;
   if (want_interupt)
     Fatal("The triangular decomposition was stopped by an interrupt: its sets are not whole\n");
+  if (unwritten)
+    Fatal("%s", qov::lextri::kCutFilesNeedPipe);
   return sets;
 }
 
