@@ -8,6 +8,7 @@
 #include "tests/support/protocol_list.h"
 #include "tests/support/ref_calculus.h"
 #include "tests/support/ref_poly.h"
+#include "tests/support/triangular_sets.h"
 #include "tests/support/wire_bytes.h"
 
 #include <gtest/gtest.h>
@@ -632,36 +633,6 @@ bool unit_ideal(const ref::Zp& k, const ref::Order& o, const std::vector<ref::Po
   return std::any_of(g.begin(), g.end(), constant);
 }
 
-/// What is wrong with a set whose cut file says TRIANG, "" when nothing: it must hold one monic
-/// polynomial per variable, led by powers of distinct variables (so it is a basis, its leading
-/// monomials being coprime), and every polynomial of the system must reduce to zero modulo it:
-/// then its zeros over the closure are the system's.
-std::string triangular_fault(const std::vector<ref::Poly<ref::Zp>>& set,
-                             const std::vector<ref::Poly<ref::Zp>>& system, std::size_t n,
-                             const ref::Zp& k, const ref::Order& o) {
-  std::vector<bool> seen(n, false);
-  for (const auto& f : set) {
-    if (f.is_zero() || f.terms.front().second != 1)
-      return "a member that is not monic";
-    const ref::Exps& lm = f.terms.front().first;
-    std::size_t main = n;
-    for (std::size_t v = 0; v < n; ++v)
-      if (lm[v] != 0) {
-        if (main < n)
-          return "a leading monomial that is not a power of one variable";
-        main = v;
-      }
-    if (main == n || seen[main])
-      return "a constant or a repeated main variable";
-    seen[main] = true;
-  }
-  if (set.size() != n)
-    return "not one polynomial per variable";
-  if (!ref::reduces_to_zero(k, o, system, set))
-    return "a polynomial of the system does not reduce to zero modulo it";
-  return "";
-}
-
 /// The zeros, over GF(p) and over GF(p^2), of a system or of the set of a cut file.
 struct ZeroSets {
   std::vector<Point> base, extension;
@@ -729,7 +700,9 @@ void expect_refusal_or_points(const SplitSystem& sys, int& empty_first_level, in
       ASSERT_NE(properties, std::string::npos) << text;
       const std::string header = text.substr(properties, text.find('\n', properties) - properties);
       if (header.find("TRIANG") != std::string::npos) {
-        EXPECT_EQ(triangular_fault(set, system, n, k, o), "") << text;
+        // A triangular set's leading monomials are coprime: it is a basis, and the system
+        // reducing to zero modulo it puts its zeros over the closure among the system's.
+        EXPECT_EQ(qov::test::triangular_report(k, o, system, {set}, -1), "") << text;
       }
       const std::string key = text.substr(text.find("#list"));
       if (!known.contains(key))
