@@ -101,15 +101,40 @@ L silent_basis(L G) {
   return basis;
 }
 
-/// Whether every member of basis reduces to zero modulo the monic list S, which proves that the
-/// ideal of S holds them (S need not be a basis for that).
-bool reduces_to_zero(L basis, L S) {
-  for (L g = basis; g; g = g->next)
-    if (P r = Nf(copy_DMP__DRLDRL__GFC(g->element), S)) {
-      free_all_DMP__DRLDRL__GFC(r);
-      return false;
-    }
-  return true;
+/// The index of the variable "?" that -split adds, which no polynomial holds (-1 without it).
+int free_variable() {
+  for (std::uint32_t i = Nombre_variables_DRLDRL(); i-- > 0;)
+    if (const char* name = Liste_variables_DRLDRL[i]; name && std::string_view(name) == "?")
+      return static_cast<int>(i);
+  return -1;
+}
+
+/// Whether g vanishes on every zero of the monic list S over the closure: g reduces to zero
+/// modulo S, or 1 lies in the ideal of S and 1 - y g for the free variable y (without one,
+/// whether g reduces to zero modulo the basis of S, which proves less).
+bool vanishes_on_zeros(P g, L S, int y) {
+  if (P r = Nf(copy_DMP__DRLDRL__GFC(g), S))
+    free_all_DMP__DRLDRL__GFC(r);
+  else
+    return true;
+  L basis = nullptr;
+  if (y < 0) {
+    basis = silent_basis(S);
+    P r = Nf(copy_DMP__DRLDRL__GFC(g), basis);
+    free_all_DMP__DRLDRL__GFC(r);
+    qov::fam::kill_all_list<I>(basis);
+    return !r;
+  }
+  Exp e{};
+  ranger_DRLDRL(e.data(), 1, static_cast<std::uint32_t>(y));
+  P inverse = add(one_DMP__DRLDRL__GFC(),
+                  neg_DMP__DRLDRL__GFC_d(mul(copy_DMP__DRLDRL__GFC(g), monomial(1, e.data()))));
+  L with = cons(inverse, copy_List_DMP__DRLDRL__GFC(S));
+  basis = silent_basis(with);
+  const bool unit = is_unit_basis(basis);
+  qov::fam::kill_all_list<I>(with);
+  qov::fam::kill_all_list<I>(basis);
+  return unit;
 }
 
 /// The reduced basis of the system that -mini with cut files decomposes, while its second level
@@ -119,25 +144,22 @@ L system_of_cut_files = nullptr;
 /// The second level of -mini decomposes the rest of the system with a first-level component as
 /// they stand, over a last block that is not a triangular set (its extra variable "?" is in no
 /// polynomial), so its walk may pass over a polynomial that was needed. Its sets together still
-/// hold every zero of the system; a set whose ideal holds the system's basis is shown as it is,
-/// any other is replaced by the reduced basis of it and the system's basis together (its zeros
-/// that are the system's), in decreasing order, and left out where that basis is [1]. The cells
-/// of sets are shared by branches and never given back.
+/// hold every zero of the system; a set on whose zeros the system's basis vanishes is shown as
+/// it is, any other is replaced by the reduced basis of it and the system's basis together (its
+/// zeros that are the system's), in decreasing order, and left out where that basis is [1]. The
+/// cells of sets are shared by branches and never given back.
 LL holding_the_system(LL sets, L basis) {
+  const int y = free_variable();
   LL* link = &sets;
   while (LL cell = *link) {
-    L own = nullptr;
-    bool holds = reduces_to_zero(basis, cell->element);
-    if (!holds) {
-      own = silent_basis(cell->element);
-      holds = reduces_to_zero(basis, own);
-    }
+    bool holds = true;
+    for (L g = basis; g && holds; g = g->next)
+      holds = vanishes_on_zeros(g->element, cell->element, y);
     if (holds) {
-      qov::fam::kill_all_list<I>(own);
       link = &cell->next;
       continue;
     }
-    L joined = Cells::append(own, copy_List_DMP__DRLDRL__GFC(basis));
+    L joined = joined_copies(cell->element, basis);
     L both = silent_basis(joined);
     qov::fam::kill_all_list<I>(joined);
     if (is_unit_basis(both)) {

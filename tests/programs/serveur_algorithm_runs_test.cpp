@@ -633,6 +633,21 @@ bool unit_ideal(const ref::Zp& k, const ref::Order& o, const std::vector<ref::Po
   return std::any_of(g.begin(), g.end(), constant);
 }
 
+/// Whether g vanishes on every zero over the closure of the triangular set T: T's leading
+/// monomials are coprime powers, so it is a basis whose quotient has the product d of their
+/// degrees as dimension, and g vanishes there when g^m reduces to zero modulo T for m >= d.
+bool nilpotent_modulo(const ref::Zp& k, const ref::Order& o, const ref::Poly<ref::Zp>& g,
+                      const std::vector<ref::Poly<ref::Zp>>& T) {
+  int d = 1;
+  for (const auto& t : T)
+    for (int e : t.terms.front().first)
+      d *= std::max(e, 1);
+  ref::Poly<ref::Zp> h = ref::normal_form(k, o, g, T);
+  for (int m = 1; m < d && !h.is_zero(); m *= 2)
+    h = ref::normal_form(k, o, ref::mul(k, o, h, h), T);
+  return h.is_zero();
+}
+
 /// The zeros, over GF(p) and over GF(p^2), of a system or of the set of a cut file.
 struct ZeroSets {
   std::vector<Point> base, extension;
@@ -648,8 +663,8 @@ ZeroSets zero_sets(const std::vector<ref::Poly<ref::Zp>>& f, std::size_t n, std:
 /// solutions (1 in its ideal, as separate code finds) may also be answered [] with none. The sets
 /// of the files, read back, have as zeros the system's: together all of them and no other, over
 /// GF(p) and over GF(p^2), found by trying every point; a set whose file says TRIANG is a
-/// triangular set modulo which the system reduces to zero. The counts of refusals of an empty
-/// first level and of runs that wrote cut files are added up.
+/// triangular set on whose zeros over the closure every polynomial of the system vanishes. The
+/// counts of refusals of an empty first level and of runs that wrote cut files are added up.
 void expect_refusal_or_points(const SplitSystem& sys, int& empty_first_level, int& with_files) {
   SCOPED_TRACE(sys.label + ": " + sys.text);
   const std::string dir = fresh_dir("split-" + sys.label);
@@ -700,9 +715,9 @@ void expect_refusal_or_points(const SplitSystem& sys, int& empty_first_level, in
       ASSERT_NE(properties, std::string::npos) << text;
       const std::string header = text.substr(properties, text.find('\n', properties) - properties);
       if (header.find("TRIANG") != std::string::npos) {
-        // A triangular set's leading monomials are coprime: it is a basis, and the system
-        // reducing to zero modulo it puts its zeros over the closure among the system's.
-        EXPECT_EQ(qov::test::triangular_report(k, o, system, {set}, -1), "") << text;
+        EXPECT_EQ(qov::test::triangular_report(k, o, {}, {set}, -1), "") << text;
+        for (const auto& g : system)
+          EXPECT_TRUE(nilpotent_modulo(k, o, g, set)) << text;
       }
       const std::string key = text.substr(text.find("#list"));
       if (!known.contains(key))
