@@ -211,7 +211,9 @@ DMP__DRLDRL__GFC inverse_decomp_step1_DMP__DRLDRL__GFC(DMP__DRLDRL__GFC c, List_
 /// where the first level is empty for a system that has solutions (its basis is not [1]):
 /// kEmptyFirstLevel, on every road but -avoid-first-split without -mini (there -split refuses it
 /// on its own, and -split-save leaves it to TwoLevelAnswer). A system without solutions runs as
-/// it is.
+/// it is. -mini without cut files and without -graph refuses a system with solutions once its
+/// first level has components (kComponentsOnlyInCutFiles); with cut files, it shows only sets on
+/// whose zeros the system's basis vanishes, mending or leaving out the others.
 List_List_DMP__DRLDRL__GFC decomp_2steps(List_DMP__DRLDRL__GFC G, std::uint32_t n);
 List_List_DMP__DRLDRL__GFC decomp_2steps_minimal(List_DMP__DRLDRL__GFC G, std::uint32_t n);
 List_List_DMP__DRLDRL__GFC decomp_univ_prime(List_DMP__DRLDRL__GFC C, List_DMP__DRLDRL__GFC R);
