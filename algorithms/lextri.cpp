@@ -88,6 +88,91 @@ bool has_solutions(L G) {
 /// that the check of its answer does not compute that basis again.
 bool known_without_solution = false;
 
+/// The reduced basis of a copy of G as whole_basis computes it, without progress on either
+/// stream. A set that the mend of the second level takes must hold the whole system: fatal where
+/// an interrupt stops the basis.
+L silent_basis(L G) {
+  const SilentStderr silent;
+  bool stopped = false;
+  L basis = whole_basis(G, stopped);
+  if (stopped)
+    Fatal("The triangular decomposition needs the whole basis of the system, whose computation "
+          "an interrupt stopped\n");
+  return basis;
+}
+
+/// The index of the variable "?" that -split adds, which no polynomial holds (-1 without it).
+int free_variable() {
+  for (std::uint32_t i = Nombre_variables_DRLDRL(); i-- > 0;)
+    if (const char* name = Liste_variables_DRLDRL[i]; name && std::string_view(name) == "?")
+      return static_cast<int>(i);
+  return -1;
+}
+
+/// Whether g vanishes on every zero of the monic list S over the closure: g reduces to zero
+/// modulo S, or 1 lies in the ideal of S and 1 - y g for the free variable y (without one,
+/// whether g reduces to zero modulo the basis of S, which proves less).
+bool vanishes_on_zeros(P g, L S, int y) {
+  if (P r = Nf(copy_DMP__DRLDRL__GFC(g), S))
+    free_all_DMP__DRLDRL__GFC(r);
+  else
+    return true;
+  L basis = nullptr;
+  if (y < 0) {
+    basis = silent_basis(S);
+    P r = Nf(copy_DMP__DRLDRL__GFC(g), basis);
+    free_all_DMP__DRLDRL__GFC(r);
+    qov::fam::kill_all_list<I>(basis);
+    return !r;
+  }
+  Exp e{};
+  ranger_DRLDRL(e.data(), 1, static_cast<std::uint32_t>(y));
+  P inverse = add(one_DMP__DRLDRL__GFC(),
+                  neg_DMP__DRLDRL__GFC_d(mul(copy_DMP__DRLDRL__GFC(g), monomial(1, e.data()))));
+  L with = cons(inverse, copy_List_DMP__DRLDRL__GFC(S));
+  basis = silent_basis(with);
+  const bool unit = is_unit_basis(basis);
+  qov::fam::kill_all_list<I>(with);
+  qov::fam::kill_all_list<I>(basis);
+  return unit;
+}
+
+/// The reduced basis of the system that -mini with cut files decomposes, while its second level
+/// runs (null otherwise): every set it shows must hold it.
+L system_of_cut_files = nullptr;
+
+/// The second level of -mini decomposes the rest of the system with a first-level component as
+/// they stand, over a last block that is not a triangular set (its extra variable "?" is in no
+/// polynomial), so its walk may pass over a polynomial that was needed. Its sets together still
+/// hold every zero of the system; a set on whose zeros the system's basis vanishes is shown as
+/// it is, any other is replaced by the reduced basis of it and the system's basis together (its
+/// zeros that are the system's), in decreasing order, and left out where that basis is [1]. The
+/// cells of sets are shared by branches and never given back.
+LL holding_the_system(LL sets, L basis) {
+  const int y = free_variable();
+  LL* link = &sets;
+  while (LL cell = *link) {
+    bool holds = true;
+    for (L g = basis; g && holds; g = g->next)
+      holds = vanishes_on_zeros(g->element, cell->element, y);
+    if (holds) {
+      link = &cell->next;
+      continue;
+    }
+    L joined = joined_copies(cell->element, basis);
+    L both = silent_basis(joined);
+    qov::fam::kill_all_list<I>(joined);
+    if (is_unit_basis(both)) {
+      qov::fam::kill_all_list<I>(both);
+      *link = CellsOfLists::give(cell);
+      continue;
+    }
+    cell->element = trier_List_DMP__DRLDRL__GFC(both, &comp_List_DMP__DRLDRL__GFC);
+    link = &cell->next;
+  }
+  return sets;
+}
+
 /// The number of members of G free of the first block.
 std::uint32_t last_block_size(L G) {
   std::uint32_t size = 0;
@@ -210,8 +295,11 @@ List_DMP__DRLDRL__GFC insert(int k, DMP__DRLDRL__GFC p, List_DMP__DRLDRL__GFC T)
   for (int j = 1; j < k; ++j, at = at->next)
     before.push_back(at);
   L out = cons(p, at->next);
+  // Over a last block that is not a triangular set an earlier element can reduce to zero: it is
+  // left out, which keeps the ideal (in a triangular set none does).
   for (auto it = before.rbegin(); it != before.rend(); ++it)
-    out = cons(Nf(copy_DMP__DRLDRL__GFC((*it)->element), out), out);
+    if (P reduced = Nf(copy_DMP__DRLDRL__GFC((*it)->element), out))
+      out = cons(reduced, out);
   return out;
 }
 
@@ -455,7 +543,7 @@ bool can_decompose(List_DMP__DRLDRL__GFC G) {
   return last_block_size(G) == nb_second_block_DRLDRL();
 }
 
-List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G) {
+List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G, bool needs_cut_files) {
   if (!G)
     return nullptr;
   bool stopped = false;
@@ -488,11 +576,18 @@ List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G) {
                   nb_second_block_DRLDRL());
     Fatal("%s%s%s", size, qov::lextri::kNoTriangularStart, qov::lextri::kWayOut);
   }
+  // The answer is [] where the sets go to cut files; without -pipe none is written, so a system
+  // with solutions is refused: at once, or once the graph has drawn them.
+  const bool unwritten = needs_cut_files && want_cut && !want_pipe;
+  if (unwritten && !want_graph)
+    Fatal("%s", qov::lextri::kCutFilesNeedPipe);
   positive_dimensional = !finite;
   LL sets = decomp_step1(G);
   positive_dimensional = false;
   if (want_interupt)
     Fatal("The triangular decomposition was stopped by an interrupt: its sets are not whole\n");
+  if (unwritten)
+    Fatal("%s", qov::lextri::kCutFilesNeedPipe);
   return sets;
 }
 
@@ -605,8 +700,11 @@ List_List_DMP__DRLDRL__GFC decomp_univ_prime_minimal(List_DMP__DRLDRL__GFC C,
   } else {
     components = cons_list(C, nullptr);
   }
-  if (want_cut)
+  if (want_cut) {
+    if (system_of_cut_files)
+      components = holding_the_system(components, system_of_cut_files);
     return display_components(components, nullptr, "TRIANG");
+  }
   return components;
 }
 
@@ -639,20 +737,39 @@ std::string empty_first_level(std::uint32_t n) {
 
 /// The steps both two-level decompositions share; minimal selects decomp_2steps_minimal.
 void two_steps(L G, std::uint32_t n, bool minimal) {
+  // -mini shows its components in cut files alone, or draws them in a graph: without either, a
+  // system with solutions is refused once the first level has components, before the second.
+  L system =
+      minimal && !(want_cut && want_pipe) && !want_graph ? copy_List_DMP__DRLDRL__GFC(G) : nullptr;
   L R = nullptr;
   L Pl = retain_polys(G, R, n);
   if (!Pl && R && (minimal || !want_avoid_first_split))
     refuse_where_solutions(R, empty_first_level(n));
   if (!want_avoid_first_gbasis)
     Pl = Qov(Pl, 0);
+  // With cut files, -mini's sets are checked against the system's basis, taken before the first
+  // level takes its polynomials.
+  const bool checked = minimal && want_cut && want_pipe && (Pl || R);
+  if (checked) {
+    L whole = joined_copies(R, Pl);
+    system_of_cut_files = silent_basis(whole);
+    qov::fam::kill_all_list<I>(whole);
+    if (is_unit_basis(system_of_cut_files))
+      known_without_solution = true;
+  }
   const std::string label = graph_label();
   const std::string pattern = want_cut ? want_cut : "";
   if (want_graph)
     graph_display(Pl, minimal ? nullptr : R, 0, nullptr);
   LL components = nullptr;
   if (minimal) {
-    const InnerOptions inner;
-    components = decomp_step1(Pl);
+    {
+      const InnerOptions inner;
+      components = decomp_step1(Pl);
+    }
+    if (system && components)
+      refuse_where_solutions(system, qov::lextri::kComponentsOnlyInCutFiles);
+    qov::fam::kill_all_list<I>(system);
   } else {
     components = want_avoid_first_split ? cons_list(Pl, nullptr) : simple_decomp(Pl, 0);
     if (want_decomp_immediate_save) {
@@ -675,6 +792,10 @@ void two_steps(L G, std::uint32_t n, bool minimal) {
       decomp_univ_prime_minimal(C->element, R);
     else
       decomp_univ_prime(C->element, R);
+  }
+  if (checked) {
+    qov::fam::kill_all_list<I>(system_of_cut_files);
+    system_of_cut_files = nullptr;
   }
 }
 

@@ -156,6 +156,12 @@ inline constexpr const char* kComponentsOnlyInCutFiles =
     "files (-cut with -pipe), and this run wrote none: it would answer [], as for a system "
     "without solutions, and this one has some. ";
 inline constexpr const char* kDecomposeWithLextri = "Decompose it with -lextri instead. ";
+/// -lextri or -decomp with -cut and without -pipe, for a system with solutions.
+inline constexpr const char* kCutFilesNeedPipe =
+    "The triangular decomposition with -cut shows its sets only in cut files, which it writes "
+    "under -pipe alone: this run would write none and answer [], as for a system without "
+    "solutions, and this one has some. Add -pipe to write them, or leave out -cut to see the "
+    "sets\n";
 
 /// Fatal (kNotZeroDimensional) for the empty list: the empty system ([] or [0]) is the zero
 /// ideal, every point a solution, and no decomposition of a system given by the user takes it.
@@ -191,8 +197,12 @@ private:
 /// decomposed instead of G. The unit ideal has no component (null). Fatal when an
 /// interrupt stops the basis or the decomposition, and when the basis does not serve
 /// (kNotZeroDimensional, kTriangularSetSize then kNoTriangularStart, or the inversion's
-/// refusals). G is taken.
-List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G);
+/// refusals). G is taken. With needs_cut_files (the -lextri and -decomp runs, which print [] for
+/// a null answer), -cut without -pipe, which shows the sets in no file, ends a system with
+/// solutions with kCutFilesNeedPipe: before the decomposition, or after it under -graph, which
+/// draws its sets.
+List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G,
+                                                  bool needs_cut_files = false);
 DMP__DRLDRL__GFC inverse_decomp_step1_DMP__DRLDRL__GFC(DMP__DRLDRL__GFC c, List_DMP__DRLDRL__GFC T,
                                                        DMP__DRLDRL__GFC& z);
 /// The two-level decompositions of G, first level the members of G free of the first n variables,
@@ -201,7 +211,9 @@ DMP__DRLDRL__GFC inverse_decomp_step1_DMP__DRLDRL__GFC(DMP__DRLDRL__GFC c, List_
 /// where the first level is empty for a system that has solutions (its basis is not [1]):
 /// kEmptyFirstLevel, on every road but -avoid-first-split without -mini (there -split refuses it
 /// on its own, and -split-save leaves it to TwoLevelAnswer). A system without solutions runs as
-/// it is.
+/// it is. -mini without cut files and without -graph refuses a system with solutions once its
+/// first level has components (kComponentsOnlyInCutFiles); with cut files, it shows only sets on
+/// whose zeros the system's basis vanishes, mending or leaving out the others.
 List_List_DMP__DRLDRL__GFC decomp_2steps(List_DMP__DRLDRL__GFC G, std::uint32_t n);
 List_List_DMP__DRLDRL__GFC decomp_2steps_minimal(List_DMP__DRLDRL__GFC G, std::uint32_t n);
 List_List_DMP__DRLDRL__GFC decomp_univ_prime(List_DMP__DRLDRL__GFC C, List_DMP__DRLDRL__GFC R);

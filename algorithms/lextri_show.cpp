@@ -11,8 +11,10 @@
 #include "runtime/log.h"
 #include "runtime/printer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace qov::lextri::local;
@@ -57,6 +59,21 @@ void append_literal(std::string& out, const char* pattern, std::size_t from, std
 
 FILE* open_graph() {
   return ouvrir(want_graph, "a");
+}
+
+/// Whether C is a triangular set: monic members led by powers of distinct variables. is_triang
+/// asks only for the powers, so a set that repeats a variable (x^2 - 1, x^2 + x - 2) or holds a
+/// member it does not make monic passes it; a cut file says TRIANG of neither.
+bool triangular_set(L C) {
+  std::vector<int> seen;
+  for (; C; C = C->next) {
+    int e = 0;
+    const int v = slow_is_power_DRLDRL(C->element->exp(), e);
+    if (v < 0 || C->element->coef != 1 || std::find(seen.begin(), seen.end(), v) != seen.end())
+      return false;
+    seen.push_back(v);
+  }
+  return true;
 }
 
 } // namespace
@@ -155,13 +172,15 @@ void display_component(List_DMP__DRLDRL__GFC C, List_DMP__DRLDRL__GFC extra, con
     Output("#C Dimension: 0, Degree: ?\n");
   else
     Output("#C Dimension: 0, Degree: %d\n", d);
+  // The TRIANG of the header, and a name that says TRIANG, only for a triangular set.
+  const bool triangular = tri && triangular_set(whole);
   Output("#properties [GB, ");
   afficherName_DRLDRL();
-  if (tri)
+  if (triangular)
     Output(", TRIANG");
   if (rr)
     Output(", RR");
-  if (name)
+  if (name && (triangular || std::string_view(name) != "TRIANG"))
     Output(", %s", name);
   Output("]\n\n#list\n\n");
   Fortran << shown;

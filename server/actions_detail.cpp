@@ -400,7 +400,7 @@ template <class B> void DetailActions<B>::triangular(List& list, String_or_File&
   if constexpr (B::kPrimeField) {
     const float t4 = delay();
     qov::lextri::refuse_zero_ideal(list);
-    List_List_DMP__DRLDRL__GFC sets = decomp_step1_of_system(list);
+    List_List_DMP__DRLDRL__GFC sets = decomp_step1_of_system(list, true);
     const float decomposed = delay();
     R::display_sets(sets);
     if (want_output) {

@@ -8,6 +8,7 @@
 #include "tests/support/protocol_list.h"
 #include "tests/support/ref_calculus.h"
 #include "tests/support/ref_poly.h"
+#include "tests/support/triangular_sets.h"
 #include "tests/support/wire_bytes.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -515,21 +517,166 @@ struct SplitSystem {
   std::uint64_t p;
 };
 
+/// GF(p) (degree 1) or GF(p^2) = GF(p)[i] / (i^2 - r), r the least non-square modulo the odd
+/// prime p: the small extension where a set shows zeros over the closure that GF(p) has not.
+class SmallField {
+public:
+  struct E {
+    std::uint64_t a = 0, b = 0; ///< a + b i
+    auto operator<=>(const E&) const = default;
+  };
+  SmallField(std::uint64_t p, int degree) : p_(p), degree_(degree) {
+    std::vector<bool> square(p, false);
+    for (std::uint64_t x = 0; x < p; ++x)
+      square[x * x % p] = true;
+    while (square[r_])
+      ++r_;
+  }
+  [[nodiscard]] std::uint64_t size() const { return degree_ == 1 ? p_ : p_ * p_; }
+  [[nodiscard]] E element(std::uint64_t index) const { return {index % p_, index / p_}; }
+  [[nodiscard]] E mul(E x, E y) const {
+    return {(x.a * y.a + x.b * y.b % p_ * r_) % p_, (x.a * y.b + x.b * y.a) % p_};
+  }
+  /// f at the point, its coefficients in GF(p).
+  [[nodiscard]] bool vanishes(const ref::Poly<ref::Zp>& f, const std::vector<E>& point) const {
+    E sum;
+    for (const auto& [e, c] : f.terms) {
+      E t{c, 0};
+      for (std::size_t v = 0; v < point.size(); ++v)
+        for (int k = 0; k < e[v]; ++k)
+          t = mul(t, point[v]);
+      sum = {(sum.a + t.a) % p_, (sum.b + t.b) % p_};
+    }
+    return sum == E{};
+  }
+
+private:
+  std::uint64_t p_;
+  int degree_;
+  std::uint64_t r_ = 1;
+};
+
+using Point = std::vector<SmallField::E>;
+
+/// The points of F^n where every polynomial of f vanishes, in order. Values are tried for the
+/// variables from the last one back, and each polynomial is checked once the variables from its
+/// first one on have theirs, so a set with members in the last variables prunes early.
+std::vector<Point> zeros_over(const SmallField& F, const std::vector<ref::Poly<ref::Zp>>& f,
+                              std::size_t n) {
+  std::vector<std::vector<const ref::Poly<ref::Zp>*>> checked_at(n + 1);
+  for (const auto& g : f) {
+    std::size_t first = n;
+    for (const auto& [e, c] : g.terms)
+      for (std::size_t v = 0; v < n; ++v)
+        if (e[v] != 0)
+          first = std::min(first, v);
+    checked_at[first].push_back(&g);
+  }
+  std::vector<Point> out;
+  Point point(n);
+  const auto holds = [&](std::size_t v) {
+    return std::all_of(checked_at[v].begin(), checked_at[v].end(),
+                       [&](const ref::Poly<ref::Zp>* g) { return F.vanishes(*g, point); });
+  };
+  const auto assign = [&](auto& self, std::size_t v) -> void {
+    if (v == 0) {
+      out.push_back(point);
+      return;
+    }
+    for (std::uint64_t x = 0; x < F.size(); ++x) {
+      point[v - 1] = F.element(x);
+      if (holds(v - 1))
+        self(self, v - 1);
+    }
+    point[v - 1] = {};
+  };
+  if (holds(n))
+    assign(assign, n);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+/// Whether 1 lies in the ideal of f, by a plain Buchberger algorithm (the product criterion
+/// alone), separate from the servers' code: the system has no zero over the closure.
+bool unit_ideal(const ref::Zp& k, const ref::Order& o, const std::vector<ref::Poly<ref::Zp>>& f) {
+  std::vector<ref::Poly<ref::Zp>> g;
+  for (const auto& h : f)
+    if (!h.is_zero())
+      g.push_back(ref::monic(k, h));
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  for (std::size_t j = 1; j < g.size(); ++j)
+    for (std::size_t i = 0; i < j; ++i)
+      pairs.emplace_back(i, j);
+  const auto constant = [](const ref::Poly<ref::Zp>& h) {
+    const ref::Exps& e = h.terms.front().first;
+    return std::all_of(e.begin(), e.end(), [](int x) { return x == 0; });
+  };
+  while (!pairs.empty()) {
+    if (std::any_of(g.begin(), g.end(), constant))
+      return true;
+    const auto [i, j] = pairs.back();
+    pairs.pop_back();
+    const ref::Exps& a = g[i].terms.front().first;
+    const ref::Exps& b = g[j].terms.front().first;
+    bool coprime = true;
+    for (std::size_t v = 0; v < a.size(); ++v)
+      coprime = coprime && (a[v] == 0 || b[v] == 0);
+    if (coprime)
+      continue;
+    ref::Poly<ref::Zp> h = ref::normal_form(k, o, ref::s_poly(k, o, g[i], g[j]), g);
+    if (h.is_zero())
+      continue;
+    g.push_back(ref::monic(k, h));
+    for (std::size_t t = 0; t + 1 < g.size(); ++t)
+      pairs.emplace_back(t, g.size() - 1);
+  }
+  return std::any_of(g.begin(), g.end(), constant);
+}
+
+/// Whether g vanishes on every zero over the closure of the triangular set T: T's leading
+/// monomials are coprime powers, so it is a basis whose quotient has the product d of their
+/// degrees as dimension, and g vanishes there when g^m reduces to zero modulo T for m >= d.
+bool nilpotent_modulo(const ref::Zp& k, const ref::Order& o, const ref::Poly<ref::Zp>& g,
+                      const std::vector<ref::Poly<ref::Zp>>& T) {
+  int d = 1;
+  for (const auto& t : T)
+    for (int e : t.terms.front().first)
+      d *= std::max(e, 1);
+  ref::Poly<ref::Zp> h = ref::normal_form(k, o, g, T);
+  for (int m = 1; m < d && !h.is_zero(); m *= 2)
+    h = ref::normal_form(k, o, ref::mul(k, o, h, h), T);
+  return h.is_zero();
+}
+
+/// The zeros, over GF(p) and over GF(p^2), of a system or of the set of a cut file.
+struct ZeroSets {
+  std::vector<Point> base, extension;
+};
+
+ZeroSets zero_sets(const std::vector<ref::Poly<ref::Zp>>& f, std::size_t n, std::uint64_t p) {
+  return {zeros_over(SmallField(p, 1), f, n), zeros_over(SmallField(p, 2), f, n)};
+}
+
 /// Runs sys through every combination of split_combinations. The answer printed is always [] (no
-/// set): each run must be refused (status 3, one fatal line besides comments), or have shown its
-/// components in cut files, which only -cut with -pipe writes. Their sets, read back, have as
-/// zeros, found by trying every point of GF(p)^n, the system's points: together all of them and no
-/// other. The counts of refusals of an empty first level and of runs that wrote cut files are added
-/// up.
+/// set): each run must be refused (status 3, one fatal line besides comments, no cut file), or
+/// have shown its components in cut files, which only -cut with -pipe writes; a system without
+/// solutions (1 in its ideal, as separate code finds) may also be answered [] with none. The sets
+/// of the files, read back, have as zeros the system's: together all of them and no other, over
+/// GF(p) and over GF(p^2), found by trying every point; a set whose file says TRIANG is a
+/// triangular set on whose zeros over the closure every polynomial of the system vanishes. The
+/// counts of refusals of an empty first level and of runs that wrote cut files are added up.
 void expect_refusal_or_points(const SplitSystem& sys, int& empty_first_level, int& with_files) {
   SCOPED_TRACE(sys.label + ": " + sys.text);
   const std::string dir = fresh_dir("split-" + sys.label);
   write_file(dir + "/in.txt", sys.text);
-  const int n = static_cast<int>(sys.vars.size());
-  const ref::Order o{n, n - 2, false};
-  auto points = zeros(system_of(dir + "/in.txt", sys.vars, sys.p, o), sys.vars.size(), sys.p);
-  ASSERT_FALSE(points.empty());
-  std::sort(points.begin(), points.end());
+  const std::size_t n = sys.vars.size();
+  const ref::Order o{static_cast<int>(n), static_cast<int>(n) - 2, false};
+  const ref::Zp k{sys.p};
+  const std::vector<ref::Poly<ref::Zp>> system = system_of(dir + "/in.txt", sys.vars, sys.p, o);
+  const bool unit = unit_ideal(k, o, system);
+  const ZeroSets points = zero_sets(system, n, sys.p);
+  ASSERT_EQ(unit, points.extension.empty()) << "zeros outside GF(p^2): pick another system";
+  std::map<std::string, ZeroSets> known; // the zeros of each set read, by its text
   for (const std::vector<std::string>& options : split_combinations()) {
     SCOPED_TRACE(joined(options));
     std::filesystem::remove(dir + "/g");
@@ -544,26 +691,52 @@ void expect_refusal_or_points(const SplitSystem& sys, int& empty_first_level, in
     if (r.status == 3) {
       EXPECT_EQ(out.rfind("#error (fatal): ", 0), 0u) << r.out;
       EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << r.out;
+      EXPECT_TRUE(files.empty()) << "a refusal that left a cut file";
       if (out.find("has nothing to decompose") != std::string::npos)
         ++empty_first_level;
       continue;
     }
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(out, "[]\n");
-    ASSERT_FALSE(files.empty()) << "[] with status 0, and no cut file";
+    if (files.empty()) {
+      EXPECT_TRUE(unit) << "[] with status 0, and no cut file";
+      continue;
+    }
     EXPECT_TRUE(has(options, "-cut") && has(options, "-pipe"));
     ++with_files;
-    std::vector<std::vector<std::uint64_t>> covered;
+    ZeroSets covered;
     for (const std::string& file : files) {
       SCOPED_TRACE(file);
-      const auto own = zeros(system_of(file, sys.vars, sys.p, o), sys.vars.size(), sys.p);
-      for (const auto& point : own)
-        EXPECT_TRUE(std::binary_search(points.begin(), points.end(), point));
-      covered.insert(covered.end(), own.begin(), own.end());
+      std::ifstream in(file);
+      const std::string text((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+      const std::vector<ref::Poly<ref::Zp>> set = system_of(file, sys.vars, sys.p, o);
+      const std::size_t properties = text.find("#properties [");
+      ASSERT_NE(properties, std::string::npos) << text;
+      const std::string header = text.substr(properties, text.find('\n', properties) - properties);
+      if (header.find("TRIANG") != std::string::npos) {
+        EXPECT_EQ(qov::test::triangular_report(k, o, {}, {set}, -1), "") << text;
+        for (const auto& g : system)
+          EXPECT_TRUE(nilpotent_modulo(k, o, g, set)) << text;
+      }
+      const std::string key = text.substr(text.find("#list"));
+      if (!known.contains(key))
+        known[key] = zero_sets(set, n, sys.p);
+      const ZeroSets& own = known[key];
+      for (const auto& point : own.base)
+        EXPECT_TRUE(std::binary_search(points.base.begin(), points.base.end(), point)) << text;
+      for (const auto& point : own.extension)
+        EXPECT_TRUE(std::binary_search(points.extension.begin(), points.extension.end(), point))
+            << text;
+      covered.base.insert(covered.base.end(), own.base.begin(), own.base.end());
+      covered.extension.insert(covered.extension.end(), own.extension.begin(), own.extension.end());
     }
-    std::sort(covered.begin(), covered.end());
-    covered.erase(std::unique(covered.begin(), covered.end()), covered.end());
-    EXPECT_EQ(covered, points);
+    for (auto* zeros : {&covered.base, &covered.extension}) {
+      std::sort(zeros->begin(), zeros->end());
+      zeros->erase(std::unique(zeros->begin(), zeros->end()), zeros->end());
+    }
+    EXPECT_EQ(covered.base, points.base);
+    EXPECT_EQ(covered.extension, points.extension);
   }
   std::filesystem::remove_all(dir);
 }
@@ -656,6 +829,212 @@ TEST(ServeurSplit, RandomSystemsOfFourVariablesAreNeverAnsweredWithNone) {
     expect_refusal_or_points(sys, empty_first_level, with_files);
   EXPECT_GE(empty_first_level, 96);
   EXPECT_GT(with_files, 0);
+}
+
+// Systems whose polynomials in the last two variables make a multiple point (b^2, b*c, c^2 and
+// its neighbours), with and without solutions, through every combination: a refusal, or cut
+// files whose sets hold the system's zeros, over GF(p) and GF(p^2), and no other. Once the
+// second level of -mini wrote the first as [a^2+12,b^2,b*c,c^2] (a = -1 too), gave the systems
+// without solutions a set with zeros (the two modulo 7 have them in GF(49) alone), said TRIANG
+// of every set, and ended the one with a*c - b with SIGSEGV. The last system is not
+// zero-dimensional (a is free where c = 0) and its second level splits in two sets, which hold
+// its zeros as they are.
+TEST(ServeurSplit, MultiplePointsGetTheSystemsZerosInTheirCutFiles) {
+  const std::string head13 = "#vars [a] [b,c]\n#coeffring modulo 13\n#list\n";
+  const std::string head7 = "#vars [a] [b,c]\n#coeffring modulo 7\n#list\n";
+  const std::vector<std::string> vars{"a", "b", "c"};
+  const std::vector<SplitSystem> systems = {
+      {"one-zero", head13 + "[b^2, b*c, c^2, a^2-1, a^2+a+c-2]\n", vars, 13},
+      {"kept", head13 + "[b^2, b*c, c^2, a-b]\n", vars, 13},
+      {"split-on-c", head13 + "[b^2, b*c, c^2, a*c-b, a^2-1]\n", vars, 13},
+      {"none-1", head13 + "[b^2, b*c, c^2, a-1, a+b-3]\n", vars, 13},
+      {"none-2", head13 + "[b^2, b*c, c^2, a-1, a*c-1]\n", vars, 13},
+      {"none-3", head13 + "[b*c, c^2, b^2-c, a-1, a-2]\n", vars, 13},
+      {"extension", head7 + "[b^2, b*c, c^2, a^3-a^2+a-1, a^3+c-1]\n", vars, 7},
+      {"none-extension", head7 + "[b^2, b*c, c^2, a^2+1, a^2+a+1]\n", vars, 7},
+      {"two-sets", head7 + "[c^3-c, b^2+b-2*c^2+c+1, b*c+b-2*c^2+c+3, a*c+4*b+2*c+5]\n", vars, 7},
+  };
+  int empty_first_level = 0;
+  int with_files = 0;
+  for (const SplitSystem& sys : systems)
+    expect_refusal_or_points(sys, empty_first_level, with_files);
+  EXPECT_EQ(empty_first_level, 0);
+  EXPECT_GT(with_files, 0);
+}
+
+/// The text of the file at path ("" when there is none).
+std::string file_text(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+/// A cut file of a -split run modulo p in #vars [a] [b,c] (the extra variables of -split are in
+/// the order's name), with its degree, its properties and its set.
+std::string cut_file(std::uint64_t p, int degree, const std::string& properties,
+                     const std::string& set) {
+  return "#C Generated by Vm2 (Oskel)\n#vars [a] [b,c]\n\n#coeffring modulo " + std::to_string(p) +
+         "\n#C Dimension: 0, Degree: " + std::to_string(degree) + "\n#properties [GB, DRLDRL(2,1)" +
+         properties + "]\n\n#list\n\n" + set + "\n";
+}
+
+// The cut files of -mini, worked by hand. b^2, b*c, c^2 with a - b: the set that came out
+// before, which holds the system, now without TRIANG. With a^2 - 1 and a^2 + a + c - 2, c is 0
+// and a is 1: the triangular set [a-1, b^2, c] (a^2 - 1 alone had a = -1 too). Modulo 32003,
+// the double point (4, 4) with a = -1 only (a^2 - 2a - 3 alone had a = 3 too). A system without
+// solutions writes no file and answers []. Every variant of -split and the graph give the same
+// files.
+TEST(ServeurSplit, CutFilesOfMultiplePointsByHand) {
+  const struct {
+    std::uint64_t p;
+    const char* list;
+    std::string file; ///< c1.1.txt, "" for none
+  } cases[] = {
+      {13, "[b^2, b*c, c^2, a-b]", cut_file(13, 3, "", "[a+12*b,b^2,b*c,c^2]")},
+      {13, "[b^2, b*c, c^2, a^2-1, a^2+a+c-2]",
+       cut_file(13, 2, ", TRIANG, TRIANG", "[a+12,b^2,c]")},
+      {32003,
+       "[b*c-4*b-4*c+16, a^2-2*a-3, c^2-8*c+16, b^2-8*b+16, 3*a^2+3*a*b+3*a*c+4*a+3*b+3*c+1]",
+       cut_file(32003, 3, "", "[a+1,b^2+31995*b+16,b*c+31999*b+31999*c+16,c^2+31995*c+16]")},
+      {13, "[b^2, b*c, c^2, a-1, a+b-3]", ""},
+  };
+  const std::string dir = fresh_dir("by-hand");
+  for (const auto& c : cases)
+    for (const char* variant : {"-split", "-split-one", "-split-simple", "-split-save"})
+      for (const bool graph : {false, true}) {
+        SCOPED_TRACE(std::string(c.list) + " " + variant + (graph ? " -graph" : ""));
+        write_file(dir + "/in.txt", "#vars [a] [b,c]\n#coeffring modulo " + std::to_string(c.p) +
+                                        "\n#list\n" + c.list + "\n");
+        for (const std::string& file : cut_files(dir))
+          std::filesystem::remove(file);
+        std::vector<std::string> args{"-quiet", variant, "-mini", "-cut", "c%d.txt", "-pipe"};
+        if (graph)
+          args.insert(args.end(), {"-graph", "g", "G"});
+        args.insert(args.end(), {"-read", "in.txt"});
+        const ProgramResult r = run_in(dir, kModp, args);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, "[]\n");
+        EXPECT_EQ(qov::test::mask_times(r.err), "#C Time for decomposing T sec\n");
+        EXPECT_EQ(file_text(dir + "/c1.1.txt"), c.file);
+        EXPECT_EQ(cut_files(dir).size(), c.file.empty() ? 0u : 1u);
+      }
+  // -split-save -avoid-first-split writes the system as it stands: led by powers, but of a twice
+  // (a system without solutions), or with a member that is not monic, it is no triangular set.
+  const struct {
+    const char* vars;
+    std::uint64_t p;
+    const char* list;
+    const char* properties;
+    const char* set;
+  } saved[] = {
+      {"[a] [b,c]", 13, "[b-1, c-2, a-1, a-2]", "DRLDRL(2,1)]", "[b+12,c+11,a+11,a+12]"},
+      {"[a,b,c]", 7, "[2*a-2*b, b-1, c-2]", "DRLDRL(4,-1)]", "[b+6,c+5,2*a+5*b]"},
+      {"[a,b,c]", 7, "[a-b, b-1, c-2]", "DRLDRL(4,-1), TRIANG]", "[b+6,c+5,a+6*b]"},
+  };
+  for (const auto& c : saved) {
+    SCOPED_TRACE(c.list);
+    write_file(dir + "/in.txt", std::string("#vars ") + c.vars + "\n#coeffring modulo " +
+                                    std::to_string(c.p) + "\n#list\n" + c.list + "\n");
+    const ProgramResult r = run_in(dir, kModp,
+                                   {"-quiet", "-split-save", "-avoid-first-split", "-cut",
+                                    "c%d.txt", "-pipe", "-read", "in.txt"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string file = file_text(dir + "/c1.txt");
+    EXPECT_NE(
+        file.find(std::string("#properties [GB, ") + c.properties + "\n\n#list\n\n" + c.set + "\n"),
+        std::string::npos)
+        << file;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// -mini without cut files (-cut with -pipe) and without a graph refuses a system with solutions
+// before its second level: once it ran that level first, which ended this system with SIGSEGV.
+// A system without solutions still answers [].
+TEST(ServeurSplit, MiniWithoutCutFilesRefusesBeforeTheSecondLevel) {
+  const std::string dir = fresh_dir("mini-early");
+  const std::string refusal =
+      "#error (fatal): The two-level decomposition (-split and its variants) shows its "
+      "components only in cut files (-cut with -pipe), and this run wrote none: it would answer "
+      "[], as for a system without solutions, and this one has some. Decompose it with -lextri "
+      "instead. With all but one variable in the first block (#vars [x1,...,xk] [xn]) the "
+      "decomposition of a zero-dimensional system always goes through\n";
+  const struct {
+    const char* list;
+    const char* out;
+  } cases[] = {
+      {"[b^2, b*c, c^2, a*c-b, a^2-1]", refusal.c_str()},
+      {"[b^2, b*c, c^2, a*c, a^2-1]", refusal.c_str()},
+      {"[b^2, b*c, c^2, a-1, a+b-3]", "[]\n#C Time for decomposing T sec\n"},
+  };
+  for (const auto& c : cases)
+    for (const std::vector<std::string>& road :
+         std::vector<std::vector<std::string>>{{"-split", "-mini"},
+                                               {"-split-one", "-mini", "-cut", "c%d.txt"},
+                                               {"-split-save", "-mini", "-pipe"}}) {
+      SCOPED_TRACE(std::string(c.list) + " " + joined(road));
+      write_file(dir + "/in.txt",
+                 std::string("#vars [a] [b,c]\n#coeffring modulo 13\n#list\n") + c.list + "\n");
+      std::vector<std::string> args{"-quiet"};
+      args.insert(args.end(), road.begin(), road.end());
+      args.insert(args.end(), {"-read", "in.txt"});
+      const ProgramResult r = run_in(dir, kModp, args);
+      const bool refused = c.out == refusal.c_str();
+      EXPECT_EQ(r.status, refused ? 3 : 0);
+      if (has(road, "-pipe") && !refused)
+        EXPECT_EQ(qov::test::mask_times(r.out + r.err), "[]\n#C Time for decomposing T sec\n");
+      else
+        EXPECT_EQ(qov::test::mask_times(r.out), c.out);
+      EXPECT_TRUE(cut_files(dir).empty());
+    }
+  std::filesystem::remove_all(dir);
+}
+
+// -lextri and -decomp with -cut write their sets to cut files under -pipe alone. Without it, a
+// system with solutions (twelve, in one set) ends with the way out and no file, after its graph
+// under -graph; a system without solutions answers []. Once both answered [] with status 0 for
+// the first, as if it had none. With -pipe the file comes out as before.
+TEST(ServeurLextriCut, WithoutPipeASystemWithSolutionsIsRefused) {
+  const std::string dir = fresh_dir("lextri-cut");
+  write_file(dir + "/some.txt", "#vars [x,y] [z]\n#coeffring modulo 101\n#list\n"
+                                "[x^2-y-z, y^2-3*z+1, z^3-5*y+2]\n");
+  write_file(dir + "/none.txt", "#vars [x,y] [z]\n#coeffring modulo 101\n#list\n"
+                                "[x^2-y-z, y-1, y-z, z^3-5*y+2]\n");
+  const std::string refusal =
+      "#error (fatal): The triangular decomposition with -cut shows its sets only in cut files, "
+      "which it writes under -pipe alone: this run would write none and answer [], as for a "
+      "system without solutions, and this one has some. Add -pipe to write them, or leave out "
+      "-cut to see the sets\n";
+  const std::string set = "[x^2+20*z^3+100*z+40,y+20*z^3+40,z^6+4*z^3+26*z+29]";
+  for (const char* action : {"-lextri", "-decomp"}) {
+    SCOPED_TRACE(action);
+    const ProgramResult plain = run_in(dir, kModp, {"-quiet", action, "-read", "some.txt"});
+    EXPECT_EQ(plain.out, "[" + set + "]\n");
+    const ProgramResult cut =
+        run_in(dir, kModp, {"-quiet", action, "-cut", "comp%d.txt", "-read", "some.txt"});
+    EXPECT_EQ(cut.status, 3);
+    EXPECT_EQ(cut.out, refusal);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/comp1.txt"));
+    std::filesystem::remove(dir + "/g");
+    const ProgramResult graph =
+        run_in(dir, kModp,
+               {"-quiet", action, "-cut", "comp%d.txt", "-graph", "g", "G", "-read", "some.txt"});
+    EXPECT_EQ(graph.status, 3);
+    EXPECT_EQ(graph.out, refusal);
+    EXPECT_EQ(file_text(dir + "/g"), "component G/1 0,12 green\n#C total degree 12\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/comp1.txt"));
+    const ProgramResult none =
+        run_in(dir, kModp, {"-quiet", action, "-cut", "comp%d.txt", "-read", "none.txt"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "[]\n");
+    const ProgramResult piped =
+        run_in(dir, kModp, {"-quiet", action, "-cut", "comp%d.txt", "-pipe", "-read", "some.txt"});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_NE(file_text(dir + "/comp1.txt")
+                  .find("#properties [GB, DRLDRL(2,1), TRIANG]\n\n#list\n\n" + set + "\n"),
+              std::string::npos);
+    std::filesystem::remove(dir + "/comp1.txt");
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // The refusals name what is missing and the way out; where the first level is empty, the

@@ -12,7 +12,8 @@
 
 namespace qov::test {
 
-/// "" when the sets have the properties, else the first one that fails.
+/// "" when the sets have the properties, else the first one that fails; a negative count of
+/// solutions leaves the last property out.
 inline std::string triangular_report(const ref::Zp& k, const ref::Order& o,
                                      const std::vector<ref::Poly<ref::Zp>>& inputs,
                                      const std::vector<std::vector<ref::Poly<ref::Zp>>>& sets,
@@ -46,7 +47,7 @@ inline std::string triangular_report(const ref::Zp& k, const ref::Order& o,
       return "an input does not reduce to zero modulo a set";
     points += product;
   }
-  return points == solutions ? "" : "points " + std::to_string(points);
+  return solutions < 0 || points == solutions ? "" : "points " + std::to_string(points);
 }
 
 } // namespace qov::test
