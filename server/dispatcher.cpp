@@ -704,6 +704,11 @@ bool sets_ring(Messages m) {
          m == MSG_WZ_set_vect || m == MSG_WZ_set_offset || m == MSG_WZ_RMT_LIST_VARIABLES;
 }
 
+/// The messages that read a text source's header, which sets a ring of its own.
+bool reads_header(Messages m) {
+  return m == MSG_WZ_RMT_OPEN_FILE || m == MSG_WZ_RMT_OPEN_FILE_STRING;
+}
+
 } // namespace
 
 template <class B>
@@ -750,7 +755,14 @@ std::string KeptRing<B>::text(const Ring& ring, bool variables, bool coefficient
   return t;
 }
 
-template <class B> void KeptRing<B>::check() const {
+template <class B> void KeptRing<B>::changing(Messages m) {
+  if (sets_ring(m) || reads_header(m))
+    changed_ = true;
+}
+
+template <class B> void KeptRing<B>::check() {
+  if (!std::exchange(changed_, false))
+    return;
   Ring ring = now();
   if (named_) {
     // The names given follow the leading extra ones, which the ring keeps.
@@ -783,8 +795,10 @@ template <class B> int Dispatcher<B>::parse(BUS& bus, Messages& out, Messages m)
   if (m == MSG_WZ_UNKNOWN)
     bus >> m;
   out = m;
-  if (s.kept_ring && !sets_ring(m))
-    s.kept_ring->check();
+  // A ring set by the replay of a "#read" is compared before anything is read in it.
+  KeptRing<B>* const kept = s.kept_ring;
+  if (kept && !sets_ring(m))
+    kept->check();
   const dispatch::Handler handler = dispatch::Table<B>::find(m);
   if (!handler) {
     Pretty << "unknown msg " << static_cast<unsigned>(m) << " " << C__debugMessages(m) << "\n";
@@ -792,6 +806,8 @@ template <class B> int Dispatcher<B>::parse(BUS& bus, Messages& out, Messages m)
   }
   dispatch::Call call{bus, m, delay()};
   handler(call);
+  if (kept)
+    kept->changing(m);
   return 0;
 }
 

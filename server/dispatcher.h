@@ -116,8 +116,11 @@ public:
   ~KeptRing();
   KeptRing(const KeptRing&) = delete;
   KeptRing& operator=(const KeptRing&) = delete;
-  /// Fatal when the ring now differs from the one kept.
-  void check() const;
+  /// After message m, which may set the ring (its set-up messages, a text source's header):
+  /// the ring is compared before the next message that does not.
+  void changing(Messages m);
+  /// Fatal when the ring now differs from the one kept (compared once after each change).
+  void check();
   /// The names a MSG_WZ_RMT_LIST_VARIABLES gives the ring's variables past the leading extra
   /// ones (the dispatcher adds them after the names the ring had).
   void names_given(std::vector<std::string> names) {
@@ -139,6 +142,7 @@ private:
   Ring run_;
   std::vector<std::string> given_;
   bool named_ = false;
+  bool changed_ = true; ///< not compared since the replay began or the last change
   KeptRing* outer_;
 };
 
