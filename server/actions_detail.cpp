@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace qov::server {
@@ -278,7 +279,7 @@ template <class B> void DetailActions<B>::fglm_map(List& list, String_or_File& s
   using F = Fam<B>;
   make_monic<B>(list);
   Output("Lit dans le fichier texte une liste de  polynomes\n");
-  const List second = needed_list(source, "list to reduce");
+  const List second = needed_list(source, "list to reduce", "the input list", "fglm");
   Output("Map (techn. FGLM) normalform(.,Liste Reduction) sur la derniere liste\n");
   const float t3 = delay();
   // Each g whose leading monomial is a multiple x^q u of the previous multiplier u takes the
@@ -337,7 +338,7 @@ template <class B> void DetailActions<B>::normal_forms(List& list, String_or_Fil
     reducers = want_exquo ? given : list;
     targets = want_exquo ? list : given;
   } else {
-    reducers = needed_list(source, "list to reduce by");
+    reducers = needed_list(source, "list to reduce by", "the input list", "Map");
     targets = list;
   }
   make_monic<B>(reducers);
@@ -420,7 +421,7 @@ template <class B> void DetailActions<B>::triangular(List& list, String_or_File&
 
 template <class B>
 typename B::L DetailActions<B>::needed_list(String_or_File& source, const char* what,
-                                            const char* after) {
+                                            const char* after, const char* own) {
   if (source.kind == String_or_File::kClosed) {
     const char* name = Run<B>::options().file_name;
     Fatal("No %s follows the system of the message file %s: the lists after the input come from "
@@ -430,7 +431,12 @@ typename B::L DetailActions<B>::needed_list(String_or_File& source, const char* 
   const std::string absent = std::string("no ") + what + " follows " + after;
   const std::string alone = std::string("the ") + what + " that follows " + after +
                             " must be a bracketed list alone, with no header lines before it";
-  return Parser<B>::parse_list(source, absent.c_str(), alone.c_str());
+  // The header's own action command may stand where "#list" may; a save's ring must be the
+  // run's, in which the input list was read.
+  const char* header_action = state_of<B>.parser.input_action;
+  const bool own_command = own && header_action && std::strcmp(own, header_action) == 0;
+  return Parser<B>::parse_list(
+      source, {absent.c_str(), alone.c_str(), own_command ? own : nullptr, {true, true, false}});
 }
 
 template struct DetailActions<IntServer>;

@@ -29,9 +29,11 @@ template <class B> struct DetailActions {
   /// follows there). An explicit "[]" is the empty list; its absence is fatal, naming the line
   /// where the text input ends, or the file of a message-file run (-read @), whose source is
   /// closed: it holds no text after its system. A header command before it is fatal too,
-  /// naming the command and its line (a second input file put after the first).
+  /// naming the command and its line (a second input file put after the first), but own (the
+  /// action's command) where the input's header ends with it: there it reads as "#list". A
+  /// "#read" there must replay a save of the run's ring (KeptRing).
   static List needed_list(String_or_File& source, const char* what,
-                          const char* after = "the input list");
+                          const char* after = "the input list", const char* own = nullptr);
 };
 
 extern template struct DetailActions<IntServer>;

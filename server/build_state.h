@@ -98,6 +98,13 @@ struct ParserState {
   /// Channel opened by the last "#read" command, owned (null when none, or when its name was
   /// refused: the opener then holds no channel either).
   qov::rt::NamedReader* read_from_txt = nullptr;
+  /// The file name of that "#read" (its first kMaxWord characters), for the messages about it.
+  char read_name[kMaxWord + 1] = {};
+  /// The action command last read (its name, in static storage), null before the first.
+  const char* last_action = nullptr;
+  /// The action command of the text input's header (-read), null for the other inputs: an
+  /// action that reads lists after the input may find its own command before them.
+  const char* input_action = nullptr;
   /// Index of the -eval-one variable, -1 when none.
   int want_eval_var_one = -1;
   /// record_comment's buffer (kCommentChars + 1 bytes from the build's allocator), null until

@@ -86,10 +86,18 @@ struct IntServer {
   static void sample_coefficients() { set_vect_module_VGF(nullptr); }
   /// The solution count of the last basis.
   [[nodiscard]] static int& dim_of_basis() { return Wz_int_dim_of_basis; }
-  /// What a domain change changes: the variable count and the working primes.
+  /// What a domain change changes: the variables' shape (their count) and the coefficients
+  /// (the working primes), and both.
+  [[nodiscard]] static std::vector<std::uint32_t> variables_mark() {
+    return {internal_nb_var_BigDexp};
+  }
+  [[nodiscard]] static std::vector<std::uint32_t> coefficients_mark() {
+    return {VGF::_prime, VGF::_prime + size_of_vectors};
+  }
   [[nodiscard]] static std::vector<std::uint32_t> domain_mark() {
-    std::vector<std::uint32_t> d{internal_nb_var_BigDexp};
-    d.insert(d.end(), VGF::_prime, VGF::_prime + size_of_vectors);
+    std::vector<std::uint32_t> d = variables_mark();
+    const std::vector<std::uint32_t> c = coefficients_mark();
+    d.insert(d.end(), c.begin(), c.end());
     return d;
   }
 
@@ -206,7 +214,14 @@ struct ModpServer {
     set_module_GFC(p ? static_cast<std::int64_t>(*p) : INT64_MAX);
   }
   [[nodiscard]] static int& dim_of_basis() { return Wz_dim_of_basis; }
-  /// The variable count, the first block and the prime.
+  /// What a domain change changes: the variables' shape (their count and the first block's
+  /// length) and the coefficients (the prime), and both.
+  [[nodiscard]] static std::vector<std::uint32_t> variables_mark() {
+    return {internal_nb_var_DRLDRL, internal_nb_var_block1_DRLDRL};
+  }
+  [[nodiscard]] static std::vector<std::uint32_t> coefficients_mark() {
+    return {qov::gfc::prime()};
+  }
   [[nodiscard]] static std::vector<std::uint32_t> domain_mark() {
     return {internal_nb_var_DRLDRL, internal_nb_var_block1_DRLDRL, qov::gfc::prime()};
   }

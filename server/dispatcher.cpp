@@ -14,9 +14,12 @@
 #include "server/registry.h"
 #include "server/signals.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace qov::server::dispatch {
@@ -73,16 +76,25 @@ template <class B> struct SetUp : Base<B> {
   }
 
   static void list_variables(Call& c) {
+    KeptRing<B>* kept = st().kept_ring;
+    std::vector<std::string> given;
     const long long count = static_cast<long long>(I::Exp::nvars()) - B::extra_end_vars() -
                             static_cast<long long>(B::extra_vars());
     for (long long i = 0; i < count; ++i) {
       char* name = read_name(c.bus, c.m);
       (void)Registry<B>::add_variable(name, 0);
+      if (kept)
+        given.emplace_back(name);
       delete[] name;
     }
     for (std::uint32_t i = 0; i < B::extra_end_vars() && i < kMaxTrailingNames; ++i)
-      if (state_of<B>.registry.memo_lvar[i])
-        (void)Registry<B>::add_variable(state_of<B>.registry.memo_lvar[i], 0);
+      if (const char* name = state_of<B>.registry.memo_lvar[i]) {
+        (void)Registry<B>::add_variable(name, 0);
+        if (kept)
+          given.emplace_back(name);
+      }
+    if (kept)
+      kept->names_given(std::move(given));
   }
 
   static void slave(Call& c) {
@@ -684,6 +696,95 @@ template <class B> struct Table {
 } // namespace qov::server::dispatch
 
 namespace qov::server {
+namespace {
+
+/// The set-up messages through which a message file sets its ring.
+bool sets_ring(Messages m) {
+  return m == MSG_WZ_set_module || m == MSG_WZ_set_nb_var || m == MSG_WZ_set_nb_block ||
+         m == MSG_WZ_set_vect || m == MSG_WZ_set_offset || m == MSG_WZ_RMT_LIST_VARIABLES;
+}
+
+/// The messages that read a text source's header, which sets a ring of its own.
+bool reads_header(Messages m) {
+  return m == MSG_WZ_RMT_OPEN_FILE || m == MSG_WZ_RMT_OPEN_FILE_STRING;
+}
+
+} // namespace
+
+template <class B>
+KeptRing<B>::KeptRing(const RingToKeep& keep, const char* file, unsigned line)
+    : keep_(keep), file_(file), line_(line), run_(now()),
+      outer_(std::exchange(dispatch_state<B>.kept_ring, this)) {}
+
+template <class B> KeptRing<B>::~KeptRing() {
+  dispatch_state<B>.kept_ring = outer_;
+}
+
+template <class B> typename KeptRing<B>::Ring KeptRing<B>::now() {
+  Ring r{B::variables_mark(), B::coefficients_mark(), {}};
+  const std::uint32_t n = B::Family::Exp::nvars();
+  for (std::uint32_t i = 0; i < n; ++i)
+    r.names.emplace_back(B::names()[i] ? B::names()[i] : "?");
+  return r;
+}
+
+template <class B>
+std::string KeptRing<B>::text(const Ring& ring, bool variables, bool coefficients) {
+  std::string t;
+  if (variables) {
+    // A prime-field ring whose first block is not the whole shows both groups, as #vars does.
+    const std::size_t first = B::kPrimeField ? ring.variables[1] : ring.names.size();
+    t = "[";
+    for (std::size_t i = 0; i < ring.names.size(); ++i)
+      t += (i == 0 ? "" : i == first ? "] [" : ",") + ring.names[i];
+    if (first == 0 && !ring.names.empty())
+      t.insert(1, "] [");
+    t += "]";
+  }
+  if (coefficients) {
+    t += variables ? " modulo " : "modulo ";
+    if constexpr (B::kPrimeField) {
+      t += std::to_string(ring.coefficients[0]);
+    } else {
+      t += "<";
+      for (std::size_t i = 0; i < ring.coefficients.size(); ++i)
+        t += (i == 0 ? "" : " ") + std::to_string(ring.coefficients[i]);
+      t += ">";
+    }
+  }
+  return t;
+}
+
+template <class B> void KeptRing<B>::changing(Messages m) {
+  if (sets_ring(m) || reads_header(m))
+    changed_ = true;
+}
+
+template <class B> void KeptRing<B>::check() {
+  if (!std::exchange(changed_, false))
+    return;
+  Ring ring = now();
+  if (named_) {
+    // The names given follow the leading extra ones, which the ring keeps.
+    ring.names.resize(std::min<std::size_t>(B::extra_vars(), ring.names.size()));
+    ring.names.insert(ring.names.end(), given_.begin(), given_.end());
+  }
+  const bool variables_kept =
+      !keep_.variables || (ring.variables == run_.variables && ring.names == run_.names);
+  const bool coefficients_kept = !keep_.coefficients || ring.coefficients == run_.coefficients;
+  if (variables_kept && coefficients_kept)
+    return;
+  const std::string save = text(ring, true, true);
+  if (keep_.declared)
+    Fatal("#read %s at line %u: its message file sets the ring %s, and the header declares %s: "
+          "write the list in the input, or declare the file's ring in the header (or none)\n",
+          file_.c_str(), line_, save.c_str(),
+          text(run_, keep_.variables, keep_.coefficients).c_str());
+  Fatal("#read %s at line %u: its message file sets the ring %s, and this run computes in %s, "
+        "where the lists before it were read: write the list in the input, or save it from a run "
+        "in this ring\n",
+        file_.c_str(), line_, save.c_str(), text(run_, true, true).c_str());
+}
 
 template <class B> int Dispatcher<B>::parse(BUS& bus, Messages& out, Messages m) {
   DispatchState<B>& s = dispatch_state<B>;
@@ -694,6 +795,10 @@ template <class B> int Dispatcher<B>::parse(BUS& bus, Messages& out, Messages m)
   if (m == MSG_WZ_UNKNOWN)
     bus >> m;
   out = m;
+  // A ring set by the replay of a "#read" is compared before anything is read in it.
+  KeptRing<B>* const kept = s.kept_ring;
+  if (kept && !sets_ring(m))
+    kept->check();
   const dispatch::Handler handler = dispatch::Table<B>::find(m);
   if (!handler) {
     Pretty << "unknown msg " << static_cast<unsigned>(m) << " " << C__debugMessages(m) << "\n";
@@ -701,6 +806,8 @@ template <class B> int Dispatcher<B>::parse(BUS& bus, Messages& out, Messages m)
   }
   dispatch::Call call{bus, m, delay()};
   handler(call);
+  if (kept)
+    kept->changing(m);
   return 0;
 }
 
@@ -764,6 +871,8 @@ template <class B> void Dispatcher<B>::close_text_source() {
   s.file_to_parse = String_or_File{nullptr, nullptr, nullptr, String_or_File::kClosed, 1};
 }
 
+template class KeptRing<IntServer>;
+template class KeptRing<ModpServer>;
 template struct Dispatcher<IntServer>;
 template struct Dispatcher<ModpServer>;
 

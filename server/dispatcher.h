@@ -10,10 +10,15 @@
 #include "runtime/bus.h"
 #include "server/build_traits.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qov::server {
+
+template <class B> class KeptRing;
 
 /// What the dispatcher of one build keeps for the life of the process. Lists and polynomials are
 /// never shared between two holders: a message that makes a second holder designate a value
@@ -48,6 +53,8 @@ template <class B> struct DispatchState {
   int load_depth = 0;
   /// Replays under way whose result is the run's input (InputReplay).
   int input_replays = 0;
+  /// The ring the replay under way must keep (a "#read" after lists already read), or null.
+  KeptRing<B>* kept_ring = nullptr;
   /// The kept connection of messages 75, 76 and 86, its socket stream and its address.
   BUS* second = nullptr;
   FILE* second_stream = nullptr;
@@ -84,6 +91,59 @@ public:
 
 private:
   bool counted_;
+};
+
+/// Which parts of the run's ring the replay of a "#read" must leave as they are: a message file
+/// replays its own ring set-up, and the lists already read in the run's ring would then be read
+/// in another.
+struct RingToKeep {
+  bool variables = false;    ///< the variable count, their names and blocks
+  bool coefficients = false; ///< the prime (prime-field build), the working primes (integer)
+  /// The parts kept are those the input's header declares (else the ring the run computes in).
+  bool declared = false;
+  [[nodiscard]] bool any() const { return variables || coefficients; }
+};
+
+/// For its scope, the replay of the "#read" of file (line: the command's) must keep the parts
+/// keep names of the ring it starts in. A message file sets its ring through a run of set-up
+/// messages (the variable count and blocks, the coefficients, the names); at the first message
+/// after them (a list, QUIT) a ring that differs in those parts is fatal, naming the file and
+/// both rings, before anything is read in it. The check only reads the ring: where it passes,
+/// the replay runs as without it.
+template <class B> class KeptRing {
+public:
+  KeptRing(const RingToKeep& keep, const char* file, unsigned line);
+  ~KeptRing();
+  KeptRing(const KeptRing&) = delete;
+  KeptRing& operator=(const KeptRing&) = delete;
+  /// After message m, which may set the ring (its set-up messages, a text source's header):
+  /// the ring is compared before the next message that does not.
+  void changing(Messages m);
+  /// Fatal when the ring now differs from the one kept (compared once after each change).
+  void check();
+  /// The names a MSG_WZ_RMT_LIST_VARIABLES gives the ring's variables past the leading extra
+  /// ones (the dispatcher adds them after the names the ring had).
+  void names_given(std::vector<std::string> names) {
+    given_ = std::move(names);
+    named_ = true;
+  }
+
+private:
+  struct Ring {
+    std::vector<std::uint32_t> variables;
+    std::vector<std::uint32_t> coefficients;
+    std::vector<std::string> names;
+  };
+  static Ring now();
+  static std::string text(const Ring& ring, bool variables, bool coefficients);
+  RingToKeep keep_;
+  std::string file_;
+  unsigned line_;
+  Ring run_;
+  std::vector<std::string> given_;
+  bool named_ = false;
+  bool changed_ = true; ///< not compared since the replay began or the last change
+  KeptRing* outer_;
 };
 
 template <class B> struct Dispatcher {

@@ -71,6 +71,7 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
   unsigned exponent = 0;
   typename B::Coef coef{};
   int token = 0;
+  HeaderShape shape{};
   for (;;) {
     token = Lexer<B>::get_token(source, index, exponent, coef, 1, block, primes.data());
     if (token == kEndOfInput)
@@ -80,11 +81,18 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
     if constexpr (B::kPrimeField)
       if (token == ']')
         ++block;
-    if (token == kModulusToken)
+    if (token == kModulusToken) {
       install_modulus(index, exponent, primes.data());
-    if (token == kVariableToken)
+      shape.declares_modulus = true;
+    }
+    if (token == kVariableToken) {
       refuse_second_name<B>(block, index, source.line);
+      shape.declares_variables = true;
+    }
   }
+  shape.action = static_cast<unsigned>(token);
+  shape.command = state_of<B>.parser.last_action;
+  shape.line = source.line;
 
   // The auxiliary variable goes in front of the one block that the intersection eliminates
   // from; a second block would fall outside the domain that the set-up below gives.
@@ -147,7 +155,7 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
   if (const char* name = state_of<B>.options.tmp_eval_var_one; name != nullptr)
     state_of<B>.parser.want_eval_var_one = Registry<B>::assoc_map(name, 0, 0);
 
-  const auto action = static_cast<unsigned>(token);
+  shape.n = count0;
   if constexpr (B::kPrimeField) {
     // With -block the set-up takes the first group's names as the variables. The integer
     // build's -block is read only by -elim's restriction, which a long block leaves empty.
@@ -155,21 +163,27 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
                       r.current_id_vars[1] > 0
                           ? "the input's first group (the set-up with -block takes no other)"
                           : "the input");
-    if (want_block < 0)
-      return {action, count0 + r.current_id_vars[1], count0, 0};
-    return {action, count0, static_cast<unsigned>(want_block), 0};
-  } else {
-    return {action, count0, 0, 0};
+    if (want_block < 0) {
+      shape.n = count0 + r.current_id_vars[1];
+      shape.b = count0;
+    } else {
+      shape.b = static_cast<unsigned>(want_block);
+    }
   }
+  return shape;
 }
 
-template <class B> unsigned HeaderReader<B>::init_file_parse(String_or_File& source) {
+template <class B> HeaderShape HeaderReader<B>::init_header(String_or_File& source) {
   const HeaderShape h = read_header(source);
   if constexpr (B::kPrimeField)
     set_SUCRE__DMP__DRLDRL__GFC(h.n, h.b, h.c);
   else
     set_SUCRE__DMP__BigDexp__VGF(h.n, h.b, h.c);
-  return h.action;
+  return h;
+}
+
+template <class B> unsigned HeaderReader<B>::init_file_parse(String_or_File& source) {
+  return init_header(source).action;
 }
 
 template struct HeaderReader<IntServer>;

@@ -16,6 +16,10 @@ struct HeaderShape {
   unsigned n;
   unsigned b;
   unsigned c;
+  const char* command = nullptr;   ///< the action command's name
+  unsigned line = 0;               ///< the line of the action command, where the header ends
+  bool declares_variables = false; ///< the header names a variable
+  bool declares_modulus = false;   ///< the header holds a modulus
 };
 
 /// A -block (want_block) longer than the n variables of what ("the input", "the sample system")
@@ -29,7 +33,9 @@ template <class B> struct HeaderReader {
   /// by -var or by -lvar), and in the prime-field build a -block longer than the variables it sets
   /// up.
   static HeaderShape read_header(String_or_File& source);
-  /// read_header, then set_SUCRE_...(n, b, c) with its shape; answers the action letter.
+  /// read_header, then set_SUCRE_...(n, b, c) with its shape; answers the shape.
+  static HeaderShape init_header(String_or_File& source);
+  /// init_header; answers the action letter.
   static unsigned init_file_parse(String_or_File& source);
   /// The coefficient ring of a modulus token (index, and for a list its count and primes).
   static void install_modulus(unsigned index, unsigned count, const unsigned long* primes);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -492,11 +493,14 @@ int Lexer<B>::next_token(String_or_File& source, unsigned& index, unsigned& expo
       ParserState& p = state_of<B>.parser;
       delete p.read_from_txt;
       p.read_from_txt = new qov::rt::NamedReader(file.c_str());
+      (void)std::snprintf(p.read_name, sizeof p.read_name, "%s", file.c_str());
       return kReadToken;
     }
     for (const Action& a : kActions)
-      if (name == a.command)
+      if (name == a.command) {
+        state_of<B>.parser.last_action = a.command;
         return a.letter;
+      }
     Warning("Unknown fn #%s (ignored)\n", name.c_str());
   }
 }

@@ -155,8 +155,11 @@ void refuse_sign(int token, int previous, bool after_star, unsigned line) {
 /// (Dispatcher::require_system). A read nested too deep is skipped the same way. The replay of
 /// a "#read" in the run's own text is the run's input (InputReplay). In a run
 /// whose header put the auxiliary variable of intersection and quotient in front, a replay is
-/// refused: its messages set their own ring, without that variable.
-template <class B> typename B::Family::List* replay_read_channel(bool from_channel, unsigned line) {
+/// refused: its messages set their own ring, without that variable. The replay keeps what keep
+/// names of the run's ring (KeptRing).
+template <class B>
+typename B::Family::List* replay_read_channel(bool from_channel, unsigned line,
+                                              const RingToKeep& keep) {
   using Reader = std::unique_ptr<qov::rt::NamedReader>;
   const Reader channel(std::exchange(state_of<B>.parser.read_from_txt, nullptr));
   BUS* bus = channel ? channel->bus() : nullptr;
@@ -178,7 +181,12 @@ template <class B> typename B::Family::List* replay_read_channel(bool from_chann
   }
   {
     const InputReplay<B> input(!from_channel);
-    Dispatcher<B>::replay(*bus);
+    if (keep.any()) {
+      const KeptRing<B> kept(keep, state_of<B>.parser.read_name, line);
+      Dispatcher<B>::replay(*bus);
+    } else {
+      Dispatcher<B>::replay(*bus);
+    }
   }
   if (!from_channel)
     Dispatcher<B>::require_system(*bus);
@@ -277,8 +285,7 @@ typename Parser<B>::Item Parser<B>::read_item(String_or_File& source, unsigned l
 }
 
 template <class B>
-typename Parser<B>::List Parser<B>::parse_list(String_or_File& source, const char* absent,
-                                               const char* alone) {
+typename Parser<B>::List Parser<B>::parse_list(String_or_File& source, const ListRules& rules) {
   unsigned index = 0;
   unsigned exponent = 0;
   typename B::Coef coef{};
@@ -286,19 +293,22 @@ typename Parser<B>::List Parser<B>::parse_list(String_or_File& source, const cha
   std::string command;
   for (;;) {
     const int token =
-        alone ? Lexer<B>::get_list_token(source, index, exponent, coef, g_primes<B>, command)
-              : Lexer<B>::get_token(source, index, exponent, coef, 0, 0, g_primes<B>);
-    if (token == kHeaderCommandToken)
-      Fatal("Header command #%s at line %u: %s\n", command.c_str(), source.line, alone);
+        rules.alone ? Lexer<B>::get_list_token(source, index, exponent, coef, g_primes<B>, command)
+                    : Lexer<B>::get_token(source, index, exponent, coef, 0, 0, g_primes<B>);
+    if (token == kHeaderCommandToken) {
+      if (rules.own_command && command == rules.own_command)
+        continue;
+      Fatal("Header command #%s at line %u: %s\n", command.c_str(), source.line, rules.alone);
+    }
     if (token == '[') {
       opened = source.line;
       break;
     }
     if (token == kReadToken)
-      return replay_read_channel<B>(is_channel_source<B>(source), source.line);
+      return replay_read_channel<B>(is_channel_source<B>(source), source.line, rules.ring);
     if (token == kEndOfInput) {
-      if (absent)
-        Fatal("End of input at line %u: %s\n", source.line, absent);
+      if (rules.absent)
+        Fatal("End of input at line %u: %s\n", source.line, rules.absent);
       return nullptr;
     }
   }
@@ -330,7 +340,8 @@ template <class B> typename Parser<B>::List Parser<B>::import_list(const char* t
     const std::string alone = "the file " + name +
                               " holds a header, and a list given as {file} must be a bracketed "
                               "list alone, with no header lines before it";
-    List l = parse_list(source, absent.c_str(), alone.c_str());
+    // The input list was read before: a save's ring must be the run's.
+    List l = parse_list(source, {absent.c_str(), alone.c_str(), nullptr, {true, true, false}});
     (void)fermer(file);
     return l;
   }

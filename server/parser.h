@@ -7,8 +7,22 @@
 
 #include "runtime/options.h"
 #include "server/build_traits.h"
+#include "server/dispatcher.h"
 
 namespace qov::server {
+
+/// What a list read from a text input must be beyond a bracketed list (Parser::parse_list).
+struct ListRules {
+  /// Its absence is fatal, "End of input at line N: <absent>" (else it reads as the empty list).
+  const char* absent = nullptr;
+  /// A command that only a header holds before its '[' is fatal, "Header command #NAME at line
+  /// N: <alone>" (else it is carried out, as in a header).
+  const char* alone = nullptr;
+  /// With alone: an action command that reads there as "#list" does (the run's own).
+  const char* own_command = nullptr;
+  /// What a "#read" before it must keep of the run's ring (KeptRing, dispatcher.h).
+  RingToKeep ring{};
+};
 
 template <class B> struct Parser {
   using I = typename B::Family;
@@ -34,11 +48,12 @@ template <class B> struct Parser {
   /// (refuse_exponent, lexer.h), and so is what get_item_token refuses.
   static Item read_item(String_or_File& source, unsigned list_line = 0);
   /// The list from the next '[' up to its ']'; the empty list when the input ends before a '['.
-  /// A list that must be there (absent: what its absence is) makes that end fatal instead,
-  /// "End of input at line N: <absent>": the empty list is then only an explicit "[]". The end
-  /// of input after the '[' and before its ']' is fatal (read_item).
+  /// A list that must be there (rules.absent: what its absence is) makes that end fatal
+  /// instead, "End of input at line N: <absent>": the empty list is then only an explicit "[]".
+  /// The end of input after the '[' and before its ']' is fatal (read_item).
   /// A "#read" before it replays a message file opened through runtime/named_file.h, and the
-  /// list is the basis the replay leaves behind. In the dispatcher's text source (its name came
+  /// list is the basis the replay leaves behind; the replay keeps what rules.ring names of the
+  /// run's ring, or ends the run. In the dispatcher's text source (its name came
   /// from a channel) a bad or missing file is reported and reads the empty list; elsewhere it is
   /// fatal, and so is a file that ends without its QUIT and left no list, as -read @ of it ends
   /// (Dispatcher::require_system). Replays nest at most kMaxLoadDepth deep (dispatcher.h); a
@@ -46,12 +61,12 @@ template <class B> struct Parser {
   /// Zero and empty items are left out. Under -pipe2 the items read (the empty last one
   /// included) are counted on the error stream: "<%d>" at each multiple of 128, "<%d>\n" at the
   /// end when there were more than 128.
-  /// A list that comes after the input or from a {file} is a bracketed list alone (alone: the
-  /// words that say so): a command that only a header holds before its '['
-  /// (Lexer::get_list_token) is fatal, "Header command #NAME at line N: <alone>", where the
-  /// '[' of the header's "#vars [...]" would have been taken for the list's.
-  static List parse_list(String_or_File& source, const char* absent = nullptr,
-                         const char* alone = nullptr);
+  /// The input list, a list that comes after it and a list from a {file} are a bracketed list
+  /// alone (rules.alone: the words that say so): a command that only a header holds before its
+  /// '[' (Lexer::get_list_token) but rules.own_command is fatal, "Header command #NAME at line
+  /// N: <alone>", where it would change the ring under the list or the '[' of its "#vars [...]"
+  /// would have been taken for the list's.
+  static List parse_list(String_or_File& source, const ListRules& rules = {});
   /// A list given on the command line: "{name}" (the list is read from that file), "[...]", or
   /// the items alone. The file must hold a bracketed list alone: one without a '[' is fatal,
   /// naming it (the items alone are the command line's form, never a file's), and so is a header

@@ -131,8 +131,20 @@ template <class B> struct Main : Run<B> {
     } else {
       stream = ouvrir(name, "r");
       source = String_or_File::from_file(stream);
-      action = HeaderReader<B>::init_file_parse(source);
-      list = Parser<B>::parse_list(source, "no list follows the header");
+      const HeaderShape header = HeaderReader<B>::init_header(source);
+      action = header.action;
+      state_of<B>.parser.input_action = header.command;
+      // The header ends at its action command: a header line after it would not be read as
+      // one. A save read as the list must agree with what the header declares.
+      const std::string alone = std::string("the header ends at the action command #") +
+                                header.command + ", on line " + std::to_string(header.line) +
+                                ", and the input list follows it: write the header lines "
+                                "before it";
+      list = Parser<B>::parse_list(source,
+                                   {"no list follows the header",
+                                    alone.c_str(),
+                                    nullptr,
+                                    {header.declares_variables, header.declares_modulus, true}});
     }
     if (const char* extra = options().extra_pol) {
       const std::string text = std::string("[") + extra + "]";

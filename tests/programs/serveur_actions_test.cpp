@@ -22,8 +22,10 @@
 namespace {
 
 using qov::test::canonical_items;
+using qov::test::file_text;
 using qov::test::list_items;
 using qov::test::ProgramResult;
+using qov::test::reported_file;
 using qov::test::run_program;
 namespace ref = qov::ref;
 
@@ -551,25 +553,6 @@ TEST_P(Actions, BenchmarkRecordKeys) {
     EXPECT_EQ(mask_dates(r.out), benchmark_record(c.key, c.file, "[y^2+1,x+1]"));
   }
   std::filesystem::remove_all(root);
-}
-
-/// The name the message of action 'f' gives its file.
-std::string reported_file(const std::string& out) {
-  const std::string before = "Affichage fortran dans fichier ";
-  const std::string after = " de Liste Reduction\n";
-  const std::size_t at = out.find(before);
-  if (at == std::string::npos)
-    return "";
-  const std::size_t end = out.find(after, at);
-  return out.substr(at + before.size(), end - at - before.size());
-}
-
-/// The text of a file, or the empty text.
-std::string file_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 const std::string kMapHead = "Lit dans le fichier texte une liste de  polynomes\n"

@@ -251,6 +251,60 @@ TEST_P(MessageRun, AMessageRefusedInTheReplayOfTheInputEndsTheRun) {
 }
 
 // The save file of a cyclic-4 sample run read back with '@' gives the same basis.
+// A "#read" after the input list keeps the run's ring however its message file sets another:
+// through a file it loads (133) and through the header of a text source it opens (159), as with
+// its own set-up messages. Where the ring stays the run's, the list the file leaves is read
+// (modulo a - 1, a^2 + b reduces to b + 1).
+TEST_P(MessageRun, AReadAfterTheInputKeepsTheRingThroughLoadsAndTextSources) {
+  const Build& b = GetParam();
+  const std::string modulus = b.prime_field ? " modulo 65521" : " modulo <4294967291>";
+  const Bytes reducers = list_bytes({qov::ref::parse_poly("a-1", kNames)}, b.prime_field, b.prime);
+  const std::string run_ring = write_bytes(std::string(b.label) + "ring4.msg",
+                                           cat({b.domain(4), reducers, word(MSG_WZ_QUIT)}));
+  const std::string other_ring = write_bytes(std::string(b.label) + "ring3.msg",
+                                             cat({b.domain(3), reducers, word(MSG_WZ_QUIT)}));
+  struct Case {
+    const char* what;
+    Bytes messages;   ///< after the run's own set-up
+    std::string ring; ///< the ring the refusal names, "" where the list is read
+  };
+  const Case cases[] = {
+      {"a load of the run's ring", cat({word(MSG_WZ_RMT_LOAD), qov::test::atom(run_ring)}), ""},
+      {"a load of another ring", cat({word(MSG_WZ_RMT_LOAD), qov::test::atom(other_ring)}),
+       "[a,b,c]" + modulus},
+      {"a text source's header of the run's ring",
+       cat({word(MSG_WZ_RMT_OPEN_FILE_STRING), qov::test::atom("#vars [a,b,c,d]\n#list\n"),
+            reducers}),
+       ""},
+      {"a text source's header of another ring",
+       cat({word(MSG_WZ_RMT_OPEN_FILE_STRING), qov::test::atom("#vars [x,y]\n#list\n"), reducers}),
+       "[x,y]" + modulus},
+  };
+  const std::string input = testing::TempDir() + "serveur_msg_" + b.label + "keeps.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = write_bytes(std::string(b.label) + "keeps.msg",
+                                         cat({b.domain(4), c.messages, word(MSG_WZ_QUIT)}));
+    qov::test::write_file(input, "#vars [a,b,c,d]\n#list\n[a^2+b]\n#read " + path + "\n");
+    const ProgramResult r = run_program(b.program, {"-quiet", "-map", "-read", input});
+    if (c.ring.empty()) {
+      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_NE(r.out.find("[b+1]\n"), std::string::npos) << r.out;
+      continue;
+    }
+    EXPECT_EQ(r.status, 3) << r.out;
+    const std::string fatal = "#error (fatal): #read " + path +
+                              " at line 4: its message file sets the ring " + c.ring +
+                              ", and this run computes in [a,b,c,d]" + modulus +
+                              ", where the lists before it were read: write the list in the "
+                              "input, or save it from a run in this ring\n";
+    ASSERT_GE(r.out.size(), fatal.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - fatal.size()), fatal);
+  }
+  for (const std::string& f : {run_ring, other_ring, input})
+    std::remove(f.c_str());
+}
+
 TEST(MessageRunInt, SaveFileReadsBack) {
   const std::string save = testing::TempDir() + "serveur_msg_c4.save";
   const ProgramResult sample = run_program(QOV_SERVEUR_INT, {"-quiet", "-save", save, "4"});

@@ -112,6 +112,25 @@ inline void write_file(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+/// The text of a file, or the empty text.
+inline std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+/// The name the message of action 'f' gives its file ("" when there is none).
+inline std::string reported_file(const std::string& out) {
+  const std::string before = "Affichage fortran dans fichier ";
+  const std::string after = " de Liste Reduction\n";
+  const std::size_t at = out.find(before);
+  if (at == std::string::npos)
+    return "";
+  const std::size_t end = out.find(after, at);
+  return out.substr(at + before.size(), end - at - before.size());
+}
+
 /// A path of the temporary folder named after prefix, the running test (CTest runs the tests
 /// of one suite side by side) and name.
 inline std::string per_test_temp(const std::string& prefix, const std::string& name) {

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,13 +30,28 @@ std::string crlf(const std::string& text) {
 }
 
 /// Runs program with "-quiet", the options and "-read" from (standard input for "-", fed with
-/// input).
+/// input), in the environment env.
 ProgramResult run_read(const std::string& program, const std::vector<std::string>& options,
-                       const std::string& from, const std::string& input = "") {
+                       const std::string& from, const std::string& input = "",
+                       const std::vector<std::string>& env = {}) {
   std::vector<std::string> args{"-quiet"};
   args.insert(args.end(), options.begin(), options.end());
   args.insert(args.end(), {"-read", from});
-  return run_program(program, args, {}, input);
+  return run_program(program, args, env, input);
+}
+
+/// One text input read by program each way the servers take it: from the file path, from
+/// standard input and gzipped (path.gz, removed after).
+std::vector<ProgramResult> read_each_way(const std::string& program,
+                                         const std::vector<std::string>& options,
+                                         const std::string& path, const std::string& text) {
+  qov::test::write_file(path, text);
+  std::vector<ProgramResult> runs{run_read(program, options, path),
+                                  run_read(program, options, "-", text)};
+  EXPECT_EQ(run_program("/bin/gzip", {"-f", path}).status, 0);
+  runs.push_back(run_read(program, options, path + ".gz"));
+  std::remove((path + ".gz").c_str());
+  return runs;
 }
 
 /// The integer build's word on a header's modulus 7: it keeps its working primes.
@@ -122,22 +140,11 @@ TEST_P(ServeurReader, ACrlfHeaderReadsAsItsLfForm) {
     EXPECT_NE(lf.out.find(c.shown), std::string::npos) << lf.out;
     const std::string expected = qov::test::mask_times(lf.out);
 
-    const std::string text = crlf(c.lf);
-    qov::test::write_file(file, text);
-    const ProgramResult plain = run_read(b.program, c.options, file);
-    EXPECT_EQ(plain.status, c.status);
-    EXPECT_EQ(qov::test::mask_times(plain.out), expected);
-    EXPECT_EQ(plain.err, lf.err);
-    const ProgramResult piped = run_read(b.program, c.options, "-", text);
-    EXPECT_EQ(piped.status, c.status);
-    EXPECT_EQ(qov::test::mask_times(piped.out), expected);
-    EXPECT_EQ(piped.err, lf.err);
-    ASSERT_EQ(run_program("/bin/gzip", {"-f", file}).status, 0);
-    const ProgramResult gz = run_read(b.program, c.options, file + ".gz");
-    EXPECT_EQ(gz.status, c.status);
-    EXPECT_EQ(qov::test::mask_times(gz.out), expected);
-    EXPECT_EQ(gz.err, lf.err);
-    std::remove((file + ".gz").c_str());
+    for (const ProgramResult& r : read_each_way(b.program, c.options, file, crlf(c.lf))) {
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_EQ(qov::test::mask_times(r.out), expected);
+      EXPECT_EQ(r.err, lf.err);
+    }
   }
 }
 
@@ -298,6 +305,404 @@ TEST_P(ServeurReader, AListAfterTheInputIsABracketedListAlone) {
   }
   for (const std::string& made : {system, save, whole, ring, commented, file})
     std::remove(made.c_str());
+}
+
+/// The refusal of a header command (name, without its '#') at line after the header's action
+/// command (#action) on the line action_line.
+std::string after_the_header(const std::string& name, unsigned line, const std::string& action,
+                             unsigned action_line) {
+  return "#error (fatal): Header command #" + name + " at line " + std::to_string(line) +
+         ": the header ends at the action command #" + action + ", on line " +
+         std::to_string(action_line) +
+         ", and the input list follows it: write the header lines before it\n";
+}
+
+// The header ends at its action command, and what came after it up to the list's '[' was not
+// read as the header: "#coeffring modulo 7" after "#list" was left out (the answer modulo 65521,
+// status 0), and "#list" first ended with "x n'est pas une variable !", naming no line. Over the
+// 24 orders of the four header lines below, an order that ends with "#list" reads as the usual
+// one (modulo 7, x^2 + 3y and y^2 - 5 are their own basis: y^2 + 2; the integer build keeps its
+// working primes and says so), and every other one ends the run naming the first line after
+// "#list" and the line of "#list"; in a file, on standard input, gzipped and with CRLF line ends.
+TEST_P(ServeurReader, EveryOrderOfTheHeaderLinesReadsAsTheUsualOneOrIsRefused) {
+  const Build& b = GetParam();
+  const std::vector<std::string> lines = {"#vars [x,y]", "#coeffring modulo 7", "#properties [GB]",
+                                          "#list"};
+  const auto text_of = [&lines](const std::vector<std::size_t>& order) {
+    std::string text;
+    for (const std::size_t i : order)
+      text += lines[i] + "\n";
+    return text + "[x^2+3*y, y^2-5]\n";
+  };
+  const std::string usual =
+      b.prime_field ? "#C Dimension 0   Degree 4\n[x^2+3*y,y^2+2]\n#C Time T sec for computing a "
+                      "GB for a DRLDRL ordering(Buchberger)\n"
+                    : std::string(kSevenIgnored) +
+                          "#C Dimension 0   Degree 4\n[x^2+3*y,y^2+4294967286]\n#C Time T sec "
+                          "for computing a GB for a BigDexp ordering(Buchberger)\n";
+  const std::string file = qov::test::per_test_temp("serveur_reader_", b.label) + ".txt";
+  std::vector<std::size_t> order = {0, 1, 2, 3};
+  int orders = 0;
+  do {
+    ++orders;
+    const std::string text = text_of(order);
+    SCOPED_TRACE(text);
+    const std::size_t list_at = static_cast<std::size_t>(
+        std::find(order.begin(), order.end(), std::size_t{3}) - order.begin());
+    int status = 0;
+    std::string expected = usual;
+    if (list_at + 1 < order.size()) {
+      // The integer build has read the modulus when it comes before "#list".
+      const bool ring_read =
+          std::find(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(list_at),
+                    std::size_t{1}) != order.begin() + static_cast<std::ptrdiff_t>(list_at);
+      const std::string& next = lines[order[list_at + 1]];
+      status = 3;
+      expected =
+          (!b.prime_field && ring_read ? kSevenIgnored : "") +
+          after_the_header(next.substr(1, next.find(' ') - 1), static_cast<unsigned>(list_at + 2),
+                           "list", static_cast<unsigned>(list_at + 1));
+    }
+    std::vector<ProgramResult> runs = read_each_way(b.program, {}, file, text);
+    qov::test::write_file(file, crlf(text));
+    runs.push_back(run_read(b.program, {}, file));
+    for (const ProgramResult& r : runs) {
+      EXPECT_EQ(r.status, status);
+      EXPECT_EQ(qov::test::mask_times(r.out), expected);
+      EXPECT_EQ(r.err, "");
+    }
+  } while (std::next_permutation(order.begin(), order.end()));
+  EXPECT_EQ(orders, 24);
+  std::remove(file.c_str());
+}
+
+// Between the action command and the list's '[': each command that only a header holds ends the
+// run (it was carried out there, or its "[x,y]" was taken for the list), naming the action
+// command, which need not be "#list"; comments, "--", "#list" again, a command the lexer does not
+// know and a "#read" of a save of the header's ring read as before.
+TEST_P(ServeurReader, BetweenTheActionCommandAndTheListCommentsListAndReadReadAsBefore) {
+  const Build& b = GetParam();
+  const std::string header = "#vars [x,y]\n#coeffring modulo 7\n#list\n";
+  const std::string list = "[x^2+3*y, y^2-5]\n";
+  const std::string ignored = b.prime_field ? "" : kSevenIgnored;
+  const std::string base = qov::test::per_test_temp("serveur_reader_", b.label);
+  const std::string save = base + ".bin";
+  qov::test::write_file(base + "_system.txt", header + list);
+  const ProgramResult saved = run_read(b.program, {"-save", save}, base + "_system.txt");
+  ASSERT_EQ(saved.status, 0) << saved.out;
+  const std::string usual = qov::test::mask_times(saved.out);
+  ASSERT_NE(usual.find(b.prime_field ? "[x^2+3*y,y^2+2]\n" : "[x^2+3*y,y^2+4294967286]\n"),
+            std::string::npos)
+      << usual;
+
+  struct Case {
+    std::string text;
+    int status;
+    std::string out;
+  };
+  std::vector<Case> cases = {
+      {header + "#C a note\n" + list, 0, usual},
+      {header + "#comment a note\n" + list, 0, usual},
+      {header + "-- a note\n" + list, 0, usual},
+      {header + "#list\n" + list, 0, usual},
+      {header + "#C a note\n-- and\n#list\n" + list, 0, usual},
+      {header + "#foo\n" + list, 0,
+       ignored + "#C Warning: Unknown fn #foo (ignored)\n" + usual.substr(ignored.size())},
+      {header + "#read " + save + "\n", 0, usual},
+      {"#vars [x,y]\n#Map\n#vars [x,y]\n" + list + list, 3, after_the_header("vars", 3, "Map", 2)},
+  };
+  for (const char* command :
+       {"vars [x,y]", "coeffring modulo 7", "modulo 7", "points <p>", "properties [GB]", "begin",
+        "change", "pretend", "homog", "display", "save", "fglm", "decomp_step1", "Map"}) {
+    const std::string text(command);
+    cases.push_back({header + "#" + text + "\n" + list, 3,
+                     ignored + after_the_header(text.substr(0, text.find(' ')), 4, "list", 3)});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    for (const ProgramResult& r : read_each_way(b.program, {}, base + "_input.txt", c.text)) {
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_EQ(qov::test::mask_times(r.out), c.out);
+    }
+  }
+  for (const std::string& made : {save, base + "_system.txt", base + "_input.txt"})
+    std::remove(made.c_str());
+}
+
+// An input whose action is its header command may introduce the list that action reads after
+// the input with the same command, where "#list" may stand: "#Map" (modulo x^2 - 1 and y + 2,
+// x^3 + y and x y^2 reduce to x - 2 and 4x, made monic) and "#fglm" (the normal forms x + y and
+// 4x in its file), in both builds. It ended with "Header command #Map at line 5: ...". Another
+// action command there is still refused.
+TEST_P(ServeurReader, TheActionsOwnCommandMayIntroduceItsSecondList) {
+  const Build& b = GetParam();
+  const std::string base = qov::test::per_test_temp("serveur_reader_", b.label);
+  const std::string file = base + "_input.txt";
+  const std::string map = "#vars [x,y]\n#Map\n[x^3+y, x*y^2]\n";
+  const std::string map_answer = b.prime_field ? "[x,x+65519]\n" : "[x,x+4294967289]\n";
+  for (const char* tag : {"#list", "#Map", "#C the reducers\n#Map", "#Map\n#list"}) {
+    SCOPED_TRACE(tag);
+    for (const ProgramResult& r :
+         read_each_way(b.program, {}, file, map + tag + "\n[x^2-1, y+2]\n")) {
+      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_EQ(r.out, map_answer);
+    }
+  }
+  const std::string fatal = "#error (fatal): Header command #";
+  const std::string refusal = " must be a bracketed list alone, with no header lines before it\n";
+  for (const char* tag : {"#fglm", "#begin"}) {
+    const ProgramResult r = run_read(b.program, {}, "-", map + tag + "\n[x^2-1, y+2]\n");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, fatal + (tag + 1) +
+                         " at line 4: the list to reduce by that follows the input list" + refusal);
+  }
+
+  const std::string dir = base + "_tmp";
+  std::filesystem::create_directories(dir);
+  const std::string fglm = "#vars [x,y]\n#fglm\n[x^2-1, y^2-4]\n";
+  const std::string reading = "Lit dans le fichier texte une liste de  polynomes\n";
+  for (const char* tag : {"#list", "#fglm"}) {
+    SCOPED_TRACE(tag);
+    qov::test::write_file(file, fglm + tag + "\n[x^3+y, x*y^2]\n");
+    const ProgramResult r = run_read(b.program, {}, file, "", {"TMPDIR=" + dir});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(qov::test::file_text(qov::test::reported_file(r.out)), "[x+y,4*x]\n");
+    EXPECT_EQ(r.out.substr(0, r.out.find("Time ")),
+              reading + "Map (techn. FGLM) normalform(.,Liste Reduction) sur la derniere liste\n"
+                        "|+|+");
+  }
+  const ProgramResult other = run_read(b.program, {}, "-", fglm + "#Map\n[x^3+y, x*y^2]\n");
+  EXPECT_EQ(other.status, 3);
+  EXPECT_EQ(other.out, reading + fatal +
+                           "Map at line 4: the list to reduce that follows the input list" +
+                           refusal);
+  std::filesystem::remove_all(dir);
+  std::remove(file.c_str());
+}
+
+/// The output of a run with the name of the file of action 'f' masked and that file's text
+/// after it.
+std::string with_forms_file(const ProgramResult& r) {
+  const std::string name = qov::test::reported_file(r.out);
+  if (name.empty())
+    return qov::test::mask_times(r.out);
+  std::string out = r.out;
+  out.replace(out.find(name), name.size(), "FILE");
+  return qov::test::mask_times(out) + "FILE:\n" + qov::test::file_text(name);
+}
+
+// A "#read" replays its save's own ring set-up, which after the input list changed the ring under
+// the lists already read, with status 0: a 2-variable save as -map's reducers after a 3-variable
+// input gave [x+3,+65520], and a save made modulo 7 gave [1] where the answer is []. On every road
+// of a list read after the input, a save of the run's ring reads as the same list written out,
+// and a save of another ring (another count of variables, other names, other blocks, another
+// modulus or other working primes) ends the run naming the file and both rings, before any
+// result. The input list's "#read" keeps what the header declares and takes the save's ring for
+// the rest, as a header that declares nothing takes all of it.
+TEST_P(ServeurReader, AReadKeepsTheRingOfTheListsBeforeIt) {
+  const Build& b = GetParam();
+  const std::string base = qov::test::per_test_temp("serveur_reader_", b.label);
+  const std::string dir = base + "_tmp";
+  std::filesystem::create_directories(dir);
+  const std::vector<std::string> env = {"TMPDIR=" + dir};
+  const std::string modulus = b.prime_field ? " modulo 65521" : " modulo <4294967291>";
+  struct Save {
+    std::string label;
+    std::string text; ///< the input whose basis is saved
+    std::string ring; ///< how the refusal names its ring
+    std::string path = {};
+    std::string out = {};     ///< what its run printed
+    std::string written = {}; ///< the basis saved, written out as a list that reads back as it
+  };
+  std::vector<Save> saves = {
+      {"same", "#vars [x,y,z]\n#list\n[x^2-1, y-1]\n", "[x,y,z]" + modulus},
+      {"count", "#vars [x,y]\n#list\n[x^2-1, y-1]\n", "[x,y]" + modulus},
+      {"names", "#vars [x,w,z]\n#list\n[x^2-1, w-1]\n", "[x,w,z]" + modulus},
+  };
+  if (b.prime_field) {
+    saves.push_back({"blocks", "#vars [x,y] [z]\n#list\n[x^2-1, y-1]\n", "[x,y] [z]" + modulus});
+    saves.push_back({"modulus", "#vars [x,y,z]\n#coeffring modulo 7\n#list\n[x^2-1, y-1]\n",
+                     "[x,y,z] modulo 7"});
+  } else {
+    saves.push_back({"primes", "#vars [x,y,z]\n#modulo <4294967279>\n#list\n[x^2-1, y-1]\n",
+                     "[x,y,z] modulo <4294967279>"});
+  }
+  for (Save& s : saves) {
+    s.path = base + "_" + s.label + ".bin";
+    qov::test::write_file(base + "_save.txt", s.text);
+    const ProgramResult r = run_read(b.program, {"-save", s.path}, base + "_save.txt");
+    ASSERT_EQ(r.status, 0) << r.out;
+    s.out = qov::test::mask_times(r.out);
+    std::vector<std::string> items = qov::test::list_items(r.out, 0);
+    std::reverse(items.begin(), items.end());
+    for (const std::string& item : items)
+      s.written += (s.written.empty() ? "[" : ",") + item;
+    s.written += "]\n";
+  }
+  const Save& same = saves[0];
+  ASSERT_EQ(same.written,
+            b.prime_field ? "[y+65520,x^2+65520]\n" : "[y+4294967290,x^2+4294967290]\n");
+
+  const std::string input = "#vars [x,y,z]\n#list\n[x^3+y, x*z+y^2, z^2-1]\n";
+  const std::string basis = "#vars [x,y,z]\n#list\n[x^2-1, y-1, z^2-4]\n";
+  struct Road {
+    std::string label;
+    std::vector<std::string> options;
+    std::string before; ///< the text in front of the list
+    std::string after;  ///< and behind it
+    bool in_file;       ///< the list is a {file} of the options (its "{}" completed)
+  };
+  std::vector<Road> roads = {
+      {"-map", {"-map"}, input, "", false},
+      {"#Map", {}, "#vars [x,y,z]\n#Map\n[x^3+y, x*z+y^2]\n#Map\n", "", false},
+      {"-map-fglm", {"-map-fglm"}, input, "", false},
+      {"-robot", {"-robot"}, basis, "", false},
+      {"-NF", {"-NF"}, input, "", true},
+      {"-EXQUO", {"-EXQUO"}, input, "", true},
+      {"-gbasis-NF", {"-gbasis-NF"}, input, "", true},
+  };
+  if (!b.prime_field) {
+    roads.push_back({"-fglm-ntl, the constant", {"-fglm-ntl"}, basis, "[y-1, x^2-1]\n", false});
+    roads.push_back({"-fglm-ntl, the quadrics", {"-fglm-ntl"}, basis + "[5]\n", "", false});
+  }
+  const std::string file = base + "_input.txt";
+  const std::string list_file = base + "_list.txt";
+  const auto run_with = [&](const Road& road, const std::string& list) {
+    std::vector<std::string> options = road.options;
+    std::string text = road.before + list + road.after;
+    if (road.in_file) {
+      qov::test::write_file(list_file, list);
+      options.push_back("{" + list_file + "}");
+      text = road.before;
+    }
+    qov::test::write_file(file, text);
+    return run_read(b.program, options, file, "", env);
+  };
+  for (const Road& road : roads) {
+    const ProgramResult written = run_with(road, same.written);
+    const unsigned line =
+        road.in_file
+            ? 1
+            : static_cast<unsigned>(std::count(road.before.begin(), road.before.end(), '\n') + 1);
+    for (const Save& s : saves) {
+      SCOPED_TRACE(road.label + ", a save of the ring " + s.label);
+      const ProgramResult r = run_with(road, "#read " + s.path + "\n");
+      if (&s == &same) {
+        EXPECT_EQ(r.status, written.status) << r.out;
+        EXPECT_EQ(with_forms_file(r), with_forms_file(written));
+        continue;
+      }
+      const std::string fatal = "#error (fatal): #read " + s.path + " at line " +
+                                std::to_string(line) + ": its message file sets the ring " +
+                                s.ring + ", and this run computes in [x,y,z]" + modulus +
+                                ", where the lists before it were read: write the list in the "
+                                "input, or save it from a run in this ring\n";
+      EXPECT_EQ(r.status, 3);
+      ASSERT_GE(r.out.size(), fatal.size()) << r.out;
+      EXPECT_EQ(r.out.substr(r.out.size() - fatal.size()), fatal);
+      EXPECT_EQ(r.out.find('['), r.out.size() - fatal.size() + fatal.find('[')) << r.out;
+    }
+  }
+
+  // The input list: a header that declares the variables keeps them and takes the save's
+  // modulus; one that declares the modulus keeps it and takes the save's variables.
+  const std::string declared_modulus =
+      b.prime_field ? "#coeffring modulo 65521\n" : "#modulo <4294967291>\n";
+  struct Header {
+    std::string text;
+    std::string declared;             ///< how the refusal names what it declares
+    std::vector<std::string> refused; ///< the saves it refuses
+  };
+  const std::vector<Header> headers = {
+      {"#list\n", "", {}},
+      {"#vars [x,y,z]\n#list\n", "[x,y,z]", {"count", "names", "blocks"}},
+      {declared_modulus + "#list\n", modulus.substr(1), {"modulus", "primes"}},
+      {"#vars [x,y,z]\n" + declared_modulus + "#list\n",
+       "[x,y,z]" + modulus,
+       {"count", "names", "blocks", "modulus", "primes"}},
+  };
+  for (const Header& h : headers)
+    for (const Save& s : saves) {
+      SCOPED_TRACE(h.text + "#read, a save of the ring " + s.label);
+      qov::test::write_file(file, h.text + "#read " + s.path + "\n");
+      const ProgramResult r = run_read(b.program, {}, file);
+      if (std::find(h.refused.begin(), h.refused.end(), s.label) == h.refused.end()) {
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(qov::test::mask_times(r.out), s.out);
+        continue;
+      }
+      EXPECT_EQ(r.status, 3);
+      EXPECT_EQ(r.out, "#error (fatal): #read " + s.path + " at line " +
+                           std::to_string(std::count(h.text.begin(), h.text.end(), '\n') + 1) +
+                           ": its message file sets the ring " + s.ring +
+                           ", and the header declares " + h.declared +
+                           ": write the list in the input, or declare the file's ring in the "
+                           "header (or none)\n");
+    }
+  for (const Save& s : saves)
+    std::remove(s.path.c_str());
+  for (const std::string& made : {base + "_save.txt", file, list_file})
+    std::remove(made.c_str());
+  std::filesystem::remove_all(dir);
+}
+
+// What the servers write with a header reads back as it was written, in the ring written: the
+// -pipe output of a basis, of -pretend, -map and -head, and the cut files of a triangular
+// decomposition. Their header lines all stand before the action command (comments aside), and
+// the list read back, printed as it was read (-pretend, in the reverse order), is the list
+// written.
+TEST_P(ServeurReader, WhatTheServersWriteWithAHeaderReadsBack) {
+  const Build& b = GetParam();
+  const std::string base = qov::test::per_test_temp("serveur_reader_", b.label);
+  const std::string dir = base + "_dir";
+  std::filesystem::create_directories(dir);
+  const std::string input = "#C a system\n#vars [x,y,z]\n#coeffring modulo 7\n#points <p q>\n"
+                            "#list\n#C its list\n[x^2-1, y*z-2, z^2-4]\n[x-1, y^2]\n";
+  qov::test::write_file(dir + "/input.txt", input);
+  std::vector<std::string> written;
+  for (const std::vector<std::string>& options :
+       std::vector<std::vector<std::string>>{{}, {"-pretend"}, {"-map"}, {"-head"}}) {
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"-pipe", "-read", "input.txt"});
+    args.insert(args.begin(), "-quiet");
+    const ProgramResult r = qov::test::run_in(dir, b.program, args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    written.push_back(r.out);
+  }
+  if (b.prime_field) {
+    const ProgramResult r = qov::test::run_in(
+        dir, b.program, {"-quiet", "-lextri", "-pipe", "-cut", "c%d.txt", "-read", "input.txt"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (int k = 1; std::filesystem::exists(dir + "/c" + std::to_string(k) + ".txt"); ++k)
+      written.push_back(qov::test::file_text(dir + "/c" + std::to_string(k) + ".txt"));
+    ASSERT_GT(written.size(), 4u);
+  }
+  // The lines of the ring: the variables and the coefficients.
+  const auto ring = [](const std::string& text) {
+    std::string lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("#vars", 0) == 0 || line.rfind("#coeffring", 0) == 0 ||
+          line.rfind("#modulo", 0) == 0)
+        lines += line + "\n";
+    return lines;
+  };
+  for (const std::string& text : written) {
+    SCOPED_TRACE(text);
+    const std::size_t action = text.find("\n#list\n");
+    ASSERT_NE(action, std::string::npos);
+    qov::test::write_file(dir + "/back.txt", text);
+    const ProgramResult back =
+        qov::test::run_in(dir, b.program, {"-quiet", "-pretend", "-pipe", "-read", "back.txt"});
+    ASSERT_EQ(back.status, 0) << back.out;
+    EXPECT_EQ(ring(back.out), ring(text));
+    EXPECT_EQ(ring(text), b.prime_field ? "#vars [x,y,z]\n#coeffring modulo 7\n"
+                                        : "#vars [x,y,z]\n#modulo <4294967291 >\n");
+    std::vector<std::string> items = qov::test::list_items(text, action);
+    std::reverse(items.begin(), items.end());
+    EXPECT_EQ(qov::test::list_items(back.out, back.out.find("\n#list\n")), items);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ServeurReader, testing::ValuesIn(qov::test::kFaultBuilds),

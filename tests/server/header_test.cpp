@@ -124,6 +124,37 @@ TYPED_TEST(ServerHeader, HandsTheVariableCountsToThePackageSetUp) {
   }
 }
 
+// Where the header ends (its action command, by name, and that command's line) and whether it
+// declares variables and a modulus: what the input list after it is checked against. A name in a
+// "#points" text, a "#coeffring integer" and comments declare nothing.
+TYPED_TEST(ServerHeader, TellsItsActionCommandItsLineAndWhatItDeclares) {
+  struct Case {
+    const char* text;
+    const char* shape;
+  };
+  const Case cases[] = {
+      {"#list\n[x]", "list 1"},
+      {"#vars [x]\n#list\n", "list 2 variables"},
+      {"#C a note\n#coeffring modulo 7\n\n#Map\n", "Map 4 modulus"},
+      {"#properties [GB]\n#points <x y>\n#coeffring integer\n#decomp_step1", "decomp_step1 4"},
+      {"#vars\n[a,\nb]\n#modulo\n 7\n-- a note\n#fglm #list", "fglm 7 variables modulus"},
+      {"#begin\n#vars [x]\n#list\n", "begin 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ChildRun run = run_in_child([&c] {
+      want_quiet = 1;
+      set_up_domain<TypeParam>();
+      String_or_File src = String_or_File::from_string(c.text);
+      const qov::server::HeaderShape h = TypeParam::read_header(src);
+      return std::string(h.command) + " " + std::to_string(h.line) +
+             (h.declares_variables ? " variables" : "") + (h.declares_modulus ? " modulus" : "");
+    });
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.report, c.shape);
+  }
+}
+
 TYPED_TEST(ServerHeader, InitFileParseSetsUpThePackageForTheHeader) {
   const ChildRun run = run_in_child([] {
     want_quiet = 1;

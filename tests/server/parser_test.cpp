@@ -607,7 +607,7 @@ TYPED_TEST(ServerParserDeathTest, AListThatMustBeThereIsRefusedAtTheEndOfInput) 
     const ChildRun run = run_in_child([&] {
       (void)start<TypeParam>(kXyz);
       String_or_File src = String_or_File::from_string(c.text);
-      return describe<TypeParam>(Parser::parse_list(src, absent.c_str()));
+      return describe<TypeParam>(Parser::parse_list(src, {absent.c_str()}));
     });
     EXPECT_EQ(run.status, c.status) << run.report;
     EXPECT_EQ(run.out, c.log);
