@@ -77,24 +77,36 @@ template <class B> struct SetUp : Base<B> {
 
   static void list_variables(Call& c) {
     KeptRing<B>* kept = st().kept_ring;
+    // The leading extra names, then every name this message declares: two alike would print
+    // alike and read back as one. A save made under -var or -lvar holds their names, which the
+    // set-up adds again.
     std::vector<std::string> given;
+    for (std::uint32_t i = 0; i < B::extra_vars(); ++i) {
+      const char* leading = state_of<B>.registry.internal_id_vars[0][i];
+      given.emplace_back(leading ? leading : "");
+    }
+    const auto declare = [&given](const char* name) {
+      if (std::find(given.begin(), given.end(), name) != given.end())
+        Fatal("MSG_WZ_RMT_LIST_VARIABLES declares the variable %s twice: a save made under -var "
+              "or -lvar holds their names already, which the run's -var or -lvar add again; "
+              "replay it in a run without them\n",
+              name);
+      (void)Registry<B>::add_variable(name, 0);
+      given.emplace_back(name);
+    };
     const long long count = static_cast<long long>(I::Exp::nvars()) - B::extra_end_vars() -
                             static_cast<long long>(B::extra_vars());
     for (long long i = 0; i < count; ++i) {
-      char* name = read_name(c.bus, c.m);
-      (void)Registry<B>::add_variable(name, 0);
-      if (kept)
-        given.emplace_back(name);
-      delete[] name;
+      const std::unique_ptr<char[]> name(read_name(c.bus, c.m));
+      declare(name.get());
     }
     for (std::uint32_t i = 0; i < B::extra_end_vars() && i < kMaxTrailingNames; ++i)
-      if (const char* name = state_of<B>.registry.memo_lvar[i]) {
-        (void)Registry<B>::add_variable(name, 0);
-        if (kept)
-          given.emplace_back(name);
-      }
-    if (kept)
+      if (const char* name = state_of<B>.registry.memo_lvar[i])
+        declare(name);
+    if (kept) {
+      given.erase(given.begin(), given.begin() + B::extra_vars());
       kept->names_given(std::move(given));
+    }
   }
 
   static void slave(Call& c) {

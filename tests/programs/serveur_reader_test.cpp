@@ -646,6 +646,43 @@ TEST_P(ServeurReader, AReadKeepsTheRingOfTheListsBeforeIt) {
   std::filesystem::remove_all(dir);
 }
 
+// A save made under -var or -lvar holds their names, and a replay adds the run's -var and -lvar
+// names after those it reads: in a run with the same option the save named a variable twice and
+// was read in a ring of one variable more, with status 0 (-lvar h: "#vars [h,x] [y,h]" and the
+// basis [h^2-1, x-1] for the save of [x^2-1, y-1]). It is refused, naming the variable, on every
+// road; without the option the save reads back in its own ring, as its run printed it.
+TEST_P(ServeurReader, ASaveMadeUnderVarOrLvarReadsBackWithoutThem) {
+  const Build& b = GetParam();
+  const std::string base = qov::test::per_test_temp("serveur_reader_", b.label);
+  qov::test::write_file(base + "_in.txt", "#vars [x,y]\n#list\n[x^2-1, y-1]\n");
+  qov::test::write_file(base + "_read.txt", "#list\n#read " + base + "_s.bin\n");
+  qov::test::write_file(base + "_map.txt",
+                        "#vars [x,y]\n#list\n[x^2-1]\n#read " + base + "_s.bin\n");
+  for (const auto& [option, name] : {std::pair{"-lvar", "h"}, std::pair{"-var", "t"}}) {
+    SCOPED_TRACE(option);
+    const ProgramResult saved =
+        run_read(b.program, {option, name, "-save", base + "_s.bin"}, base + "_in.txt");
+    ASSERT_EQ(saved.status, 0) << saved.out;
+    const ProgramResult alone = run_read(b.program, {}, base + "_read.txt");
+    EXPECT_EQ(alone.status, 0) << alone.out;
+    EXPECT_EQ(qov::test::mask_times(alone.out), qov::test::mask_times(saved.out));
+    for (const std::vector<std::string>& options :
+         std::vector<std::vector<std::string>>{{option, name}, {option, name, "-map"}}) {
+      const ProgramResult again =
+          run_read(b.program, options, base + (options.size() == 2 ? "_read.txt" : "_map.txt"));
+      EXPECT_EQ(again.status, 3) << again.out;
+      EXPECT_EQ(again.out, std::string("#error (fatal): MSG_WZ_RMT_LIST_VARIABLES declares the "
+                                       "variable ") +
+                               name +
+                               " twice: a save made under -var or -lvar holds their names "
+                               "already, which the run's -var or -lvar add again; replay it in a "
+                               "run without them\n");
+    }
+  }
+  for (const char* made : {"_in.txt", "_read.txt", "_map.txt", "_s.bin"})
+    std::remove((base + made).c_str());
+}
+
 // What the servers write with a header reads back as it was written, in the ring written: the
 // -pipe output of a basis, of -pretend, -map and -head, and the cut files of a triangular
 // decomposition. Their header lines all stand before the action command (comments aside), and
