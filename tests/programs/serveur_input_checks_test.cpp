@@ -26,6 +26,7 @@ namespace {
 
 using qov::test::ProgramResult;
 using qov::test::run_program;
+using qov::test::run_read;
 
 using qov::test::fault;
 using qov::test::run_in;
@@ -484,17 +485,6 @@ TEST_P(ServeurInputCheck, ListsTheReaderWouldChangeAreRefusedAndTheOthersReadAsB
   EXPECT_EQ(warned.status, 0) << warned.out;
   const std::string warning = "#C Warning: Unknown char |@| (64)\n";
   EXPECT_EQ(without_clock(warned.out), without_clock(warning + warning + plain.out));
-}
-
-/// Runs program with "-quiet", the options and "-read" from (standard input for "-", fed with
-/// input).
-ProgramResult run_read(const std::string& program, const std::vector<std::string>& options,
-                       const std::string& from, const std::string& input = "",
-                       const std::vector<std::string>& env = {}) {
-  std::vector<std::string> args{"-quiet"};
-  args.insert(args.end(), options.begin(), options.end());
-  args.insert(args.end(), {"-read", from});
-  return run_program(program, args, env, input);
 }
 
 // A list that an action reads after the input (the reducers of the normal forms, the second

@@ -2,6 +2,7 @@
 // canonical text, fixture bases, series and triangular sets, masked times, per-test temporaries.
 #pragma once
 
+#include "tests/support/program_driver.h"
 #include "tests/support/ref_poly.h"
 #include "tests/support/triangular_sets.h"
 
@@ -195,6 +196,17 @@ inline std::string lextri_report(const std::vector<std::vector<std::string>>& se
       polys.back().push_back(ref::convert(k, o, ref::parse_poly(item, printed)));
   }
   return triangular_report(k, o, inputs, polys, lextri_points(name));
+}
+
+/// Runs program with "-quiet", the options and "-read" from (standard input for "-", fed with
+/// input), in the environment env.
+inline ProgramResult run_read(const std::string& program, const std::vector<std::string>& options,
+                              const std::string& from, const std::string& input = "",
+                              const std::vector<std::string>& env = {}) {
+  std::vector<std::string> args{"-quiet"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.insert(args.end(), {"-read", from});
+  return run_program(program, args, env, input);
 }
 
 } // namespace qov::test

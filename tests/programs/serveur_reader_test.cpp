@@ -19,6 +19,7 @@ namespace {
 
 using qov::test::ProgramResult;
 using qov::test::run_program;
+using qov::test::run_read;
 using Build = qov::test::FaultBuild;
 
 /// The text with every newline written as a CRLF line end.
@@ -27,17 +28,6 @@ std::string crlf(const std::string& text) {
   for (const char c : text)
     out += c == '\n' ? std::string("\r\n") : std::string(1, c);
   return out;
-}
-
-/// Runs program with "-quiet", the options and "-read" from (standard input for "-", fed with
-/// input), in the environment env.
-ProgramResult run_read(const std::string& program, const std::vector<std::string>& options,
-                       const std::string& from, const std::string& input = "",
-                       const std::vector<std::string>& env = {}) {
-  std::vector<std::string> args{"-quiet"};
-  args.insert(args.end(), options.begin(), options.end());
-  args.insert(args.end(), {"-read", from});
-  return run_program(program, args, env, input);
 }
 
 /// One text input read by program each way the servers take it: from the file path, from
