@@ -104,7 +104,8 @@ L silent_basis(L G) {
 /// The index of the variable "?" that -split adds, which no polynomial holds (-1 without it).
 int free_variable() {
   for (std::uint32_t i = Nombre_variables_DRLDRL(); i-- > 0;)
-    if (const char* name = Liste_variables_DRLDRL[i]; name && std::string_view(name) == "?")
+    if (const char* name = Liste_variables_DRLDRL[i];
+        name && std::string_view(name) == qov::rt::kSplitTrailingName)
       return static_cast<int>(i);
   return -1;
 }
@@ -725,7 +726,7 @@ std::string empty_first_level(std::uint32_t n) {
   std::string names;
   for (std::uint32_t i = n; i < Nombre_variables_DRLDRL(); ++i) {
     const char* name = Liste_variables_DRLDRL[i];
-    if (!name || std::string_view(name) == "?")
+    if (!name || std::string_view(name) == qov::rt::kSplitTrailingName)
       continue;
     names += names.empty() ? "" : ", ";
     names += name;

@@ -156,6 +156,10 @@ extern int want_pseudo_prime; // not read
 extern int want_swap_variables;
 
 namespace qov::rt {
+/// The trailing extra variable that -split declares, which no polynomial of the input holds (no
+/// identifier of the text format can spell it): the decomposition's free variable.
+inline constexpr const char* kSplitTrailingName = "?";
+
 /// An option flag set to a value for the scope and put back at its end.
 class FlagScope {
 public:

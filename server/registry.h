@@ -10,8 +10,7 @@
 
 namespace qov::server {
 
-/// The trailing extra name that -split declares (no identifier of the input can spell it).
-inline constexpr const char* kSplitTrailingName = "?";
+using qov::rt::kSplitTrailingName;
 
 template <class B> struct Registry {
   /// A copy of name into the build's allocator (fatal when it gives nothing).
