@@ -85,21 +85,23 @@ inline std::vector<long> series(const std::string& text) {
   return coefficients;
 }
 
-// The text with every time ("12.34 sec") masked as "T sec".
+// The text with every time ("12.34 sec", or "0.010000 sec" where it is printed with six
+// decimals) masked as "T sec".
 inline std::string mask_times(const std::string& text) {
+  const auto digits_from = [&text](std::size_t j) {
+    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])))
+      ++j;
+    return j;
+  };
   std::string out;
   std::size_t k = 0;
   while (k < text.size()) {
-    std::size_t j = k;
-    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])))
-      ++j;
-    const bool time = j > k && j + 7 <= text.size() && text[j] == '.' &&
-                      std::isdigit(static_cast<unsigned char>(text[j + 1])) &&
-                      std::isdigit(static_cast<unsigned char>(text[j + 2])) &&
-                      text.compare(j + 3, 4, " sec") == 0;
+    const std::size_t j = digits_from(k);
+    const std::size_t end = j < text.size() && text[j] == '.' ? digits_from(j + 1) : j;
+    const bool time = j > k && end > j + 1 && text.compare(end, 4, " sec") == 0;
     if (time) {
       out += "T sec";
-      k = j + 7;
+      k = end + 4;
     } else {
       const std::size_t next = std::max(j, k + 1);
       out.append(text, k, next - k);
