@@ -34,6 +34,7 @@ template <class B> struct Parser {
   struct Item {
     Poly poly;
     bool last;
+    bool opens_list; ///< a '[' came first: the item begins a list inside the list
   };
   /// Reads up to the ',' or ']' that ends an item, or the end of input (a ']' after a term is
   /// left for the next call, which then answers an empty last item). list_line: the line of the
