@@ -3,6 +3,7 @@
 #include "server/serveur_main.h"
 
 #include "server/actions.h"
+#include "server/command_line.h"
 #include "server/header.h"
 #include "server/parser.h"
 #include "server/serveur_run.h"
@@ -18,6 +19,11 @@ namespace qov::server {
 namespace {
 
 constexpr const char* kUsage = "Usage: serveur <hostname> <socket number>\n";
+
+/// Whether word is digits alone (a number, though perhaps out of range).
+bool decimal_word(const char* word) {
+  return word[0] != '\0' && std::strspn(word, "0123456789") == std::strlen(word);
+}
 
 /// The value of a decimal word from 1 to limit, or 0 when it is anything else.
 long positive_decimal(const char* word, long limit) {
@@ -286,8 +292,12 @@ template <class B> struct Main : Run<B> {
     finish();
   }
 
-  /// The built-in sample run on the word w (a positive decimal number of variables).
-  [[noreturn]] static void sample_run(const char* word) {
+  /// The built-in sample run on the word argv[1] (a positive decimal number of variables; a
+  /// word that is no number is left over, and named).
+  [[noreturn]] static void sample_run(char** argv) {
+    const char* word = argv[1];
+    if (!decimal_word(word))
+      CommandLine<B>::refuse_leftover(2, argv);
     const long k = positive_decimal(word, INT_MAX);
     if (k == 0)
       Fatal("%s", kUsage);
@@ -374,9 +384,12 @@ template <class B> struct Main : Run<B> {
       Fatal("%s", kUsage);
     }
     if (argc == 2)
-      sample_run(argv[1]);
-    if (argc == 3)
+      sample_run(argv);
+    if (argc == 3) {
+      if (!decimal_word(argv[2]))
+        CommandLine<B>::refuse_leftover(3, argv);
       client_run(argv[1], argv[2]);
+    }
     Fatal("%s", kUsage);
   }
 

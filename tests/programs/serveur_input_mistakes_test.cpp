@@ -21,6 +21,13 @@ using Build = qov::test::FaultBuild;
 
 constexpr char kFatal[] = "#error (fatal): ";
 
+/// The last line of out, with its newline (the memory report of a start-up may come before).
+std::string last_line(const std::string& out) {
+  const std::size_t end = out.size() > 0 ? out.size() - 1 : 0;
+  const std::size_t begin = out.rfind('\n', end > 0 ? end - 1 : 0);
+  return begin == std::string::npos || end == 0 ? out : out.substr(begin + 1);
+}
+
 /// The run's output without the integer build's word on a header's modulus.
 std::string without_modulus_warning(const std::string& out) {
   const std::string warning =
@@ -131,6 +138,43 @@ TEST_P(ServeurInputMistakes, AnExponentPastTheLanesNamesItsVariableAndLine) {
   const ProgramResult ok =
       run_read(b.program, {"-pretend"}, "-", kHeader + "[x^" + below + "-1, y-1]\n");
   EXPECT_EQ(ok.status, 0) << ok.out;
+}
+
+// A word left over on the command line (a file name without -read, or after -NF, which took
+// -read as its list) ended with "Usage: serveur <hostname> <socket number>". The words are named
+// now, with the way a file is read; a number alone is still a sample run's, two words with a
+// number a client's (a port out of range keeps the usage line).
+TEST_P(ServeurInputMistakes, AWordLeftOverOnTheCommandLineIsNamed) {
+  const Build& b = GetParam();
+  const std::string input = file("m.txt", kHeader + "[x^2-y, y^2-2]\n");
+  const std::string once = "a file is read with -read ";
+  struct Case {
+    std::vector<std::string> args;
+    std::string log;
+  };
+  const std::vector<Case> cases = {
+      {{"-quiet", input},
+       std::string(kFatal) + "The word " + input + " is left over on the command line: " + once +
+           input + " (a word alone is the number of variables of a sample system)\n"},
+      {{"-quiet", "-NF", "-read", input},
+       std::string(kFatal) + "The word " + input +
+           " is left over on the command line (-NF took -read as its argument): " + once + input +
+           " (a word alone is the number of variables of a sample system)\n"},
+      {{"-quiet", input, input},
+       std::string(kFatal) + "The words " + input + " " + input +
+           " are left over on the command line: " + once +
+           "FILE (two words are <hostname> <socket number>)\n"},
+      {{"-quiet", "localhost", "99999"},
+       std::string(kFatal) + "Usage: serveur <hostname> <socket number>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const ProgramResult r = run_program(b.program, c.args);
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_EQ(last_line(r.out), c.log);
+  }
+  const ProgramResult sample = run_program(b.program, {"-quiet", "-block", "3", "3"});
+  EXPECT_EQ(sample.status, 0) << sample.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ServeurInputMistakes, testing::ValuesIn(qov::test::kFaultBuilds),
