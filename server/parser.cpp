@@ -6,6 +6,7 @@
 #include "runtime/files.h"
 #include "runtime/log.h"
 #include "server/dispatcher.h"
+#include "server/input_files.h"
 #include "server/lexer.h"
 
 #include <cstdint>
@@ -197,6 +198,12 @@ typename B::Family::List* replay_read_channel(bool from_channel, unsigned line,
   if (!Dispatcher<B>::may_nest("#read")) {
     Dispatcher<B>::refused("a #read");
     return nullptr;
+  }
+  if (!from_channel) {
+    const char* name = state_of<B>.parser.read_name;
+    InputFiles<B>::check_message_file(
+        *bus, name, "#read " + std::string(name) + " at line " + std::to_string(line),
+        "write the list in the input, or give the file with -read " + std::string(name));
   }
   {
     const InputReplay<B> input(!from_channel);

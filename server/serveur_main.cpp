@@ -5,6 +5,7 @@
 #include "server/actions.h"
 #include "server/command_line.h"
 #include "server/header.h"
+#include "server/input_files.h"
 #include "server/parser.h"
 #include "server/serveur_run.h"
 #include "server/whole_number.h"
@@ -127,7 +128,10 @@ template <class B> struct Main : Run<B> {
     FILE* stream = nullptr;
     String_or_File source{nullptr, nullptr, nullptr, String_or_File::kClosed, 1};
     if (name[0] == '@') {
-      RBUS channel(name + 1);
+      RBUS channel(Adopt{}, InputFiles<B>::open_message_file(name + 1));
+      InputFiles<B>::check_message_file(channel, name + 1, std::string("-read ") + name,
+                                        std::string("a text input is read with -read ") +
+                                            (name + 1));
       {
         const InputReplay<B> input;
         replay(channel);
@@ -136,6 +140,7 @@ template <class B> struct Main : Run<B> {
       list = dispatch_state<B>.memo_last_Groebner;
     } else {
       stream = ouvrir(name, "r");
+      InputFiles<B>::check_text_input(stream, name);
       source = String_or_File::from_file(stream);
       const HeaderShape header = HeaderReader<B>::init_header(source);
       action = header.action;

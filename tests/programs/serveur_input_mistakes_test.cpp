@@ -177,6 +177,103 @@ TEST_P(ServeurInputMistakes, AWordLeftOverOnTheCommandLineIsNamed) {
   EXPECT_EQ(sample.status, 0) << sample.out;
 }
 
+// A file given the wrong way: a save read as a text input gave "Unknown char" warnings, then
+// "EOF premature ..."; a text file (a -pipe output) replayed by #read gave some 130 lines of
+// "unknown msg N", then "Unexpected end of message stream"; a save of the other build ended
+// with the words of its ring or coefficients ("You must specify the length of the first block
+// ...", "Unexpected word 10 in a polynomial message"); gzip data on standard input was read as
+// text. Each ends in one line now, naming the file and how it is read; the same files read the
+// right way still give the basis (x^2 + 6, y + 6 modulo 7).
+TEST_P(ServeurInputMistakes, AFileGivenTheWrongWayIsNamedInOneLine) {
+  const Build& b = GetParam();
+  const Build& other = qov::test::kFaultBuilds[b.prime_field ? 0 : 1];
+  const std::string system = file("k.txt", kHeader + "[x^2-1, y-1]\n");
+  const std::string save = dir_ + "/k.sav";
+  const std::string other_save = dir_ + "/o.sav";
+  ASSERT_EQ(run_read(b.program, {"-save", save}, system).status, 0);
+  ASSERT_EQ(run_read(other.program, {"-save", other_save}, system).status, 0);
+  const ProgramResult piped = run_read(b.program, {"-pipe"}, system);
+  ASSERT_EQ(piped.status, 0);
+  const std::string pipe_output = file("piped.txt", piped.out);
+  const auto read_of = [&](const std::string& name) {
+    return file("read.txt", kHeader + "#read " + name + "\n");
+  };
+  const std::string other_name =
+      b.prime_field ? "serveur-int (the integer build), whose ring and coefficients"
+                    : "serveur-modp (the prime-field build, modulo 7), whose coefficients";
+  const std::string other_way = b.prime_field ? "serveur-int" : "serveur-modp";
+  const std::string fatal = kFatal;
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+    std::string log;
+  };
+  std::vector<Case> cases = {
+      {"a save as the text input",
+       {"-read", save},
+       "",
+       fatal + save + " is a message file (a -save), not a text input: read it with -read @" +
+           save + "\n"},
+      {"a save on standard input",
+       {"-read", "-"},
+       qov::test::file_text(save),
+       fatal + "Standard input is a message file (a -save), not a text input: a message file is "
+               "read with -read @FILE\n"},
+      {"a text file as -read @",
+       {"-read", "@" + system},
+       "",
+       fatal + "-read @" + system + ": " + system +
+           " is not a message file but text (a text input or a -pipe output): a text input is "
+           "read with -read " +
+           system + "\n"},
+      {"a save of the other build as -read @",
+       {"-read", "@" + other_save},
+       "",
+       fatal + "-read @" + other_save + ": " + other_save + " is a save of " + other_name +
+           " this build does not read: read it with " + other_way + "\n"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.args.insert(c.args.begin(), "-quiet");
+    const ProgramResult r = run_program(b.program, c.args, {}, c.input);
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_EQ(r.out, c.log);
+  }
+  // "#read" in a text input, line 4.
+  const ProgramResult text = run_read(b.program, {}, read_of(pipe_output));
+  EXPECT_EQ(text.status, 3);
+  EXPECT_EQ(without_modulus_warning(text.out),
+            fatal + "#read " + pipe_output + " at line 4: " + pipe_output +
+                " is not a message file but text (a text input or a -pipe output): write the "
+                "list in the input, or give the file with -read " +
+                pipe_output + "\n");
+  const ProgramResult foreign = run_read(b.program, {}, read_of(other_save));
+  EXPECT_EQ(foreign.status, 3);
+  EXPECT_EQ(without_modulus_warning(foreign.out),
+            fatal + "#read " + other_save + " at line 4: " + other_save + " is a save of " +
+                other_name + " this build does not read: read it with " + other_way + "\n");
+  // Compressed standard input; the same file by its name reads.
+  ASSERT_EQ(run_program("/bin/gzip", {"-k", "-f", system}).status, 0);
+  const ProgramResult packed = run_read(b.program, {}, "-", qov::test::file_text(system + ".gz"));
+  EXPECT_EQ(packed.status, 3);
+  EXPECT_EQ(packed.out, fatal + "Standard input is compressed (gzip): a compressed text input is "
+                                "read by its name, -read FILE.gz, or decompressed first (gzip -cd "
+                                "FILE.gz | serveur -read -)\n");
+
+  const std::string basis = b.prime_field ? "[x^2+6,y+6]" : "[x^2+4294967290,y+4294967290]";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-read", system + ".gz"},
+                                               {"-read", "@" + save},
+                                               {"-read", read_of(save)}}) {
+    SCOPED_TRACE(args.back());
+    std::vector<std::string> quiet{"-quiet"};
+    quiet.insert(quiet.end(), args.begin(), args.end());
+    const ProgramResult r = run_program(b.program, quiet);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\n" + basis + "\n"), std::string::npos) << r.out;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, ServeurInputMistakes, testing::ValuesIn(qov::test::kFaultBuilds),
                          [](const testing::TestParamInfo<Build>& info) {
                            return std::string(info.param.label);
