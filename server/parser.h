@@ -59,6 +59,9 @@ template <class B> struct Parser {
   /// fatal, and so is a file that ends without its QUIT and left no list, as -read @ of it ends
   /// (Dispatcher::require_system). Replays nest at most kMaxLoadDepth deep (dispatcher.h); a
   /// "#read" deeper reads the empty list.
+  /// A list of lists ([[...], ...], as the decompositions write their sets) reads as its first
+  /// list only where nothing but the outer ']' follows that list; more is fatal, naming the
+  /// lines, except in the dispatcher's text source, which reads the first list as it always has.
   /// Zero and empty items are left out. Under -pipe2 the items read (the empty last one
   /// included) are counted on the error stream: "<%d>" at each multiple of 128, "<%d>\n" at the
   /// end when there were more than 128.
