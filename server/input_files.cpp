@@ -74,6 +74,9 @@ void InputFiles<B>::check_message_file(BUS& bus, const char* name, const std::st
     if (text_byte(bytes[0]))
       Fatal("%s: %s is not a message file but text (a text input or a -pipe output): %s\n",
             where.c_str(), name, text.c_str());
+    if (got >= 2 && bytes[0] == 0x1f && bytes[1] == 0x8b)
+      Fatal("%s: %s is not a message file but gzip data (a compressed text input, say): %s\n",
+            where.c_str(), name, text.c_str());
     Fatal("%s: %s is not a message file: its first bytes are no message\n", where.c_str(), name);
   }
   // Each build's save opens with its own domain set-up: the integer build's one-block ring and

@@ -260,6 +260,12 @@ TEST_P(ServeurInputMistakes, AFileGivenTheWrongWayIsNamedInOneLine) {
   EXPECT_EQ(packed.out, fatal + "Standard input is compressed (gzip): a compressed text input is "
                                 "read by its name, -read FILE.gz, or decompressed first (gzip -cd "
                                 "FILE.gz | serveur -read -)\n");
+  const ProgramResult at_packed = run_program(b.program, {"-quiet", "-read", "@" + system + ".gz"});
+  EXPECT_EQ(at_packed.status, 3);
+  EXPECT_EQ(at_packed.out, fatal + "-read @" + system + ".gz: " + system +
+                               ".gz is not a message file but gzip data (a compressed text input, "
+                               "say): a text input is read with -read " +
+                               system + ".gz\n");
 
   const std::string basis = b.prime_field ? "[x^2+6,y+6]" : "[x^2+4294967290,y+4294967290]";
   for (const std::vector<std::string>& args : {std::vector<std::string>{"-read", system + ".gz"},
