@@ -166,6 +166,10 @@ TEST_P(MessageRun, MissingFileIsFatal) {
   EXPECT_EQ(at.status, 3);
   EXPECT_EQ(at.out, "#error (fatal): -read @/nonexistent/f.msg: the message file "
                     "/nonexistent/f.msg cannot be opened: No such file or directory\n");
+  const ProgramResult folder = run_program(GetParam().program, {"-quiet", "-read", "@/"});
+  EXPECT_EQ(folder.status, 3);
+  EXPECT_EQ(folder.out,
+            "#error (fatal): -read @/: the message file / cannot be opened: Is a directory\n");
   EXPECT_EQ(run_program(GetParam().program, {"-test"}).status, 3) << "-test with no word";
   EXPECT_EQ(run_program(GetParam().program, {"-test", "a", "b"}).status, 3);
 }
