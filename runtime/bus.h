@@ -166,6 +166,13 @@ private:
   bool ended_ = false;
 };
 
+namespace qov::rt {
+/// Opens a message file's descriptor (close-on-exec; created with mode 0600 when flags say so),
+/// or answers -1 with errno set, reporting nothing. A directory, which opens for reading and
+/// then fails every read, is refused as EISDIR.
+[[nodiscard]] int open_message_descriptor(const char* name, int flags);
+} // namespace qov::rt
+
 /// Tag of the file-kind constructors that take over what the caller opened.
 struct Adopt {};
 

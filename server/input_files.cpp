@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qov::server {
 namespace {
@@ -98,16 +96,7 @@ void InputFiles<B>::check_message_file(BUS& bus, const char* name, const std::st
 }
 
 template <class B> int InputFiles<B>::open_message_file(const char* name) {
-  int fd;
-  do {
-    fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  // A directory opens for reading, and every read of it fails.
-  if (struct stat st{}; fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    fd = -1;
-    errno = EISDIR;
-  }
+  const int fd = qov::rt::open_message_descriptor(name, O_RDONLY);
   if (fd < 0) {
     const int error = errno;
     Fatal("-read @%s: the message file %s cannot be opened: %s\n", name, name,
