@@ -341,6 +341,7 @@ template <class B> struct Main : Run<B> {
       flags_of_build(argc, argv);
     }
     Signals<B>::record_log();
+    refuse_missing_action(argc);
     set_WZHOME(program);
     init_admin();
     init_pretty();
@@ -350,14 +351,6 @@ template <class B> struct Main : Run<B> {
     axiom_output = log_output;
     Fortran.stream = log_output;
     Kelpo.stream = log_output;
-    if constexpr (B::kPrimeField)
-      if (options().want_compute_change)
-        Warning("The change of ordering (-fglm, -change and their variants) is in the integer "
-                "build only (serveur-int): this build does not compute it\n");
-    if constexpr (!B::kPrimeField)
-      if (options().want_decomp_step1 || want_decomposition)
-        Warning("The triangular decomposition (-lextri, -decomp, -split and their variants) is in "
-                "the prime-field build only (serveur-modp): this build does not compute it\n");
 
     if (options().want_read_file)
       text_file_run(options().file_name);
@@ -378,6 +371,21 @@ template <class B> struct Main : Run<B> {
     if (argc == 3)
       client_run(argv[1], argv[2]);
     Fatal("%s", kUsage);
+  }
+
+  /// An option that asks for an action this build does not have ends a run that takes its
+  /// action from the options (the -read, -file and sample runs) before any output; a replay and
+  /// a client run, whose messages choose, only warn. argc counts the words left.
+  static void refuse_missing_action(int argc) {
+    const bool asked = B::kPrimeField ? options().want_compute_change != 0
+                                      : options().want_decomp_step1 != 0 || want_decomposition != 0;
+    if (!asked)
+      return;
+    const char* missing = missing_action<B>(B::kPrimeField ? 'c' : 'l');
+    const BuildFlags& o = options();
+    if (o.want_read_file || o.want_file_sample || (!o.want_test && argc == 2))
+      Fatal("%s", missing);
+    Warning("%s", missing);
   }
 
   /// The client run: the messages of the controlling process at host, port.

@@ -23,6 +23,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -1347,45 +1348,79 @@ TEST(ServeurChangeOrder, QuietFglmWritesTheBasisAlone) {
   }
 }
 
-// The prime-field build has no change of ordering: -fglm and its variants say so (once they
-// did nothing and said nothing).
-TEST(ServeurChangeOrder, PrimeFieldBuildSaysItHasNone) {
-  for (const char* option : {"-fglm", "-change", "-fglm3"}) {
-    SCOPED_TRACE(option);
-    const ProgramResult r =
-        run_program(kModp, {"-quiet", option, "-read", fault("server-fglm-basis.txt")});
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, "#C Warning: The change of ordering (-fglm, -change and their variants) is "
-                     "in the integer build only (serveur-int): this build does not compute it\n");
+// An action the build does not have ends the run with status 3 and what it lacks, before any
+// output: the change of ordering in the prime-field build, the decompositions in the integer
+// build, asked by an option (in the -read, -file and sample runs) or by the input's own action
+// command. Once they warned and answered nothing with status 0, under -pipe below a header that
+// claimed a result, and -lextri beside -fglm hid -fglm's answer. What each build has answers.
+TEST(ServeurMissingAction, EndsTheRunBeforeAnyOutput) {
+  const std::string change = "#error (fatal): The change of ordering (-fglm, -change and their "
+                             "variants) is in the integer build only (serveur-int): this build "
+                             "does not compute it\n";
+  const std::string decomposition =
+      "#error (fatal): The triangular decomposition (-lextri, -decomp, -split and their variants) "
+      "is in the prime-field build only (serveur-modp): this build does not compute it\n";
+  const std::string dir = fresh_dir("missing");
+  write_file(dir + "/m.txt", "#vars [x,y]\n#coeffring modulo 7\n#list\n[x^2-y, y^2-2]\n");
+  write_file(dir + "/i.txt", "#vars [x,y]\n#list\n[x^2-y, y^2-2]\n");
+  write_file(dir + "/mc.txt", "#vars [x,y]\n#coeffring modulo 7\n#change\n[x^2-y, y^2-2]\n");
+  write_file(dir + "/id.txt", "#vars [x,y]\n#decomp_step1\n[x^2-y, y^2-2]\n");
+  // Message files for -file: the save of each build's basis run.
+  for (const auto& [program, input, save] :
+       {std::tuple{kModp, "m.txt", "m.bin"}, std::tuple{kInt, "i.txt", "i.bin"}}) {
+    const ProgramResult saved = run_in(dir, program, {"-quiet", "-save", save, "-read", input});
+    ASSERT_EQ(saved.status, 0) << saved.out;
   }
-}
-
-// The integer build has no triangular decomposition: -lextri, -decomp and -split say so on the
-// input the prime-field build decomposes (once they printed nothing and ended with status 0).
-TEST(ServeurLextriIntegerBuild, SaysItHasNone) {
-  const std::string input = fault("server-lextri-two-last-vars.txt");
-  const ProgramResult modp = run_program(kModp, {"-quiet", "-lextri", "-read", input});
-  ASSERT_EQ(modp.status, 0) << modp.out;
-  EXPECT_EQ(modp.out.find("Warning"), std::string::npos) << modp.out;
-  for (const char* option : {"-lextri", "-decomp", "-split"}) {
-    SCOPED_TRACE(option);
-    const ProgramResult r = run_program(kInt, {"-quiet", option, "-read", input});
-    EXPECT_EQ(r.status, 0) << r.out;
-    // The file's modulus is the prime-field build's: the integer build warns about it next.
-    EXPECT_EQ(r.out.rfind("#C Warning: The triangular decomposition (-lextri, -decomp, -split "
-                          "and their variants) is in the prime-field build only (serveur-modp): "
-                          "this build does not compute it\n#C Warning: modulo 65521 ignored",
-                          0),
-              0u)
-        << r.out;
+  const struct {
+    const std::string* program;
+    std::vector<std::string> args;
+    const std::string* out;
+  } cases[] = {
+      {&kModp, {"-fglm", "-read", "m.txt"}, &change},
+      {&kModp, {"-pipe", "-fglm", "-read", "m.txt"}, &change},
+      {&kModp, {"-quiet", "-change", "-read", "m.txt"}, &change},
+      {&kModp, {"-quiet", "-fglm3", "-read", "m.txt"}, &change},
+      {&kModp, {"-pipe", "-staircase", "-read", "m.txt"}, &change},
+      {&kModp, {"-quiet", "-fglm-minpoly", "-read", "m.txt"}, &change},
+      {&kModp, {"-quiet", "-lextri", "-fglm", "-read", "m.txt"}, &change},
+      {&kModp, {"-pipe", "-read", "mc.txt"}, &change},
+      {&kModp, {"-quiet", "-fglm", "-file", "m.bin"}, &change},
+      {&kModp, {"-quiet", "-fglm", "3"}, &change},
+      {&kInt, {"-lextri", "-read", "i.txt"}, &decomposition},
+      {&kInt, {"-pipe", "-lextri", "-read", "i.txt"}, &decomposition},
+      {&kInt, {"-pipe", "-decomp", "-read", "i.txt"}, &decomposition},
+      {&kInt, {"-quiet", "-decomp-full", "-read", "i.txt"}, &decomposition},
+      {&kInt, {"-quiet", "-split", "-read", "i.txt"}, &decomposition},
+      {&kInt, {"-pipe", "-split-save", "-read", "i.txt"}, &decomposition},
+      {&kInt, {"-quiet", "-lextri", "-fglm", "-read", "i.txt"}, &decomposition},
+      {&kInt, {"-quiet", "-fglm", "-split", "-read", "i.txt"}, &decomposition},
+      {&kInt, {"-pipe", "-read", "id.txt"}, &decomposition},
+      {&kInt, {"-quiet", "-lextri", "-file", "i.bin"}, &decomposition},
+      {&kInt, {"-quiet", "-split", "3"}, &decomposition},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE((c.program == &kModp ? "serveur-modp " : "serveur-int ") + joined(c.args));
+    const ProgramResult r = run_in(dir, *c.program, c.args);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, *c.out);
+    EXPECT_EQ(r.err, "");
   }
+  // What each build has: the integer build's lexicographic basis, the prime-field build's sets.
+  const ProgramResult fglm = run_in(dir, kInt, {"-quiet", "-fglm", "-read", "i.txt"});
+  EXPECT_EQ(fglm.status, 0) << fglm.out;
+  EXPECT_EQ(fglm.out, "[x^2+4294967290*y,y^2+4294967289]\n\n");
+  const ProgramResult lextri = run_in(dir, kModp, {"-quiet", "-lextri", "-read", "m.txt"});
+  EXPECT_EQ(lextri.status, 0) << lextri.out;
+  EXPECT_EQ(lextri.out.find("Warning"), std::string::npos) << lextri.out;
+  EXPECT_EQ(lextri.out.rfind("[[", 0), 0u) << lextri.out;
+  std::filesystem::remove_all(dir);
 }
 
 // -fglm takes its input as a degree basis: a system that is not one is told that -fglm needs a
 // basis (once it was told it was not zero-dimensional, and a system with a power of every
 // variable among its leading monomials got the lexicographic basis of another ideal); a basis
 // that is not zero-dimensional keeps that warning, and a basis its lexicographic basis. The
-// prime-field build reads the same inputs and says it has no change of ordering.
+// prime-field build refuses the same inputs: it has no change of ordering.
 TEST(ServeurChangeOrder, FglmNeedsABasis) {
   const std::string dir = fresh_dir("fglm-basis");
   const std::string needs = "#C Warning: The change of ordering (-fglm, -change and their "
@@ -1412,8 +1447,8 @@ TEST(ServeurChangeOrder, FglmNeedsABasis) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, c.out);
     const ProgramResult modp = run_program(kModp, {"-quiet", "-fglm", "-read", input});
-    EXPECT_EQ(modp.status, 0) << modp.out;
-    EXPECT_EQ(modp.out.rfind("#C Warning: The change of ordering (-fglm, -change and their "
+    EXPECT_EQ(modp.status, 3) << modp.out;
+    EXPECT_EQ(modp.out.rfind("#error (fatal): The change of ordering (-fglm, -change and their "
                              "variants) is in the integer build only",
                              0),
               0u)
