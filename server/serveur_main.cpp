@@ -262,10 +262,12 @@ template <class B> struct Main : Run<B> {
   }
 
   /// The triangular decomposition after a basis (prime-field build): of the whole basis, which
-  /// the options that cut a basis may not have left; the unit ideal has no component.
+  /// the options that cut a basis may not have left; the unit ideal has no component. Its sets
+  /// go to cut files under -cut with -pipe, as in the text-file run: -cut alone refuses a system
+  /// with solutions, where the answer would be [].
   static void decompose(List basis) {
     const float t = delay();
-    List_List_DMP__DRLDRL__GFC sets = decomp_step1_of_system(basis);
+    List_List_DMP__DRLDRL__GFC sets = decomp_step1_of_system(basis, true);
     want_to_save = 1;
     label("Output: ");
     show_sets(sets);
