@@ -168,12 +168,15 @@ template <class B> struct Main : Run<B> {
   }
 
   static void action_b(List list, float t0) {
+    // A basis an interrupt (SIGUSR1) stopped is partial: its header does not say GB.
+    bool& stopped = qov::sugar::sugar_state<I>.stopped;
+    stopped = false;
     if (!options().want_pretend_gbasis)
       list = B::groebner(list, 0, 0);
     const float t1 = delay();
     Signals<B>::safe_point();
     want_to_save = 1;
-    pipe_header("#properties [GB, ");
+    pipe_header(stopped ? "#properties [" : "#properties [GB, ");
     if (list && want_hilbert)
       hilbert_lines(list);
     List result = list;
