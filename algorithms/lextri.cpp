@@ -7,6 +7,7 @@
 #include "algorithms/lextri.h"
 #include "algorithms/lextri_local.h"
 
+#include "algorithms/hilbert.h"
 #include "algorithms/normal.h"
 #include "algorithms/shape.h"
 #include "algorithms/sucre.h"
@@ -100,6 +101,19 @@ L silent_basis(L G) {
           "an interrupt stopped\n");
   return basis;
 }
+
+} // namespace
+
+std::int32_t qov::lextri::local::ideal_dimension(L S) {
+  L basis = silent_basis(S);
+  std::int32_t dim = 0;
+  std::int32_t deg = 0;
+  hilbertFunction(basis, dim, deg);
+  qov::fam::kill_all_list<I>(basis);
+  return dim;
+}
+
+namespace {
 
 /// The index of the variable "?" that -split adds, which no polynomial holds (-1 without it).
 int free_variable() {

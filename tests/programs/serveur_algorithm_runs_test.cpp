@@ -1174,7 +1174,10 @@ TEST(ServeurLextriHeader, SaysTriangOnlyOfTriangularSets) {
 
 // A cut file says the dimension of a set that is not zero-dimensional: the curve x^2 = y,
 // yz = 1 (degree 4) and the surface x^2 = y (degree 2), where it said 0; a zero-dimensional
-// set keeps its 0. Under -split the variables it adds, in no polynomial, do not count.
+// set keeps its 0. Under -split the variables it adds, in no polynomial, do not count, and the
+// set -split-save -avoid-first-split writes as it stands, the twisted cubic b = a^2, c = a^3,
+// is a curve though its leading monomials a^2, a*b alone leave a plane (its degree stays
+// theirs).
 TEST(ServeurLextriCut, CutFilesSayTheDimensionOfTheirSets) {
   const struct {
     const char* vars;
@@ -1192,6 +1195,11 @@ TEST(ServeurLextriCut, CutFilesSayTheDimensionOfTheirSets) {
        {"-split", "-mini"},
        "c1.1.txt",
        "#C Dimension: 0, Degree: 3\n"},
+      {"[a,b,c]",
+       "[a^2-b, a*b-c]",
+       {"-split-save", "-avoid-first-split"},
+       "c1.txt",
+       "#C Dimension: 1, Degree: 1\n"},
   };
   const std::string dir = fresh_dir("cut-dimension");
   for (const auto& c : cases) {
