@@ -172,15 +172,15 @@ void display_component(List_DMP__DRLDRL__GFC C, List_DMP__DRLDRL__GFC extra, con
   L whole = C ? C : extra;
   std::int32_t dim = 0;
   const int d = drawn(whole, nullptr, global_index_cut, name, dim);
-  // The dimension of a set that is not zero-dimensional, which its leading monomials can only
-  // bound (it need not be a basis); any other keeps the 0 it always said. The variables -split
-  // adds are in no polynomial: they do not count.
-  const std::int32_t added = split_variables();
-  if (dim > added)
-    dim = ideal_dimension(whole);
-  dim -= added;
   const Boolean tri = is_triang(whole);
   sum_display_component += d;
+  // The dimension a cut file says of a set that is not zero-dimensional, which its leading
+  // monomials can only bound (it need not be a basis); any other keeps the 0 it always said. The
+  // variables -split adds are in no polynomial: they do not count.
+  const std::int32_t added = split_variables();
+  if (want_pipe && want_cut && dim > added)
+    dim = ideal_dimension(whole);
+  dim -= added;
   // Under -rr a triangular component is shown in its derivative-scaled shape form.
   L shown = whole;
   const int rr = tri && want_rr ? GSL_form(&shown) : 0;
