@@ -1277,6 +1277,37 @@ TEST(ServeurSplit, RefusalsSayWhatIsMissingAndTheWayOut) {
   EXPECT_EQ(avoid.out, "#error (fatal): The already computed triangular set is not valid size "
                        "is 0 and should be 3!\n" +
                            no_start + way_out);
+  // The lists with no triangular set in their last block: -lvar t -split -block 1 of a one-group
+  // #vars (its twin in two groups has an empty first level), and the lexicographic basis of
+  // three points in [x] [y,z], whose first level has no member in the extra variable of -split.
+  // Each gives the way out on the next line, as -lextri does; once they ended on the first.
+  const std::string head = "#error (fatal): The already computed triangular set is not valid ";
+  const struct {
+    const char* text;
+    std::vector<std::string> options;
+    const char* size;
+  } no_triangular_start[] = {
+      {"#vars [x,y,z]\n#coeffring modulo 101\n#list\n[x^2-y*z-1, y^2-z, z^2-2*x+1]\n",
+       {"-lvar", "t", "-split", "-block", "1"},
+       "size is 1 and should be 4!\n"},
+      {"#vars [x] [y,z]\n#coeffring modulo 32003\n#list\n"
+       "[x+y+z-6, y^2+y*z-6*y+z^2-6*z+11, z^3-6*z^2+11*z-6]\n",
+       {"-split", "-cut", "c%d.txt", "-pipe"},
+       "size is 2 and should be 3!\n"},
+  };
+  const std::string start_dir = fresh_dir("no-start");
+  for (const auto& c : no_triangular_start) {
+    SCOPED_TRACE(joined(c.options));
+    write_file(start_dir + "/in.txt", c.text);
+    std::vector<std::string> args{"-quiet"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"-read", "in.txt"});
+    const ProgramResult r = run_in(start_dir, kModp, args);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(without_comments(r.out), head + c.size + no_start + way_out);
+    EXPECT_TRUE(cut_files(start_dir).empty());
+  }
+  std::filesystem::remove_all(start_dir);
   // Runs whose components reach no cut file: -mini with a first-level component, -split-save
   // -avoid-first-split, -mini -cut without -pipe (it writes no file).
   const std::string none = "#error (fatal): The two-level decomposition (-split and its "
