@@ -345,6 +345,7 @@ TEST_P(ServeurFault, ARunThatSavesNothingLeavesNoFile) {
     EXPECT_EQ(r.status, missing ? 3 : 0) << r.out;
     if (missing) {
       EXPECT_EQ(file_bytes(save), std::optional<std::string>("an older save"));
+      EXPECT_TRUE(names_beginning(dir, "s.bin.partial-").empty());
       continue;
     }
     EXPECT_NE(r.out.find(warning), std::string::npos) << r.out;
