@@ -7,6 +7,7 @@
 #include "algorithms/lextri.h"
 #include "algorithms/lextri_local.h"
 
+#include "algorithms/hilbert.h"
 #include "algorithms/normal.h"
 #include "algorithms/shape.h"
 #include "algorithms/sucre.h"
@@ -101,6 +102,19 @@ L silent_basis(L G) {
   return basis;
 }
 
+} // namespace
+
+std::int32_t qov::lextri::local::ideal_dimension(L S) {
+  L basis = silent_basis(S);
+  std::int32_t dim = 0;
+  std::int32_t deg = 0;
+  hilbertFunction(basis, dim, deg);
+  qov::fam::kill_all_list<I>(basis);
+  return dim;
+}
+
+namespace {
+
 /// The index of the variable "?" that -split adds, which no polynomial holds (-1 without it).
 int free_variable() {
   for (std::uint32_t i = Nombre_variables_DRLDRL(); i-- > 0;)
@@ -142,22 +156,46 @@ bool vanishes_on_zeros(P g, L S, int y) {
 /// runs (null otherwise): every set it shows must hold it.
 L system_of_cut_files = nullptr;
 
+/// Whether the set S has no zero over the closure: a triangular set has some; any other has
+/// none where it holds a constant or its reduced basis is [1].
+bool without_zeros(L S) {
+  if (qov::lextri::triangular_set(S))
+    return false;
+  for (L c = S; c; c = c->next)
+    if (null_DRLDRL(c->element->exp()) != 0)
+      return true;
+  L basis = silent_basis(S);
+  const bool unit = is_unit_basis(basis);
+  qov::fam::kill_all_list<I>(basis);
+  return unit;
+}
+
 /// The second level of -mini decomposes the rest of the system with a first-level component as
 /// they stand, over a last block that is not a triangular set (its extra variable "?" is in no
 /// polynomial), so its walk may pass over a polynomial that was needed. Its sets together still
 /// hold every zero of the system; a set on whose zeros the system's basis vanishes is shown as
 /// it is, any other is replaced by the reduced basis of it and the system's basis together (its
-/// zeros that are the system's), in decreasing order, and left out where that basis is [1]. The
-/// cells of sets are shared by branches and never given back.
-LL holding_the_system(LL sets, L basis) {
+/// zeros that are the system's), in decreasing order, and left out where that basis is [1]. A
+/// set without zeros is left out too, and so is every set of a system without solutions (its
+/// basis is [1]). The lists that replaced sets go to mended. The cells of sets are shared by
+/// branches and never given back.
+LL holding_the_system(LL sets, L basis, std::vector<L>& mended) {
   const int y = free_variable();
+  const bool none = is_unit_basis(basis);
   LL* link = &sets;
   while (LL cell = *link) {
+    if (none) {
+      *link = CellsOfLists::give(cell);
+      continue;
+    }
     bool holds = true;
     for (L g = basis; g && holds; g = g->next)
       holds = vanishes_on_zeros(g->element, cell->element, y);
     if (holds) {
-      link = &cell->next;
+      if (without_zeros(cell->element))
+        *link = CellsOfLists::give(cell);
+      else
+        link = &cell->next;
       continue;
     }
     L joined = joined_copies(cell->element, basis);
@@ -169,6 +207,7 @@ LL holding_the_system(LL sets, L basis) {
       continue;
     }
     cell->element = trier_List_DMP__DRLDRL__GFC(both, &comp_List_DMP__DRLDRL__GFC);
+    mended.push_back(cell->element);
     link = &cell->next;
   }
   return sets;
@@ -194,6 +233,9 @@ std::uint32_t degree_in(P p, int v) {
 /// Set while decomp_step1_of_system decomposes a system that is not zero-dimensional: the
 /// refusals then say that it needs one, not how to place the blocks.
 bool positive_dimensional = false;
+
+/// Set while a two-level decomposition runs: its refusals end with the way out to -lextri.
+int in_two_levels = 0;
 
 /// What a refusal of a last block of several variables ends with.
 const char* way_out() {
@@ -504,8 +546,16 @@ List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G) {
     cell = next;
   }
   *pending_end = nullptr;
-  if (size != nb_second_block_DRLDRL())
-    Fatal(qov::lextri::kTriangularSetSize, size, nb_second_block_DRLDRL());
+  if (size != nb_second_block_DRLDRL()) {
+    if (!in_two_levels)
+      Fatal(qov::lextri::kTriangularSetSize, size, nb_second_block_DRLDRL());
+    // The words of the one-level refusal first, then the way out on the next line.
+    char line[128];
+    std::snprintf(line, sizeof line, qov::lextri::kTriangularSetSize, size,
+                  nb_second_block_DRLDRL());
+    Fatal("%s%s%s%s", line, qov::lextri::kTwoLevelNoTriangularStart,
+          qov::lextri::kDecomposeWithLextri, qov::lextri::kWayOut);
+  }
   State top = new sState;
   top->cursor = pending;
   top->T = T;
@@ -702,9 +752,11 @@ List_List_DMP__DRLDRL__GFC decomp_univ_prime_minimal(List_DMP__DRLDRL__GFC C,
     components = cons_list(C, nullptr);
   }
   if (want_cut) {
+    // A set the second level replaced is a basis, not one of its own: it takes no name.
+    std::vector<L> mended;
     if (system_of_cut_files)
-      components = holding_the_system(components, system_of_cut_files);
-    return display_components(components, nullptr, "TRIANG");
+      components = holding_the_system(components, system_of_cut_files, mended);
+    return qov::lextri::local::display_components(components, nullptr, "TRIANG", mended);
   }
   return components;
 }
@@ -738,6 +790,7 @@ std::string empty_first_level(std::uint32_t n) {
 
 /// The steps both two-level decompositions share; minimal selects decomp_2steps_minimal.
 void two_steps(L G, std::uint32_t n, bool minimal) {
+  const qov::rt::FlagScope two_levels(in_two_levels, 1);
   // -mini shows its components in cut files alone, or draws them in a graph: without either, a
   // system with solutions is refused once the first level has components, before the second.
   L system =

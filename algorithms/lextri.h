@@ -156,12 +156,26 @@ inline constexpr const char* kComponentsOnlyInCutFiles =
     "files (-cut with -pipe), and this run wrote none: it would answer [], as for a system "
     "without solutions, and this one has some. ";
 inline constexpr const char* kDecomposeWithLextri = "Decompose it with -lextri instead. ";
+/// What follows kTriangularSetSize, on the next line, in a two-level decomposition; then
+/// kDecomposeWithLextri and kWayOut.
+inline constexpr const char* kTwoLevelNoTriangularStart =
+    "The two-level decomposition (-split and its variants) cannot go on: a list it decomposes "
+    "(its first level, the system's polynomials in the last variables alone, or a component of "
+    "that with the rest of the system) needs one polynomial in the last block's variables alone "
+    "per last-block variable, a triangular set. ";
 /// -lextri or -decomp with -cut and without -pipe, for a system with solutions.
 inline constexpr const char* kCutFilesNeedPipe =
     "The triangular decomposition with -cut shows its sets only in cut files, which it writes "
     "under -pipe alone: this run would write none and answer [], as for a system without "
     "solutions, and this one has some. Add -pipe to write them, or leave out -cut to see the "
     "sets\n";
+
+/// Whether C is a triangular set: monic members led by powers of distinct variables (the empty
+/// list is one). is_triang asks only for the powers, so a set that repeats a variable (x^2 - 1,
+/// x^2 + x - 2) or holds a member it does not make monic passes it; a cut file says TRIANG of
+/// neither, and the pipe header of -lextri and -decomp says it only where every set it prints
+/// is one.
+[[nodiscard]] bool triangular_set(List_DMP__DRLDRL__GFC C);
 
 /// Fatal (kNotZeroDimensional) for the empty list: the empty system ([] or [0]) is the zero
 /// ideal, every point a solution, and no decomposition of a system given by the user takes it.
@@ -197,8 +211,8 @@ private:
 /// decomposed instead of G. The unit ideal has no component (null). Fatal when an
 /// interrupt stops the basis or the decomposition, and when the basis does not serve
 /// (kNotZeroDimensional, kTriangularSetSize then kNoTriangularStart, or the inversion's
-/// refusals). G is taken. With needs_cut_files (the -lextri and -decomp runs, which print [] for
-/// a null answer), -cut without -pipe, which shows the sets in no file, ends a system with
+/// refusals). G is taken. With needs_cut_files (the servers' runs, which print [] for a null
+/// answer), -cut without -pipe, which shows the sets in no file, ends a system with
 /// solutions with kCutFilesNeedPipe: before the decomposition, or after it under -graph, which
 /// draws its sets.
 List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G,
@@ -213,7 +227,10 @@ DMP__DRLDRL__GFC inverse_decomp_step1_DMP__DRLDRL__GFC(DMP__DRLDRL__GFC c, List_
 /// on its own, and -split-save leaves it to TwoLevelAnswer). A system without solutions runs as
 /// it is. -mini without cut files and without -graph refuses a system with solutions once its
 /// first level has components (kComponentsOnlyInCutFiles); with cut files, it shows only sets on
-/// whose zeros the system's basis vanishes, mending or leaving out the others.
+/// whose zeros the system's basis vanishes, mending (without the name "TRIANG") or leaving out
+/// the others, and no set without zeros. A list either level cannot start from ends with
+/// kTriangularSetSize, kTwoLevelNoTriangularStart, kDecomposeWithLextri and kWayOut. A cut file
+/// says the dimension of a set that is not zero-dimensional, without -split's extra variables.
 List_List_DMP__DRLDRL__GFC decomp_2steps(List_DMP__DRLDRL__GFC G, std::uint32_t n);
 List_List_DMP__DRLDRL__GFC decomp_2steps_minimal(List_DMP__DRLDRL__GFC G, std::uint32_t n);
 List_List_DMP__DRLDRL__GFC decomp_univ_prime(List_DMP__DRLDRL__GFC C, List_DMP__DRLDRL__GFC R);

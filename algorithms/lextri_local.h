@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace qov::lextri::local {
 
@@ -141,6 +142,15 @@ inline bool same_component(L a, L b) {
 inline const char* graph_label() {
   return graph_cmd ? graph_cmd : "";
 }
+
+/// display_components, where the components whose lists are among unnamed are shown without
+/// the name (the sets the second level of -mini replaced by a basis).
+LL display_components(LL l, L extra, const char* name, const std::vector<L>& unnamed);
+
+/// The dimension of the ideal of S, from the Hilbert series of its reduced basis (computed whole,
+/// without progress; fatal where an interrupt stops it): a set need not be a basis, and the
+/// leading monomials of one that is not can say a larger dimension. -1 for the unit ideal.
+std::int32_t ideal_dimension(L S);
 
 /// Asks the main variable with its degree, which the exponent type does not provide (fatal).
 [[noreturn]] inline void main_variable_with_degree(P p) {

@@ -159,6 +159,8 @@ namespace qov::rt {
 /// The trailing extra variable that -split declares, which no polynomial of the input holds (no
 /// identifier of the text format can spell it): the decomposition's free variable.
 inline constexpr const char* kSplitTrailingName = "?";
+/// The leading extra variable that -split declares, which no polynomial holds either.
+inline constexpr const char* kSplitLeadingName = "@";
 
 /// An option flag set to a value for the scope and put back at its end.
 class FlagScope {

@@ -243,10 +243,25 @@ template <class B> struct TableActions : Run<B> {
 
 } // namespace
 
+template <class B> const char* missing_action(unsigned letter) {
+  if constexpr (B::kPrimeField) {
+    if (letter == 'c')
+      return "The change of ordering (-fglm, -change and their variants) is in the integer build "
+             "only (serveur-int): this build does not compute it\n";
+  } else {
+    if (letter == 'l' || letter == 'D')
+      return "The triangular decomposition (-lextri, -decomp, -split and their variants) is in the "
+             "prime-field build only (serveur-modp): this build does not compute it\n";
+  }
+  return nullptr;
+}
+
 template <class B>
 void run_action(unsigned letter, typename B::L& list, String_or_File& source, float t0) {
   using Detail = DetailActions<B>;
   using T = TableActions<B>;
+  if (const char* missing = missing_action<B>(letter))
+    Fatal("%s", missing);
   switch (letter) {
   case 'c':
     Detail::change_order(list, source, t0);
@@ -322,5 +337,7 @@ void run_action(unsigned letter, typename B::L& list, String_or_File& source, fl
 
 template void run_action<IntServer>(unsigned, IntServer::L&, String_or_File&, float);
 template void run_action<ModpServer>(unsigned, ModpServer::L&, String_or_File&, float);
+template const char* missing_action<IntServer>(unsigned);
+template const char* missing_action<ModpServer>(unsigned);
 
 } // namespace qov::server

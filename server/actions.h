@@ -21,7 +21,15 @@ namespace qov::server {
 template <class B>
 void run_action(unsigned letter, typename B::L& list, String_or_File& source, float t0);
 
+/// What an action letter the build does not have says: the change of order ('c') in the
+/// prime-field build, the triangular decompositions ('l', 'D') in the integer build; null for
+/// any other letter. run_action ends such a letter with it (status 3) before any output, and so
+/// does the main for the options that ask for one.
+template <class B> const char* missing_action(unsigned letter);
+
 extern template void run_action<IntServer>(unsigned, IntServer::L&, String_or_File&, float);
 extern template void run_action<ModpServer>(unsigned, ModpServer::L&, String_or_File&, float);
+extern template const char* missing_action<IntServer>(unsigned);
+extern template const char* missing_action<ModpServer>(unsigned);
 
 } // namespace qov::server

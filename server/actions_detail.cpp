@@ -2,6 +2,7 @@
 // a second list (f), normal forms modulo a list (M) and triangular decomposition (l).
 #include "server/actions_detail.h"
 
+#include "algorithms/lextri.h"
 #include "algorithms/ntl_export.h"
 #include "algorithms/shape.h"
 #include "server/lexer.h"
@@ -391,18 +392,22 @@ template <class B> void DetailActions<B>::normal_forms(List& list, String_or_Fil
 
 template <class B> void DetailActions<B>::triangular(List& list, String_or_File&, float) {
   using R = Run<B>;
-  if (want_pipe) {
-    header_lines<B>();
-    Output("#properties [GB, ");
-    B::order_name();
-    Output(", TRIANG]\n");
-    Output("\n#%s\n", R::options().message_Qov);
-  }
   if constexpr (B::kPrimeField) {
     const float t4 = delay();
     qov::lextri::refuse_zero_ideal(list);
     List_List_DMP__DRLDRL__GFC sets = decomp_step1_of_system(list, true);
     const float decomposed = delay();
+    // The header says TRIANG only where every set it heads is a triangular set.
+    if (want_pipe) {
+      bool triangular = true;
+      for (List_List_DMP__DRLDRL__GFC c = sets; c && triangular; c = c->next)
+        triangular = qov::lextri::triangular_set(c->element);
+      header_lines<B>();
+      Output("#properties [GB, ");
+      B::order_name();
+      Output(triangular ? ", TRIANG]\n" : "]\n");
+      Output("\n#%s\n", R::options().message_Qov);
+    }
     R::display_sets(sets);
     if (want_output) {
       R::label(R::options().end_of_math);

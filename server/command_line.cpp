@@ -45,7 +45,7 @@ template <class B> void split(int& extra) {
   want_factor_decomp_step1 = 1;
   want_decomposition = 1;
   extra = 1;
-  Registry<B>::add_bvariable("@");
+  Registry<B>::add_bvariable(qov::rt::kSplitLeadingName);
   Registry<B>::add_lvariable(kSplitTrailingName);
 }
 

@@ -179,12 +179,15 @@ template <class B> struct Main : Run<B> {
   }
 
   static void action_b(List list, float t0) {
+    // A basis an interrupt (SIGUSR1) stopped is partial: its header does not say GB.
+    bool& stopped = qov::sugar::sugar_state<I>.stopped;
+    stopped = false;
     if (!options().want_pretend_gbasis)
       list = B::groebner(list, 0, 0);
     const float t1 = delay();
     Signals<B>::safe_point();
     want_to_save = 1;
-    pipe_header("#properties [GB, ");
+    pipe_header(stopped ? "#properties [" : "#properties [GB, ");
     if (list && want_hilbert)
       hilbert_lines(list);
     List result = list;
@@ -273,10 +276,12 @@ template <class B> struct Main : Run<B> {
   }
 
   /// The triangular decomposition after a basis (prime-field build): of the whole basis, which
-  /// the options that cut a basis may not have left; the unit ideal has no component.
+  /// the options that cut a basis may not have left; the unit ideal has no component. Its sets
+  /// go to cut files under -cut with -pipe, as in the text-file run: -cut alone refuses a system
+  /// with solutions, where the answer would be [].
   static void decompose(List basis) {
     const float t = delay();
-    List_List_DMP__DRLDRL__GFC sets = decomp_step1_of_system(basis);
+    List_List_DMP__DRLDRL__GFC sets = decomp_step1_of_system(basis, true);
     want_to_save = 1;
     label("Output: ");
     show_sets(sets);
@@ -356,6 +361,7 @@ template <class B> struct Main : Run<B> {
       flags_of_build(argc, argv);
     }
     Signals<B>::record_log();
+    refuse_missing_action(argc);
     set_WZHOME(program);
     init_admin();
     init_pretty();
@@ -365,14 +371,6 @@ template <class B> struct Main : Run<B> {
     axiom_output = log_output;
     Fortran.stream = log_output;
     Kelpo.stream = log_output;
-    if constexpr (B::kPrimeField)
-      if (options().want_compute_change)
-        Warning("The change of ordering (-fglm, -change and their variants) is in the integer "
-                "build only (serveur-int): this build does not compute it\n");
-    if constexpr (!B::kPrimeField)
-      if (options().want_decomp_step1 || want_decomposition)
-        Warning("The triangular decomposition (-lextri, -decomp, -split and their variants) is in "
-                "the prime-field build only (serveur-modp): this build does not compute it\n");
 
     if (options().want_read_file)
       text_file_run(options().file_name);
@@ -396,6 +394,21 @@ template <class B> struct Main : Run<B> {
       client_run(argv[1], argv[2]);
     }
     Fatal("%s", kUsage);
+  }
+
+  /// An option that asks for an action this build does not have ends a run that takes its
+  /// action from the options (the -read, -file and sample runs) before any output; a replay and
+  /// a client run, whose messages choose, only warn. argc counts the words left.
+  static void refuse_missing_action(int argc) {
+    const bool asked = B::kPrimeField ? options().want_compute_change != 0
+                                      : options().want_decomp_step1 != 0 || want_decomposition != 0;
+    if (!asked)
+      return;
+    const char* missing = missing_action<B>(B::kPrimeField ? 'c' : 'l');
+    const BuildFlags& o = options();
+    if (o.want_read_file || o.want_file_sample || (!o.want_test && argc == 2))
+      Fatal("%s", missing);
+    Warning("%s", missing);
   }
 
   /// The client run: the messages of the controlling process at host, port.

@@ -309,24 +309,6 @@ INSTANTIATE_TEST_SUITE_P(
          {"-quiet", "-staircase"},
          "#vars [x,y]\n#list\n[x^3,x*y,y^2]\n",
          "[1,y,x,x^2]\n"},
-        // The prime-field build has no change of order: a warning that says so, then the
-        // properties header alone.
-        {"change_modp",
-         true,
-         {"-pipe", "-change"},
-         "#vars [x,y]\n#list\n[x^2-1,y-x]\n",
-         "#C Warning: The change of ordering (-fglm, -change and their variants) is in the "
-         "integer build only (serveur-int): this build does not compute it\n" +
-             kModpHeader + "#properties [GB, Lexp]\n#list\n"},
-        // The integer build has no triangular decomposition: it says so, then the header alone.
-        {"lextri_int",
-         false,
-         {"-pipe", "-lextri"},
-         "#vars [x,y]\n#list\n[x^2-1,y-x]\n",
-         std::string("#C Warning: The triangular decomposition (-lextri, -decomp, -split and "
-                     "their variants) is in the prime-field build only (serveur-modp): this build "
-                     "does not compute it\n") +
-             kIntHeader + "#properties [GB, BigDexp(2), TRIANG]\n\n#list\n"},
         // -eval-one under -display: the variable set to 1 in the list shown.
         {"display_eval_one",
          false,

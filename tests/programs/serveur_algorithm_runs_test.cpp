@@ -23,6 +23,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -658,7 +659,8 @@ ZeroSets zero_sets(const std::vector<ref::Poly<ref::Zp>>& f, std::size_t n, std:
 }
 
 /// Runs sys through every combination of split_combinations. The answer printed is always [] (no
-/// set): each run must be refused (status 3, one fatal line besides comments, no cut file), or
+/// set): each run must be refused (status 3, one fatal line besides comments, two where a list
+/// to decompose has no triangular set in its last block and the way out follows; no cut file), or
 /// have shown its components in cut files, which only -cut with -pipe writes; a system without
 /// solutions (1 in its ideal, as separate code finds) may also be answered [] with none. The sets
 /// of the files, read back, have as zeros the system's: together all of them and no other, over
@@ -690,7 +692,14 @@ void expect_refusal_or_points(const SplitSystem& sys, int& empty_first_level, in
     const std::string out = without_comments(r.out);
     if (r.status == 3) {
       EXPECT_EQ(out.rfind("#error (fatal): ", 0), 0u) << r.out;
-      EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << r.out;
+      const bool no_start = out.find("The already computed triangular set is not valid") == 16;
+      EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), no_start ? 2 : 1) << r.out;
+      if (no_start) {
+        EXPECT_NE(
+            out.find("!\nThe two-level decomposition (-split and its variants) cannot go on: "),
+            std::string::npos)
+            << r.out;
+      }
       EXPECT_TRUE(files.empty()) << "a refusal that left a cut file";
       if (out.find("has nothing to decompose") != std::string::npos)
         ++empty_first_level;
@@ -879,7 +888,8 @@ std::string cut_file(std::uint64_t p, int degree, const std::string& properties,
 
 // The cut files of -mini, worked by hand. b^2, b*c, c^2 with a - b: the set that came out
 // before, which holds the system, now without TRIANG. With a^2 - 1 and a^2 + a + c - 2, c is 0
-// and a is 1: the triangular set [a-1, b^2, c] (a^2 - 1 alone had a = -1 too). Modulo 32003,
+// and a is 1: the triangular set [a-1, b^2, c] (a^2 - 1 alone had a = -1 too), a basis that
+// replaced the set, so TRIANG once, without -mini's name of its own sets. Modulo 32003,
 // the double point (4, 4) with a = -1 only (a^2 - 2a - 3 alone had a = 3 too). A system without
 // solutions writes no file and answers []. Every variant of -split and the graph give the same
 // files.
@@ -890,8 +900,7 @@ TEST(ServeurSplit, CutFilesOfMultiplePointsByHand) {
     std::string file; ///< c1.1.txt, "" for none
   } cases[] = {
       {13, "[b^2, b*c, c^2, a-b]", cut_file(13, 3, "", "[a+12*b,b^2,b*c,c^2]")},
-      {13, "[b^2, b*c, c^2, a^2-1, a^2+a+c-2]",
-       cut_file(13, 2, ", TRIANG, TRIANG", "[a+12,b^2,c]")},
+      {13, "[b^2, b*c, c^2, a^2-1, a^2+a+c-2]", cut_file(13, 2, ", TRIANG", "[a+12,b^2,c]")},
       {32003,
        "[b*c-4*b-4*c+16, a^2-2*a-3, c^2-8*c+16, b^2-8*b+16, 3*a^2+3*a*b+3*a*c+4*a+3*b+3*c+1]",
        cut_file(32003, 3, "", "[a+1,b^2+31995*b+16,b*c+31999*b+31999*c+16,c^2+31995*c+16]")},
@@ -1037,6 +1046,207 @@ TEST(ServeurLextriCut, WithoutPipeASystemWithSolutionsIsRefused) {
   std::filesystem::remove_all(dir);
 }
 
+// The -file and sample runs decompose their basis as -lextri does: with -cut and without -pipe,
+// which writes no cut file, a system with solutions is refused there too, where they answered
+// "Output: []" with status 0, as if it had none; with -pipe the sets go to the files.
+TEST(ServeurLextriCut, FileAndSampleRunsWithoutPipeRefuseASystemWithSolutions) {
+  const std::string dir = fresh_dir("lextri-cut-runs");
+  write_file(dir + "/some.txt", "#vars [x,y] [z]\n#coeffring modulo 101\n#list\n"
+                                "[x^2-y-z, y^2-3*z+1, z^3-5*y+2]\n");
+  const ProgramResult saved = run_in(dir, kModp, {"-quiet", "-save", "s.bin", "-read", "some.txt"});
+  ASSERT_EQ(saved.status, 0) << saved.out;
+  const std::string refusal =
+      "#error (fatal): The triangular decomposition with -cut shows its sets only in cut files, "
+      "which it writes under -pipe alone: this run would write none and answer [], as for a "
+      "system without solutions, and this one has some. Add -pipe to write them, or leave out "
+      "-cut to see the sets\n";
+  const std::vector<std::vector<std::string>> runs = {{"-file", "s.bin"},
+                                                      {"-lextri", "-file", "s.bin"},
+                                                      {"-block", "2", "3"},
+                                                      {"-decomp", "-block", "2", "3"}};
+  for (const std::vector<std::string>& run : runs) {
+    SCOPED_TRACE(joined(run));
+    std::vector<std::string> args{"-quiet", "-cut", "comp%d.txt"};
+    args.insert(args.end(), run.begin(), run.end());
+    const ProgramResult cut = run_in(dir, kModp, args);
+    EXPECT_EQ(cut.status, 3) << cut.out;
+    ASSERT_GE(cut.out.size(), refusal.size());
+    EXPECT_EQ(cut.out.substr(cut.out.size() - refusal.size()), refusal);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/comp1.txt"));
+    args.insert(args.begin() + 1, "-pipe");
+    const ProgramResult piped = run_in(dir, kModp, args);
+    EXPECT_EQ(piped.status, 0) << piped.out;
+    EXPECT_NE(file_text(dir + "/comp1.txt").find("#list\n\n["), std::string::npos);
+    std::filesystem::remove(dir + "/comp1.txt");
+  }
+  std::filesystem::remove_all(dir);
+}
+
+/// Whether the set is triangular as plain code finds it: every member monic and led by a power
+/// of one variable, no variable leading twice.
+bool plain_triangular(const std::vector<ref::Poly<ref::Zp>>& set, std::size_t n) {
+  std::vector<bool> seen(n, false);
+  for (const ref::Poly<ref::Zp>& f : set) {
+    if (f.is_zero() || f.terms.front().second != 1)
+      return false;
+    const auto& lead = f.terms.front().first;
+    std::size_t main = n;
+    for (std::size_t i = 0; i < n; ++i)
+      if (lead[i] != 0) {
+        if (main < n)
+          return false;
+        main = i;
+      }
+    if (main == n || seen[main])
+      return false;
+    seen[main] = true;
+  }
+  return true;
+}
+
+// The pipe header of -lextri and -decomp says TRIANG only where every set it prints is a
+// triangular set, as each set's own test finds it: cyclic-5 with one variable in its last
+// block has a set of degree 50 led by x1*x2^2, noon-4 sets that are not triangular either, and
+// katsura-3 in one block comes back as its basis; katsura-3 with x3 alone in its last block
+// keeps its TRIANG. Once each of them said TRIANG. -rr prints the shape forms, triangular too.
+TEST(ServeurLextriHeader, SaysTriangOnlyOfTriangularSets) {
+  const std::string katsura3 = "[x0+2*x1+2*x2+2*x3-1, x0^2+2*x1^2+2*x2^2+2*x3^2-x0, "
+                               "2*x0*x1+2*x1*x2+2*x2*x3-x1, x1^2+2*x0*x2+2*x1*x3-x2]";
+  const struct {
+    const char* label;
+    std::vector<std::string> vars;
+    std::size_t block1;
+    std::uint64_t p;
+    std::string list;
+    bool triangular; ///< every set is, as the separate check finds
+  } cases[] = {
+      {"cyclic-5",
+       {"x0", "x1", "x2", "x3", "x4"},
+       4,
+       32003,
+       "[x0+x1+x2+x3+x4, x0*x1+x0*x4+x1*x2+x2*x3+x3*x4, x0*x1*x2+x0*x1*x4+x0*x3*x4+x1*x2*x3+"
+       "x2*x3*x4, x0*x1*x2*x3+x0*x1*x2*x4+x0*x1*x3*x4+x0*x2*x3*x4+x1*x2*x3*x4, x0*x1*x2*x3*x4-1]",
+       false},
+      {"noon-4",
+       {"x1", "x2", "x3", "x4"},
+       3,
+       32003,
+       "[10*x1*x2^2+10*x1*x3^2+10*x1*x4^2-11*x1+10, 10*x2*x1^2+10*x2*x3^2+10*x2*x4^2-11*x2+10, "
+       "10*x3*x1^2+10*x3*x2^2+10*x3*x4^2-11*x3+10, 10*x4*x1^2+10*x4*x2^2+10*x4*x3^2-11*x4+10]",
+       false},
+      {"katsura-3 one block", {"x0", "x1", "x2", "x3"}, 0, 32003, katsura3, false},
+      {"katsura-3", {"x0", "x1", "x2", "x3"}, 3, 32003, katsura3, true},
+  };
+  const std::string dir = fresh_dir("lextri-header");
+  for (const auto& c : cases) {
+    std::string names;
+    for (std::size_t i = 0; i < c.vars.size(); ++i)
+      names += (i == 0 ? "" : i == c.block1 ? "] [" : ",") + c.vars[i];
+    write_file(dir + "/in.txt", "#vars [" + names + "]\n#coeffring modulo " + std::to_string(c.p) +
+                                    "\n#list\n" + c.list + "\n");
+    const ref::Order o{static_cast<int>(c.vars.size()), static_cast<int>(c.block1), false};
+    for (const std::vector<std::string>& action :
+         {std::vector<std::string>{"-lextri"}, {"-decomp"}, {"-lextri", "-rr"}}) {
+      SCOPED_TRACE(std::string(c.label) + " " + joined(action));
+      std::vector<std::string> args{"-pipe"};
+      args.insert(args.end(), action.begin(), action.end());
+      args.insert(args.end(), {"-read", "in.txt"});
+      const ProgramResult r = run_in(dir, kModp, args);
+      ASSERT_EQ(r.status, 0) << r.out;
+      const std::size_t list = r.out.find("\n#list\n");
+      ASSERT_NE(list, std::string::npos) << r.out;
+      bool every = true;
+      for (const std::vector<std::string>& items : list_list_items(r.out, list)) {
+        std::vector<ref::Poly<ref::Zp>> set;
+        for (const std::string& item : items)
+          set.push_back(ref::convert(ref::Zp{c.p}, o, ref::parse_poly(item, c.vars)));
+        every = every && plain_triangular(set, c.vars.size());
+      }
+      EXPECT_EQ(every, c.triangular) << r.out.substr(0, 2000);
+      const std::size_t properties = r.out.find("#properties [GB, DRLDRL(");
+      ASSERT_NE(properties, std::string::npos) << r.out;
+      const std::string line = r.out.substr(properties, r.out.find('\n', properties) - properties);
+      EXPECT_EQ(line.find(", TRIANG]") != std::string::npos, every) << line;
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A cut file says the dimension of a set that is not zero-dimensional: the curve x^2 = y,
+// yz = 1 (degree 4) and the surface x^2 = y (degree 2), where it said 0; a zero-dimensional
+// set keeps its 0. Under -split the variables it adds, in no polynomial, do not count, and the
+// set -split-save -avoid-first-split writes as it stands, the twisted cubic b = a^2, c = a^3,
+// is a curve though its leading monomials a^2, a*b alone leave a plane (its degree stays
+// theirs).
+TEST(ServeurLextriCut, CutFilesSayTheDimensionOfTheirSets) {
+  const struct {
+    const char* vars;
+    const char* list;
+    std::vector<std::string> options;
+    const char* file;
+    const char* line;
+  } cases[] = {
+      {"[x,y,z]", "[x^2-y, y*z-1]", {"-lextri"}, "c1.txt", "#C Dimension: 1, Degree: 4\n"},
+      {"[x,y,z]", "[x^2-y, y*z-1]", {"-decomp"}, "c1.txt", "#C Dimension: 1, Degree: 4\n"},
+      {"[x,y,z]", "[x^2-y]", {"-lextri"}, "c1.txt", "#C Dimension: 2, Degree: 2\n"},
+      {"[x,y] [z]", "[x^2-z, y-z, z^2-1]", {"-lextri"}, "c1.txt", "#C Dimension: 0, Degree: 4\n"},
+      {"[a] [b,c]",
+       "[b^2, b*c, c^2, a-b]",
+       {"-split", "-mini"},
+       "c1.1.txt",
+       "#C Dimension: 0, Degree: 3\n"},
+      {"[a,b,c]",
+       "[a^2-b, a*b-c]",
+       {"-split-save", "-avoid-first-split"},
+       "c1.txt",
+       "#C Dimension: 1, Degree: 1\n"},
+  };
+  const std::string dir = fresh_dir("cut-dimension");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.vars) + " " + c.list + " " + joined(c.options));
+    write_file(dir + "/in.txt",
+               std::string("#vars ") + c.vars + "\n#coeffring modulo 101\n#list\n" + c.list + "\n");
+    std::vector<std::string> args{"-quiet"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"-cut", "c%d.txt", "-pipe", "-read", "in.txt"});
+    const ProgramResult r = run_in(dir, kModp, args);
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string text = file_text(dir + "/" + c.file);
+    EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    for (const std::string& file : cut_files(dir))
+      std::filesystem::remove(file);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// -mini with cut files writes no file for a system without solutions (its basis is [1]), in one
+// block or two, where a file held [1]; every variant of -split answers [] with status 0.
+TEST(ServeurSplit, MiniCutFilesOfASystemWithoutSolutions) {
+  const struct {
+    const char* header;
+    const char* list;
+  } cases[] = {
+      {"#vars [a,b]\n#coeffring modulo 5",
+       "[2*a*b+a+b^2+b, 3*a^2+3*a*b+4*a+2*b^2+3*b+4, 3*a^2+4*a*b+4*a+b^2]"},
+      {"#vars [a] [b,c]\n#coeffring modulo 13", "[a*b-1, a-2, a-3]"},
+      {"#vars [a] [b,c]\n#coeffring modulo 13", "[b^2, b*c, c^2, a, a-1]"},
+  };
+  const std::string dir = fresh_dir("mini-none");
+  for (const auto& c : cases)
+    for (const char* variant : {"-split", "-split-one", "-split-simple", "-split-save"}) {
+      SCOPED_TRACE(std::string(c.list) + " " + variant);
+      write_file(dir + "/in.txt", std::string(c.header) + "\n#list\n" + c.list + "\n");
+      const ProgramResult r = run_in(
+          dir, kModp, {"-quiet", variant, "-mini", "-cut", "c%d.txt", "-pipe", "-read", "in.txt"});
+      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_EQ(r.out, "[]\n");
+      EXPECT_TRUE(cut_files(dir).empty());
+      for (const std::string& file : cut_files(dir))
+        std::filesystem::remove(file);
+    }
+  std::filesystem::remove_all(dir);
+}
+
 // The refusals name what is missing and the way out; where the first level is empty, the
 // variables it keeps (those of the system: not the extra one of -split). -split
 // -avoid-first-split keeps its own refusal of the fixture.
@@ -1049,6 +1259,11 @@ TEST(ServeurSplit, RefusalsSayWhatIsMissingAndTheWayOut) {
                             "polynomials in b, c alone, and the system has none, yet it has "
                             "solutions. " +
                             way_out;
+  const std::string no_start =
+      "The two-level decomposition (-split and its variants) cannot go on: a list it decomposes "
+      "(its first level, the system's polynomials in the last variables alone, or a component of "
+      "that with the rest of the system) needs one polynomial in the last block's variables alone "
+      "per last-block variable, a triangular set. ";
   const std::string fixture = fault("server-split-empty-answer.txt");
   for (const std::vector<std::string>& variant : kSplitVariants) {
     SCOPED_TRACE(variant.back());
@@ -1060,7 +1275,39 @@ TEST(ServeurSplit, RefusalsSayWhatIsMissingAndTheWayOut) {
       run_program(kModp, {"-quiet", "-split", "-avoid-first-split", "-read", fixture});
   EXPECT_EQ(avoid.status, 3);
   EXPECT_EQ(avoid.out, "#error (fatal): The already computed triangular set is not valid size "
-                       "is 0 and should be 3!\n");
+                       "is 0 and should be 3!\n" +
+                           no_start + way_out);
+  // The lists with no triangular set in their last block: -lvar t -split -block 1 of a one-group
+  // #vars (its twin in two groups has an empty first level), and the lexicographic basis of
+  // three points in [x] [y,z], whose first level has no member in the extra variable of -split.
+  // Each gives the way out on the next line, as -lextri does; once they ended on the first.
+  const std::string head = "#error (fatal): The already computed triangular set is not valid ";
+  const struct {
+    const char* text;
+    std::vector<std::string> options;
+    const char* size;
+  } no_triangular_start[] = {
+      {"#vars [x,y,z]\n#coeffring modulo 101\n#list\n[x^2-y*z-1, y^2-z, z^2-2*x+1]\n",
+       {"-lvar", "t", "-split", "-block", "1"},
+       "size is 1 and should be 4!\n"},
+      {"#vars [x] [y,z]\n#coeffring modulo 32003\n#list\n"
+       "[x+y+z-6, y^2+y*z-6*y+z^2-6*z+11, z^3-6*z^2+11*z-6]\n",
+       {"-split", "-cut", "c%d.txt", "-pipe"},
+       "size is 2 and should be 3!\n"},
+  };
+  const std::string start_dir = fresh_dir("no-start");
+  for (const auto& c : no_triangular_start) {
+    SCOPED_TRACE(joined(c.options));
+    write_file(start_dir + "/in.txt", c.text);
+    std::vector<std::string> args{"-quiet"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"-read", "in.txt"});
+    const ProgramResult r = run_in(start_dir, kModp, args);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(without_comments(r.out), head + c.size + no_start + way_out);
+    EXPECT_TRUE(cut_files(start_dir).empty());
+  }
+  std::filesystem::remove_all(start_dir);
   // Runs whose components reach no cut file: -mini with a first-level component, -split-save
   // -avoid-first-split, -mini -cut without -pipe (it writes no file).
   const std::string none = "#error (fatal): The two-level decomposition (-split and its "
@@ -1173,7 +1420,7 @@ TEST(ServeurSplit, TheEmptySystemIsNotZeroDimensional) {
       EXPECT_TRUE(cut_files(dir).empty());
     }
   }
-  // Under -pipe -lextri writes its header first, as for any system.
+  // Under -pipe -lextri refuses before its header, as for any system.
   const ProgramResult piped = run_in(dir, kModp, {"-quiet", "-pipe", "-lextri", "-read", "in.txt"});
   const ProgramResult piped_line =
       run_in(dir, kModp, {"-quiet", "-pipe", "-lextri", "-read", "line.txt"});
@@ -1238,7 +1485,12 @@ TEST(ServeurSplit, ASystemWithoutSolutionsKeepsItsAnswer) {
        {"-split", "-mini"},
        3,
        "#error (fatal): The already computed triangular set is not valid size is 1 and should be "
-       "3!\n",
+       "3!\nThe two-level decomposition (-split and its variants) cannot go on: a list it "
+       "decomposes (its first level, the system's polynomials in the last variables alone, or a "
+       "component of that with the rest of the system) needs one polynomial in the last block's "
+       "variables alone per last-block variable, a triangular set. Decompose it with -lextri "
+       "instead. With all but one variable in the first block (#vars [x1,...,xk] [xn]) the "
+       "decomposition of a zero-dimensional system always goes through\n",
        ""},
   };
   const std::string dir = fresh_dir("none");
@@ -1347,45 +1599,79 @@ TEST(ServeurChangeOrder, QuietFglmWritesTheBasisAlone) {
   }
 }
 
-// The prime-field build has no change of ordering: -fglm and its variants say so (once they
-// did nothing and said nothing).
-TEST(ServeurChangeOrder, PrimeFieldBuildSaysItHasNone) {
-  for (const char* option : {"-fglm", "-change", "-fglm3"}) {
-    SCOPED_TRACE(option);
-    const ProgramResult r =
-        run_program(kModp, {"-quiet", option, "-read", fault("server-fglm-basis.txt")});
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, "#C Warning: The change of ordering (-fglm, -change and their variants) is "
-                     "in the integer build only (serveur-int): this build does not compute it\n");
+// An action the build does not have ends the run with status 3 and what it lacks, before any
+// output: the change of ordering in the prime-field build, the decompositions in the integer
+// build, asked by an option (in the -read, -file and sample runs) or by the input's own action
+// command. Once they warned and answered nothing with status 0, under -pipe below a header that
+// claimed a result, and -lextri beside -fglm hid -fglm's answer. What each build has answers.
+TEST(ServeurMissingAction, EndsTheRunBeforeAnyOutput) {
+  const std::string change = "#error (fatal): The change of ordering (-fglm, -change and their "
+                             "variants) is in the integer build only (serveur-int): this build "
+                             "does not compute it\n";
+  const std::string decomposition =
+      "#error (fatal): The triangular decomposition (-lextri, -decomp, -split and their variants) "
+      "is in the prime-field build only (serveur-modp): this build does not compute it\n";
+  const std::string dir = fresh_dir("missing");
+  write_file(dir + "/m.txt", "#vars [x,y]\n#coeffring modulo 7\n#list\n[x^2-y, y^2-2]\n");
+  write_file(dir + "/i.txt", "#vars [x,y]\n#list\n[x^2-y, y^2-2]\n");
+  write_file(dir + "/mc.txt", "#vars [x,y]\n#coeffring modulo 7\n#change\n[x^2-y, y^2-2]\n");
+  write_file(dir + "/id.txt", "#vars [x,y]\n#decomp_step1\n[x^2-y, y^2-2]\n");
+  // Message files for -file: the save of each build's basis run.
+  for (const auto& [program, input, save] :
+       {std::tuple{kModp, "m.txt", "m.bin"}, std::tuple{kInt, "i.txt", "i.bin"}}) {
+    const ProgramResult saved = run_in(dir, program, {"-quiet", "-save", save, "-read", input});
+    ASSERT_EQ(saved.status, 0) << saved.out;
   }
-}
-
-// The integer build has no triangular decomposition: -lextri, -decomp and -split say so on the
-// input the prime-field build decomposes (once they printed nothing and ended with status 0).
-TEST(ServeurLextriIntegerBuild, SaysItHasNone) {
-  const std::string input = fault("server-lextri-two-last-vars.txt");
-  const ProgramResult modp = run_program(kModp, {"-quiet", "-lextri", "-read", input});
-  ASSERT_EQ(modp.status, 0) << modp.out;
-  EXPECT_EQ(modp.out.find("Warning"), std::string::npos) << modp.out;
-  for (const char* option : {"-lextri", "-decomp", "-split"}) {
-    SCOPED_TRACE(option);
-    const ProgramResult r = run_program(kInt, {"-quiet", option, "-read", input});
-    EXPECT_EQ(r.status, 0) << r.out;
-    // The file's modulus is the prime-field build's: the integer build warns about it next.
-    EXPECT_EQ(r.out.rfind("#C Warning: The triangular decomposition (-lextri, -decomp, -split "
-                          "and their variants) is in the prime-field build only (serveur-modp): "
-                          "this build does not compute it\n#C Warning: modulo 65521 ignored",
-                          0),
-              0u)
-        << r.out;
+  const struct {
+    const std::string* program;
+    std::vector<std::string> args;
+    const std::string* out;
+  } cases[] = {
+      {&kModp, {"-fglm", "-read", "m.txt"}, &change},
+      {&kModp, {"-pipe", "-fglm", "-read", "m.txt"}, &change},
+      {&kModp, {"-quiet", "-change", "-read", "m.txt"}, &change},
+      {&kModp, {"-quiet", "-fglm3", "-read", "m.txt"}, &change},
+      {&kModp, {"-pipe", "-staircase", "-read", "m.txt"}, &change},
+      {&kModp, {"-quiet", "-fglm-minpoly", "-read", "m.txt"}, &change},
+      {&kModp, {"-quiet", "-lextri", "-fglm", "-read", "m.txt"}, &change},
+      {&kModp, {"-pipe", "-read", "mc.txt"}, &change},
+      {&kModp, {"-quiet", "-fglm", "-file", "m.bin"}, &change},
+      {&kModp, {"-quiet", "-fglm", "3"}, &change},
+      {&kInt, {"-lextri", "-read", "i.txt"}, &decomposition},
+      {&kInt, {"-pipe", "-lextri", "-read", "i.txt"}, &decomposition},
+      {&kInt, {"-pipe", "-decomp", "-read", "i.txt"}, &decomposition},
+      {&kInt, {"-quiet", "-decomp-full", "-read", "i.txt"}, &decomposition},
+      {&kInt, {"-quiet", "-split", "-read", "i.txt"}, &decomposition},
+      {&kInt, {"-pipe", "-split-save", "-read", "i.txt"}, &decomposition},
+      {&kInt, {"-quiet", "-lextri", "-fglm", "-read", "i.txt"}, &decomposition},
+      {&kInt, {"-quiet", "-fglm", "-split", "-read", "i.txt"}, &decomposition},
+      {&kInt, {"-pipe", "-read", "id.txt"}, &decomposition},
+      {&kInt, {"-quiet", "-lextri", "-file", "i.bin"}, &decomposition},
+      {&kInt, {"-quiet", "-split", "3"}, &decomposition},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE((c.program == &kModp ? "serveur-modp " : "serveur-int ") + joined(c.args));
+    const ProgramResult r = run_in(dir, *c.program, c.args);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, *c.out);
+    EXPECT_EQ(r.err, "");
   }
+  // What each build has: the integer build's lexicographic basis, the prime-field build's sets.
+  const ProgramResult fglm = run_in(dir, kInt, {"-quiet", "-fglm", "-read", "i.txt"});
+  EXPECT_EQ(fglm.status, 0) << fglm.out;
+  EXPECT_EQ(fglm.out, "[x^2+4294967290*y,y^2+4294967289]\n\n");
+  const ProgramResult lextri = run_in(dir, kModp, {"-quiet", "-lextri", "-read", "m.txt"});
+  EXPECT_EQ(lextri.status, 0) << lextri.out;
+  EXPECT_EQ(lextri.out.find("Warning"), std::string::npos) << lextri.out;
+  EXPECT_EQ(lextri.out.rfind("[[", 0), 0u) << lextri.out;
+  std::filesystem::remove_all(dir);
 }
 
 // -fglm takes its input as a degree basis: a system that is not one is told that -fglm needs a
 // basis (once it was told it was not zero-dimensional, and a system with a power of every
 // variable among its leading monomials got the lexicographic basis of another ideal); a basis
 // that is not zero-dimensional keeps that warning, and a basis its lexicographic basis. The
-// prime-field build reads the same inputs and says it has no change of ordering.
+// prime-field build refuses the same inputs: it has no change of ordering.
 TEST(ServeurChangeOrder, FglmNeedsABasis) {
   const std::string dir = fresh_dir("fglm-basis");
   const std::string needs = "#C Warning: The change of ordering (-fglm, -change and their "
@@ -1412,8 +1698,8 @@ TEST(ServeurChangeOrder, FglmNeedsABasis) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, c.out);
     const ProgramResult modp = run_program(kModp, {"-quiet", "-fglm", "-read", input});
-    EXPECT_EQ(modp.status, 0) << modp.out;
-    EXPECT_EQ(modp.out.rfind("#C Warning: The change of ordering (-fglm, -change and their "
+    EXPECT_EQ(modp.status, 3) << modp.out;
+    EXPECT_EQ(modp.out.rfind("#error (fatal): The change of ordering (-fglm, -change and their "
                              "variants) is in the integer build only",
                              0),
               0u)

@@ -337,7 +337,17 @@ TEST_P(ServeurFault, ARunThatSavesNothingLeavesNoFile) {
     qov::test::write_file(save, "an older save");
     const ProgramResult r =
         run_program(b.program, {"-quiet", option, "-save", save, "-read", input});
-    EXPECT_EQ(r.status, 0) << r.out;
+    // The action the build does not have ends the run before its input is read: the older
+    // save stays as it was.
+    const bool missing = b.prime_field
+                             ? std::string(option) == "-fglm"
+                             : std::string(option) == "-lextri" || std::string(option) == "-decomp";
+    EXPECT_EQ(r.status, missing ? 3 : 0) << r.out;
+    if (missing) {
+      EXPECT_EQ(file_bytes(save), std::optional<std::string>("an older save"));
+      EXPECT_TRUE(names_beginning(dir, "s.bin.partial-").empty());
+      continue;
+    }
     EXPECT_NE(r.out.find(warning), std::string::npos) << r.out;
     EXPECT_FALSE(std::filesystem::exists(save));
     EXPECT_TRUE(names_beginning(dir, "s.bin.partial-").empty());

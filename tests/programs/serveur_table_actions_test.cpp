@@ -124,15 +124,15 @@ const Golden kGolden[] = {
      0,
      "#vars [x,y]\n\n#coeffring modulo 65521\n#properties [Compact, DRLDRL(2,0)]\n\n#list\n"
      "[x,x^2*y]\n"},
-    // 'D' in the integer build: the warning that only the prime-field build decomposes; 'G'
+    // 'D' in the integer build: the refusal that only the prime-field build decomposes; 'G'
     // there: nothing at all; 'P' there: the input list.
     {"D_int",
      &kInt,
      {"-split"},
      kXyz,
-     0,
-     "#C Warning: The triangular decomposition (-lextri, -decomp, -split and their variants) is "
-     "in the prime-field build only (serveur-modp): this build does not compute it\n"},
+     3,
+     "#error (fatal): The triangular decomposition (-lextri, -decomp, -split and their variants) "
+     "is in the prime-field build only (serveur-modp): this build does not compute it\n"},
     {"G_int", &kInt, {"-prepare-shape"}, kXyz, 0, ""},
     {"P_int", &kInt, {"-prepare-useless"}, kXyz, 0, "[y*z,x]\n"},
     // 'D' keeps the last three of the six variables (-split adds one in front and one at the

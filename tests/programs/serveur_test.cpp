@@ -155,6 +155,23 @@ TEST(ServeurSignals, Usr1EndsTheBasisEarly) {
   EXPECT_NE(r.out.find("Interupt"), std::string::npos) << r.out;
 }
 
+// Under -pipe the list that SIGUSR1 stopped early is not called a basis: its properties leave
+// GB out, where they said [GB, ...]; the whole run keeps it.
+TEST(ServeurSignals, Usr1ListUnderPipeIsNotCalledABasis) {
+  const std::string input = qov::ref::data_path("faults/server-katsura-8.txt");
+  Program p(kModp, {"-pipe2", "-read", input});
+  ASSERT_TRUE(p.wait_for("["));
+  p.signal(SIGUSR1);
+  const ProgramResult stopped = p.finish();
+  EXPECT_EQ(stopped.status, 0);
+  EXPECT_NE(stopped.out.find("\n#properties [DRLDRL(9,0)]\n"), std::string::npos)
+      << stopped.out.substr(0, 500);
+  EXPECT_EQ(stopped.out.find("#properties [GB, "), std::string::npos);
+  const ProgramResult whole = run_program(kModp, {"-pipe", "-read", input});
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_NE(whole.out.find("\n#properties [GB, DRLDRL(9,0)]\n"), std::string::npos);
+}
+
 // A time of day "hh:mm:ss" somewhere in text (the date of the status report).
 bool has_clock_time(const std::string& text) {
   const auto digit = [&](std::size_t i) {
