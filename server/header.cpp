@@ -20,15 +20,88 @@ bool is_action(int token) {
   return std::strchr("Mbcdfhlps", token) != nullptr && token > 0;
 }
 
-/// The name just declared at place of block must be the first of its spelling: two variables of
-/// one name would print alike and read back as one. Fatal otherwise, naming the line.
-template <class B> void refuse_second_name(unsigned block, unsigned place, unsigned line) {
+/// Whether the name just declared at place of block is the first of its spelling: two variables
+/// of one name would print alike and read back as one.
+template <class B> bool first_of_its_name(unsigned block, unsigned place) {
   const VariableRegistry& r = state_of<B>.registry;
   const char* name = r.internal_id_vars[block][place];
   const unsigned index = block == 1 ? r.current_id_vars[0] + place : place;
-  if (Registry<B>::find(name) != static_cast<int>(index))
-    Fatal("The variable %s is declared twice, line %u\n", name, line);
+  return Registry<B>::find(name) == static_cast<int>(index);
 }
+
+[[noreturn]] void refuse_second_name(const std::string& name, unsigned line) {
+  Fatal("The variable %s is declared twice, line %u\n", name.c_str(), line);
+}
+
+/// Where the names of a header may stand, and the bracket group read now. A name declares a
+/// variable inside a bracket group or on a "#vars" line; a word elsewhere (a comment line
+/// without its "#C", a command misspelt) would add a variable to the ring unseen. A bracket
+/// group that opens on a later line than a "#vars" that declared names may be the input list
+/// with its action command left out: until it ends, a name in it that is declared twice is
+/// held back, so that an exponent, a sign or a number in it is told as a missing "#list".
+class HeaderPlaces {
+public:
+  void vars(unsigned line) {
+    vars_ = true;
+    vars_line_ = line;
+    declared_ = false;
+  }
+  void open(unsigned line) {
+    if (depth_++ == 0) {
+      maybe_list_ = vars_ && declared_ && line > vars_line_;
+      group_line_ = line;
+    }
+  }
+  void close() {
+    if (depth_ > 0 && --depth_ == 0) {
+      end();
+      maybe_list_ = false;
+    }
+  }
+  /// A token that no declaration holds: an exponent, a sign, a number.
+  void polynomial_token() const {
+    if (maybe_list_)
+      Fatal("The action command (#list) is missing before the list at line %u: a bracket group "
+            "after #vars that holds an exponent, a sign or a number declares no variables\n",
+            group_line_);
+  }
+  /// A name at line, before it is declared: fatal outside the places of a declaration.
+  void name(const HeaderWord& word, unsigned line) const {
+    if (depth_ == 0 && !(vars_ && line == vars_line_))
+      Fatal("The word %s at line %u of the header declares no variable: variables are named in "
+            "brackets or on the #vars line, and a comment line begins with #C\n",
+            word.text.c_str(), line);
+    if (word.exponent_mark)
+      polynomial_token();
+  }
+  /// The name just declared; first: whether it is the first of its spelling.
+  void declared(const std::string& name, bool first, unsigned line) {
+    declared_ = true;
+    if (first)
+      return;
+    if (!maybe_list_)
+      refuse_second_name(name, line);
+    if (twice_.empty()) {
+      twice_ = name;
+      twice_line_ = line;
+    }
+  }
+  /// The end of the group, or of the header: a name held back is fatal now.
+  void end() const {
+    if (!twice_.empty())
+      refuse_second_name(twice_, twice_line_);
+  }
+
+private:
+  bool vars_ = false;      ///< a "#vars" was read
+  unsigned vars_line_ = 0; ///< the line of the last one
+  bool declared_ = false;  ///< a name was declared since it
+  unsigned depth_ = 0;     ///< bracket groups open
+  bool maybe_list_ = false;
+  unsigned group_line_ = 0;
+  std::string twice_; ///< the first name of the group declared twice, held back
+  unsigned twice_line_ = 0;
+};
 
 } // namespace
 
@@ -72,22 +145,55 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
   typename B::Coef coef{};
   int token = 0;
   HeaderShape shape{};
+  HeaderWord word;
+  HeaderPlaces places;
   for (;;) {
-    token = Lexer<B>::get_token(source, index, exponent, coef, 1, block, primes.data());
-    if (token == kEndOfInput)
+    token = Lexer<B>::get_header_token(source, index, exponent, coef, primes.data(), word);
+    if (token == kEndOfInput) {
+      places.end();
       Fatal("EOF premature dans l'init d'un fichier en lecture !\n");
-    if (is_action(token))
+    }
+    if (is_action(token)) {
+      places.end();
       break;
-    if constexpr (B::kPrimeField)
-      if (token == ']')
+    }
+    switch (token) {
+    case kVarsToken:
+      places.vars(source.line);
+      break;
+    case kReadToken:
+      // Nothing would replay it: the list would be the one after the action command, or none.
+      Fatal("#read %s at line %u stands in the header, before the action command: a #read "
+            "gives the list where it stands, after the action command (#list)\n",
+            word.text.c_str(), word.line);
+    case '[':
+      places.open(source.line);
+      break;
+    case ']':
+      if constexpr (B::kPrimeField)
         ++block;
-    if (token == kModulusToken) {
+      places.close();
+      break;
+    case '+':
+    case '-':
+    case kNumberToken:
+    case kInverseToken:
+    case kExponentToken:
+      places.polynomial_token();
+      break;
+    case kModulusToken:
       install_modulus(index, exponent, primes.data());
       shape.declares_modulus = true;
-    }
-    if (token == kVariableToken) {
-      refuse_second_name<B>(block, index, source.line);
+      break;
+    case kVariableToken: {
+      places.name(word, source.line);
+      const unsigned place = Registry<B>::add_variable(word.text.c_str(), block);
+      places.declared(word.text, first_of_its_name<B>(block, place), source.line);
       shape.declares_variables = true;
+      break;
+    }
+    default:
+      break;
     }
   }
   shape.action = static_cast<unsigned>(token);

@@ -28,10 +28,14 @@ struct HeaderShape {
 void refuse_long_block(unsigned n, const char* what);
 
 template <class B> struct HeaderReader {
-  /// Reads the header up to its action command (tokens with define = 1: every name declares a
-  /// variable). End of input first is fatal, and so is a name declared twice (in the header,
-  /// by -var or by -lvar), and in the prime-field build a -block longer than the variables it sets
-  /// up.
+  /// Reads the header up to its action command. A name declares a variable inside a bracket
+  /// group or on a "#vars" line; a name anywhere else is fatal, naming it and its line. End of
+  /// input first is fatal, and so are a name declared twice (in the header, by -var or by
+  /// -lvar), a "#read" (it gives a list only after the action command), a "#coeffring" that
+  /// names no ring (Lexer::get_header_token), a bracket group after the names of a "#vars",
+  /// on a later line, that holds an exponent, a sign or a number (the input list with its
+  /// action command left out), and in the prime-field build a -block longer than the
+  /// variables it sets up.
   static HeaderShape read_header(String_or_File& source);
   /// read_header, then set_SUCRE_...(n, b, c) with its shape; answers the shape.
   static HeaderShape init_header(String_or_File& source);

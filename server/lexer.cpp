@@ -330,9 +330,15 @@ int Lexer<B>::get_list_token(String_or_File& source, unsigned& index, unsigned& 
 }
 
 template <class B>
+int Lexer<B>::get_header_token(String_or_File& source, unsigned& index, unsigned& exponent,
+                               Coef& coef, unsigned long* primes, HeaderWord& word) {
+  return next_token(source, index, exponent, coef, 1, 0, primes, false, nullptr, &word);
+}
+
+template <class B>
 int Lexer<B>::next_token(String_or_File& source, unsigned& index, unsigned& exponent, Coef& coef,
                          Boolean define, unsigned block, unsigned long* primes, bool groups,
-                         std::string* header_command) {
+                         std::string* header_command, HeaderWord* header) {
   for (;;) {
     const int c = next_char(source);
     switch (c) {
@@ -399,15 +405,24 @@ int Lexer<B>::next_token(String_or_File& source, unsigned& index, unsigned& expo
       if (is_letter(c) || c == '%') {
         std::string name(1, static_cast<char>(c));
         read_word(source, name, is_name_char);
-        index = static_cast<unsigned>(Registry<B>::assoc_map(name.c_str(), block, define));
+        if (header != nullptr) {
+          header->text = name;
+          header->exponent_mark = false;
+        } else {
+          index = static_cast<unsigned>(Registry<B>::assoc_map(name.c_str(), block, define));
+        }
         exponent = 1;
         const int d = next_char(source);
         if (d == '^') {
           exponent = name_exponent(source, groups);
+          if (header != nullptr)
+            header->exponent_mark = true;
         } else if (d == '*') {
           const int e = next_char(source);
           if (e == '*') {
             exponent = name_exponent(source, groups);
+            if (header != nullptr)
+              header->exponent_mark = true;
           } else {
             put_back(source, e);
             // The polynomial reader sees this '*' too: a sign after it is refused there.
@@ -448,9 +463,13 @@ int Lexer<B>::next_token(String_or_File& source, unsigned& index, unsigned& expo
       record_points<B>(source);
       continue;
     }
-    if (name == "vars")
+    if (name == "vars") {
+      if (header != nullptr)
+        return kVarsToken;
       continue;
+    }
     if (name == "coeffring") {
+      const unsigned line = source.line;
       (void)skip_blanks(source, true);
       std::string word;
       read_word(source, word, [](int ch) { return is_letter(ch) || is_digit(ch); });
@@ -460,6 +479,10 @@ int Lexer<B>::next_token(String_or_File& source, unsigned& index, unsigned& expo
         index = read_modulus<B>(source, "#coeffring modulo");
         return kModulusToken;
       }
+      if (header != nullptr)
+        Fatal("#coeffring%s%s at line %u names no coefficient ring: write integer, rational, or "
+              "modulo and its prime (#coeffring modulo 7)\n",
+              word.empty() ? "" : " ", word.c_str(), line);
       Warning("Unknow sub command %s of coeffring\n", word.c_str());
       continue;
     }
@@ -480,6 +503,7 @@ int Lexer<B>::next_token(String_or_File& source, unsigned& index, unsigned& expo
       continue;
     }
     if (name == "read") {
+      const unsigned line = source.line;
       int d = next_char(source);
       for (; is_space(d); d = next_char(source))
         if (d == '\n')
@@ -490,6 +514,11 @@ int Lexer<B>::next_token(String_or_File& source, unsigned& index, unsigned& expo
         read_channel_name(source, file);
       else
         read_word(source, file, [](int ch) { return !is_space(ch); });
+      if (header != nullptr) {
+        header->text = file;
+        header->line = line;
+        return kReadToken;
+      }
       ParserState& p = state_of<B>.parser;
       delete p.read_from_txt;
       p.read_from_txt = new qov::rt::NamedReader(file.c_str());

@@ -23,12 +23,21 @@ inline constexpr int kModulusToken = 'm';
 inline constexpr int kReadToken = 'r';
 /// From get_list_token only: a command that only a header holds.
 inline constexpr int kHeaderCommandToken = -2;
+/// From get_header_token only: "#vars", whose line may name variables outside brackets.
+inline constexpr int kVarsToken = -3;
 /// index of a kModulusToken that carries a list (its length in exponent, the primes in primes).
 inline constexpr unsigned kModulusList = ~0u;
 
 /// The polynomial reader's end for an exponent that does not follow a name or a name's exponent
 /// mark with no number after it: fatal "Erreur de syntaxe: <var>^<nombre> line N".
 [[noreturn]] void refuse_exponent(unsigned line);
+
+/// What get_header_token tells of a token beyond get_token's out-arguments.
+struct HeaderWord {
+  std::string text;           ///< a name, not declared; or the file name of a "#read"
+  bool exponent_mark = false; ///< the name had a '^' or "**" after it
+  unsigned line = 0;          ///< the line of a "#read" command
+};
 
 template <class B> struct Lexer {
   using Coef = typename B::Coef;
@@ -54,6 +63,14 @@ template <class B> struct Lexer {
   /// reads them, and so does a command the lexer does not know (a warning).
   static int get_list_token(String_or_File& source, unsigned& index, unsigned& exponent, Coef& coef,
                             unsigned long* primes, std::string& command);
+  /// get_token for the header reader, which declares the names itself: a name comes back as
+  /// kVariableToken with its spelling in word (index is not set), "#vars" as kVarsToken, and
+  /// "#read" as kReadToken with its file name and line in word, the file not opened (nothing
+  /// replays a "#read" there). A "#coeffring" followed by a word other than integer, rational
+  /// and modulo (or by none) is fatal, naming the command's line: get_token only warns of it, and
+  /// the ring would be the default one.
+  static int get_header_token(String_or_File& source, unsigned& index, unsigned& exponent,
+                              Coef& coef, unsigned long* primes, HeaderWord& word);
   /// c = -1: the text recorded so far ("" when none). Otherwise appends c; the first character
   /// takes the buffer from the build's allocator; the kCommentChars + 1st is fatal. Answers the
   /// text.
@@ -62,7 +79,7 @@ template <class B> struct Lexer {
 private:
   static int next_token(String_or_File& source, unsigned& index, unsigned& exponent, Coef& coef,
                         Boolean define, unsigned block, unsigned long* primes, bool groups,
-                        std::string* header_command = nullptr);
+                        std::string* header_command = nullptr, HeaderWord* header = nullptr);
 };
 
 } // namespace qov::server

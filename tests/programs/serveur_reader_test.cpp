@@ -95,16 +95,18 @@ TEST_P(ServeurReader, ACrlfHeaderReadsAsItsLfForm) {
        0,
        b.prime_field ? "#vars [x,y]\n\n\n#points  <p q>\n#coeffring modulo 7\n"
                      : "#points  <p q>\n"},
-      {"comments and a channel the header opens",
+      {"comments and a #read in the header",
        {},
        "#C system\n#comment\n#vars [x,y]\n#read /dev/null\n#coeffring modulo 7\n#list\n" + system,
-       0,
-       modulo_7},
+       3,
+       fatal + "#read /dev/null at line 4 stands in the header, before the action command: a "
+               "#read gives the list where it stands, after the action command (#list)\n"},
       {"an unknown word of #coeffring",
        {},
        "#vars [x,y]\n#coeffring\nfoo\n#list\n" + system,
-       0,
-       "#C Warning: Unknow sub command foo of coeffring\n"},
+       3,
+       fatal + "#coeffring foo at line 2 names no coefficient ring: write integer, rational, or "
+               "modulo and its prime (#coeffring modulo 7)\n"},
       {"#modulo without its number",
        {},
        "#vars [x,y]\n#modulo\n#list\n" + system,
@@ -136,6 +138,146 @@ TEST_P(ServeurReader, ACrlfHeaderReadsAsItsLfForm) {
       EXPECT_EQ(r.err, lf.err);
     }
   }
+}
+
+// A "#read" in the header, before the action command, opened its file and nothing replayed it:
+// a list after "#list" was computed and the save left out without a word (status 0), and with
+// none the run ended with "no list follows the header" or "EOF premature ...". It ends the run
+// naming the file and its line, in a file, on standard input, gzipped and with CRLF line ends; a
+// "#read" after the action command reads the save as its run printed it.
+TEST_P(ServeurReader, AReadInTheHeaderEndsTheRunNamingItsLine) {
+  const Build& b = GetParam();
+  const std::string base = qov::test::per_test_temp("serveur_reader_", b.label);
+  const std::string header = "#vars [x,y]\n#coeffring modulo 7\n";
+  const std::string save = base + ".bin";
+  qov::test::write_file(base + "_system.txt", header + "#list\n[x^2-1, y-1]\n");
+  const ProgramResult saved = run_read(b.program, {"-save", save}, base + "_system.txt");
+  ASSERT_EQ(saved.status, 0) << saved.out;
+  const std::string ignored = b.prime_field ? "" : kSevenIgnored;
+  const auto refused = [&save](unsigned line) {
+    return "#error (fatal): #read " + save + " at line " + std::to_string(line) +
+           " stands in the header, before the action command: a #read gives the list where it "
+           "stands, after the action command (#list)\n";
+  };
+  struct Case {
+    std::string text;
+    int status;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {header + "#read " + save + "\n#list\n[x-3]\n", 3, ignored + refused(3)},
+      {header + "#read " + save + "\n#list\n", 3, ignored + refused(3)},
+      {"#read " + save + "\n", 3, refused(1)},
+      {"#C a system\n#vars [x,y]\n\n#read\n  " + save + "\n#list\n[x]\n", 3, refused(4)},
+      {header + "#list\n#read " + save + "\n", 0, qov::test::mask_times(saved.out)},
+  };
+  for (const Case& c : cases)
+    for (const std::string& text : {c.text, crlf(c.text)}) {
+      SCOPED_TRACE(text);
+      for (const ProgramResult& r : read_each_way(b.program, {}, base + "_input.txt", text)) {
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(qov::test::mask_times(r.out), c.out);
+      }
+    }
+  for (const std::string& made : {save, base + "_system.txt", base + "_input.txt"})
+    std::remove(made.c_str());
+}
+
+// Stray words in the header became variables of the ring, with status 0: "coeffring modulo 7"
+// without its '#' computed modulo 65521 in the ring [x,y] [coeffring,modulo], "#coefring modulo
+// 7" made "modulo" a variable, a comment line without "#C" took the first block under -block 1,
+// and a "#coeffring" with another word than integer, rational or modulo warned and kept the
+// default prime. Each ends naming the word and its line. "#vars x,y" reads as before: modulo 7,
+// x^2 - y and y^2 - 2 are their own basis; under -block 1, x - y^2 and x^2 - y - 1 eliminate to
+// x - y^2 and y^4 - y - 1.
+TEST_P(ServeurReader, WordsOutsideTheHeadersDeclarationsEndTheRun) {
+  const Build& b = GetParam();
+  const std::string list = "#list\n[x^2-y, y^2-2]\n";
+  const std::string fatal = "#error (fatal): ";
+  const auto word = [&fatal](const std::string& name, unsigned line) {
+    return fatal + "The word " + name + " at line " + std::to_string(line) +
+           " of the header declares no variable: variables are named in brackets or on the "
+           "#vars line, and a comment line begins with #C\n";
+  };
+  const auto ring = [&fatal](const std::string& words) {
+    return fatal + "#coeffring" + words +
+           " at line 2 names no coefficient ring: write integer, rational, or modulo and its "
+           "prime (#coeffring modulo 7)\n";
+  };
+  struct Case {
+    std::vector<std::string> options;
+    std::string text;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {{}, "#vars [x,y]\ncoeffring modulo 7\n" + list, word("coeffring", 2)},
+      {{},
+       "#vars [x,y]\n#coefring modulo 7\n" + list,
+       "#C Warning: Unknown fn #coefring (ignored)\n" + word("modulo", 2)},
+      {{"-block", "1"},
+       "C my system\n#vars [x,y]\n#coeffring modulo 7\n#list\n[x-y^2, x^2-y-1]\n",
+       word("C", 1)},
+      {{},
+       "# cyclic system\n#vars [x,y]\n#coeffring modulo 7\n" + list,
+       "#C Warning: Unknown fn # (ignored)\n" + word("cyclic", 1)},
+      {{}, "#vars [x,y]\n#coeffring mod 7\n" + list, ring(" mod")},
+      {{}, "#vars [x,y]\n#coeffring modulo7\n" + list, ring(" modulo7")},
+      {{}, "#vars [x,y]\n#coeffring 7\n" + list, ring(" 7")},
+      {{}, "#vars [x,y]\n#coeffring\n" + list, ring("")},
+  };
+  for (const Case& c : cases)
+    for (const std::string& text : {c.text, crlf(c.text)}) {
+      SCOPED_TRACE(text);
+      const ProgramResult r = run_read(b.program, c.options, "-", text);
+      EXPECT_EQ(r.status, 3);
+      EXPECT_EQ(r.out, c.out);
+    }
+  const ProgramResult plain =
+      run_read(b.program, {}, "-", "#vars x,y\n#coeffring modulo 7\n" + list);
+  EXPECT_EQ(plain.status, 0) << plain.out;
+  EXPECT_EQ(qov::test::list_items(plain.out, 0),
+            b.prime_field ? (std::vector<std::string>{"x^2+6*y", "y^2+5"})
+                          : (std::vector<std::string>{"x^2+4294967290*y", "y^2+4294967289"}));
+  if (b.prime_field) {
+    const ProgramResult block = run_read(b.program, {"-block", "1"}, "-",
+                                         "#vars [x,y]\n#coeffring modulo 7\n#list\n"
+                                         "[x-y^2, x^2-y-1]\n");
+    EXPECT_EQ(block.status, 0) << block.out;
+    EXPECT_EQ(qov::test::list_items(block.out, 0),
+              (std::vector<std::string>{"x+6*y^2", "y^4+6*y+6"}));
+  }
+}
+
+// A header without its "#list" read the list as a further group of names after "#vars", and the
+// run ended with "The variable x is declared twice, line 3". A bracket group after the names of
+// "#vars" that holds an exponent, a sign or a number says that the action command is missing,
+// with the group's line. A group of names on a later line still declares a block: [x] [y] with
+// x y - 1 and y^2 - y has the one zero (1, 1).
+TEST_P(ServeurReader, AListWithoutItsActionCommandIsToldSo) {
+  const Build& b = GetParam();
+  const std::string missing = "#error (fatal): The action command (#list) is missing before the "
+                              "list at line ";
+  const std::string group = ": a bracket group after #vars that holds an exponent, a sign or a "
+                            "number declares no variables\n";
+  const std::string ignored = b.prime_field ? "" : kSevenIgnored;
+  for (const auto& [text, out] : std::vector<std::pair<std::string, std::string>>{
+           {"#vars [x,y]\n#coeffring modulo 7\n[x^2-1, y-1]\n", ignored + missing + "3" + group},
+           {"#vars x,y\n-- the list\n\n[2*x, y]\n", missing + "4" + group},
+           {"#vars [x,y]\n[y, x+1]\n", missing + "2" + group}}) {
+    SCOPED_TRACE(text);
+    for (const ProgramResult& r :
+         read_each_way(b.program, {}, qov::test::per_test_temp("serveur_reader_", b.label), text)) {
+      EXPECT_EQ(r.status, 3);
+      EXPECT_EQ(r.out, out);
+    }
+  }
+  const ProgramResult blocks =
+      run_read(b.program, {}, "-", "#vars [x]\n[y]\n#list\n[x*y-1, y^2-y]\n");
+  EXPECT_EQ(blocks.status, 0) << blocks.out;
+  std::vector<std::string> items = qov::test::list_items(blocks.out, 0);
+  std::sort(items.begin(), items.end());
+  EXPECT_EQ(items, b.prime_field ? (std::vector<std::string>{"x+65520", "y+65520"})
+                                 : (std::vector<std::string>{"x+4294967290", "y+4294967290"}));
 }
 
 // Where a list is read after the input, the first '[' met was taken for it: the "[x,y]" of a
@@ -674,10 +816,21 @@ TEST_P(ServeurReader, ASaveMadeUnderVarOrLvarReadsBackWithoutThem) {
 }
 
 // What the servers write with a header reads back as it was written, in the ring written: the
-// -pipe output of a basis, of -pretend, -map and -head, and the cut files of a triangular
-// decomposition. Their header lines all stand before the action command (comments aside), and
-// the list read back, printed as it was read (-pretend, in the reverse order), is the list
-// written.
+// -pipe output of a basis, of -pretend, -map, -head, -last, -hilbert, -fake, -noreduc, -sum and
+// -gbasis-NF, and the cut files of the triangular decompositions. Their header lines all stand
+// before the action command (comments aside), and the list read back, printed as it was read
+// (-pretend, in the reverse order), is the list written.
+/// The lines of the ring in a header: the variables and the coefficients.
+std::string ring_lines(const std::string& text) {
+  std::string lines;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("#vars", 0) == 0 || line.rfind("#coeffring", 0) == 0 ||
+        line.rfind("#modulo", 0) == 0)
+      lines += line + "\n";
+  return lines;
+}
+
 TEST_P(ServeurReader, WhatTheServersWriteWithAHeaderReadsBack) {
   const Build& b = GetParam();
   const std::string base = qov::test::per_test_temp("serveur_reader_", b.label);
@@ -688,7 +841,16 @@ TEST_P(ServeurReader, WhatTheServersWriteWithAHeaderReadsBack) {
   qov::test::write_file(dir + "/input.txt", input);
   std::vector<std::string> written;
   for (const std::vector<std::string>& options :
-       std::vector<std::vector<std::string>>{{}, {"-pretend"}, {"-map"}, {"-head"}}) {
+       std::vector<std::vector<std::string>>{{},
+                                             {"-pretend"},
+                                             {"-map"},
+                                             {"-head"},
+                                             {"-last"},
+                                             {"-hilbert"},
+                                             {"-fake"},
+                                             {"-noreduc"},
+                                             {"-sum", "x+1"},
+                                             {"-gbasis-NF", "[x^3, y]"}}) {
     std::vector<std::string> args = options;
     args.insert(args.end(), {"-pipe", "-read", "input.txt"});
     args.insert(args.begin(), "-quiet");
@@ -697,23 +859,20 @@ TEST_P(ServeurReader, WhatTheServersWriteWithAHeaderReadsBack) {
     written.push_back(r.out);
   }
   if (b.prime_field) {
-    const ProgramResult r = qov::test::run_in(
-        dir, b.program, {"-quiet", "-lextri", "-pipe", "-cut", "c%d.txt", "-read", "input.txt"});
-    ASSERT_EQ(r.status, 0) << r.out;
-    for (int k = 1; std::filesystem::exists(dir + "/c" + std::to_string(k) + ".txt"); ++k)
-      written.push_back(qov::test::file_text(dir + "/c" + std::to_string(k) + ".txt"));
-    ASSERT_GT(written.size(), 4u);
+    const std::size_t outputs = written.size();
+    for (const char* action : {"-lextri", "-decomp"}) {
+      const ProgramResult r = qov::test::run_in(
+          dir, b.program, {"-quiet", action, "-pipe", "-cut", "c%d.txt", "-read", "input.txt"});
+      ASSERT_EQ(r.status, 0) << r.out;
+      for (int k = 1; std::filesystem::exists(dir + "/c" + std::to_string(k) + ".txt"); ++k) {
+        const std::string cut = dir + "/c" + std::to_string(k) + ".txt";
+        written.push_back(qov::test::file_text(cut));
+        std::filesystem::remove(cut);
+      }
+    }
+    ASSERT_GT(written.size(), outputs + 1);
   }
-  // The lines of the ring: the variables and the coefficients.
-  const auto ring = [](const std::string& text) {
-    std::string lines;
-    std::stringstream in(text);
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("#vars", 0) == 0 || line.rfind("#coeffring", 0) == 0 ||
-          line.rfind("#modulo", 0) == 0)
-        lines += line + "\n";
-    return lines;
-  };
+  const auto ring = ring_lines;
   for (const std::string& text : written) {
     SCOPED_TRACE(text);
     const std::size_t action = text.find("\n#list\n");
@@ -730,6 +889,45 @@ TEST_P(ServeurReader, WhatTheServersWriteWithAHeaderReadsBack) {
     EXPECT_EQ(qov::test::list_items(back.out, back.out.find("\n#list\n")), items);
   }
   std::filesystem::remove_all(dir);
+}
+
+// The same in the other rings a run writes: two blocks, a -var name in front, -lvar names
+// behind (with -homog too), the variables swapped. The list read back is the list written, in
+// the ring written.
+TEST_P(ServeurReader, WhatTheServersWriteInOtherRingsReadsBack) {
+  const Build& b = GetParam();
+  const std::string base = qov::test::per_test_temp("serveur_reader_", b.label);
+  const std::string input = base + "_input.txt";
+  qov::test::write_file(input, "#C two blocks\n#vars [x,y] [z]\n#coeffring modulo 7\n#list\n"
+                               "[x^2-1, y*z-2, z^2-4]\n[x-1, y^2]\n");
+  const std::string back = base + "_back.txt";
+  const std::string two_blocks = b.prime_field ? "#vars [x,y] [z]\n" : "#vars [x,y,z]\n";
+  const std::string modulus = b.prime_field ? "#coeffring modulo 7\n" : "#modulo <4294967291 >\n";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> runs = {
+      {{}, two_blocks},
+      {{"-var", "t"}, b.prime_field ? "#vars [t,x,y] [z]\n" : "#vars [t,x,y,z]\n"},
+      {{"-lvar", "h"}, b.prime_field ? "#vars [x,y] [z,h]\n" : "#vars [x,y,z,h]\n"},
+      {{"-homog", "-lvar", "h"}, b.prime_field ? "#vars [x,y] [z,h]\n" : "#vars [x,y,z,h]\n"},
+      {{"-swap-variables"}, b.prime_field ? "#vars [y,x] [z]\n" : "#vars [z,x,y]\n"},
+      {{"-map"}, two_blocks},
+  };
+  for (const auto& [options, vars] : runs) {
+    SCOPED_TRACE(testing::PrintToString(options));
+    std::vector<std::string> args = options;
+    args.push_back("-pipe");
+    const ProgramResult r = run_read(b.program, args, input);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(ring_lines(r.out), vars + modulus);
+    qov::test::write_file(back, r.out);
+    const ProgramResult again = run_read(b.program, {"-pretend", "-pipe"}, back);
+    ASSERT_EQ(again.status, 0) << again.out;
+    EXPECT_EQ(ring_lines(again.out), ring_lines(r.out));
+    std::vector<std::string> items = qov::test::list_items(r.out, r.out.find("\n#list\n"));
+    std::reverse(items.begin(), items.end());
+    EXPECT_EQ(qov::test::list_items(again.out, again.out.find("\n#list\n")), items);
+  }
+  std::remove(input.c_str());
+  std::remove(back.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ServeurReader, testing::ValuesIn(qov::test::kFaultBuilds),

@@ -813,13 +813,16 @@ TEST(ActionIdealOps, ReadListIsRefusedUnderTheAuxiliaryVariable) {
   EXPECT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(list_items(plain.out, 0), (std::vector<std::string>{"x^3+x", "x^2*y+y", "y^2+6*x"}))
       << plain.out;
+  // In the header, before #list, nothing would replay it: refused whatever the action.
   const std::string lists = "[x*y+1, x-y]\n[x^2*y+y, y^2-x]\n";
-  const ProgramResult direct = run_on(kModp, {"-quiet", "-intersect"}, head + lists);
   const ProgramResult in_header =
       run_on(kModp, {"-quiet", "-intersect"},
              "#vars [x,y]\n#coeffring modulo 7\n#read " + save + "\n#list\n" + lists);
-  EXPECT_EQ(in_header.status, 0) << in_header.err;
-  EXPECT_EQ(in_header.out, direct.out);
+  EXPECT_EQ(in_header.status, 3);
+  EXPECT_EQ(in_header.out, "#error (fatal): #read " + save +
+                               " at line 3 stands in the header, before the action command: a "
+                               "#read gives the list where it stands, after the action command "
+                               "(#list)\n");
   std::remove(save.c_str());
 }
 

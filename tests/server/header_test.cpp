@@ -305,6 +305,88 @@ TYPED_TEST(ServerHeaderDeathTest, ANameDeclaredTwiceIsFatalNamingItsLine) {
                                                          : "b 2 0 0 | x y / b 2 0 0 | y x");
 }
 
+// A name declares a variable only inside a bracket group or on a "#vars" line: a word anywhere
+// else (a comment line without "#C", a misspelt command and its words) once became a variable
+// of the ring unseen. A "#coeffring" must name its ring, a "#read" has no place in the header
+// (nothing replays it there), and a bracket group holding a polynomial after the names of a
+// "#vars" is the input list whose "#list" was left out (it was read as a further group of names).
+TYPED_TEST(ServerHeaderDeathTest, NamesDeclareOnlyInBracketsOrOnTheVarsLine) {
+  struct Case {
+    const char* text;
+    const char* int_result; ///< header_of's answer, or the fatal message (both builds)
+    const char* modp_result;
+    const char* warning = "";
+  };
+  const std::string word = "declares no variable: variables are named in brackets or on the "
+                           "#vars line, and a comment line begins with #C\n";
+  const std::string ring = " names no coefficient ring: write integer, rational, or modulo and "
+                           "its prime (#coeffring modulo 7)\n";
+  const std::string read = " stands in the header, before the action command: a #read gives "
+                           "the list where it stands, after the action command (#list)\n";
+  const std::string missing = "The action command (#list) is missing before the list at line ";
+  const std::string polynomial =
+      ": a bracket group after #vars that holds an exponent, a sign or a number declares no "
+      "variables\n";
+  const std::vector<std::pair<Case, std::string>> cases = {
+      // What declares, as before: the #vars line without brackets, names after its groups, a
+      // group on a later line (one of names), a group before #vars, and the #vars group itself.
+      {{"#vars x,y\n#list", "b 2 0 0 | x y", "b 2 2 0 | x y"}, ""},
+      {{"#vars [x] z\n#list", "b 2 0 0 | x z", "b 2 1 0 | x z"}, ""},
+      {{"#vars [x]\n[y,\nz]\n#list", "b 3 0 0 | x y z", "b 3 1 0 | x y z"}, ""},
+      {{"[a, b]\n#vars [c]\n#list", "b 3 0 0 | a b c", "b 3 2 0 | a b c"}, ""},
+      {{"#vars [x^2, y]\n#list", "b 2 0 0 | x y", "b 2 2 0 | x y"}, ""},
+      {{"#vars\n[a,\nb]\n#coeffring integer\n#list", "b 2 0 0 | a b", "b 2 2 0 | a b"}, ""},
+      // A group of names on a later line declared twice: named as before, at the group's end.
+      {{"#vars [x, y]\n[z,\n x]\n#list", nullptr, nullptr},
+       "The variable x is declared twice, line 3\n"},
+      {{"#vars [x, y]\n[z, x", nullptr, nullptr}, "The variable x is declared twice, line 2\n"},
+      // Words outside the declarations.
+      {{"#vars [x,y]\ncoeffring modulo 7\n#list", nullptr, nullptr},
+       "The word coeffring at line 2 of the header " + word},
+      {{"#vars [x,y]\n#coefring modulo 7\n#list", nullptr, nullptr,
+        "#C Warning: Unknown fn #coefring (ignored)\n"},
+       "The word modulo at line 2 of the header " + word},
+      {{"C my system\n#vars [x,y]\n#list", nullptr, nullptr},
+       "The word C at line 1 of the header " + word},
+      {{"# cyclic system\n#vars [x,y]\n#list", nullptr, nullptr,
+        "#C Warning: Unknown fn # (ignored)\n"},
+       "The word cyclic at line 1 of the header " + word},
+      {{"#vars x,\ny\n#list", nullptr, nullptr}, "The word y at line 2 of the header " + word},
+      {{"#vars [x]\n#coeffring integer y\n#list", nullptr, nullptr},
+       "The word y at line 2 of the header " + word},
+      // #coeffring words.
+      {{"#vars [x]\n#coeffring mod 7\n#list", nullptr, nullptr}, "#coeffring mod at line 2" + ring},
+      {{"#vars [x]\n#coeffring modulo7\n#list", nullptr, nullptr},
+       "#coeffring modulo7 at line 2" + ring},
+      {{"#vars [x]\n#coeffring 7\n#list", nullptr, nullptr}, "#coeffring 7 at line 2" + ring},
+      {{"#vars [x]\n#coeffring Modulo 7\n#list", nullptr, nullptr},
+       "#coeffring Modulo at line 2" + ring},
+      {{"#vars [x]\n#coeffring\n#list", nullptr, nullptr}, "#coeffring at line 2" + ring},
+      // #read.
+      {{"#vars [x]\n#read k.sav\n#list\n[x]", nullptr, nullptr}, "#read k.sav at line 2" + read},
+      {{"#read\n k.sav", nullptr, nullptr}, "#read k.sav at line 1" + read},
+      // The list without its #list.
+      {{"#vars [x,y]\n#coeffring integer\n[x^2-1, y-1]\n", nullptr, nullptr},
+       missing + "3" + polynomial},
+      {{"#vars x,y\n\n[2*x, y]", nullptr, nullptr}, missing + "3" + polynomial},
+      {{"#vars [x,y]\n[\n-x]", nullptr, nullptr}, missing + "2" + polynomial},
+      {{"#vars [x,y]\n[x, y**2]", nullptr, nullptr}, missing + "2" + polynomial},
+      {{"#vars [x,y]\n[x*y + 1]", nullptr, nullptr}, missing + "2" + polynomial},
+      {{"#vars [a]\n[x/2]\n#list", nullptr, nullptr}, missing + "2" + polynomial},
+  };
+  for (const auto& [c, fatal] : cases) {
+    SCOPED_TRACE(c.text);
+    const ChildRun run = run_in_child([&c] { return header_of<TypeParam>(c.text); });
+    if (fatal.empty()) {
+      EXPECT_EQ(run.status, 0) << run.out;
+      EXPECT_EQ(run.report, TypeParam::Traits::kPrimeField ? c.modp_result : c.int_result);
+      continue;
+    }
+    EXPECT_EQ(run.status, 3) << run.report;
+    EXPECT_EQ(run.out, c.warning + std::string("#error (fatal): ") + fatal);
+  }
+}
+
 // The prime-field intersection puts its auxiliary variable in front of the one block it
 // eliminates from: a second block is refused before it is moved. The integer build reads the
 // groups as one block.

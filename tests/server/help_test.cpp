@@ -21,8 +21,9 @@ std::string usage() {
 }
 
 // -lextri says where the decomposition always goes through, both build-specific algorithms name
-// their build (the prime-field build's -fglm once looked like one it had), and -fake says that it
-// takes the input as a basis.
+// their build (the prime-field build's -fglm once looked like one it had), -fake says that it
+// takes the input as a basis, and -prime that a header's modulus rules over it (it said "the
+// prime of the coefficients", and -prime 13 of a header modulo 7 computed modulo 7).
 TEST(ServerHelp, BuildSpecificAlgorithmsSayWhatTheyNeed) {
   const std::string text = usage();
   for (const char* lines :
@@ -34,7 +35,10 @@ TEST(ServerHelp, BuildSpecificAlgorithmsSayWhatTheyNeed) {
         // -fake computes no pair: its help line once promised a basis without final reductions.
         "  -fake              take the input as a basis: no pair is computed, the\n"
         "                     members whose leading monomials are minimal are kept\n"
-        "                     and inter-reduced\n"})
+        "                     and inter-reduced\n",
+        "  -prime <p>         the prime of an input whose header names none (prime-field\n"
+        "                     build): a header's #coeffring modulo or #modulo rules, as\n"
+        "                     does the prime a message file sets\n"})
     EXPECT_NE(text.find(lines), std::string::npos) << text;
 }
 
