@@ -280,6 +280,71 @@ TEST_P(ServeurInputCheck, TheFlagsDefaultsAndUnreadValuesRunAsWithoutThem) {
   }
 }
 
+// A save made under -block K, read by #read as the input list under a header that declares no
+// variables, was refused under the same -block K as longer than "the 0 variables of the input":
+// the header's refusal came before the save could give the ring. The save's ring is taken now
+// when its first block is K, and the list reads as the save's own run printed it; a save of
+// another first block is refused, naming it, and a list written out in that header is refused
+// with the words it had.
+TEST_P(ServeurInputCheck, ASaveUnderBlockReadsBackUnderTheSameBlockWithNoDeclaredVariables) {
+  const Build& b = GetParam();
+  if (!b.prime_field)
+    GTEST_SKIP() << "-block shapes the prime-field ring only";
+  ScratchDir dir(b.label);
+  struct Case {
+    std::vector<std::string> save_options;
+    std::string system;
+    std::string block;
+  };
+  const std::vector<Case> cases = {
+      {{"-block", "1"},
+       "#vars [x,y,z]\n#coeffring modulo 101\n#list\n"
+       "[x+2*y+2*z-1, x^2+2*y^2+2*z^2-x, 2*x*y+2*y*z-y]\n",
+       "1"},
+      {{"-lvar", "h", "-block", "2"},
+       "#vars [x,y]\n#coeffring modulo 101\n#list\n"
+       "[x+2*y+2*h-1, x^2+2*y^2+2*h^2-x, 2*x*y+2*y*h-y]\n",
+       "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.save_options[0]);
+    qov::test::write_file(dir.path() + "/system.txt", c.system);
+    std::vector<std::string> args = c.save_options;
+    args.insert(args.end(), {"-quiet", "-save", "s.bin", "-read", "system.txt"});
+    const ProgramResult saved = run_in(dir.path(), b.program, args);
+    ASSERT_EQ(saved.status, 0) << saved.out;
+    for (const std::string& header : {std::string(), std::string("#coeffring modulo 101\n")}) {
+      qov::test::write_file(dir.path() + "/read.txt", header + "#list\n#read s.bin\n");
+      const ProgramResult read =
+          run_in(dir.path(), b.program, {"-quiet", "-block", c.block, "-read", "read.txt"});
+      EXPECT_EQ(read.status, 0) << read.out;
+      EXPECT_EQ(without_clock(read.out), without_clock(saved.out));
+    }
+    const std::string other = c.block == "1" ? "2" : "1";
+    const ProgramResult refused =
+        run_in(dir.path(), b.program, {"-quiet", "-block", other, "-read", "read.txt"});
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_NE(refused.out.find("#error (fatal): #read s.bin at line 3: its message file sets the "
+                               "ring "),
+              std::string::npos)
+        << refused.out;
+    EXPECT_NE(refused.out.find(", whose first block is not the " + other + " variables of -block " +
+                               other +
+                               ": read it under its own -block, or declare the ring in the "
+                               "header\n"),
+              std::string::npos)
+        << refused.out;
+  }
+  for (const char* list : {"#list\n[x]\n", "#list\n", "#list\n#vars [x]\n[x]\n"}) {
+    qov::test::write_file(dir.path() + "/written.txt", list);
+    const ProgramResult written =
+        run_in(dir.path(), b.program, {"-quiet", "-block", "1", "-read", "written.txt"});
+    EXPECT_EQ(written.status, 3);
+    EXPECT_EQ(written.out,
+              "#error (fatal): -block 1 is longer than the 0 variables of the input\n");
+  }
+}
+
 // A -block longer than the variables was taken by the prime-field set-up, its first block
 // holding variables that are not there; that build refuses it, for a text input and for the
 // sample run. The integer build reads -block only for -elim's restriction: a long block gives
