@@ -164,11 +164,14 @@ template <class B> struct Dispatcher {
   /// message, write its handler in its group and add its row. Replies carry their polynomials in
   /// the families' plain forms, which a peer decodes (saves keep the protocol forms, which the
   /// readers take back). A new domain (9, 13, 85, 172) forgets the stored
-  /// lists; 172 installs the primes it carries and 173 reads its word; 75, 76 and 86 keep one
-  /// second connection; 127 ends through the servers' one normal end (Signals<B>::finish: the
-  /// -save channel cut, then the runtime's process exit), as the mains and SIGTERM do. The integer
-  /// build's change of ordering (25, 153, 155) tests the last basis for zero dimension first: a
-  /// refused one gives a warning and the empty answer, and the server goes on.
+  /// lists, and a run of set-up messages that changes the domain the solution count and the
+  /// time; 170 gives the ring its names (list_variables), and a string item right after it (a
+  /// name too many) is fatal; 172 installs the primes it carries and 173 reads its word; 75, 76 and
+  /// 86 keep one second connection; 127 ends through the servers' one normal end
+  /// (Signals<B>::finish: the -save channel cut, then the runtime's process exit), as the mains and
+  /// SIGTERM do. The integer build's change of ordering (25, 153, 155) tests the last basis for
+  /// zero dimension first: a refused one gives a warning and the empty answer, and the server goes
+  /// on.
   static int parse(BUS& bus, Messages& out, Messages m);
   /// Dispatches the channel's messages until one leaves out = MSG_WZ_QUIT (end of input reads
   /// as QUIT), one load level deeper while it runs; the safe point (wz_safe_point) runs before

@@ -278,13 +278,27 @@ TYPED_TEST(DispatcherTest, PerBuildUnknownMessagesAreReportedAndSkipped) {
         << run.out;
 }
 
+// A name message with one name more than the ring's count left the channel out of step: the
+// extra name was read as messages ("unknown msg 56"), nothing more was answered and the server
+// waited for ever. It ends the server now, saying so, and so does a name given twice in one ring.
 TYPED_TEST(DispatcherTest, OutOfRangePeerCountsEndTheServerNamingTheValue) {
   using T = TypeParam;
   struct Case {
     Bytes request;
     const char* message;
+    int messages = 1; ///< dispatched before the end
   };
+  const int named = T::kPrimeField ? 4 : 5; // the domain's messages, 170 and the next one
   const std::vector<Case> cases = {
+      {cat({T::domain(3), word(MSG_WZ_RMT_LIST_VARIABLES), atom("a"), atom("b"), atom("c"),
+            atom("d")}),
+       "#error (fatal): MSG_WZ_RMT_LIST_VARIABLES holds more names than the ring's set-up has "
+       "variables for (3): a string item follows its last name\n",
+       named},
+      {cat({T::domain(3), word(MSG_WZ_RMT_LIST_VARIABLES), atom("a"), atom("b"), atom("a")}),
+       "#error (fatal): MSG_WZ_RMT_LIST_VARIABLES names the variable a twice: the ring would "
+       "hold two variables a\n",
+       named - 1},
       {cat({word(MSG_WZ_set_nb_var), word(0)}), "variable count 0 out of range in message 13"},
       {cat({word(MSG_WZ_set_nb_var), word(0xFFFFFFF0u)}), "variable count"},
       {cat({word(MSG_WZ_set_nb_block), word(3), word(5)}), "first block 5 out of range"},
@@ -298,7 +312,8 @@ TYPED_TEST(DispatcherTest, OutOfRangePeerCountsEndTheServerNamingTheValue) {
   for (const Case& c : cases) {
     const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
       peer.send(c.request);
-      (void)step();
+      for (int i = 0; i < c.messages; ++i)
+        (void)step();
       return "the server went on";
     });
     EXPECT_EQ(run.status, 3) << c.message << run.report;
@@ -1136,36 +1151,6 @@ TYPED_TEST(DispatcherTest, ARingChangeGivesTheNamesOfThatRingAloneAndForgetsItsC
   });
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.report, "") << run.out;
-}
-
-// A name message with one name more than the ring's count left the channel out of step: the
-// extra name was read as messages ("unknown msg 56"), nothing more was answered and the server
-// waited for ever. It ends the server now, saying so; a name given twice in one ring is refused
-// too.
-TYPED_TEST(DispatcherTest, ANameMessageWithANameTooManyOrTwiceEndsTheServer) {
-  using T = TypeParam;
-  struct Case {
-    Bytes names;
-    const char* message;
-  };
-  const std::vector<Case> cases = {
-      {cat({word(MSG_WZ_RMT_LIST_VARIABLES), atom("a"), atom("b"), atom("c"), atom("d")}),
-       "#error (fatal): MSG_WZ_RMT_LIST_VARIABLES holds more names than the ring's set-up has "
-       "variables for (3): a string item follows its last name\n"},
-      {cat({word(MSG_WZ_RMT_LIST_VARIABLES), atom("a"), atom("b"), atom("a")}),
-       "#error (fatal): MSG_WZ_RMT_LIST_VARIABLES names the variable a twice: the ring would "
-       "hold two variables a\n"},
-  };
-  for (const Case& c : cases) {
-    const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
-      peer.send(cat({T::domain(3), c.names, word(MSG_WZ_LOOPBACK), word(MSG_WZ_SYNC)}));
-      for (int i = 0; i < 8; ++i)
-        (void)step();
-      return "the server went on";
-    });
-    EXPECT_EQ(run.status, 3) << run.report;
-    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
-  }
 }
 
 TYPED_TEST(DispatcherTest, LoadCarriesOutAFileOfSetUpMessagesUpToItsQuit) {
