@@ -106,10 +106,13 @@ template <class B> struct SetUp : Base<B> {
       const std::unique_ptr<char[]> name(read_name(c.bus, c.m));
       given.emplace_back(name.get());
     }
+    // Only a ring that a set-up message sent can be the one the names describe.
+    DispatchState<B>& s = st();
+    const bool shaped = s.sent_variables > 0;
     qov::fam::SentExtras sent;
-    sent.leading = lead > 0 && names_at(given, 0, r.internal_id_vars[0], lead);
+    sent.leading = shaped && lead > 0 && names_at(given, 0, r.internal_id_vars[0], lead);
     const std::size_t from = sent.leading ? lead : 0;
-    sent.trailing = trail > 0 && given.size() >= from + trail &&
+    sent.trailing = shaped && trail > 0 && given.size() >= from + trail &&
                     names_at(given, given.size() - trail, r.memo_lvar, trail);
     const std::size_t to = given.size() - (sent.trailing ? trail : 0);
     r.current_id_vars[0] = lead;
@@ -135,8 +138,7 @@ template <class B> struct SetUp : Base<B> {
     for (std::uint32_t i = 0; i < trail; ++i)
       declare(r.memo_lvar[i], true);
     Registry<B>::mirror_names();
-    DispatchState<B>& s = st();
-    if ((sent.leading || sent.trailing) && s.sent_variables > 0) {
+    if (sent.leading || sent.trailing) {
       const std::uint32_t n =
           s.sent_variables + (sent.leading ? 0 : lead) + (sent.trailing ? 0 : trail);
       B::set_sucre(n, s.sent_blocks ? s.sent_block + (sent.leading ? 0 : lead) : 0u);
@@ -873,8 +875,10 @@ template <class B> int Dispatcher<B>::parse(BUS& bus, Messages& out, Messages m)
   if (m == MSG_WZ_RMT_LIST_VARIABLES)
     s.names_bus = &bus;
   // A text source's header sets its ring by names: its polynomials are a peer's.
-  if (reads_header(m))
+  if (reads_header(m)) {
     qov::fam::sent_extras<typename B::Family> = {};
+    s.sent_variables = 0;
+  }
   if (kept)
     kept->changing(m);
   return 0;
