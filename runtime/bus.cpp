@@ -230,13 +230,13 @@ void BUS::sendIndice(int n, const uint16_t* values) {
     ecrires(values, static_cast<std::size_t>(n) * 2);
 }
 
-std::size_t BUS::wait() {
+std::size_t BUS::wait(std::size_t keep) {
   if (!valid)
     Fatal("Try to read on invalid socket !\n");
   for (;;) {
     ssize_t r;
     if (pipe_ != nullptr) {
-      r = static_cast<ssize_t>(std::fread(in, 1, qov::rt::kBusBufferSize, pipe_));
+      r = static_cast<ssize_t>(std::fread(in + keep, 1, qov::rt::kBusBufferSize - keep, pipe_));
       if (r == 0 && std::ferror(pipe_)) {
         if (errno == EINTR) {
           std::clearerr(pipe_);
@@ -245,7 +245,7 @@ std::size_t BUS::wait() {
         r = -1;
       }
     } else {
-      r = ::read(fd, in, qov::rt::kBusBufferSize);
+      r = ::read(fd, in + keep, qov::rt::kBusBufferSize - keep);
       if (r < 0 && errno == EINTR)
         continue;
       if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -261,9 +261,25 @@ std::size_t BUS::wait() {
             remote_host != nullptr ? remote_host : "local");
     }
     x_in = 0;
-    max_in = static_cast<int>(r);
+    max_in = static_cast<int>(keep + static_cast<std::size_t>(r));
     return static_cast<std::size_t>(r);
   }
+}
+
+std::size_t BUS::peek(unsigned char* dst, std::size_t n) {
+  n = std::min(n, qov::rt::kBusBufferSize);
+  if (!ended_)
+    while (static_cast<std::size_t>(max_in - x_in) < n) {
+      const auto held = static_cast<std::size_t>(max_in - x_in);
+      std::memmove(in, in + x_in, held);
+      x_in = 0;
+      max_in = static_cast<int>(held);
+      if (wait(held) == 0)
+        break;
+    }
+  const std::size_t have = std::min(n, static_cast<std::size_t>(max_in - x_in));
+  std::memcpy(dst, in + x_in, have);
+  return have;
 }
 
 bool BUS::internal_read(unsigned char* dst, std::size_t n, bool may_end) {

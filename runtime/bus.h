@@ -127,6 +127,9 @@ public:
 
   /// True once a message-word read met the end of input.
   [[nodiscard]] bool ended() const { return ended_; }
+  /// Copies the next n bytes (n at most kBusBufferSize) into dst without reading them, waiting
+  /// for them as a read does; answers how many there were, fewer only at the end of input.
+  [[nodiscard]] std::size_t peek(unsigned char* dst, std::size_t n);
 
   // The message dispatchers of the two builds, defined by the server: a program that links the
   // runtime without the server must not call them.
@@ -148,8 +151,9 @@ private:
   /// Copies n bytes from the input; false only when may_end is set and the input ended before
   /// the first byte.
   bool internal_read(unsigned char* dst, std::size_t n, bool may_end);
-  /// Refills `in`; answers the byte count, 0 at end of input.
-  std::size_t wait();
+  /// Refills `in` after its first keep bytes (which stay); answers the byte count read, 0 at
+  /// end of input.
+  std::size_t wait(std::size_t keep = 0);
   void write_all(const unsigned char* data, std::size_t n);
   /// Reads n / W values of W wire bytes into host order.
   template <std::size_t W>
@@ -161,6 +165,13 @@ private:
   Sink sink_ = Sink::Unknown;
   bool ended_ = false;
 };
+
+namespace qov::rt {
+/// Opens a message file's descriptor (close-on-exec; created with mode 0600 when flags say so),
+/// or answers -1 with errno set, reporting nothing. A directory, which opens for reading and
+/// then fails every read, is refused as EISDIR.
+[[nodiscard]] int open_message_descriptor(const char* name, int flags);
+} // namespace qov::rt
 
 /// Tag of the file-kind constructors that take over what the caller opened.
 struct Adopt {};

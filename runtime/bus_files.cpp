@@ -13,11 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-/// Opens a message file; a failure is reported and answers -1. A directory opens for reading,
-/// and every read of it then fails: it is refused here.
-int open_message_file(const char* name, int flags) {
+int qov::rt::open_message_descriptor(const char* name, int flags) {
   int d;
   do {
     d = ::open(name, flags | O_CLOEXEC, 0600);
@@ -27,6 +23,14 @@ int open_message_file(const char* name, int flags) {
     d = -1;
     errno = EISDIR;
   }
+  return d;
+}
+
+namespace {
+
+/// Opens a message file; a failure is reported and answers -1.
+int open_message_file(const char* name, int flags) {
+  const int d = qov::rt::open_message_descriptor(name, flags);
   if (d < 0) {
     ::perror("open");
     Erreur("Can't open %s !\n", name);

@@ -561,6 +561,17 @@ FILE* start_pager() {
   return nullptr;
 }
 
+/// The last option that took an option's name as its argument ("-NF took -read"), which a word
+/// left over after it explains; empty when none did.
+template <class B> std::string g_took_option;
+
+template <class B> bool is_option_name(const char* word) {
+  for (const Option& o : kOptions<B>)
+    if (std::strcmp(word, o.name) == 0)
+      return true;
+  return false;
+}
+
 } // namespace
 
 template <class B> void CommandLine<B>::parse_option(int& argc, char**& argv) {
@@ -568,12 +579,30 @@ template <class B> void CommandLine<B>::parse_option(int& argc, char**& argv) {
   for (const Option& o : kOptions<B>) {
     if (argc <= o.arguments + 1 || std::strcmp(word, o.name) != 0)
       continue;
+    for (int k = 1; k <= o.arguments; ++k)
+      if (is_option_name<B>(argv[1 + k]))
+        g_took_option<B> = std::string(o.name) + " took " + argv[1 + k] + " as its argument";
     o.apply(argv + 1);
     argc -= o.arguments + 1;
     argv += o.arguments + 1;
     return;
   }
   bad_option(word);
+}
+
+template <class B> void CommandLine<B>::refuse_leftover(int argc, char** argv) {
+  std::string words;
+  for (int k = 1; k < argc; ++k)
+    words += std::string(k == 1 ? "" : " ") + argv[k];
+  const std::string& took = g_took_option<B>;
+  const std::string why = took.empty() ? std::string() : " (" + took + ")";
+  if (argc == 2)
+    Fatal("The word %s is left over on the command line%s: a file is read with -read %s (a "
+          "word alone is the number of variables of a sample system)\n",
+          words.c_str(), why.c_str(), words.c_str());
+  Fatal("The words %s are left over on the command line%s: a file is read with -read FILE (two "
+        "words are <hostname> <socket number>)\n",
+        words.c_str(), why.c_str());
 }
 
 template <class B> FILE* CommandLine<B>::more_pipe() {

@@ -7,12 +7,14 @@
 #include "runtime/log.h"
 #include "server/dispatcher.h"
 #include "server/header.h"
+#include "server/input_files.h"
 #include "server/lexer.h"
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -32,14 +34,32 @@ template <class I> typename I::Node* add_term(typename I::Node* t, typename I::N
   return qov::fam::add_dd<I>(t, r);
 }
 
+/// The exponent bound of the family's lanes: 2^7 in the prime-field domain, 2^15 in the others.
+template <class I> constexpr std::uint64_t exponent_limit() {
+  if constexpr (std::is_same_v<typename I::Exp, qov::fam::DrldrlExp>)
+    return qov::wz::kLimitDRLDRL;
+  else
+    return qov::wz::kLimitBigDexp;
+}
+
 /// x_index^exponent into t: the exponent adds to what t has of that variable, through the
-/// domain's checked store (a sum at the lane limit is that store's fatal error).
-template <class I> void raise(typename I::Node* t, unsigned index, unsigned exponent) {
+/// domain's checked store (a block degree at the lane limit is that store's fatal error). An
+/// exponent at the limit is refused here, with the name and the line the store does not know.
+template <class B>
+void raise(typename B::Family::Node* t, unsigned index, unsigned exponent, unsigned line) {
+  using I = typename B::Family;
   const std::uint32_t n = I::Exp::nvars();
   if (index >= n)
     Fatal("parse_%s: no variable x%u in a domain of %u variables\n", I::kNames.family, index, n);
   const std::uint64_t sum = std::uint64_t{I::Exp::get(t->exp(), index)} + exponent;
-  I::Exp::put(t->exp(), sum > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(sum), index);
+  if (sum >= exponent_limit<I>()) {
+    const char* name = B::names()[index];
+    Fatal("The exponent %llu of the variable %s is too large: this build takes exponents below "
+          "%llu, line %u\n",
+          static_cast<unsigned long long>(sum), name ? name : "?",
+          static_cast<unsigned long long>(exponent_limit<I>()), line);
+  }
+  I::Exp::put(t->exp(), static_cast<std::uint32_t>(sum), index);
 }
 
 /// What joins a parenthesised group to its neighbours in the term it stands in.
@@ -180,6 +200,12 @@ typename B::Family::List* replay_read_channel(bool from_channel, unsigned line,
     Dispatcher<B>::refused("a #read");
     return nullptr;
   }
+  if (!from_channel) {
+    const char* name = state_of<B>.parser.read_name;
+    InputFiles<B>::check_message_file(
+        *bus, name, "#read " + std::string(name) + " at line " + std::to_string(line),
+        "write the list in the input, or give the file with -read " + std::string(name));
+  }
   {
     const InputReplay<B> input(!from_channel);
     if (keep.any()) {
@@ -194,6 +220,26 @@ typename B::Family::List* replay_read_channel(bool from_channel, unsigned line,
   return qov::fam::copy_list<typename B::Family>(dispatch_state<B>.memo_last_Groebner);
 }
 
+/// After the first list of a list of lists ([[...], ...]), whose reading stops at that list's
+/// ']': only the outer ']' (or the end of input) may follow, and it is left unread. A second list
+/// would be dropped without a word, so it is fatal, naming the lines.
+template <class B> void refuse_more_lists(String_or_File& source, unsigned opened) {
+  unsigned index = 0;
+  unsigned exponent = 0;
+  typename B::Coef coef{};
+  const int token = Lexer<B>::get_token(source, index, exponent, coef, 0, 0, g_primes<B>);
+  if (token == ']') {
+    qov::domains::put_back(source, ']');
+    return;
+  }
+  if (token == kEndOfInput)
+    return;
+  Fatal("The list opened line %u is a list of lists, and more follows its first list, line %u: "
+        "one list is read here (the sets that -lextri and -decomp write are a list of lists), so "
+        "give the one to read as a list of its own\n",
+        opened, source.line);
+}
+
 } // namespace
 
 template <class B>
@@ -205,9 +251,10 @@ typename Parser<B>::Item Parser<B>::read_item(String_or_File& source, unsigned l
   unsigned exponent = 0;
   typename B::Coef coef{};
   Groups groups;
-  bool star = false;      // a '*' since the last token the reader keeps as the previous one
-  bool sign_only = false; // t is a sign with no number or name after it yet
-  unsigned sign_line = 0; // the line of that sign, which the item's end may be lines after
+  bool star = false;       // a '*' since the last token the reader keeps as the previous one
+  bool sign_only = false;  // t is a sign with no number or name after it yet
+  bool opens_list = false; // a '[' came before anything else of the item
+  unsigned sign_line = 0;  // the line of that sign, which the item's end may be lines after
   for (;;) {
     const int token = Lexer<B>::get_item_token(source, index, exponent, coef, g_primes<B>);
     if (token != ')')
@@ -259,10 +306,10 @@ typename Parser<B>::Item Parser<B>::read_item(String_or_File& source, unsigned l
       if (sign_only)
         refuse_lone_sign(sign_line);
       if (!t)
-        return {nullptr, token != ','};
+        return {nullptr, token != ',', opens_list};
       if (token == ']')
         qov::domains::put_back(source, ']');
-      return {add_term<I>(t, r), false};
+      return {add_term<I>(t, r), false, opens_list};
     case kNumberToken:
     case kInverseToken:
       if (!t)
@@ -273,11 +320,14 @@ typename Parser<B>::Item Parser<B>::read_item(String_or_File& source, unsigned l
     case kVariableToken:
       if (!t)
         t = qov::fam::one<I>();
-      raise<I>(t, index, exponent);
+      raise<B>(t, index, exponent, source.line);
       sign_only = false;
       break;
     case kExponentToken:
       refuse_exponent(source.line);
+    case '[':
+      opens_list = opens_list || (previous == 0 && !t && !r);
+      break;
     default:
       break;
     }
@@ -318,8 +368,11 @@ typename Parser<B>::List Parser<B>::parse_list(String_or_File& source, const Lis
   }
   List l = nullptr;
   int count = 0;
+  bool of_lists = false; // the list's first item opened a list of its own
   for (;;) {
     const Item item = read_item(source, opened);
+    if (count == 0)
+      of_lists = item.opens_list;
     ++count;
     if (want_pipe2 != 0 && count % 128 == 0)
       Stderr("<%d>", count);
@@ -330,6 +383,9 @@ typename Parser<B>::List Parser<B>::parse_list(String_or_File& source, const Lis
   }
   if (want_pipe2 != 0 && count > 128)
     Stderr("<%d>\n", count);
+  // A peer's text source reads the first list of a list of lists, as it always has.
+  if (of_lists && !is_channel_source<B>(source))
+    refuse_more_lists<B>(source, opened);
   return l;
 }
 

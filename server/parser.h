@@ -34,6 +34,7 @@ template <class B> struct Parser {
   struct Item {
     Poly poly;
     bool last;
+    bool opens_list; ///< a '[' came first: the item begins a list inside the list
   };
   /// Reads up to the ',' or ']' that ends an item, or the end of input (a ']' after a term is
   /// left for the next call, which then answers an empty last item). list_line: the line of the
@@ -58,6 +59,9 @@ template <class B> struct Parser {
   /// fatal, and so is a file that ends without its QUIT and left no list, as -read @ of it ends
   /// (Dispatcher::require_system). Replays nest at most kMaxLoadDepth deep (dispatcher.h); a
   /// "#read" deeper reads the empty list.
+  /// A list of lists ([[...], ...], as the decompositions write their sets) reads as its first
+  /// list only where nothing but the outer ']' follows that list; more is fatal, naming the
+  /// lines, except in the dispatcher's text source, which reads the first list as it always has.
   /// Zero and empty items are left out. Under -pipe2 the items read (the empty last one
   /// included) are counted on the error stream: "<%d>" at each multiple of 128, "<%d>\n" at the
   /// end when there were more than 128.

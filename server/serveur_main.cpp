@@ -3,7 +3,9 @@
 #include "server/serveur_main.h"
 
 #include "server/actions.h"
+#include "server/command_line.h"
 #include "server/header.h"
+#include "server/input_files.h"
 #include "server/parser.h"
 #include "server/serveur_run.h"
 #include "server/whole_number.h"
@@ -18,6 +20,11 @@ namespace qov::server {
 namespace {
 
 constexpr const char* kUsage = "Usage: serveur <hostname> <socket number>\n";
+
+/// Whether word is digits alone (a number, though perhaps out of range).
+bool decimal_word(const char* word) {
+  return word[0] != '\0' && std::strspn(word, "0123456789") == std::strlen(word);
+}
 
 /// The value of a decimal word from 1 to limit, or 0 when it is anything else.
 long positive_decimal(const char* word, long limit) {
@@ -121,7 +128,10 @@ template <class B> struct Main : Run<B> {
     FILE* stream = nullptr;
     String_or_File source{nullptr, nullptr, nullptr, String_or_File::kClosed, 1};
     if (name[0] == '@') {
-      RBUS channel(name + 1);
+      RBUS channel(Adopt{}, InputFiles<B>::open_message_file(name + 1));
+      InputFiles<B>::check_message_file(channel, name + 1, std::string("-read ") + name,
+                                        std::string("a text input is read with -read ") +
+                                            (name + 1));
       {
         const InputReplay<B> input;
         replay(channel);
@@ -130,6 +140,7 @@ template <class B> struct Main : Run<B> {
       list = dispatch_state<B>.memo_last_Groebner;
     } else {
       stream = ouvrir(name, "r");
+      InputFiles<B>::check_text_input(stream, name);
       source = String_or_File::from_file(stream);
       const HeaderShape header = HeaderReader<B>::init_header(source);
       action = header.action;
@@ -286,8 +297,12 @@ template <class B> struct Main : Run<B> {
     finish();
   }
 
-  /// The built-in sample run on the word w (a positive decimal number of variables).
-  [[noreturn]] static void sample_run(const char* word) {
+  /// The built-in sample run on the word argv[1] (a positive decimal number of variables; a
+  /// word that is no number is left over, and named).
+  [[noreturn]] static void sample_run(char** argv) {
+    const char* word = argv[1];
+    if (!decimal_word(word))
+      CommandLine<B>::refuse_leftover(2, argv);
     const long k = positive_decimal(word, INT_MAX);
     if (k == 0)
       Fatal("%s", kUsage);
@@ -374,9 +389,12 @@ template <class B> struct Main : Run<B> {
       Fatal("%s", kUsage);
     }
     if (argc == 2)
-      sample_run(argv[1]);
-    if (argc == 3)
+      sample_run(argv);
+    if (argc == 3) {
+      if (!decimal_word(argv[2]))
+        CommandLine<B>::refuse_leftover(3, argv);
       client_run(argv[1], argv[2]);
+    }
     Fatal("%s", kUsage);
   }
 

@@ -151,16 +151,25 @@ TEST_P(MessageRun, AMessageFileWithoutASystemIsRefused) {
   }
 }
 
-// A missing message file: the channel's error, then the fatal read (status 3).
+// A missing message file: the channel's error, then the fatal read (status 3); the input of
+// -read @ ends in one line that names it.
 TEST_P(MessageRun, MissingFileIsFatal) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-file", "/nonexistent/f.msg"},
-        std::vector<std::string>{"-test", "/nonexistent/f.msg"},
-        std::vector<std::string>{"-read", "@/nonexistent/f.msg"}}) {
+        std::vector<std::string>{"-test", "/nonexistent/f.msg"}}) {
     const ProgramResult r = run_program(GetParam().program, args);
     EXPECT_EQ(r.status, 3) << args[0];
     EXPECT_NE(r.out.find("Can't open /nonexistent/f.msg !"), std::string::npos) << r.out;
   }
+  const ProgramResult at =
+      run_program(GetParam().program, {"-quiet", "-read", "@/nonexistent/f.msg"});
+  EXPECT_EQ(at.status, 3);
+  EXPECT_EQ(at.out, "#error (fatal): -read @/nonexistent/f.msg: the message file "
+                    "/nonexistent/f.msg cannot be opened: No such file or directory\n");
+  const ProgramResult folder = run_program(GetParam().program, {"-quiet", "-read", "@/"});
+  EXPECT_EQ(folder.status, 3);
+  EXPECT_EQ(folder.out,
+            "#error (fatal): -read @/: the message file / cannot be opened: Is a directory\n");
   EXPECT_EQ(run_program(GetParam().program, {"-test"}).status, 3) << "-test with no word";
   EXPECT_EQ(run_program(GetParam().program, {"-test", "a", "b"}).status, 3);
 }

@@ -294,6 +294,47 @@ TEST(BusWire, ReadCompletesAcrossAnInterruptedRead) {
   bus.kill();
 }
 
+// A look at the next bytes reads nothing: across a buffer boundary (4094 bytes read, 3 words
+// looked at, arriving in two writes) the reads after it see every byte; at the end of input it
+// answers what is left, and the end is then read as always.
+TEST(BusWire, PeekLooksAtTheNextBytesWithoutReadingThem) {
+  Pair pair;
+  Bytes first(4094, 7);
+  const Bytes words = cat({word(13), word(2), word(172)});
+  first.insert(first.end(), words.begin(), words.begin() + 4);
+  pair.send(first);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::usleep(100000);
+    (void)!::write(pair.far, words.data() + 4, words.size() - 4);
+    ::_exit(0);
+  }
+  BUS bus(pair.near);
+  Bytes skipped(4094);
+  bus.lirec(skipped.data(), skipped.size());
+  unsigned char seen[12] = {};
+  EXPECT_EQ(bus.peek(seen, sizeof seen), 12u);
+  EXPECT_EQ(Bytes(seen, seen + 12), words);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  Messages m{};
+  bus >> m;
+  EXPECT_EQ(m, MSG_WZ_set_nb_var);
+  pair.close_far();
+  unsigned char rest[12] = {};
+  EXPECT_EQ(bus.peek(rest, sizeof rest), 8u);
+  EXPECT_EQ(Bytes(rest, rest + 8), Bytes(words.begin() + 4, words.end()));
+  std::uint32_t two[2] = {};
+  bus.lirei(two, sizeof two);
+  EXPECT_EQ(two[0], 2u);
+  EXPECT_EQ(two[1], static_cast<std::uint32_t>(MSG_WZ_set_vect));
+  EXPECT_EQ(bus.peek(rest, sizeof rest), 0u);
+  bus >> m;
+  EXPECT_EQ(m, MSG_WZ_QUIT);
+  EXPECT_TRUE(bus.ended());
+  bus.kill();
+}
+
 TEST(BusWire, ChangeVerbosityAsksAndReadsTheNewLevel) {
   Pair pair;
   pair.send(cat({word(MSG_KV_OK), word(MSG_KV_int), word(3)}));

@@ -543,6 +543,13 @@ TYPED_TEST(DispatcherTest, TextSourceStringsGiveTheirPolynomialsAndListsThenEndO
       (void)step();
     if (last_lpol() != canonical_text({"x1 - x2", "x4^3"}, T::kPrime))
       return "160 differs";
+    // A list of lists gives its first list here, as it always has (a text input refuses it).
+    peer.send(cat({word(MSG_WZ_RMT_REOPEN_FILE_STRING), atom("[[x1 - x2], [x4^3]]"),
+                   word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE)}));
+    (void)step();
+    (void)step();
+    if (last_lpol() != canonical_text({"x1 - x2"}, T::kPrime))
+      return "a list of lists differs";
     // A header of another domain forgets the basis; its polynomials are then read.
     peer.send(cat({word(MSG_WZ_RMT_OPEN_FILE_STRING), atom("#vars [y1, y2, y3]\n#begin\n[y1*y3]"),
                    word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE)}));

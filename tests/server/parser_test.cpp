@@ -385,6 +385,12 @@ TYPED_TEST(ServerParserDeathTest, RefusedItemsEndTheRunWithTheirMessage) {
   const std::string store = modp ? "#error (fatal): ranger_DRLDRL: exponent "
                                  : "#error (fatal): ranger_BigDexp: exponent ";
   const std::string limit = modp ? "128" : "32768";
+  // An exponent at the limit names its variable and line; the degree is the store's to refuse.
+  const auto too_large = [&limit](const std::string& e, const std::string& name, unsigned line) {
+    return "#error (fatal): The exponent " + e + " of the variable " + name +
+           " is too large: this build takes exponents below " + limit + ", line " +
+           std::to_string(line) + "\n";
+  };
   struct Case {
     std::string what;
     std::string header;
@@ -399,12 +405,11 @@ TYPED_TEST(ServerParserDeathTest, RefusedItemsEndTheRunWithTheirMessage) {
       {"a denominator divisible by the first prime", kXyz, modp ? "[x/131042]" : "[x/4294967291]",
        std::string("#error (fatal): not inversible for p=") + (modp ? "65521" : "4294967291") +
            "\n"},
-      {"an exponent at the lane limit", kXyz, "[x^" + limit + "]",
-       store + limit + " of variable 0 is not below " + limit + "\n"},
-      {"repeated factors reaching the limit", kXyz, modp ? "[y^64*y^64]" : "[y^16384*y^16384]",
-       store + limit + " of variable 1 is not below " + limit + "\n"},
+      {"an exponent at the lane limit", kXyz, "[x^" + limit + "]", too_large(limit, "x", 1)},
+      {"repeated factors reaching the limit", kXyz, modp ? "[y^64*\ny^64]" : "[y^16384*\ny^16384]",
+       too_large(limit, "y", 2)},
       {"an exponent past 32 bits saturates, never wraps", kXyz, "[z^4294967296]",
-       store + "4294967295 of variable 2 is not below " + limit + "\n"},
+       too_large("4294967295", "z", 1)},
       {"a degree at the lane limit", kXyz, modp ? "[x^127*y]" : "[x^32767*y]",
        store + "1 of variable 1 takes the degree to " + limit + ", not below " + limit + "\n"},
       {"a 60001-digit number", kXyz, "[" + std::string(60001, '7') + "*x]",

@@ -1,0 +1,288 @@
+// Inputs given the wrong way end the run in one line that names what was given and says how it
+// is read, in both server programs: a list of lists where one list is read, an exponent past the
+// build's lanes, a word left over on the command line, a message file given as a text input or
+// a text file as a message file, a save of the other build, compressed standard input.
+#include "tests/programs/serveur_faults.h"
+#include "tests/programs/serveur_output.h"
+#include "tests/support/program_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qov::test::ProgramResult;
+using qov::test::run_program;
+using qov::test::run_read;
+using Build = qov::test::FaultBuild;
+
+constexpr char kFatal[] = "#error (fatal): ";
+
+/// The last line of out, with its newline (the memory report of a start-up may come before).
+std::string last_line(const std::string& out) {
+  const std::size_t end = out.size() > 0 ? out.size() - 1 : 0;
+  const std::size_t begin = out.rfind('\n', end > 0 ? end - 1 : 0);
+  return begin == std::string::npos || end == 0 ? out : out.substr(begin + 1);
+}
+
+/// The run's output without the integer build's word on a header's modulus.
+std::string without_modulus_warning(const std::string& out) {
+  const std::string warning =
+      "#C Warning: modulo 7 ignored: coefficients are taken modulo the working primes\n";
+  std::string text = out;
+  for (std::size_t at = text.find(warning); at != std::string::npos; at = text.find(warning))
+    text.erase(at, warning.size());
+  return text;
+}
+
+class ServeurInputMistakes : public testing::TestWithParam<Build> {
+protected:
+  void SetUp() override {
+    dir_ = qov::test::per_test_temp("serveur_input_mistakes_", GetParam().label);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  /// A file of the test's folder holding text; answers its path.
+  std::string file(const std::string& name, const std::string& text) const {
+    const std::string path = dir_ + "/" + name;
+    qov::test::write_file(path, text);
+    return path;
+  }
+  std::string dir_;
+};
+
+const std::string kHeader = "#vars [x,y]\n#coeffring modulo 7\n#list\n";
+
+// A list of lists ([[...], [...]], as -lextri and -decomp write their sets) was read as its first
+// list, the others dropped, with status 0: as the input, as -map's second list, as a {file} and
+// from the -pipe output of a decomposition. It ends naming its lines now. A list of one list
+// reads as that list, byte for byte as before: the basis of x^2 - 1 and y - 1 modulo 7.
+TEST_P(ServeurInputMistakes, AListOfListsWhereOneListIsReadEndsNamingItsLine) {
+  const Build& b = GetParam();
+  const auto refused = [](unsigned opened, unsigned more) {
+    return std::string(kFatal) + "The list opened line " + std::to_string(opened) +
+           " is a list of lists, and more follows its first list, line " + std::to_string(more) +
+           ": one list is read here (the sets that -lextri and -decomp write are a list of "
+           "lists), so give the one to read as a list of its own\n";
+  };
+  const std::string two = "[[x^2-1, y-1],\n [x-2, y^2+1]]\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::string input;
+    std::string log;
+  };
+  const std::string list_file = file("two.txt", two);
+  const std::vector<Case> cases = {
+      {"the input", {}, kHeader + two, refused(4, 4)},
+      {"the input, a list between them", {}, kHeader + "[[x^2-1, y-1], x]\n", refused(4, 4)},
+      {"the input, no comma", {}, kHeader + "[[x^2-1]\n[y]]\n", refused(4, 5)},
+      {"-map's second list", {"-map"}, kHeader + "[x^3, y^3]\n\n" + two, refused(6, 6)},
+      {"an -NF {file}", {"-NF", "{" + list_file + "}"}, kHeader + "[x^3, y^3]\n", refused(1, 1)},
+      {"an -NF list", {"-NF", "[[x], [y]]"}, kHeader + "[x^3, y^3]\n", refused(1, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProgramResult r = run_read(b.program, c.options, "-", c.input);
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_EQ(without_modulus_warning(r.out), c.log);
+  }
+  const std::string one = kHeader + "[x^2-1, y-1]\n";
+  const ProgramResult plain = run_read(b.program, {"-pipe"}, "-", one);
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  for (const std::string& nested : {kHeader + "[[x^2-1, y-1]]\n", kHeader + "[ [x^2-1, y-1] ]"}) {
+    const ProgramResult r = run_read(b.program, {"-pipe"}, "-", nested);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(qov::test::mask_times(r.out), qov::test::mask_times(plain.out));
+  }
+  const std::string map = kHeader + "[x^3, y^3]\n";
+  const ProgramResult mapped = run_read(b.program, {"-map"}, "-", map + "[x^2-1, y-1]\n");
+  ASSERT_EQ(mapped.status, 0) << mapped.out;
+  const ProgramResult nested = run_read(b.program, {"-map"}, "-", map + "[[x^2-1, y-1]]\n");
+  EXPECT_EQ(nested.status, 0) << nested.out;
+  EXPECT_EQ(qov::test::mask_times(nested.out), qov::test::mask_times(mapped.out));
+
+  if (!b.prime_field)
+    return;
+  // Cyclic-5 in two blocks modulo 32003 decomposes into two sets.
+  const std::string cyclic5 =
+      file("c5.txt", "#vars [x0,x1,x2,x3] [x4]\n#coeffring modulo 32003\n#list\n"
+                     "[x0+x1+x2+x3+x4, x0*x1+x0*x4+x1*x2+x2*x3+x3*x4, "
+                     "x0*x1*x2+x0*x1*x4+x0*x3*x4+x1*x2*x3+x2*x3*x4, "
+                     "x0*x1*x2*x3+x0*x1*x2*x4+x0*x1*x3*x4+x0*x2*x3*x4+x1*x2*x3*x4, "
+                     "x0*x1*x2*x3*x4-1]\n");
+  const ProgramResult sets = run_read(b.program, {"-pipe", "-lextri"}, cyclic5);
+  ASSERT_EQ(sets.status, 0) << sets.out;
+  ASSERT_NE(sets.out.find("],["), std::string::npos) << sets.out;
+  const std::string written = file("sets.txt", sets.out);
+  const ProgramResult back = run_read(b.program, {}, written);
+  EXPECT_EQ(back.status, 3) << back.out;
+  EXPECT_EQ(back.out, refused(7, 7));
+}
+
+// An exponent past the build's lanes ended with the exponent store's words ("ranger_DRLDRL:
+// exponent 128 of variable 0 is not below 128"), naming neither the variable nor the line.
+TEST_P(ServeurInputMistakes, AnExponentPastTheLanesNamesItsVariableAndLine) {
+  const Build& b = GetParam();
+  const std::string limit = b.prime_field ? "128" : "32768";
+  const std::string below = b.prime_field ? "127" : "32767";
+  const ProgramResult r = run_read(b.program, {}, "-", kHeader + "[x^2-1,\n y^" + limit + "-x]\n");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(without_modulus_warning(r.out),
+            std::string(kFatal) + "The exponent " + limit +
+                " of the variable y is too large: this build takes exponents below " + limit +
+                ", line 5\n");
+  const ProgramResult ok =
+      run_read(b.program, {"-pretend"}, "-", kHeader + "[x^" + below + "-1, y-1]\n");
+  EXPECT_EQ(ok.status, 0) << ok.out;
+}
+
+// A word left over on the command line (a file name without -read, or after -NF, which took
+// -read as its list) ended with "Usage: serveur <hostname> <socket number>". The words are named
+// now, with the way a file is read; a number alone is still a sample run's, two words with a
+// number a client's (a port out of range keeps the usage line).
+TEST_P(ServeurInputMistakes, AWordLeftOverOnTheCommandLineIsNamed) {
+  const Build& b = GetParam();
+  const std::string input = file("m.txt", kHeader + "[x^2-y, y^2-2]\n");
+  const std::string once = "a file is read with -read ";
+  struct Case {
+    std::vector<std::string> args;
+    std::string log;
+  };
+  const std::vector<Case> cases = {
+      {{"-quiet", input},
+       std::string(kFatal) + "The word " + input + " is left over on the command line: " + once +
+           input + " (a word alone is the number of variables of a sample system)\n"},
+      {{"-quiet", "-NF", "-read", input},
+       std::string(kFatal) + "The word " + input +
+           " is left over on the command line (-NF took -read as its argument): " + once + input +
+           " (a word alone is the number of variables of a sample system)\n"},
+      {{"-quiet", input, input},
+       std::string(kFatal) + "The words " + input + " " + input +
+           " are left over on the command line: " + once +
+           "FILE (two words are <hostname> <socket number>)\n"},
+      {{"-quiet", "localhost", "99999"},
+       std::string(kFatal) + "Usage: serveur <hostname> <socket number>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const ProgramResult r = run_program(b.program, c.args);
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_EQ(last_line(r.out), c.log);
+  }
+  const ProgramResult sample = run_program(b.program, {"-quiet", "-block", "3", "3"});
+  EXPECT_EQ(sample.status, 0) << sample.out;
+}
+
+// A file given the wrong way: a save read as a text input gave "Unknown char" warnings, then
+// "EOF premature ..."; a text file (a -pipe output) replayed by #read gave some 130 lines of
+// "unknown msg N", then "Unexpected end of message stream"; a save of the other build ended
+// with the words of its ring or coefficients ("You must specify the length of the first block
+// ...", "Unexpected word 10 in a polynomial message"); gzip data on standard input was read as
+// text. Each ends in one line now, naming the file and how it is read; the same files read the
+// right way still give the basis (x^2 + 6, y + 6 modulo 7).
+TEST_P(ServeurInputMistakes, AFileGivenTheWrongWayIsNamedInOneLine) {
+  const Build& b = GetParam();
+  const Build& other = qov::test::kFaultBuilds[b.prime_field ? 0 : 1];
+  const std::string system = file("k.txt", kHeader + "[x^2-1, y-1]\n");
+  const std::string save = dir_ + "/k.sav";
+  const std::string other_save = dir_ + "/o.sav";
+  ASSERT_EQ(run_read(b.program, {"-save", save}, system).status, 0);
+  ASSERT_EQ(run_read(other.program, {"-save", other_save}, system).status, 0);
+  const ProgramResult piped = run_read(b.program, {"-pipe"}, system);
+  ASSERT_EQ(piped.status, 0);
+  const std::string pipe_output = file("piped.txt", piped.out);
+  const auto read_of = [&](const std::string& name) {
+    return file("read.txt", kHeader + "#read " + name + "\n");
+  };
+  const std::string other_name =
+      b.prime_field ? "serveur-int (the integer build), whose ring and coefficients"
+                    : "serveur-modp (the prime-field build, modulo 7), whose coefficients";
+  const std::string other_way = b.prime_field ? "serveur-int" : "serveur-modp";
+  const std::string fatal = kFatal;
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+    std::string log;
+  };
+  std::vector<Case> cases = {
+      {"a save as the text input",
+       {"-read", save},
+       "",
+       fatal + save + " is a message file (a -save), not a text input: read it with -read @" +
+           save + "\n"},
+      {"a save on standard input",
+       {"-read", "-"},
+       qov::test::file_text(save),
+       fatal + "Standard input is a message file (a -save), not a text input: a message file is "
+               "read with -read @FILE\n"},
+      {"a text file as -read @",
+       {"-read", "@" + system},
+       "",
+       fatal + "-read @" + system + ": " + system +
+           " is not a message file but text (a text input or a -pipe output): a text input is "
+           "read with -read " +
+           system + "\n"},
+      {"a save of the other build as -read @",
+       {"-read", "@" + other_save},
+       "",
+       fatal + "-read @" + other_save + ": " + other_save + " is a save of " + other_name +
+           " this build does not read: read it with " + other_way + "\n"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.args.insert(c.args.begin(), "-quiet");
+    const ProgramResult r = run_program(b.program, c.args, {}, c.input);
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_EQ(r.out, c.log);
+  }
+  // "#read" in a text input, line 4.
+  const ProgramResult text = run_read(b.program, {}, read_of(pipe_output));
+  EXPECT_EQ(text.status, 3);
+  EXPECT_EQ(without_modulus_warning(text.out),
+            fatal + "#read " + pipe_output + " at line 4: " + pipe_output +
+                " is not a message file but text (a text input or a -pipe output): write the "
+                "list in the input, or give the file with -read " +
+                pipe_output + "\n");
+  const ProgramResult foreign = run_read(b.program, {}, read_of(other_save));
+  EXPECT_EQ(foreign.status, 3);
+  EXPECT_EQ(without_modulus_warning(foreign.out),
+            fatal + "#read " + other_save + " at line 4: " + other_save + " is a save of " +
+                other_name + " this build does not read: read it with " + other_way + "\n");
+  // Compressed standard input; the same file by its name reads.
+  ASSERT_EQ(run_program("/bin/gzip", {"-k", "-f", system}).status, 0);
+  const ProgramResult packed = run_read(b.program, {}, "-", qov::test::file_text(system + ".gz"));
+  EXPECT_EQ(packed.status, 3);
+  EXPECT_EQ(packed.out, fatal + "Standard input is compressed (gzip): a compressed text input is "
+                                "read by its name, -read FILE.gz, or decompressed first (gzip -cd "
+                                "FILE.gz | serveur -read -)\n");
+  const ProgramResult at_packed = run_program(b.program, {"-quiet", "-read", "@" + system + ".gz"});
+  EXPECT_EQ(at_packed.status, 3);
+  EXPECT_EQ(at_packed.out, fatal + "-read @" + system + ".gz: " + system +
+                               ".gz is not a message file but gzip data (a compressed text input, "
+                               "say): a text input is read with -read " +
+                               system + ".gz\n");
+
+  const std::string basis = b.prime_field ? "[x^2+6,y+6]" : "[x^2+4294967290,y+4294967290]";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-read", system + ".gz"},
+                                               {"-read", "@" + save},
+                                               {"-read", read_of(save)}}) {
+    SCOPED_TRACE(args.back());
+    std::vector<std::string> quiet{"-quiet"};
+    quiet.insert(quiet.end(), args.begin(), args.end());
+    const ProgramResult r = run_program(b.program, quiet);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\n" + basis + "\n"), std::string::npos) << r.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, ServeurInputMistakes, testing::ValuesIn(qov::test::kFaultBuilds),
+                         [](const testing::TestParamInfo<Build>& info) {
+                           return std::string(info.param.label);
+                         });
+
+} // namespace
