@@ -1,7 +1,8 @@
 // The replay history of a Buchberger run: with -savehist every processed pair's result goes to
 // "wz.Whistory" through gzip (stored as "wz.Whistory.gz"), MSG_WZ_NIL for zero or the polynomial
-// message; with -usehist they are read back from "wz.Rhistory" in processing order (fixed names
-// in the working directory: no outside text reaches a path).
+// message (the exponents of every variable, those of -var and -lvar too); with -usehist they are
+// read back from "wz.Rhistory" in processing order (fixed names in the working directory: no
+// outside text reaches a path).
 //
 // A history is the identity of its run (below), the records, MSG_WZ_QUIT, and a closing record:
 // MSG_WZ_FINISH with the byte count and the digest (64-bit FNV-1a) of everything before it. It is
@@ -322,7 +323,7 @@ template <class F> [[nodiscard]] Replay replay(Poly<F>& r) {
   case MSG_WZ_NEED_SORT:
   case MSG_WZ_GDMP:
   case MSG_WZ_LAST_GDMP:
-    r = qov::fam::read_poly<F>(*s.hist_read, m);
+    r = qov::fam::read_poly<F>(*s.hist_read, m, qov::fam::kEveryVariable);
     return r ? Replay::Result : Replay::Zero;
   default:
     // Its payload cannot be skipped: the replay ends here.

@@ -96,17 +96,32 @@ template <class I>
   return add_dd<I>(t, p);
 }
 
+/// Which of the ring's extra variables (the leading ones of -var, the trailing ones of -lvar)
+/// the polynomials read carry exponents for. A peer sends its own variables alone; a history
+/// holds every variable of its run; a message file whose name message gave the extra names at
+/// their places (a save made under the same options) holds them too.
+struct SentExtras {
+  bool leading = false;
+  bool trailing = false;
+};
+/// What the polynomials of family I read from a channel carry, as the last ring set-up said.
+template <class I> inline SentExtras sent_extras{};
+/// Every variable: a history's polynomials.
+inline constexpr SentExtras kEveryVariable{true, true};
+
 /// One term after its [11] or [14]: the coefficient item, [12], then one 16-bit exponent per
-/// variable of the sender, stored from extra_nb_vars_ on; the other variables keep 0.
-template <class I> [[nodiscard]] typename I::Node* read_term(BUS& bus) {
+/// variable of the sender, stored from the first one it sends (past the leading extra variables
+/// it does not send); the other variables keep 0.
+template <class I>
+[[nodiscard]] typename I::Node* read_term(BUS& bus, SentExtras sent = sent_extras<I>) {
   using X = ExpOf<I>;
   typename I::Node* t = Pool<I, typename I::Node>::take();
   t->next = nullptr;
   X::clear(t->exp());
   t->coef = CoefIoOf<I>::read(bus);
   expect_word(bus, MSG_WZ_DIRPCAT);
-  const std::uint32_t first = X::extra();
-  const std::uint32_t skipped = first + X::extra_end();
+  const std::uint32_t first = sent.leading ? 0 : X::extra();
+  const std::uint32_t skipped = first + (sent.trailing ? 0 : X::extra_end());
   const std::uint32_t k = X::vars() > skipped ? X::vars() - skipped : 0;
   for (std::uint32_t i = 0; i < k; ++i) {
     std::uint16_t e = 0;
@@ -146,14 +161,15 @@ private:
 
 /// A polynomial whose first word m the caller read: [123] (protocol form) is skipped, [8] is
 /// zero, else terms until the one announced by [14]; any other word announces a further term.
-template <class I> [[nodiscard]] typename I::Node* read_poly(BUS& bus, Messages m) {
+template <class I>
+[[nodiscard]] typename I::Node* read_poly(BUS& bus, Messages m, SentExtras sent = sent_extras<I>) {
   if (m == MSG_WZ_NEED_SORT)
     bus >> m;
   if (m == MSG_WZ_NIL)
     return nullptr;
   TermChain<I> chain;
   for (;;) {
-    chain.push(read_term<I>(bus));
+    chain.push(read_term<I>(bus, sent));
     if (m == MSG_WZ_LAST_GDMP)
       break;
     bus >> m;

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +55,10 @@ template <class B> struct SetUp : Base<B> {
     if (b < 0 || b > n)
       out_of_range(m, "first block", b);
     Dispatcher<B>::forget();
+    st().sent_variables = static_cast<std::uint32_t>(n);
+    st().sent_block = static_cast<std::uint32_t>(b);
+    st().sent_blocks = m == MSG_WZ_set_nb_block;
+    qov::fam::sent_extras<I> = {};
     B::set_sucre(static_cast<unsigned>(total),
                  m == MSG_WZ_set_nb_block ? static_cast<unsigned>(b + extra) : 0u);
   }
@@ -75,37 +80,69 @@ template <class B> struct SetUp : Base<B> {
     }
   }
 
+  /// Whether names[from ..] begins with the n names of extra.
+  static bool names_at(const std::vector<std::string>& names, std::size_t from, char* const* extra,
+                       std::uint32_t n) {
+    if (from + n > names.size())
+      return false;
+    for (std::uint32_t i = 0; i < n; ++i)
+      if (names[from + i] != extra[i])
+        return false;
+    return true;
+  }
+
+  /// The names of the ring just set up, and of that ring alone: the leading extra names, those
+  /// the message gives, the trailing extra names. A message that names the run's extra variables
+  /// at their places (a save made under the same -var or -lvar) names those variables: the ring
+  /// is then the one it describes, its polynomials carrying their exponents.
   static void list_variables(Call& c) {
-    KeptRing<B>* kept = st().kept_ring;
-    // The leading extra names, then every name this message declares: two alike would print
-    // alike and read back as one. A save made under -var or -lvar holds their names, which the
-    // set-up adds again.
+    VariableRegistry& r = state_of<B>.registry;
+    const std::uint32_t lead = B::extra_vars();
+    const std::uint32_t trail = std::min<std::uint32_t>(B::extra_end_vars(), kMaxTrailingNames);
+    const long long count = static_cast<long long>(I::Exp::nvars()) - lead - trail;
     std::vector<std::string> given;
-    for (std::uint32_t i = 0; i < B::extra_vars(); ++i) {
-      const char* leading = state_of<B>.registry.internal_id_vars[0][i];
-      given.emplace_back(leading ? leading : "");
-    }
-    const auto declare = [&given](const char* name) {
-      if (std::find(given.begin(), given.end(), name) != given.end())
-        Fatal("MSG_WZ_RMT_LIST_VARIABLES declares the variable %s twice: a save made under -var "
-              "or -lvar holds their names already, which the run's -var or -lvar add again; "
-              "replay it in a run without them\n",
-              name);
-      (void)Registry<B>::add_variable(name, 0);
-      given.emplace_back(name);
-    };
-    const long long count = static_cast<long long>(I::Exp::nvars()) - B::extra_end_vars() -
-                            static_cast<long long>(B::extra_vars());
+    st().names_count = static_cast<std::uint32_t>(std::max(count, 0LL));
     for (long long i = 0; i < count; ++i) {
       const std::unique_ptr<char[]> name(read_name(c.bus, c.m));
-      declare(name.get());
+      given.emplace_back(name.get());
     }
-    for (std::uint32_t i = 0; i < B::extra_end_vars() && i < kMaxTrailingNames; ++i)
-      if (const char* name = state_of<B>.registry.memo_lvar[i])
-        declare(name);
-    if (kept) {
-      given.erase(given.begin(), given.begin() + B::extra_vars());
-      kept->names_given(std::move(given));
+    // Only a ring that a set-up message sent can be the one the names describe.
+    DispatchState<B>& s = st();
+    const bool shaped = s.sent_variables > 0;
+    qov::fam::SentExtras sent;
+    sent.leading = shaped && lead > 0 && names_at(given, 0, r.internal_id_vars[0], lead);
+    const std::size_t from = sent.leading ? lead : 0;
+    sent.trailing = shaped && trail > 0 && given.size() >= from + trail &&
+                    names_at(given, given.size() - trail, r.memo_lvar, trail);
+    const std::size_t to = given.size() - (sent.trailing ? trail : 0);
+    r.current_id_vars[0] = lead;
+    r.current_id_vars[1] = 0;
+    // Two variables of one name would print alike and read back as one.
+    const auto declare = [](const char* name, bool extra) {
+      if (Registry<B>::find(name) >= 0)
+        Fatal(extra ? "MSG_WZ_RMT_LIST_VARIABLES names the variable %s at another place than "
+                      "the run's -var or -lvar gives it, which adds it again: the ring would "
+                      "hold two variables %s\n"
+                    : "MSG_WZ_RMT_LIST_VARIABLES names the variable %s twice: the ring would "
+                      "hold two variables %s\n",
+              name, name);
+      (void)Registry<B>::add_variable(name, 0);
+    };
+    const auto is_extra = [&](const std::string& name) {
+      return std::find(r.internal_id_vars[0], r.internal_id_vars[0] + lead, name) !=
+                 r.internal_id_vars[0] + lead ||
+             std::find(r.memo_lvar, r.memo_lvar + trail, name) != r.memo_lvar + trail;
+    };
+    for (std::size_t i = from; i < to; ++i)
+      declare(given[i].c_str(), is_extra(given[i]));
+    for (std::uint32_t i = 0; i < trail; ++i)
+      declare(r.memo_lvar[i], true);
+    Registry<B>::mirror_names();
+    if (sent.leading || sent.trailing) {
+      const std::uint32_t n =
+          s.sent_variables + (sent.leading ? 0 : lead) + (sent.trailing ? 0 : trail);
+      B::set_sucre(n, s.sent_blocks ? s.sent_block + (sent.leading ? 0 : lead) : 0u);
+      qov::fam::sent_extras<I> = sent;
     }
   }
 
@@ -775,18 +812,21 @@ template <class B> void KeptRing<B>::changing(Messages m) {
 template <class B> void KeptRing<B>::check() {
   if (!std::exchange(changed_, false))
     return;
-  Ring ring = now();
-  if (named_) {
-    // The names given follow the leading extra ones, which the ring keeps.
-    ring.names.resize(std::min<std::size_t>(B::extra_vars(), ring.names.size()));
-    ring.names.insert(ring.names.end(), given_.begin(), given_.end());
-  }
+  const Ring ring = now();
   const bool variables_kept =
       !keep_.variables || (ring.variables == run_.variables && ring.names == run_.names);
   const bool coefficients_kept = !keep_.coefficients || ring.coefficients == run_.coefficients;
-  if (variables_kept && coefficients_kept)
+  // The first block that -block asks for (prime-field build: the variable count, then it).
+  const bool block_kept = !keep_.block || ring.variables.size() < 2 ||
+                          static_cast<long long>(ring.variables[1]) == want_block;
+  if (variables_kept && coefficients_kept && block_kept)
     return;
   const std::string save = text(ring, true, true);
+  if (!block_kept)
+    Fatal("#read %s at line %u: its message file sets the ring %s, whose first block is not the "
+          "%d variables of -block %d: read it under its own -block, or declare the ring in the "
+          "header\n",
+          file_.c_str(), line_, save.c_str(), want_block, want_block);
   if (keep_.declared)
     Fatal("#read %s at line %u: its message file sets the ring %s, and the header declares %s: "
           "write the list in the input, or declare the file's ring in the header (or none)\n",
@@ -807,6 +847,20 @@ template <class B> int Dispatcher<B>::parse(BUS& bus, Messages& out, Messages m)
   if (m == MSG_WZ_UNKNOWN)
     bus >> m;
   out = m;
+  // A string item right after the name message is a name beyond the ring's count: read as
+  // messages, it would leave the channel out of step.
+  if (std::exchange(s.names_bus, nullptr) == &bus && m == MSG_WZ_Atome)
+    Fatal("MSG_WZ_RMT_LIST_VARIABLES holds more names than the ring's set-up has variables for "
+          "(%u): a string item follows its last name\n",
+          s.names_count);
+  if (sets_ring(m)) {
+    if (!std::exchange(s.setting_ring, true))
+      s.ring_before = B::domain_mark();
+  } else if (std::exchange(s.setting_ring, false) && B::domain_mark() != s.ring_before) {
+    // Another ring: what was counted and timed in the one before does not hold in it.
+    (void)qov::sugar::note_count(qov::sugar::sugar_state<typename B::Family>, std::nullopt);
+    s.memo_last_time_Groebner = 0;
+  }
   // A ring set by the replay of a "#read" is compared before anything is read in it.
   KeptRing<B>* const kept = s.kept_ring;
   if (kept && !sets_ring(m))
@@ -818,6 +872,13 @@ template <class B> int Dispatcher<B>::parse(BUS& bus, Messages& out, Messages m)
   }
   dispatch::Call call{bus, m, delay()};
   handler(call);
+  if (m == MSG_WZ_RMT_LIST_VARIABLES)
+    s.names_bus = &bus;
+  // A text source's header sets its ring by names: its polynomials are a peer's.
+  if (reads_header(m)) {
+    qov::fam::sent_extras<typename B::Family> = {};
+    s.sent_variables = 0;
+  }
   if (kept)
     kept->changing(m);
   return 0;

@@ -55,6 +55,20 @@ template <class B> struct DispatchState {
   int input_replays = 0;
   /// The ring the replay under way must keep (a "#read" after lists already read), or null.
   KeptRing<B>* kept_ring = nullptr;
+  /// The last variable count and first block a set-up message (13, 85) sent, before the extra
+  /// variables of -var and -lvar are added: a name message that names them at their places
+  /// takes them back out.
+  std::uint32_t sent_variables = 0;
+  std::uint32_t sent_block = 0;
+  bool sent_blocks = false; ///< the set-up was MSG_WZ_set_nb_block
+  /// The channel whose last message was MSG_WZ_RMT_LIST_VARIABLES (a string item next on it is
+  /// a name too many), or null.
+  const BUS* names_bus = nullptr;
+  std::uint32_t names_count = 0; ///< the names it held
+  /// A run of set-up messages is under way; the domain before it (a ring change forgets the
+  /// solution count and the time kept from the ring before).
+  bool setting_ring = false;
+  std::vector<std::uint32_t> ring_before;
   /// The kept connection of messages 75, 76 and 86, its socket stream and its address.
   BUS* second = nullptr;
   FILE* second_stream = nullptr;
@@ -101,7 +115,10 @@ struct RingToKeep {
   bool coefficients = false; ///< the prime (prime-field build), the working primes (integer)
   /// The parts kept are those the input's header declares (else the ring the run computes in).
   bool declared = false;
-  [[nodiscard]] bool any() const { return variables || coefficients; }
+  /// The first block of -block (prime-field build), which a header that declares no variables
+  /// leaves to the save that a "#read" replays as the input list.
+  bool block = false;
+  [[nodiscard]] bool any() const { return variables || coefficients || block; }
 };
 
 /// For its scope, the replay of the "#read" of file (line: the command's) must keep the parts
@@ -121,12 +138,6 @@ public:
   void changing(Messages m);
   /// Fatal when the ring now differs from the one kept (compared once after each change).
   void check();
-  /// The names a MSG_WZ_RMT_LIST_VARIABLES gives the ring's variables past the leading extra
-  /// ones (the dispatcher adds them after the names the ring had).
-  void names_given(std::vector<std::string> names) {
-    given_ = std::move(names);
-    named_ = true;
-  }
 
 private:
   struct Ring {
@@ -140,8 +151,6 @@ private:
   std::string file_;
   unsigned line_;
   Ring run_;
-  std::vector<std::string> given_;
-  bool named_ = false;
   bool changed_ = true; ///< not compared since the replay began or the last change
   KeptRing* outer_;
 };
@@ -155,11 +164,14 @@ template <class B> struct Dispatcher {
   /// message, write its handler in its group and add its row. Replies carry their polynomials in
   /// the families' plain forms, which a peer decodes (saves keep the protocol forms, which the
   /// readers take back). A new domain (9, 13, 85, 172) forgets the stored
-  /// lists; 172 installs the primes it carries and 173 reads its word; 75, 76 and 86 keep one
-  /// second connection; 127 ends through the servers' one normal end (Signals<B>::finish: the
-  /// -save channel cut, then the runtime's process exit), as the mains and SIGTERM do. The integer
-  /// build's change of ordering (25, 153, 155) tests the last basis for zero dimension first: a
-  /// refused one gives a warning and the empty answer, and the server goes on.
+  /// lists, and a run of set-up messages that changes the domain the solution count and the
+  /// time; 170 gives the ring its names (list_variables), and a string item right after it (a
+  /// name too many) is fatal; 172 installs the primes it carries and 173 reads its word; 75, 76 and
+  /// 86 keep one second connection; 127 ends through the servers' one normal end
+  /// (Signals<B>::finish: the -save channel cut, then the runtime's process exit), as the mains and
+  /// SIGTERM do. The integer build's change of ordering (25, 153, 155) tests the last basis for
+  /// zero dimension first: a refused one gives a warning and the empty answer, and the server goes
+  /// on.
   static int parse(BUS& bus, Messages& out, Messages m);
   /// Dispatches the channel's messages until one leaves out = MSG_WZ_QUIT (end of input reads
   /// as QUIT), one load level deeper while it runs; the safe point (wz_safe_point) runs before

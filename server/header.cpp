@@ -264,7 +264,15 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
   shape.n = count0;
   if constexpr (B::kPrimeField) {
     // With -block the set-up takes the first group's names as the variables. The integer
-    // build's -block is read only by -elim's restriction, which a long block leaves empty.
+    // build's -block is read only by -elim's restriction, which a long block leaves empty. A
+    // header that declares no variables leaves the ring to a save that a "#read" may replay as
+    // the list: the list's reader refuses the long block where none does.
+    shape.block_deferred =
+        !shape.declares_variables && want_block >= 0 && static_cast<unsigned>(want_block) > count0;
+    if (shape.block_deferred) {
+      shape.b = count0;
+      return shape;
+    }
     refuse_long_block(count0,
                       r.current_id_vars[1] > 0
                           ? "the input's first group (the set-up with -block takes no other)"
@@ -289,7 +297,10 @@ template <class B> HeaderShape HeaderReader<B>::init_header(String_or_File& sour
 }
 
 template <class B> unsigned HeaderReader<B>::init_file_parse(String_or_File& source) {
-  return init_header(source).action;
+  const HeaderShape h = init_header(source);
+  if (h.block_deferred)
+    refuse_long_block(h.n, "the input");
+  return h.action;
 }
 
 template struct HeaderReader<IntServer>;

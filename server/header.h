@@ -20,6 +20,10 @@ struct HeaderShape {
   unsigned line = 0;               ///< the line of the action command, where the header ends
   bool declares_variables = false; ///< the header names a variable
   bool declares_modulus = false;   ///< the header holds a modulus
+  /// Prime-field build: the header declares no variables and -block is longer than the n it
+  /// sets up (b = n then); a list read after it must be a "#read" of a save whose first block
+  /// -block gives, any other refuses the long block (init_file_parse refuses it at once).
+  bool block_deferred = false;
 };
 
 /// A -block (want_block) longer than the n variables of what ("the input", "the sample system")
@@ -39,7 +43,7 @@ template <class B> struct HeaderReader {
   static HeaderShape read_header(String_or_File& source);
   /// read_header, then set_SUCRE_...(n, b, c) with its shape; answers the shape.
   static HeaderShape init_header(String_or_File& source);
-  /// init_header; answers the action letter.
+  /// init_header (a block deferred is refused); answers the action letter.
   static unsigned init_file_parse(String_or_File& source);
   /// The coefficient ring of a modulus token (index, and for a list its count and primes).
   static void install_modulus(unsigned index, unsigned count, const unsigned long* primes);

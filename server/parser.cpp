@@ -6,6 +6,7 @@
 #include "runtime/files.h"
 #include "runtime/log.h"
 #include "server/dispatcher.h"
+#include "server/header.h"
 #include "server/input_files.h"
 #include "server/lexer.h"
 
@@ -345,6 +346,9 @@ typename Parser<B>::List Parser<B>::parse_list(String_or_File& source, const Lis
     const int token =
         rules.alone ? Lexer<B>::get_list_token(source, index, exponent, coef, g_primes<B>, command)
                     : Lexer<B>::get_token(source, index, exponent, coef, 0, 0, g_primes<B>);
+    // A -block the header left to a save: any list but a "#read" is refused as the header would.
+    if (rules.ring.block && token != kReadToken)
+      refuse_long_block(I::Exp::nvars(), "the input");
     if (token == kHeaderCommandToken) {
       if (rules.own_command && command == rules.own_command)
         continue;

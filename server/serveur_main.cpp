@@ -151,11 +151,11 @@ template <class B> struct Main : Run<B> {
                                 header.command + ", on line " + std::to_string(header.line) +
                                 ", and the input list follows it: write the header lines "
                                 "before it";
-      list = Parser<B>::parse_list(source,
-                                   {"no list follows the header",
-                                    alone.c_str(),
-                                    nullptr,
-                                    {header.declares_variables, header.declares_modulus, true}});
+      list = Parser<B>::parse_list(source, {"no list follows the header",
+                                            alone.c_str(),
+                                            nullptr,
+                                            {header.declares_variables, header.declares_modulus,
+                                             true, header.block_deferred}});
     }
     if (const char* extra = options().extra_pol) {
       const std::string text = std::string("[") + extra + "]";

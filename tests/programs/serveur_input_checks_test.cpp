@@ -124,6 +124,72 @@ TEST_P(ServeurInputCheck, UsehistLeavesAsideTheHistoryOfAnotherSystem) {
   EXPECT_EQ(without_clock(own.out), without_clock(loud.out));
 }
 
+// A history holds every variable of its run, those of -var and -lvar too, and its replay read
+// them as a peer's polynomials, without those: in the run that wrote it, under the same options,
+// it ended with "Unexpected word ... in a polynomial message" (status 3). It replays now, without
+// a word, to the same basis and progress as the run that computes every pair; the basis of each
+// system is the one of the same ring written out in the header, computed without a history.
+TEST_P(ServeurInputCheck, AHistoryWrittenUnderVarOrLvarReplaysInItsOwnRun) {
+  const Build& b = GetParam();
+  ScratchDir dir(b.label);
+  const std::string modulus = b.prime_field ? "#coeffring modulo 101\n" : "";
+  const std::string k3 = "[x+2*y+2*z-1, x^2+2*y^2+2*z^2-x, 2*x*y+2*y*z-y]";
+  const std::string kh = "[x+2*y+2*h-1, x^2+2*y^2+2*h^2-x, 2*x*y+2*y*h-y]";
+  struct Case {
+    std::vector<std::string> options;
+    std::string input;
+    std::vector<std::string> written_options; ///< the same ring without the option
+    std::string written;
+  };
+  std::vector<Case> cases = {
+      {{"-var", "t"},
+       "#vars [x,y,z]\n" + modulus + "#list\n" + k3 + "\n",
+       {},
+       "#vars [t,x,y,z]\n" + modulus + "#list\n" + k3 + "\n"},
+      {{"-lvar", "h"},
+       "#vars [x,y]\n" + modulus + "#list\n" + kh + "\n",
+       {},
+       "#vars [x,y" + std::string(b.prime_field ? "] [" : ",") + "h]\n" + modulus + "#list\n" + kh +
+           "\n"},
+  };
+  if (b.prime_field) {
+    cases.push_back({{"-lvar", "h", "-block", "2"},
+                     "#vars [x,y]\n" + modulus + "#list\n" + kh + "\n",
+                     {"-block", "2"},
+                     "#vars [x,y,h]\n" + modulus + "#list\n" + kh + "\n"});
+    cases.push_back({{"-homog", "-lvar", "h"},
+                     "#vars [x,y]\n" + modulus + "#list\n[x^2+y-1, x*y^2-2]\n",
+                     {},
+                     "#vars [x,y] [h]\n" + modulus + "#list\n[x^2+y*h-h^2, x*y^2-2*h^3]\n"});
+  }
+  const std::string history = dir.path() + "/wz.Whistory.gz";
+  const std::string replayed = dir.path() + "/wz.Rhistory";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options[0] + " " + c.options[1]);
+    qov::test::write_file(dir.path() + "/in.txt", c.input);
+    qov::test::write_file(dir.path() + "/written.txt", c.written);
+    std::vector<std::string> args = c.written_options;
+    args.insert(args.end(), {"-quiet", "-read", "written.txt"});
+    const ProgramResult written = run_in(dir.path(), b.program, args);
+    ASSERT_EQ(written.status, 0) << written.out;
+    args = c.options;
+    args.insert(args.end(), {"-read", "in.txt"});
+    const ProgramResult loud = run_in(dir.path(), b.program, args);
+    ASSERT_EQ(loud.status, 0) << loud.out;
+    args.insert(args.begin(), "-savehist");
+    ASSERT_EQ(run_in(dir.path(), b.program, args).status, 0);
+    std::filesystem::rename(history, replayed);
+    args[0] = "-usehist";
+    const ProgramResult own = run_in(dir.path(), b.program, args);
+    EXPECT_EQ(own.status, 0) << own.out;
+    EXPECT_EQ(own.out.find("-usehist"), std::string::npos) << own.out;
+    EXPECT_EQ(without_clock(own.out), without_clock(loud.out));
+    args[0] = "-quiet";
+    EXPECT_EQ(basis_line(run_in(dir.path(), b.program, args).out), basis_line(written.out));
+    std::filesystem::remove(replayed);
+  }
+}
+
 // Header words that changed the ring: "65521x" was the modulus 65521 and a second block with a
 // variable x; a name declared twice was two variables. Both reported a zero-dimensional system
 // as dimension 1 with status 0.
@@ -211,6 +277,71 @@ TEST_P(ServeurInputCheck, TheFlagsDefaultsAndUnreadValuesRunAsWithoutThem) {
     const ProgramResult r = run_program(b.program, args);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(without_clock(r.out), without_clock(plain.out));
+  }
+}
+
+// A save made under -block K, read by #read as the input list under a header that declares no
+// variables, was refused under the same -block K as longer than "the 0 variables of the input":
+// the header's refusal came before the save could give the ring. The save's ring is taken now
+// when its first block is K, and the list reads as the save's own run printed it; a save of
+// another first block is refused, naming it, and a list written out in that header is refused
+// with the words it had.
+TEST_P(ServeurInputCheck, ASaveUnderBlockReadsBackUnderTheSameBlockWithNoDeclaredVariables) {
+  const Build& b = GetParam();
+  if (!b.prime_field)
+    GTEST_SKIP() << "-block shapes the prime-field ring only";
+  ScratchDir dir(b.label);
+  struct Case {
+    std::vector<std::string> save_options;
+    std::string system;
+    std::string block;
+  };
+  const std::vector<Case> cases = {
+      {{"-block", "1"},
+       "#vars [x,y,z]\n#coeffring modulo 101\n#list\n"
+       "[x+2*y+2*z-1, x^2+2*y^2+2*z^2-x, 2*x*y+2*y*z-y]\n",
+       "1"},
+      {{"-lvar", "h", "-block", "2"},
+       "#vars [x,y]\n#coeffring modulo 101\n#list\n"
+       "[x+2*y+2*h-1, x^2+2*y^2+2*h^2-x, 2*x*y+2*y*h-y]\n",
+       "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.save_options[0]);
+    qov::test::write_file(dir.path() + "/system.txt", c.system);
+    std::vector<std::string> args = c.save_options;
+    args.insert(args.end(), {"-quiet", "-save", "s.bin", "-read", "system.txt"});
+    const ProgramResult saved = run_in(dir.path(), b.program, args);
+    ASSERT_EQ(saved.status, 0) << saved.out;
+    for (const std::string& header : {std::string(), std::string("#coeffring modulo 101\n")}) {
+      qov::test::write_file(dir.path() + "/read.txt", header + "#list\n#read s.bin\n");
+      const ProgramResult read =
+          run_in(dir.path(), b.program, {"-quiet", "-block", c.block, "-read", "read.txt"});
+      EXPECT_EQ(read.status, 0) << read.out;
+      EXPECT_EQ(without_clock(read.out), without_clock(saved.out));
+    }
+    const std::string other = c.block == "1" ? "2" : "1";
+    const ProgramResult refused =
+        run_in(dir.path(), b.program, {"-quiet", "-block", other, "-read", "read.txt"});
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_NE(refused.out.find("#error (fatal): #read s.bin at line 3: its message file sets the "
+                               "ring "),
+              std::string::npos)
+        << refused.out;
+    EXPECT_NE(refused.out.find(", whose first block is not the " + other + " variables of -block " +
+                               other +
+                               ": read it under its own -block, or declare the ring in the "
+                               "header\n"),
+              std::string::npos)
+        << refused.out;
+  }
+  for (const char* list : {"#list\n[x]\n", "#list\n", "#list\n#vars [x]\n[x]\n"}) {
+    qov::test::write_file(dir.path() + "/written.txt", list);
+    const ProgramResult written =
+        run_in(dir.path(), b.program, {"-quiet", "-block", "1", "-read", "written.txt"});
+    EXPECT_EQ(written.status, 3);
+    EXPECT_EQ(written.out,
+              "#error (fatal): -block 1 is longer than the 0 variables of the input\n");
   }
 }
 

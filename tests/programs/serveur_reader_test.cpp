@@ -778,41 +778,141 @@ TEST_P(ServeurReader, AReadKeepsTheRingOfTheListsBeforeIt) {
   std::filesystem::remove_all(dir);
 }
 
-// A save made under -var or -lvar holds their names, and a replay adds the run's -var and -lvar
-// names after those it reads: in a run with the same option the save named a variable twice and
-// was read in a ring of one variable more, with status 0 (-lvar h: "#vars [h,x] [y,h]" and the
-// basis [h^2-1, x-1] for the save of [x^2-1, y-1]). It is refused, naming the variable, on every
-// road; without the option the save reads back in its own ring, as its run printed it.
-TEST_P(ServeurReader, ASaveMadeUnderVarOrLvarReadsBackWithoutThem) {
+// A save read where the run's ring is the save's ring reads back as the list its run printed.
+// The replay's name message added each name to the first block again, over the names the header
+// or the option had registered: a save of a two-block ring read under its own header gave its
+// second block the first block's names with status 0 ([x^2+6,y+6*x] for [x^2+6,y+6*h], a later
+// list naming h "no variable x4", the -pipe header "#vars [x,y] [x]", the run's own save refused),
+// and a save made under -var or -lvar was refused in a run with the same option as naming their
+// variable twice. On every road that reads a save (the input list, -map's and -robot's second
+// list, a later list after it, a {file}), each answer is the one of the list written out; the
+// -pipe output is the written run's; the run's own save reads back as the save's run. Without
+// the option, a save made under it reads back in its own ring, as its run printed it.
+TEST_P(ServeurReader, ASaveReadsBackInTheRingOfItsRunOnEveryRoad) {
   const Build& b = GetParam();
   const std::string base = qov::test::per_test_temp("serveur_reader_", b.label);
-  qov::test::write_file(base + "_in.txt", "#vars [x,y]\n#list\n[x^2-1, y-1]\n");
-  qov::test::write_file(base + "_read.txt", "#list\n#read " + base + "_s.bin\n");
-  qov::test::write_file(base + "_map.txt",
-                        "#vars [x,y]\n#list\n[x^2-1]\n#read " + base + "_s.bin\n");
-  for (const auto& [option, name] : {std::pair{"-lvar", "h"}, std::pair{"-var", "t"}}) {
-    SCOPED_TRACE(option);
-    const ProgramResult saved =
-        run_read(b.program, {option, name, "-save", base + "_s.bin"}, base + "_in.txt");
+  const std::string modulus = b.prime_field ? "#coeffring modulo 7\n" : "";
+  struct Ring {
+    std::string label;
+    std::vector<std::string> options;
+    std::string header;
+    std::string v; ///< the variable of the second block, of -lvar or of -var
+  };
+  std::vector<Ring> rings = {
+      {"two blocks", {}, "#vars [x,y] [h]\n" + modulus, "h"},
+      {"-lvar h", {"-lvar", "h"}, "#vars [x,y]\n" + modulus, "h"},
+      {"-var t", {"-var", "t"}, "#vars [x,y]\n" + modulus, "t"},
+  };
+  if (b.prime_field)
+    rings.push_back(
+        {"-lvar h -block 2", {"-lvar", "h", "-block", "2"}, "#vars [x,y]\n" + modulus, "h"});
+  const std::string save = base + "_s.bin";
+  const std::string again = base + "_again.bin";
+  const std::string in = base + "_in.txt";
+  const std::string nf = base + "_nf.txt";
+  const auto with = [](std::vector<std::string> options, std::vector<std::string> more) {
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+  };
+  for (const Ring& ring : rings) {
+    SCOPED_TRACE(ring.label);
+    const std::string& v = ring.v;
+    const std::string first = "[x^2-1, y^2-1, " + v + "-1]\n";
+    qov::test::write_file(in, ring.header + "#list\n[x^2-1, y-" + v + "]\n");
+    const ProgramResult saved = run_read(b.program, with(ring.options, {"-save", save}), in);
     ASSERT_EQ(saved.status, 0) << saved.out;
-    const ProgramResult alone = run_read(b.program, {}, base + "_read.txt");
-    EXPECT_EQ(alone.status, 0) << alone.out;
-    EXPECT_EQ(qov::test::mask_times(alone.out), qov::test::mask_times(saved.out));
-    for (const std::vector<std::string>& options :
-         std::vector<std::vector<std::string>>{{option, name}, {option, name, "-map"}}) {
-      const ProgramResult again =
-          run_read(b.program, options, base + (options.size() == 2 ? "_read.txt" : "_map.txt"));
-      EXPECT_EQ(again.status, 3) << again.out;
-      EXPECT_EQ(again.out, std::string("#error (fatal): MSG_WZ_RMT_LIST_VARIABLES declares the "
-                                       "variable ") +
-                               name +
-                               " twice: a save made under -var or -lvar holds their names "
-                               "already, which the run's -var or -lvar add again; replay it in a "
-                               "run without them\n");
+    // A text list reads in the reverse of its order, a save in its own: the list written out
+    // is the printed one backwards.
+    std::string printed = saved.out.substr(saved.out.find('[') + 1);
+    printed = printed.substr(0, printed.find(']'));
+    std::vector<std::string> members;
+    for (std::size_t at = 0; at <= printed.size();) {
+      const std::size_t comma = std::min(printed.find(',', at), printed.size());
+      members.insert(members.begin(), printed.substr(at, comma - at));
+      at = comma + 1;
+    }
+    std::string written_list = "[";
+    for (const std::string& m : members)
+      written_list += (written_list.size() > 1 ? "," : "") + m;
+    written_list += "]\n";
+
+    struct Road {
+      std::string label;
+      std::vector<std::string> options;
+      std::string before; ///< the input after its header, up to the list read
+      std::string after;  ///< what follows that list
+      bool nf_file;       ///< the list is -NF's {file}
+    };
+    const std::vector<Road> roads = {
+        {"the input list", {}, "#list\n", "", false},
+        {"-pipe", {"-pipe"}, "#list\n", "", false},
+        {"-map's second list", {"-map"}, "#list\n" + first, "", false},
+        {"a later list after it", {"-map"}, "#list\n", "[" + v + "-1]\n", false},
+        {"a {file}", {"-NF", "{" + nf + "}"}, "#list\n" + first, "", true},
+    };
+    for (const Road& road : roads) {
+      SCOPED_TRACE(road.label);
+      const auto run = [&](const std::string& list) {
+        if (road.nf_file) {
+          qov::test::write_file(nf, list);
+          qov::test::write_file(in, ring.header + road.before + road.after);
+        } else {
+          qov::test::write_file(in, ring.header + road.before + list + road.after);
+        }
+        return run_read(b.program, with(ring.options, road.options), in);
+      };
+      const ProgramResult written = run(written_list);
+      ASSERT_EQ(written.status, 0) << written.out;
+      const ProgramResult read = run("#read " + save + "\n");
+      EXPECT_EQ(read.status, 0) << read.out;
+      EXPECT_EQ(qov::test::mask_times(read.out), qov::test::mask_times(written.out));
+    }
+
+    // The run's own save of the list it read reads back as the save's run.
+    qov::test::write_file(in, ring.header + "#list\n#read " + save + "\n");
+    ASSERT_EQ(run_read(b.program, with(ring.options, {"-save", again}), in).status, 0);
+    qov::test::write_file(in, ring.header + "#list\n#read " + again + "\n");
+    const ProgramResult back = run_read(b.program, ring.options, in);
+    EXPECT_EQ(back.status, 0) << back.out;
+    EXPECT_EQ(qov::test::mask_times(back.out), qov::test::mask_times(saved.out));
+
+    // Without the options, a save made under them reads in its own ring, as its run printed it.
+    if (!ring.options.empty()) {
+      qov::test::write_file(in, "#list\n#read " + save + "\n");
+      const ProgramResult alone = run_read(b.program, {}, in);
+      EXPECT_EQ(alone.status, 0) << alone.out;
+      EXPECT_EQ(qov::test::mask_times(alone.out), qov::test::mask_times(saved.out));
     }
   }
-  for (const char* made : {"_in.txt", "_read.txt", "_map.txt", "_s.bin"})
-    std::remove((base + made).c_str());
+  if (b.prime_field) {
+    // -robot's second list, in the second block's variable: [[0,1],[x,0]] where [[0,1],[y,0]].
+    qov::test::write_file(in, "#vars [x] [y]\n#coeffring modulo 101\n#list\n[y^2-2]\n");
+    ASSERT_EQ(run_read(b.program, {"-save", save}, in).status, 0);
+    qov::test::write_file(in, "#vars [x] [y]\n#coeffring modulo 101\n#list\n[x^2-y]\n#read " +
+                                  save + "\n");
+    const ProgramResult read = run_read(b.program, {"-robot"}, in);
+    EXPECT_EQ(read.status, 0) << read.out;
+    EXPECT_EQ(read.out, "#C Escalier 1+x\n[[0,1],[y,0]]\n");
+  }
+  // A -lvar name read where the run's -var puts the same name: two variables h, refused on the
+  // roads of the input list and of a second list alike.
+  qov::test::write_file(in, "#vars [x,y]\n" + modulus + "#list\n[x^2-1, y-h]\n");
+  ASSERT_EQ(run_read(b.program, {"-lvar", "h", "-save", save}, in).status, 0);
+  for (const std::string& before : {std::string(), std::string("[x^2-1]\n")}) {
+    qov::test::write_file(in,
+                          "#vars [x,y]\n" + modulus + "#list\n" + before + "#read " + save + "\n");
+    const ProgramResult refused =
+        run_read(b.program,
+                 before.empty() ? std::vector<std::string>{"-var", "h"}
+                                : std::vector<std::string>{"-var", "h", "-map"},
+                 in);
+    EXPECT_EQ(refused.status, 3) << refused.out;
+    EXPECT_EQ(refused.out, "#error (fatal): MSG_WZ_RMT_LIST_VARIABLES names the variable h at "
+                           "another place than the run's -var or -lvar gives it, which adds it "
+                           "again: the ring would hold two variables h\n");
+  }
+  for (const std::string& made : {save, again, in, nf})
+    std::remove(made.c_str());
 }
 
 // What the servers write with a header reads back as it was written, in the ring written: the

@@ -25,6 +25,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <netinet/in.h>
 #include <poll.h>
 #include <random>
@@ -276,13 +278,27 @@ TYPED_TEST(DispatcherTest, PerBuildUnknownMessagesAreReportedAndSkipped) {
         << run.out;
 }
 
+// A name message with one name more than the ring's count left the channel out of step: the
+// extra name was read as messages ("unknown msg 56"), nothing more was answered and the server
+// waited for ever. It ends the server now, saying so, and so does a name given twice in one ring.
 TYPED_TEST(DispatcherTest, OutOfRangePeerCountsEndTheServerNamingTheValue) {
   using T = TypeParam;
   struct Case {
     Bytes request;
     const char* message;
+    int messages = 1; ///< dispatched before the end
   };
+  const int named = T::kPrimeField ? 4 : 5; // the domain's messages, 170 and the next one
   const std::vector<Case> cases = {
+      {cat({T::domain(3), word(MSG_WZ_RMT_LIST_VARIABLES), atom("a"), atom("b"), atom("c"),
+            atom("d")}),
+       "#error (fatal): MSG_WZ_RMT_LIST_VARIABLES holds more names than the ring's set-up has "
+       "variables for (3): a string item follows its last name\n",
+       named},
+      {cat({T::domain(3), word(MSG_WZ_RMT_LIST_VARIABLES), atom("a"), atom("b"), atom("a")}),
+       "#error (fatal): MSG_WZ_RMT_LIST_VARIABLES names the variable a twice: the ring would "
+       "hold two variables a\n",
+       named - 1},
       {cat({word(MSG_WZ_set_nb_var), word(0)}), "variable count 0 out of range in message 13"},
       {cat({word(MSG_WZ_set_nb_var), word(0xFFFFFFF0u)}), "variable count"},
       {cat({word(MSG_WZ_set_nb_block), word(3), word(5)}), "first block 5 out of range"},
@@ -296,7 +312,8 @@ TYPED_TEST(DispatcherTest, OutOfRangePeerCountsEndTheServerNamingTheValue) {
   for (const Case& c : cases) {
     const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
       peer.send(c.request);
-      (void)step();
+      for (int i = 0; i < c.messages; ++i)
+        (void)step();
       return "the server went on";
     });
     EXPECT_EQ(run.status, 3) << c.message << run.report;
@@ -1065,6 +1082,82 @@ TYPED_TEST(DispatcherTest, BinarySaveOverALongerFileIsRestoredMonicByLoadGbasis)
                          " polynomes in memory\nDim of basis = 8\n"),
             std::string::npos)
       << run.out;
+}
+
+// A session that changes rings: the name message of the second ring added its names behind the
+// first ring's (165 answered "a b c x y" in the ring (x,y), a text source was read with the first
+// ring's names, a text save printed them), and the solution count and time of the ring before
+// were answered in the new one (162 answered 4, and so did 158 and the basis of a list that is
+// zero there). The second ring's names are its own now, and it starts with no count (-1, as at
+// start-up) and no time.
+TYPED_TEST(DispatcherTest, ARingChangeGivesTheNamesOfThatRingAloneAndForgetsItsCount) {
+  using T = TypeParam;
+  const int setup = T::kPrimeField ? 2 : 3;
+  const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    WorkDir work;
+    const std::vector<std::string> abc = {"a", "b", "c"};
+    peer.send(cat({T::domain(3), word(MSG_WZ_RMT_LIST_VARIABLES), atom("a"), atom("b"), atom("c"),
+                   word(MSG_WZ_GROEBNER), word(16), word(0),
+                   list_bytes({ref::parse_poly("a^2 - 1", abc), ref::parse_poly("b^2 - 1", abc),
+                               ref::parse_poly("c - 1", abc)},
+                              T::kPrimeField, T::kPrime)}));
+    for (int i = 0; i < setup + 2; ++i)
+      (void)step();
+    (void)read_plain_list(peer, T::kPrimeField, 3);
+    (void)peer.real();
+    if (peer.integer() != 4)
+      return "the first ring's count";
+    const std::vector<std::string> xy = {"x", "y"};
+    peer.send(cat({T::domain(2), word(MSG_WZ_RMT_LIST_VARIABLES), atom("x"), atom("y"),
+                   word(MSG_WZ_RMT_SEND_VARIABLES), word(MSG_WZ_RMT_SEND_DIMENSION),
+                   word(MSG_WZ_RMT_SEND_GBASIS)}));
+    for (int i = 0; i < setup + 2; ++i)
+      (void)step();
+    if (peer.u32() != 2)
+      return "165 count";
+    for (const char* name : {"x", "y"}) {
+      peer.expect(MSG_WZ_Atome);
+      std::string got(peer.u32(), '\0');
+      peer.read_bytes(got.data(), got.size());
+      if (got != name)
+        return "165 sent " + got;
+    }
+    (void)step();
+    if (peer.integer() != -1)
+      return "162 answered the first ring's count";
+    (void)step();
+    if (!read_plain_list(peer, T::kPrimeField, 2).empty())
+      return "158 sent a list";
+    if (peer.real() != 0.0F || peer.integer() != -1)
+      return "158 answered the first ring's time or count";
+    // The basis of a list that is zero here has no count either.
+    peer.send(cat({word(MSG_WZ_GROEBNER), word(16), word(0),
+                   list_bytes({ref::parse_poly("0", xy)}, T::kPrimeField, T::kPrime)}));
+    (void)step();
+    if (!read_plain_list(peer, T::kPrimeField, 2).empty())
+      return "the basis of zero";
+    (void)peer.real();
+    if (peer.integer() != -1)
+      return "the basis of zero answered the first ring's count";
+    // A text source in the ring's own names; its text save prints them.
+    peer.send(cat({word(MSG_WZ_RMT_REOPEN_FILE_STRING), atom("[x^2 - y, y^2 - 4]"),
+                   word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE), word(MSG_WZ_RMT_PRETEND_GBASIS_LAST),
+                   word(MSG_WZ_RMT_SAVE_TXT_GBASIS), atom("basis.txt"), word(MSG_WZ_LOOPBACK),
+                   word(MSG_WZ_SYNC)}));
+    for (int i = 0; i < 5; ++i)
+      (void)step();
+    if (peer.u32() != MSG_WZ_SYNC)
+      return "the stream lost its place";
+    std::ifstream saved("basis.txt");
+    std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    const std::string minus_one = std::to_string(T::kPrime - 1);
+    const std::string minus_four = std::to_string(T::kPrime - 4);
+    if (text != "[x^2+" + minus_one + "*y,y^2+" + minus_four + "]\n")
+      return "149 saved " + text;
+    return "";
+  });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out;
 }
 
 TYPED_TEST(DispatcherTest, LoadCarriesOutAFileOfSetUpMessagesUpToItsQuit) {
