@@ -16,6 +16,7 @@
 #include "runtime/files.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -104,9 +105,27 @@ template <class E> struct PoolState {
   std::uint32_t stat_wz = 0;
 };
 
+/// Largest 64-bit word count of a monomial of any of the exponent types.
+inline constexpr std::uint32_t kMaxDomainWords = std::max(
+    {qov::wz::kMaxWordsBigDexp, qov::wz::kMaxWordsBigLexp, qov::wz::kMaxWords32DRLDRL / 2});
+
+/// The free lists a sized pool (term nodes, pairs) set aside, one per element size: a change of
+/// word count that changes the element size parks the pool in use and takes up the one parked
+/// for the new size, so that domains taken in turn reuse what each took, blocks never being given
+/// back. One entry per word count a domain may have is enough.
+template <class E> struct ParkedPools {
+  struct Entry {
+    std::uint32_t size = 0; ///< bytes of an element of the pool
+    PoolState<E> pool;
+  };
+  std::array<Entry, kMaxDomainWords + 1> entries{}; ///< word counts 0 to the largest
+  std::uint32_t count = 0;
+};
+
 /// Everything one family keeps between calls; a reset is one assignment.
 template <class I> struct FamilyState {
   PoolState<typename I::Node> terms;
+  ParkedPools<typename I::Node> parked_terms; ///< term pools of the other node sizes
   PoolState<typename I::List> lists;
   PoolState<typename I::ListList> list_lists;
   PoolState<typename I::Stats> records;

@@ -2,7 +2,8 @@
 // into elements chained in address order, never given back to the system; a take returns the
 // free-list head without clearing it, so a fresh element links to the one the next take returns
 // (builders of this package still write their links); caller zones can stand in for the free list.
-// Taking from a pool before its package's init_ or set_ created it is fatal.
+// A sized pool keeps one free list per element size across changes of word count. Taking from a
+// pool before its package's init_ or set_ created it is fatal.
 #pragma once
 
 #include "families/family_traits.h"
@@ -25,9 +26,9 @@ template <class I, class E> struct PoolSpec {
                                     : std::is_same_v<E, typename I::List>     ? PoolKind::List
                                     : std::is_same_v<E, typename I::ListList> ? PoolKind::ListList
                                                                               : PoolKind::Record;
-  /// Term nodes: blocks realigned to 16 bytes, extension notices, rebuilt per word count.
+  /// Term nodes: blocks realigned to 16 bytes, extension notices, one pool per node size.
   static constexpr bool kTerm = kKind == PoolKind::Term;
-  /// The element size depends on the domain's word count, and create() rebuilds on a change.
+  /// The element size depends on the domain's word count, and create() follows a change.
   static constexpr bool kSized = kTerm;
   static constexpr std::uint32_t kPerBlock = kTerm ? 50000 : 500;
   /// trier_boolean_ keeps equal elements in their input order.
@@ -49,6 +50,8 @@ template <class I, class E> struct PoolSpec {
   [[nodiscard]] static Wz_malloc_function hook() { return I::hook(); }
   /// The word count the pool was last created for (sized pools only).
   [[nodiscard]] static std::uint32_t& built_for() { return I::state_.last_Objet; }
+  /// The term pools of the other node sizes (sized pools only).
+  [[nodiscard]] static ParkedPools<typename I::Node>& parked() { return I::state_.parked_terms; }
   [[nodiscard]] static std::uint32_t words() { return I::Exp::words(); }
   /// Element size as the status line gives it: 16 + 8W for term nodes (W of the current pool).
   [[nodiscard]] static std::uint32_t raw_size() {
@@ -176,16 +179,26 @@ template <class I, class E> struct Pool {
   }
 
   /// Creates the pool: a first block and the sort sentinel taken from it. A sized pool (term
-  /// nodes, pairs) is created only when the domain's word count W changed since its last
-  /// creation; the old free list is then abandoned.
+  /// nodes, pairs) follows the domain's word count W: a pool in use whose elements keep their
+  /// size under the new W stays as it is; otherwise it is parked under its size, and the pool
+  /// parked for the new size, if any, is taken up again (its free list, sentinel and block count)
+  /// in place of a new one, so that domains taken in turn hold one pool per element size.
   static void create() {
+    PoolState<E>& s = state();
     if constexpr (Spec::kSized) {
       const std::uint32_t w = Spec::words();
       if (w == Spec::built_for())
         return;
+      const std::uint32_t old_size = elem_size();
       Spec::built_for() = w;
+      if (s.z != nullptr) {
+        if (elem_size() == old_size)
+          return;
+        park(old_size);
+      }
+      if (unpark(elem_size()))
+        return;
     }
-    PoolState<E>& s = state();
     s.stat_wz = 0;
     s.root = nullptr;
     if (kPoolDebugCompiled && pool_debug_on()) {
@@ -196,6 +209,26 @@ template <class I, class E> struct Pool {
       s.root = s.z->next;
     }
     s.z->next = s.z;
+  }
+
+  /// Sets the pool in use aside under its element size (sized pools).
+  static void park(std::uint32_t size) {
+    auto& p = Spec::parked();
+    // One entry per size, and no more sizes than word counts: the table never fills.
+    if (p.count < p.entries.size())
+      p.entries[p.count++] = {size, state()};
+  }
+
+  /// Takes up the pool parked under size, if any (sized pools).
+  [[nodiscard]] static bool unpark(std::uint32_t size) {
+    auto& p = Spec::parked();
+    for (std::uint32_t k = 0; k < p.count; ++k)
+      if (p.entries[k].size == size) {
+        state() = p.entries[k].pool;
+        p.entries[k] = p.entries[--p.count];
+        return true;
+      }
+    return false;
   }
 
   /// Threads caller memory into a chain of free elements (the empty chain when not one fits).

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -178,6 +179,63 @@ TYPED_TEST(FamilyPoolBlocks, SetWithTheSameWordCountKeepsTheTermPool) {
   EXPECT_NE(N::root_(), root);
   EXPECT_EQ(N::stat_wz_(), 1u);
   EXPECT_EQ(N::last_Objet_(), TypeParam::Exp::words());
+}
+
+// Domains taken in turn: two word counts of one node size share the term pool; a third of a
+// larger node has a pool of its own, and each pool is taken up again, free list, sentinel and
+// block count, when its size comes back, so nothing more is taken from the system.
+TYPED_TEST(FamilyPoolBlocks, EachNodeSizeKeepsItsTermPoolAcrossChangesOfWordCount) {
+  using N = FamilyNames<TypeParam>;
+  struct Domain {
+    std::uint32_t n, b, words;
+  };
+  const std::string family = TypeParam::kNames.family;
+  // Nodes of 32, 32 and 48 bytes.
+  std::array<Domain, 3> d{};
+  if (family == "DMP__BigDexp__VGF")
+    d = {{{3, 0, 1}, {4, 0, 2}, {8, 0, 3}}};
+  else if (family == "DMP__BigLexp__VGF")
+    d = {{{4, 0, 1}, {5, 0, 2}, {9, 0, 3}}};
+  else
+    d = {{{4, 1, 1}, {8, 1, 2}, {12, 4, 3}}};
+  const auto set = [](const Domain& x) {
+    N::set_(x.n, x.b, 0);
+    EXPECT_EQ(N::last_Objet_(), x.words);
+  };
+  reset_family<TypeParam>();
+  N::init_();
+  set(d[0]);
+  RedirectStream quiet(log_output);
+  N::wz_(); // a second block
+  auto* z = N::z_();
+  auto* freed = N::new_();
+  (void)N::kill_(freed);
+  set(d[1]);
+  EXPECT_EQ(N::root_(), freed);
+  EXPECT_EQ(N::z_(), z);
+  EXPECT_EQ(N::stat_wz_(), 2u);
+  set(d[2]);
+  EXPECT_NE(N::z_(), z);
+  EXPECT_EQ(N::stat_wz_(), 1u);
+  auto* z_large = N::z_();
+  auto* freed_large = N::new_();
+  (void)N::kill_(freed_large);
+  const std::uint64_t held = qov::fam::pool_pieces_held();
+  RedirectStream log(log_output);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    set(d[round % 2]);
+    EXPECT_EQ(N::root_(), freed);
+    EXPECT_EQ(N::z_(), z);
+    EXPECT_EQ(N::z_()->next, z);
+    EXPECT_EQ(N::stat_wz_(), 2u);
+    set(d[2]);
+    EXPECT_EQ(N::root_(), freed_large);
+    EXPECT_EQ(N::z_(), z_large);
+    EXPECT_EQ(N::stat_wz_(), 1u);
+  }
+  EXPECT_EQ(qov::fam::pool_pieces_held(), held);
+  EXPECT_EQ(log.text(), ""); // no block taken, so no Extend Memory notice
 }
 
 TYPED_TEST(FamilyPoolBlocks, CallerZones) {
