@@ -178,6 +178,37 @@ template <class I, class E> struct Pool {
     state().root = chain;
   }
 
+  /// Gives a chain of elements of size bytes back to the pool of that size: the one in use or
+  /// the one parked for it (sized pools: a chain kept across a change of word count, whose
+  /// elements the pool in use may not fit); null does nothing.
+  static void give_chain_of_size(E* chain, std::uint32_t size) {
+    if (!chain)
+      return;
+    if (size == elem_size()) {
+      give_chain(chain);
+      return;
+    }
+    auto& p = Spec::parked();
+    for (std::uint32_t k = 0; k < p.count; ++k) {
+      if (p.entries[k].size != size)
+        continue;
+      if (kPoolDebugCompiled && pool_debug_on()) {
+        while (chain) {
+          E* next = chain->next;
+          debug_give(chain, &state(), size, name());
+          chain = next;
+        }
+        return;
+      }
+      E* last = chain;
+      while (last->next)
+        last = last->next;
+      last->next = p.entries[k].pool.root;
+      p.entries[k].pool.root = chain;
+      return;
+    }
+  }
+
   /// Creates the pool: a first block and the sort sentinel taken from it. A sized pool (term
   /// nodes, pairs) follows the domain's word count W: a pool in use whose elements keep their
   /// size under the new W stays as it is; otherwise it is parked under its size, and the pool

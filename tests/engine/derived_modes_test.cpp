@@ -11,6 +11,7 @@
 #include "engine/core/expos.h"
 #include "engine/intlift/derived_modes.h"
 #include "engine/intlift/int_driver.h"
+#include "tests/engine/example_systems.h"
 #include "tests/engine/host_int_util.h"
 #include "tests/engine/int_session.h"
 #include "tests/support/ref_poly.h"
@@ -223,6 +224,40 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DerivedCodes,
                                            CodeCase{"katsura-4", QOV_COMPUTE_MINPOLY_SQFR, -1},
                                            CodeCase{"katsura-3", QOV_COMPUTE_RADICAL_STRATEG1, -1},
                                            CodeCase{"katsura-4", QOV_COMPUTE_RADICAL_STRATEG1, 2}));
+
+// Three variables take term nodes of 32 bytes, eight take 48: the normal set a change of
+// ordering keeps from its last call goes back to the pool of its own size, so the next call,
+// with eight variables, builds its normal set from nodes of the right size. Each minimal
+// polynomial of katsura-7 is univariate in the last variable, of degree 128 (its solutions, all
+// simple), and the same in every round.
+TEST(DerivedModes, AMinimalPolynomialAfterACallOfSmallerTermNodesIsTheSame) {
+  const PolyFile small{{"x1", "x2", "x3"}, qov_test::katsura(2), 0};
+  const PolyFile sys = read_fixture("systems/katsura-7.txt");
+  const auto minimal = [&sys] {
+    const Outcome o = run(sys, QOV_COMPUTE_MINPOLY);
+    EXPECT_TRUE(o.call.returned()) << o.call.error;
+    EXPECT_EQ(o.results.size(), 1u);
+    int degree = -1;
+    for (const IntPoly& f : o.results)
+      for (const auto& [e, c] : f.terms) {
+        for (std::size_t v = 0; v + 1 < e.size(); ++v)
+          EXPECT_EQ(e[v], 0);
+        degree = std::max(degree, e.back());
+      }
+    EXPECT_EQ(degree, 128);
+    return canonical(o.results, sys.vars);
+  };
+  std::string first;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const Outcome before = run(small, QOV_COMPUTE_MINPOLY);
+    ASSERT_TRUE(before.call.returned()) << before.call.error;
+    if (round == 0)
+      first = minimal();
+    else
+      EXPECT_EQ(minimal(), first);
+  }
+}
 
 TEST(DerivedModes, StrategyTwoOnKatsura3ByX4GivesTheRRFormOfTheSaturation) {
   const PolyFile sys = read_fixture("systems/katsura-3.txt");
