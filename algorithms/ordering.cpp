@@ -30,9 +30,9 @@ using LList = List_DMP__BigLexp__VGF;
 
 // ---- unit state ----
 
-DList old_base = nullptr;          ///< the basis whose normal set irreductibles computes
-DPoly base_irred = nullptr;        ///< the current normal set (chain of term nodes)
-std::uint32_t base_irred_size = 0; ///< node size of the term pool base_irred came from
+DList old_base = nullptr;           ///< the basis whose normal set irreductibles computes
+DPoly base_irred = nullptr;         ///< the current normal set (chain of term nodes)
+std::uint32_t base_irred_words = 0; ///< word count of the term pool base_irred came from
 qov::ordering::Outcome outcome;
 qov::ordering::RowsHook rows_hook = nullptr;
 
@@ -47,17 +47,17 @@ DPoly irreductibles() {
       old_base, nvars(), [](const W* a, W* b) { return is_sub_BigDexp(a, b) != 0; }, false);
 }
 
-/// Gives base_irred back to the term pool of its node size, which a change of variable count
+/// Gives base_irred back to the term pool of its word count, which a change of variable count
 /// since it was built may have parked, and forgets it.
 void release_normal_set() {
-  qov::fam::TermPool<I>::give_chain_of_size(base_irred, base_irred_size);
+  qov::fam::TermPool<I>::give_chain_for_words(base_irred, base_irred_words);
   base_irred = nullptr;
 }
 
 /// base_irred := the chain s, taken from the term pool in use.
 void keep_normal_set(DPoly s) {
   base_irred = s;
-  base_irred_size = qov::fam::TermPool<I>::elem_size();
+  base_irred_words = I::state_.last_Objet;
 }
 
 /// x_v^e as one term node with next null; the coefficient is the caller's.

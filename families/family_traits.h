@@ -109,23 +109,18 @@ template <class E> struct PoolState {
 inline constexpr std::uint32_t kMaxDomainWords = std::max(
     {qov::wz::kMaxWordsBigDexp, qov::wz::kMaxWordsBigLexp, qov::wz::kMaxWords32DRLDRL / 2});
 
-/// The free lists a sized pool (term nodes, pairs) set aside, one per element size: a change of
-/// word count that changes the element size parks the pool in use and takes up the one parked
-/// for the new size, so that domains taken in turn reuse what each took, blocks never being given
-/// back. One entry per word count a domain may have is enough.
+/// The pools a sized pool (term nodes, pairs) set aside, one per word count: a change of word
+/// count parks the pool in use under its count and takes up the one parked under the new count,
+/// so that domains taken in turn reuse what each took, blocks never being given back. An entry
+/// whose sentinel is null holds no pool.
 template <class E> struct ParkedPools {
-  struct Entry {
-    std::uint32_t size = 0; ///< bytes of an element of the pool
-    PoolState<E> pool;
-  };
-  std::array<Entry, kMaxDomainWords + 1> entries{}; ///< word counts 0 to the largest
-  std::uint32_t count = 0;
+  std::array<PoolState<E>, kMaxDomainWords + 1> by_words{}; ///< word counts 0 to the largest
 };
 
 /// Everything one family keeps between calls; a reset is one assignment.
 template <class I> struct FamilyState {
   PoolState<typename I::Node> terms;
-  ParkedPools<typename I::Node> parked_terms; ///< term pools of the other node sizes
+  ParkedPools<typename I::Node> parked_terms; ///< term pools of the other word counts
   PoolState<typename I::List> lists;
   PoolState<typename I::ListList> list_lists;
   PoolState<typename I::Stats> records;

@@ -198,7 +198,7 @@ TYPED_TEST(PairsBlockTest, BlocksOfFiveHundredChainedAcrossTheirBoundary) {
   EXPECT_EQ(log.text(), expected);
 }
 
-TYPED_TEST(PairsBlockTest, RebuiltOnlyWhenTheRecordSizeChangesAndTakenUpWhenItComesBack) {
+TYPED_TEST(PairsBlockTest, RebuiltOnlyWhenTheWordCountChangesAndTakenUpWhenItComesBack) {
   using N = PairNames<TypeParam>;
   for (int k = 0; k < 600; ++k)
     (void)N::new_();

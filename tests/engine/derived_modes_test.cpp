@@ -271,8 +271,8 @@ TEST(DerivedModes, CallsOfAlternatingVariableCountsHoldNoMoreAfterTheFirstRound)
 }
 
 // Three variables take term nodes of 32 bytes, eight take 48: the normal set a change of
-// ordering keeps from its last call goes back to the pool of its own size, so the next call,
-// with eight variables, builds its normal set from nodes of the right size. Each minimal
+// ordering keeps from its last call goes back to the pool of its own word count, so the next
+// call, with eight variables, builds its normal set from nodes of the right size. Each minimal
 // polynomial of katsura-7 is univariate in the last variable, of degree 128 (its solutions, all
 // simple), and the same in every round.
 TEST(DerivedModes, AMinimalPolynomialAfterACallOfSmallerTermNodesIsTheSame) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace qov::test {
@@ -181,10 +182,10 @@ TYPED_TEST(FamilyPoolBlocks, SetWithTheSameWordCountKeepsTheTermPool) {
   EXPECT_EQ(N::last_Objet_(), TypeParam::Exp::words());
 }
 
-// Domains taken in turn: two word counts of one node size share the term pool; a third of a
-// larger node has a pool of its own, and each pool is taken up again, free list, sentinel and
-// block count, when its size comes back, so nothing more is taken from the system.
-TYPED_TEST(FamilyPoolBlocks, EachNodeSizeKeepsItsTermPoolAcrossChangesOfWordCount) {
+// Domains taken in turn: each word count has a term pool of its own, nodes of one size or not,
+// taken up again, free list, sentinel and block count, when its count comes back, so nothing
+// more is taken from the system.
+TYPED_TEST(FamilyPoolBlocks, EachWordCountKeepsItsTermPoolAcrossChanges) {
   using N = FamilyNames<TypeParam>;
   struct Domain {
     std::uint32_t n, b, words;
@@ -204,35 +205,31 @@ TYPED_TEST(FamilyPoolBlocks, EachNodeSizeKeepsItsTermPoolAcrossChangesOfWordCoun
   };
   reset_family<TypeParam>();
   N::init_();
-  set(d[0]);
   RedirectStream quiet(log_output);
-  N::wz_(); // a second block
-  auto* z = N::z_();
-  auto* freed = N::new_();
-  (void)N::kill_(freed);
-  set(d[1]);
-  EXPECT_EQ(N::root_(), freed);
-  EXPECT_EQ(N::z_(), z);
-  EXPECT_EQ(N::stat_wz_(), 2u);
-  set(d[2]);
-  EXPECT_NE(N::z_(), z);
-  EXPECT_EQ(N::stat_wz_(), 1u);
-  auto* z_large = N::z_();
-  auto* freed_large = N::new_();
-  (void)N::kill_(freed_large);
+  struct Seen {
+    std::remove_reference_t<decltype(N::z_())> z, freed;
+    std::uint32_t blocks;
+  };
+  std::array<Seen, 3> seen{};
+  for (std::size_t k = 0; k < d.size(); ++k) {
+    set(d[k]);
+    EXPECT_EQ(N::stat_wz_(), 1u);
+    if (k == 0)
+      N::wz_(); // a second block
+    seen[k] = {N::z_(), N::new_(), N::stat_wz_()};
+    (void)N::kill_(seen[k].freed);
+    for (std::size_t j = 0; j < k; ++j)
+      EXPECT_NE(seen[k].z, seen[j].z);
+  }
   const std::uint64_t held = qov::fam::pool_pieces_held();
   RedirectStream log(log_output);
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    set(d[round % 2]);
-    EXPECT_EQ(N::root_(), freed);
-    EXPECT_EQ(N::z_(), z);
-    EXPECT_EQ(N::z_()->next, z);
-    EXPECT_EQ(N::stat_wz_(), 2u);
-    set(d[2]);
-    EXPECT_EQ(N::root_(), freed_large);
-    EXPECT_EQ(N::z_(), z_large);
-    EXPECT_EQ(N::stat_wz_(), 1u);
+  for (const std::size_t k : {0, 2, 1, 0, 1, 2}) {
+    SCOPED_TRACE(k);
+    set(d[k]);
+    EXPECT_EQ(N::root_(), seen[k].freed);
+    EXPECT_EQ(N::z_(), seen[k].z);
+    EXPECT_EQ(N::z_()->next, seen[k].z);
+    EXPECT_EQ(N::stat_wz_(), seen[k].blocks);
   }
   EXPECT_EQ(qov::fam::pool_pieces_held(), held);
   EXPECT_EQ(log.text(), ""); // no block taken, so no Extend Memory notice
