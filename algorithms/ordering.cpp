@@ -30,8 +30,9 @@ using LList = List_DMP__BigLexp__VGF;
 
 // ---- unit state ----
 
-DList old_base = nullptr;   ///< the basis whose normal set irreductibles computes
-DPoly base_irred = nullptr; ///< the current normal set (chain of term nodes)
+DList old_base = nullptr;           ///< the basis whose normal set irreductibles computes
+DPoly base_irred = nullptr;         ///< the current normal set (chain of term nodes)
+std::uint32_t base_irred_words = 0; ///< word count of the term pool base_irred came from
 qov::ordering::Outcome outcome;
 qov::ordering::RowsHook rows_hook = nullptr;
 
@@ -44,6 +45,19 @@ std::uint32_t nvars() {
 DPoly irreductibles() {
   return qov::fam::standard_monomials<I>(
       old_base, nvars(), [](const W* a, W* b) { return is_sub_BigDexp(a, b) != 0; }, false);
+}
+
+/// Gives base_irred back to the term pool of its word count, which a change of variable count
+/// since it was built may have parked, and forgets it.
+void release_normal_set() {
+  qov::fam::TermPool<I>::give_chain_for_words(base_irred, base_irred_words);
+  base_irred = nullptr;
+}
+
+/// base_irred := the chain s, taken from the term pool in use.
+void keep_normal_set(DPoly s) {
+  base_irred = s;
+  base_irred_words = I::state_.last_Objet;
 }
 
 /// x_v^e as one term node with next null; the coefficient is the caller's.
@@ -132,8 +146,8 @@ DPoly sort_lex(DPoly p) {
 int build_normal_set(DList G) {
   old_base = G;
   // The last call's normal set goes back first: repeated calls would take the pool otherwise.
-  kill_all_DMP__BigDexp__VGF(base_irred);
-  base_irred = sort_lex(irreductibles());
+  release_normal_set();
+  keep_normal_set(sort_lex(irreductibles()));
   int d = 0;
   for (DPoly t = base_irred; t; t = t->next, ++d)
     t->coef = qov::vgf::make_one();

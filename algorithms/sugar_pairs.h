@@ -91,8 +91,9 @@ template <> struct PairExp<qov::fam::DrldrlGfc> {
 /// Everything the pairs of one build keep between calls; a reset is one assignment.
 template <class F> struct PairsState {
   qov::fam::PoolState<Pair<F>> pool;
-  std::uint32_t last_Objet = 0;       ///< word count the pool was last built for
-  bool deja_depasse_capacite = false; ///< the sugar warning was given (never cleared)
+  qov::fam::ParkedPools<Pair<F>> parked; ///< pools of the other word counts
+  std::uint32_t last_Objet = 0;          ///< word count the pool was last built for
+  bool deja_depasse_capacite = false;    ///< the sugar warning was given (never cleared)
 };
 template <class F> inline constinit PairsState<F> pairs_state{};
 
@@ -109,7 +110,7 @@ template <class F> using Pairs = qov::fam::Pool<PairPool<F>, Pair<F>>;
 
 namespace qov::fam {
 
-/// The pair pool: 500 records a block, sized by the family's word count, rebuilt when it changes.
+/// The pair pool: 500 records a block, sized by the family's word count, one pool per count.
 template <class F> struct PoolSpec<sugar::PairPool<F>, sugar::Pair<F>> {
   using E = sugar::Pair<F>;
   static constexpr bool kTerm = false;
@@ -121,9 +122,13 @@ template <class F> struct PoolSpec<sugar::PairPool<F>, sugar::Pair<F>> {
   [[nodiscard]] static const char* owner() { return sugar::PairExp<F>::kPackage; }
   [[nodiscard]] static Wz_malloc_function hook() { return F::hook(); }
   [[nodiscard]] static std::uint32_t& built_for() { return sugar::pairs_state<F>.last_Objet; }
+  [[nodiscard]] static ParkedPools<E>& parked() { return sugar::pairs_state<F>.parked; }
   [[nodiscard]] static std::uint32_t words() { return sugar::PairExp<F>::words(); }
+  [[nodiscard]] static std::uint32_t raw_size_for(std::uint32_t w) {
+    return static_cast<std::uint32_t>(sizeof(E)) + 8 * w;
+  }
   [[nodiscard]] static std::uint32_t raw_size() {
-    return static_cast<std::uint32_t>(sizeof(E)) + 8 * sugar::pairs_state<F>.last_Objet;
+    return raw_size_for(sugar::pairs_state<F>.last_Objet);
   }
 };
 

@@ -16,6 +16,7 @@
 #include "runtime/files.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -104,9 +105,22 @@ template <class E> struct PoolState {
   std::uint32_t stat_wz = 0;
 };
 
+/// Largest 64-bit word count of a monomial of any of the exponent types.
+inline constexpr std::uint32_t kMaxDomainWords = std::max(
+    {qov::wz::kMaxWordsBigDexp, qov::wz::kMaxWordsBigLexp, qov::wz::kMaxWords32DRLDRL / 2});
+
+/// The pools a sized pool (term nodes, pairs) set aside, one per word count: a change of word
+/// count parks the pool in use under its count and takes up the one parked under the new count,
+/// so that domains taken in turn reuse what each took, blocks never being given back. An entry
+/// whose sentinel is null holds no pool.
+template <class E> struct ParkedPools {
+  std::array<PoolState<E>, kMaxDomainWords + 1> by_words{}; ///< word counts 0 to the largest
+};
+
 /// Everything one family keeps between calls; a reset is one assignment.
 template <class I> struct FamilyState {
   PoolState<typename I::Node> terms;
+  ParkedPools<typename I::Node> parked_terms; ///< term pools of the other word counts
   PoolState<typename I::List> lists;
   PoolState<typename I::ListList> list_lists;
   PoolState<typename I::Stats> records;

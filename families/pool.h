@@ -2,7 +2,8 @@
 // into elements chained in address order, never given back to the system; a take returns the
 // free-list head without clearing it, so a fresh element links to the one the next take returns
 // (builders of this package still write their links); caller zones can stand in for the free list.
-// Taking from a pool before its package's init_ or set_ created it is fatal.
+// A sized pool keeps one free list per word count across changes of it. Taking from a pool
+// before its package's init_ or set_ created it is fatal.
 #pragma once
 
 #include "families/family_traits.h"
@@ -25,9 +26,9 @@ template <class I, class E> struct PoolSpec {
                                     : std::is_same_v<E, typename I::List>     ? PoolKind::List
                                     : std::is_same_v<E, typename I::ListList> ? PoolKind::ListList
                                                                               : PoolKind::Record;
-  /// Term nodes: blocks realigned to 16 bytes, extension notices, rebuilt per word count.
+  /// Term nodes: blocks realigned to 16 bytes, extension notices, one pool per word count.
   static constexpr bool kTerm = kKind == PoolKind::Term;
-  /// The element size depends on the domain's word count, and create() rebuilds on a change.
+  /// The element size depends on the domain's word count, and create() follows a change.
   static constexpr bool kSized = kTerm;
   static constexpr std::uint32_t kPerBlock = kTerm ? 50000 : 500;
   /// trier_boolean_ keeps equal elements in their input order.
@@ -49,11 +50,15 @@ template <class I, class E> struct PoolSpec {
   [[nodiscard]] static Wz_malloc_function hook() { return I::hook(); }
   /// The word count the pool was last created for (sized pools only).
   [[nodiscard]] static std::uint32_t& built_for() { return I::state_.last_Objet; }
+  /// The term pools of the other word counts (sized pools only).
+  [[nodiscard]] static ParkedPools<typename I::Node>& parked() { return I::state_.parked_terms; }
   [[nodiscard]] static std::uint32_t words() { return I::Exp::words(); }
   /// Element size as the status line gives it: 16 + 8W for term nodes (W of the current pool).
-  [[nodiscard]] static std::uint32_t raw_size() {
+  [[nodiscard]] static std::uint32_t raw_size() { return raw_size_for(I::state_.last_Objet); }
+  /// The same for a pool of word count w.
+  [[nodiscard]] static std::uint32_t raw_size_for(std::uint32_t w) {
     if constexpr (kTerm)
-      return 16 + 8 * I::state_.last_Objet;
+      return 16 + 8 * w;
     else
       return sizeof(E);
   }
@@ -75,6 +80,13 @@ template <class I, class E> struct Pool {
       return (raw_size() + 15) & ~std::uint32_t{15};
     else
       return raw_size();
+  }
+  /// The same for a sized pool of word count w.
+  [[nodiscard]] static std::uint32_t elem_size_for(std::uint32_t w) {
+    if constexpr (kTerm)
+      return (Spec::raw_size_for(w) + 15) & ~std::uint32_t{15};
+    else
+      return Spec::raw_size_for(w);
   }
   [[nodiscard]] static std::uint64_t block_bytes() {
     return std::uint64_t{kPerBlock} * elem_size();
@@ -175,17 +187,56 @@ template <class I, class E> struct Pool {
     state().root = chain;
   }
 
+  /// Gives a chain taken when the domain had w words back to the pool of that word count: the
+  /// one in use or the one parked under w (sized pools: a chain kept across a change of word
+  /// count, whose elements may not fit the pool in use); null does nothing.
+  static void give_chain_for_words(E* chain, std::uint32_t w) {
+    if (!chain)
+      return;
+    if (w == Spec::built_for()) {
+      give_chain(chain);
+      return;
+    }
+    PoolState<E>& parked = Spec::parked().by_words[w];
+    if (parked.z == nullptr)
+      return; // no pool of that count was ever made: nothing it could come from
+    if (kPoolDebugCompiled && pool_debug_on()) {
+      while (chain) {
+        E* next = chain->next;
+        debug_give(chain, &state(), elem_size_for(w), name());
+        chain = next;
+      }
+      return;
+    }
+    E* last = chain;
+    while (last->next)
+      last = last->next;
+    last->next = parked.root;
+    parked.root = chain;
+  }
+
   /// Creates the pool: a first block and the sort sentinel taken from it. A sized pool (term
-  /// nodes, pairs) is created only when the domain's word count W changed since its last
-  /// creation; the old free list is then abandoned.
+  /// nodes, pairs) follows the domain's word count W: on a change the pool in use is parked under
+  /// its count, and the pool parked under the new count, if any, is taken up again (its free
+  /// list, sentinel and block count) in place of a new one, so that domains taken in turn hold
+  /// one pool per word count.
   static void create() {
+    PoolState<E>& s = state();
     if constexpr (Spec::kSized) {
       const std::uint32_t w = Spec::words();
-      if (w == Spec::built_for())
+      const std::uint32_t old = Spec::built_for();
+      if (w == old)
         return;
       Spec::built_for() = w;
+      auto& parked = Spec::parked().by_words;
+      if (s.z != nullptr)
+        parked[old] = s;
+      if (parked[w].z != nullptr) {
+        s = parked[w];
+        parked[w] = {};
+        return;
+      }
     }
-    PoolState<E>& s = state();
     s.stat_wz = 0;
     s.root = nullptr;
     if (kPoolDebugCompiled && pool_debug_on()) {

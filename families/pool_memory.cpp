@@ -109,4 +109,9 @@ std::uint64_t debug_live(const void* owner) {
   return registry().count(owner);
 }
 
+std::uint64_t pool_pieces_held() {
+  const Registry& r = registry();
+  return r.blocks.size() + r.objects.size();
+}
+
 } // namespace qov::fam

@@ -33,4 +33,8 @@ void remember_block(void* block);
 /// Objects of owner taken and not given back (the debug mode's free-count bookkeeping).
 [[nodiscard]] std::uint64_t debug_live(const void* owner);
 
+/// What the pools hold from the system now: the blocks taken, plus the objects of the debug mode
+/// not given back. Requests that reuse what the pools took leave it unchanged.
+[[nodiscard]] std::uint64_t pool_pieces_held();
+
 } // namespace qov::fam

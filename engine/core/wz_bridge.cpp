@@ -108,6 +108,13 @@ void* hand_over(IntPoly* const* polys, std::uint32_t m, std::uint32_t k) {
   return list;
 }
 
+/// Gives a Wz list of the request back to the Wz pools once the results are read: a send of no
+/// terms takes each polynomial back whole. The Wz side keeps no pointer into it past the request.
+void give_back(void* list, std::uint32_t k) {
+  while (list != nullptr)
+    list = Wz_send_Poly_multi_VGF(list, nullptr, nullptr, 0, static_cast<int>(k));
+}
+
 /// The first polynomial of the Wz list as a new engine polynomial with k residue arrays and new
 /// monomial records (zero beyond the variables); list becomes the rest.
 template <bool Lex> IntPoly* read_back(void*& list, std::uint32_t k) {
@@ -204,14 +211,15 @@ std::uint32_t lib_fast_chg_order(IntPoly* const* B, std::uint32_t m, IntPoly** r
   wz_call<IntBuild>([&] {
     Wz_set_vars_VGF(n, n);
     Wz_set_Coeffs_VGF(static_cast<int>(primes), dom_memory<IntBuild>.Primes);
-    void* list = hand_over(B, m, primes);
+    void* const basis = hand_over(B, m, primes);
     Qov_int_Stderr("Send polys to Wz: %.2fsec\n", cpu_seconds() - start);
     const double fglm = cpu_seconds();
-    list = Wz_fast_changer_order_VGF(list, &h, sqfr, minpoly_only, static_cast<int>(bound));
+    void* list = Wz_fast_changer_order_VGF(basis, &h, sqfr, minpoly_only, static_cast<int>(bound));
     Qov_int_Stderr("FGLM: %.2fsec\n", cpu_seconds() - fglm);
     const double back = cpu_seconds();
     for (unsigned i = 0; i < h; ++i)
       results[i] = read_back<true>(list, primes);
+    give_back(basis, primes);
     Qov_int_Stderr("Receive polys from Wz: %.2fsec\n", cpu_seconds() - back);
   });
   return h;
@@ -243,6 +251,8 @@ std::uint32_t lib_normalForm(IntPoly* const* P, std::uint32_t k, IntPoly* const*
     // The inputs went over last first, so the list ends with P[0]'s pair.
     for (std::uint32_t i = 2 * k; i-- > 0;)
       results[i] = read_back<false>(list, primes);
+    give_back(basis, primes);
+    give_back(divisors, primes);
   });
   return 2 * k;
 }

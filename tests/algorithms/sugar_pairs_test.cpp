@@ -198,7 +198,7 @@ TYPED_TEST(PairsBlockTest, BlocksOfFiveHundredChainedAcrossTheirBoundary) {
   EXPECT_EQ(log.text(), expected);
 }
 
-TYPED_TEST(PairsBlockTest, RebuiltOnlyWhenTheWordCountChanges) {
+TYPED_TEST(PairsBlockTest, RebuiltOnlyWhenTheWordCountChangesAndTakenUpWhenItComesBack) {
   using N = PairNames<TypeParam>;
   for (int k = 0; k < 600; ++k)
     (void)N::new_();
@@ -207,14 +207,28 @@ TYPED_TEST(PairsBlockTest, RebuiltOnlyWhenTheWordCountChanges) {
   EXPECT_EQ(N::stat_wz_(), 2u);
   const std::uint32_t before = N::last_Objet_();
   EXPECT_EQ(before, TypeParam::Exp::words());
+  auto* const root = N::root_();
+  auto* const z = N::z_();
 
   qov::fam::set<TypeParam>(40, 20, 0);
   N::init_Objet_();
   EXPECT_GT(N::last_Objet_(), before);
   EXPECT_EQ(N::stat_wz_(), 1u);
   EXPECT_EQ(N::z_()->next, N::z_());
-  RedirectStream log(log_output);
-  EXPECT_EQ(N::how_much_(), 499u);
+  {
+    RedirectStream log(log_output);
+    EXPECT_EQ(N::how_much_(), 499u);
+  }
+
+  // Back to the first domain: its records serve again, nothing is taken from the system.
+  const std::uint64_t held = qov::fam::pool_pieces_held();
+  qov::fam::set<TypeParam>(this->n_, this->b1_, 0);
+  N::init_Objet_();
+  EXPECT_EQ(N::last_Objet_(), before);
+  EXPECT_EQ(N::stat_wz_(), 2u);
+  EXPECT_EQ(N::root_(), root);
+  EXPECT_EQ(N::z_(), z);
+  EXPECT_EQ(qov::fam::pool_pieces_held(), held);
 }
 
 template <class F> class PairsBlockDeathTest : public PairsBlockTest<F> {};

@@ -11,6 +11,8 @@
 #include "engine/core/expos.h"
 #include "engine/intlift/derived_modes.h"
 #include "engine/intlift/int_driver.h"
+#include "families/pool_memory.h"
+#include "tests/engine/example_systems.h"
 #include "tests/engine/host_int_util.h"
 #include "tests/engine/int_session.h"
 #include "tests/support/ref_poly.h"
@@ -223,6 +225,84 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DerivedCodes,
                                            CodeCase{"katsura-4", QOV_COMPUTE_MINPOLY_SQFR, -1},
                                            CodeCase{"katsura-3", QOV_COMPUTE_RADICAL_STRATEG1, -1},
                                            CodeCase{"katsura-4", QOV_COMPUTE_RADICAL_STRATEG1, 2}));
+
+// A change of ordering builds its lexicographic results in a family sized by the variable count:
+// calls whose count alternates (katsura-3 has four variables, katsura-4 five) reuse what the
+// first call of each count took, so the pools hold after every further round what they held
+// after the first, and every answer is still the fixture's.
+TEST(DerivedModes, CallsOfAlternatingVariableCountsHoldNoMoreAfterTheFirstRound) {
+  struct Want {
+    PolyFile sys;
+    std::string rr_form, minimal, lex;
+  };
+  std::vector<Want> systems;
+  for (const char* stem : {"katsura-3", "katsura-4"}) {
+    const PolyFile lex = read_fixture(std::string("bases/") + stem + ".lex.q.txt");
+    Want w{read_fixture(std::string("systems/") + stem + ".txt"), "", "", ""};
+    w.rr_form = canonical(rr_form(lex), w.sys.vars);
+    w.minimal = canonical({shape_of(lex).f}, w.sys.vars);
+    std::vector<QPoly> lex_q;
+    for (const IntPoly& g : lex.polys)
+      lex_q.push_back(qov::ref::convert(Qq{}, {static_cast<int>(lex.vars.size()), 0, true}, g));
+    w.lex = canonical(lex_q, w.sys.vars);
+    systems.push_back(w);
+  }
+  std::uint64_t held = 0;
+  for (int round = 0; round < 4; ++round) {
+    for (const std::int32_t code :
+         {QOV_COMPUTE_MINPOLY, QOV_COMPUTE_RRFORM, QOV_COMPUTE_RADICAL_STRATEG1}) {
+      for (const Want& w : systems) {
+        SCOPED_TRACE(testing::Message() << "round " << round << ", code " << code << ", "
+                                        << w.sys.vars.size() << " variables");
+        std::string err;
+        const Outcome o = run_shown(err, w.sys, code);
+        ASSERT_TRUE(o.call.returned()) << o.call.error;
+        const std::string& want = code == QOV_COMPUTE_MINPOLY  ? w.minimal
+                                  : code == QOV_COMPUTE_RRFORM ? w.rr_form
+                                                               : w.lex;
+        EXPECT_EQ(canonical(o.results, w.sys.vars), want);
+      }
+    }
+    if (round == 0)
+      held = qov::fam::pool_pieces_held();
+    else
+      EXPECT_EQ(qov::fam::pool_pieces_held(), held) << "round " << round;
+  }
+}
+
+// Three variables take term nodes of 32 bytes, eight take 48: the normal set a change of
+// ordering keeps from its last call goes back to the pool of its own word count, so the next
+// call, with eight variables, builds its normal set from nodes of the right size. Each minimal
+// polynomial of katsura-7 is univariate in the last variable, of degree 128 (its solutions, all
+// simple), and the same in every round.
+TEST(DerivedModes, AMinimalPolynomialAfterACallOfSmallerTermNodesIsTheSame) {
+  const PolyFile small{{"x1", "x2", "x3"}, qov_test::katsura(2), 0};
+  const PolyFile sys = read_fixture("systems/katsura-7.txt");
+  const auto minimal = [&sys] {
+    const Outcome o = run(sys, QOV_COMPUTE_MINPOLY);
+    EXPECT_TRUE(o.call.returned()) << o.call.error;
+    EXPECT_EQ(o.results.size(), 1u);
+    int degree = -1;
+    for (const IntPoly& f : o.results)
+      for (const auto& [e, c] : f.terms) {
+        for (std::size_t v = 0; v + 1 < e.size(); ++v)
+          EXPECT_EQ(e[v], 0);
+        degree = std::max(degree, e.back());
+      }
+    EXPECT_EQ(degree, 128);
+    return canonical(o.results, sys.vars);
+  };
+  std::string first;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const Outcome before = run(small, QOV_COMPUTE_MINPOLY);
+    ASSERT_TRUE(before.call.returned()) << before.call.error;
+    if (round == 0)
+      first = minimal();
+    else
+      EXPECT_EQ(minimal(), first);
+  }
+}
 
 TEST(DerivedModes, StrategyTwoOnKatsura3ByX4GivesTheRRFormOfTheSaturation) {
   const PolyFile sys = read_fixture("systems/katsura-3.txt");

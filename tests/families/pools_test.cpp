@@ -6,8 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace qov::test {
@@ -178,6 +180,59 @@ TYPED_TEST(FamilyPoolBlocks, SetWithTheSameWordCountKeepsTheTermPool) {
   EXPECT_NE(N::root_(), root);
   EXPECT_EQ(N::stat_wz_(), 1u);
   EXPECT_EQ(N::last_Objet_(), TypeParam::Exp::words());
+}
+
+// Domains taken in turn: each word count has a term pool of its own, nodes of one size or not,
+// taken up again, free list, sentinel and block count, when its count comes back, so nothing
+// more is taken from the system.
+TYPED_TEST(FamilyPoolBlocks, EachWordCountKeepsItsTermPoolAcrossChanges) {
+  using N = FamilyNames<TypeParam>;
+  struct Domain {
+    std::uint32_t n, b, words;
+  };
+  const std::string family = TypeParam::kNames.family;
+  // Nodes of 32, 32 and 48 bytes.
+  std::array<Domain, 3> d{};
+  if (family == "DMP__BigDexp__VGF")
+    d = {{{3, 0, 1}, {4, 0, 2}, {8, 0, 3}}};
+  else if (family == "DMP__BigLexp__VGF")
+    d = {{{4, 0, 1}, {5, 0, 2}, {9, 0, 3}}};
+  else
+    d = {{{4, 1, 1}, {8, 1, 2}, {12, 4, 3}}};
+  const auto set = [](const Domain& x) {
+    N::set_(x.n, x.b, 0);
+    EXPECT_EQ(N::last_Objet_(), x.words);
+  };
+  reset_family<TypeParam>();
+  N::init_();
+  RedirectStream quiet(log_output);
+  struct Seen {
+    std::remove_reference_t<decltype(N::z_())> z, freed;
+    std::uint32_t blocks;
+  };
+  std::array<Seen, 3> seen{};
+  for (std::size_t k = 0; k < d.size(); ++k) {
+    set(d[k]);
+    EXPECT_EQ(N::stat_wz_(), 1u);
+    if (k == 0)
+      N::wz_(); // a second block
+    seen[k] = {N::z_(), N::new_(), N::stat_wz_()};
+    (void)N::kill_(seen[k].freed);
+    for (std::size_t j = 0; j < k; ++j)
+      EXPECT_NE(seen[k].z, seen[j].z);
+  }
+  const std::uint64_t held = qov::fam::pool_pieces_held();
+  RedirectStream log(log_output);
+  for (const std::size_t k : {0, 2, 1, 0, 1, 2}) {
+    SCOPED_TRACE(k);
+    set(d[k]);
+    EXPECT_EQ(N::root_(), seen[k].freed);
+    EXPECT_EQ(N::z_(), seen[k].z);
+    EXPECT_EQ(N::z_()->next, seen[k].z);
+    EXPECT_EQ(N::stat_wz_(), seen[k].blocks);
+  }
+  EXPECT_EQ(qov::fam::pool_pieces_held(), held);
+  EXPECT_EQ(log.text(), ""); // no block taken, so no Extend Memory notice
 }
 
 TYPED_TEST(FamilyPoolBlocks, CallerZones) {

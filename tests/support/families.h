@@ -69,8 +69,8 @@ template <> struct FamilyNames<QOV_I> {
 #undef QOV_VAR
 #undef QOV_OP
 
-/// Forgets everything family I holds (its pools' memory is abandoned, as a change of word count
-/// does), so that a test starts from a family on which init_ never ran.
+/// Forgets everything family I holds (its pools' memory, parked term pools included, is
+/// abandoned), so that a test starts from a family on which init_ never ran.
 template <class I> void reset_family() {
   I::state_ = qov::fam::fresh_state<I>();
 }
