@@ -89,6 +89,19 @@ bool has_solutions(L G) {
 /// that the check of its answer does not compute that basis again.
 bool known_without_solution = false;
 
+/// Whether the system of the lists A and B together has solutions, as has_solutions answers; a
+/// constant member answers at once. Both are kept.
+bool have_solutions(L A, L B) {
+  for (L l : {A, B})
+    for (L c = l; c; c = c->next)
+      if (c->element && null_DRLDRL(c->element->exp()) != 0)
+        return false;
+  L both = joined_copies(A, B);
+  const bool some = has_solutions(both);
+  qov::fam::kill_all_list<I>(both);
+  return some;
+}
+
 /// The reduced basis of a copy of G as whole_basis computes it, without progress on either
 /// stream. A set that the mend of the second level takes must hold the whole system: fatal where
 /// an interrupt stops the basis.
@@ -597,6 +610,7 @@ bool can_decompose(List_DMP__DRLDRL__GFC G) {
 List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G, bool needs_cut_files) {
   if (!G)
     return nullptr;
+  qov::lextri::refuse_unopenable_graph();
   bool stopped = false;
   L basis = whole_basis(G, stopped);
   if (stopped)
@@ -790,6 +804,7 @@ std::string empty_first_level(std::uint32_t n) {
 
 /// The steps both two-level decompositions share; minimal selects decomp_2steps_minimal.
 void two_steps(L G, std::uint32_t n, bool minimal) {
+  qov::lextri::refuse_unopenable_graph();
   const qov::rt::FlagScope two_levels(in_two_levels, 1);
   // -mini shows its components in cut files alone, or draws them in a graph: without either, a
   // system with solutions is refused once the first level has components, before the second.
@@ -827,7 +842,15 @@ void two_steps(L G, std::uint32_t n, bool minimal) {
   } else {
     components = want_avoid_first_split ? cons_list(Pl, nullptr) : simple_decomp(Pl, 0);
     if (want_decomp_immediate_save) {
+      // A system without solutions has no component to save: its graph is drawn as without cut
+      // files, and no cut file is written (the answer [] says it has none).
+      char* const pattern_kept = want_cut;
+      if (want_cut && want_pipe && components && !have_solutions(Pl, R)) {
+        known_without_solution = true;
+        want_cut = nullptr;
+      }
       display_components(components, R, nullptr);
+      want_cut = pattern_kept;
       return;
     }
   }

@@ -174,8 +174,18 @@ inline constexpr const char* kCutFilesNeedPipe =
 /// list is one). is_triang asks only for the powers, so a set that repeats a variable (x^2 - 1,
 /// x^2 + x - 2) or holds a member it does not make monic passes it; a cut file says TRIANG of
 /// neither, and the pipe header of -lextri and -decomp says it only where every set it prints
-/// is one.
+/// or writes to a cut file is one.
 [[nodiscard]] bool triangular_set(List_DMP__DRLDRL__GFC C);
+/// The number of cut files written in the process whose set is not a triangular set (their
+/// header leaves TRIANG out). A header that stands for the sets a run wrote to cut files says
+/// TRIANG only where this count did not grow during the run.
+[[nodiscard]] std::uint64_t cut_files_not_triangular();
+
+/// Fatal where the graph file of -graph cannot be opened for appending, as the drawing of a line
+/// is (ouvrir's "Fichier NAME non ouvrable !"): checked before a decomposition, which may draw no
+/// line (-lextri without -cut, a system without solutions). A file that was not there is not
+/// left behind. Nothing without -graph.
+void refuse_unopenable_graph();
 
 /// Fatal (kNotZeroDimensional) for the empty list: the empty system ([] or [0]) is the zero
 /// ideal, every point a solution, and no decomposition of a system given by the user takes it.

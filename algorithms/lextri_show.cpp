@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace qov::lextri::local;
@@ -121,6 +124,14 @@ bool qov::lextri::triangular_set(List_DMP__DRLDRL__GFC C) {
 int sum_display_component = 0;
 std::uint64_t qov::lextri::local::cut_files_written = 0;
 
+namespace {
+std::uint64_t not_triangular_files = 0;
+} // namespace
+
+std::uint64_t qov::lextri::cut_files_not_triangular() {
+  return not_triangular_files;
+}
+
 void qov::lextri::reset_display_memo() {
   memo_display_component.clear();
   sum_display_component = 0;
@@ -141,6 +152,24 @@ std::string qov::lextri::sub_cut_pattern(const char* pattern, int b) {
   out += std::to_string(b) + ".%d";
   out += pattern + at + 2;
   return out;
+}
+
+void qov::lextri::refuse_unopenable_graph() {
+  if (!want_graph)
+    return;
+  // An existing file (or link) opens as a line's drawing opens it, and keeps its text.
+  if (struct stat st{}; lstat(want_graph, &st) == 0) {
+    fermer(open_graph());
+    return;
+  }
+  // A new one is made and taken away again; where it cannot be made, ouvrir says why and ends.
+  const int fd = open(want_graph, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    fermer(open_graph());
+    return;
+  }
+  close(fd);
+  unlink(want_graph);
 }
 
 int compute_degree(List_DMP__DRLDRL__GFC A, List_DMP__DRLDRL__GFC B) {
@@ -220,6 +249,8 @@ void display_component(List_DMP__DRLDRL__GFC C, List_DMP__DRLDRL__GFC extra, con
   Fortran.stream = saved_fortran;
   fermer(out);
   ++cut_files_written;
+  if (!triangular)
+    ++not_triangular_files;
   if (rr)
     qov::fam::kill_all_list<I>(shown);
 }

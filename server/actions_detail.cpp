@@ -8,6 +8,7 @@
 #include "server/lexer.h"
 #include "server/parser.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -395,11 +396,13 @@ template <class B> void DetailActions<B>::triangular(List& list, String_or_File&
   if constexpr (B::kPrimeField) {
     const float t4 = delay();
     qov::lextri::refuse_zero_ideal(list);
+    const std::uint64_t not_triangular = qov::lextri::cut_files_not_triangular();
     List_List_DMP__DRLDRL__GFC sets = decomp_step1_of_system(list, true);
     const float decomposed = delay();
-    // The header says TRIANG only where every set it heads is a triangular set.
+    // The header says TRIANG only where every set it stands for is a triangular set: those it
+    // prints, and under -cut those written to cut files, each as its own file says.
     if (want_pipe) {
-      bool triangular = true;
+      bool triangular = qov::lextri::cut_files_not_triangular() == not_triangular;
       for (List_List_DMP__DRLDRL__GFC c = sets; c && triangular; c = c->next)
         triangular = qov::lextri::triangular_set(c->element);
       header_lines<B>();
