@@ -926,32 +926,99 @@ TEST(ServeurSplit, CutFilesOfMultiplePointsByHand) {
         EXPECT_EQ(file_text(dir + "/c1.1.txt"), c.file);
         EXPECT_EQ(cut_files(dir).size(), c.file.empty() ? 0u : 1u);
       }
-  // -split-save -avoid-first-split writes the system as it stands: led by powers, but of a twice
-  // (a system without solutions), or with a member that is not monic, it is no triangular set.
+  // -split-save -avoid-first-split writes the system as it stands: with a member that is not
+  // monic, it is no triangular set. A system without solutions (led by powers, but of a twice)
+  // writes no file; once it wrote one that said GB of it.
   const struct {
     const char* vars;
     std::uint64_t p;
     const char* list;
-    const char* properties;
+    const char* properties; ///< nullptr: no cut file
     const char* set;
   } saved[] = {
-      {"[a] [b,c]", 13, "[b-1, c-2, a-1, a-2]", "DRLDRL(2,1)]", "[b+12,c+11,a+11,a+12]"},
+      {"[a] [b,c]", 13, "[b-1, c-2, a-1, a-2]", nullptr, nullptr},
       {"[a,b,c]", 7, "[2*a-2*b, b-1, c-2]", "DRLDRL(4,-1)]", "[b+6,c+5,2*a+5*b]"},
       {"[a,b,c]", 7, "[a-b, b-1, c-2]", "DRLDRL(4,-1), TRIANG]", "[b+6,c+5,a+6*b]"},
   };
   for (const auto& c : saved) {
     SCOPED_TRACE(c.list);
+    std::filesystem::remove(dir + "/c1.txt");
     write_file(dir + "/in.txt", std::string("#vars ") + c.vars + "\n#coeffring modulo " +
                                     std::to_string(c.p) + "\n#list\n" + c.list + "\n");
     const ProgramResult r = run_in(dir, kModp,
                                    {"-quiet", "-split-save", "-avoid-first-split", "-cut",
                                     "c%d.txt", "-pipe", "-read", "in.txt"});
     EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "[]\n");
+    if (!c.properties) {
+      EXPECT_TRUE(cut_files(dir).empty());
+      continue;
+    }
     const std::string file = file_text(dir + "/c1.txt");
     EXPECT_NE(
         file.find(std::string("#properties [GB, ") + c.properties + "\n\n#list\n\n" + c.set + "\n"),
         std::string::npos)
         << file;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// -split-save -avoid-first-split with cut files writes no file for a system without solutions
+// (1 in its ideal, as separate code finds), whether its first level shows it ([1]) or only the
+// system together does, as it stands or without the first level's basis, and answers [] with
+// status 0; once cut1.txt held the system (or [1]) under GB. Its graph is the one drawn without
+// cut files. The system's twin with solutions still writes its file.
+TEST(ServeurSplit, SplitSaveWritesNoCutFileForASystemWithoutSolutions) {
+  const struct {
+    const char* vars;
+    std::uint64_t p;
+    const char* list;
+    bool solutions;
+  } cases[] = {
+      {"[a,b]", 5, "[2*a*b+a+b^2+b, 3*a^2+3*a*b+4*a+2*b^2+3*b+4, 3*a^2+4*a*b+4*a+b^2]", false},
+      {"[a] [b,c]", 13, "[b-1, c-2, a-1, a-2]", false},
+      {"[a] [b,c]", 13, "[b-1, c-2, a*b-1, a-2]", false},
+      {"[a] [b,c]", 13, "[b-1, c-2, a*b-1, a-1]", true},
+  };
+  const std::string dir = fresh_dir("save-none");
+  for (const auto& c : cases) {
+    write_file(dir + "/in.txt", std::string("#vars ") + c.vars + "\n#coeffring modulo " +
+                                    std::to_string(c.p) + "\n#list\n" + c.list + "\n");
+    std::vector<std::string> vars{"a", "b"};
+    if (std::string(c.vars).find('c') != std::string::npos)
+      vars.push_back("c");
+    const ref::Order o{static_cast<int>(vars.size()), 0, false};
+    ASSERT_EQ(unit_ideal(ref::Zp{c.p}, o, system_of(dir + "/in.txt", vars, c.p, o)), !c.solutions);
+    for (const bool avoid_basis : {false, true})
+      for (const bool graph : {false, true}) {
+        SCOPED_TRACE(std::string(c.list) + (avoid_basis ? " -avoid-first-gbasis" : "") +
+                     (graph ? " -graph" : ""));
+        std::vector<std::string> args{"-quiet", "-split-save", "-avoid-first-split"};
+        if (avoid_basis)
+          args.push_back("-avoid-first-gbasis");
+        if (graph)
+          args.insert(args.end(), {"-graph", "g", "G"});
+        args.insert(args.end(), {"-read", "in.txt"});
+        std::filesystem::remove(dir + "/g");
+        const ProgramResult uncut = run_in(dir, kModp, args);
+        const std::string uncut_graph = file_text(dir + "/g");
+        std::filesystem::remove(dir + "/g");
+        args.insert(args.end() - 2, {"-cut", "c%d.txt", "-pipe"});
+        const ProgramResult r = run_in(dir, kModp, args);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, "[]\n");
+        // The first level's basis shows its progress there ("x1x2").
+        EXPECT_TRUE(qov::test::mask_times(r.err).ends_with("#C Time for decomposing T sec\n"))
+            << r.err;
+        EXPECT_EQ(cut_files(dir).size(), c.solutions ? 1u : 0u);
+        if (graph) {
+          EXPECT_EQ(uncut.status, c.solutions ? 3 : 0) << uncut.out;
+          EXPECT_EQ(file_text(dir + "/g"), uncut_graph);
+          EXPECT_NE(uncut_graph, "");
+        }
+        for (const std::string& file : cut_files(dir))
+          std::filesystem::remove(file);
+      }
   }
   std::filesystem::remove_all(dir);
 }
@@ -1082,6 +1149,77 @@ TEST(ServeurLextriCut, FileAndSampleRunsWithoutPipeRefuseASystemWithSolutions) {
   std::filesystem::remove_all(dir);
 }
 
+// A -graph file that cannot be opened (in a folder that does not exist, or a folder itself)
+// ends the run with status 3 and its name before the decomposition, on every road that takes
+// -graph, with or without solutions, as a cut file there ends it: once -lextri and -decomp
+// without -cut, which draw no line, answered with status 0 and no word. The -file and sample
+// runs print their basis first. A graph file that opens is left as it was by a run that draws
+// no line, and none is made.
+TEST(ServeurGraph, AGraphFileThatCannotBeOpenedEndsTheRunFirst) {
+  const std::string dir = fresh_dir("graph-folder");
+  std::filesystem::create_directory(dir + "/sub");
+  write_file(dir + "/some.txt", "#vars [x,y]\n#coeffring modulo 7\n#list\n[x^2-y, y^2-2]\n");
+  write_file(dir + "/none.txt", "#vars [x,y]\n#coeffring modulo 7\n#list\n[x^2-y, y-1, y-2]\n");
+  write_file(dir + "/split.txt",
+             "#vars [a] [b,c]\n#coeffring modulo 13\n#list\n[b^2, b*c, c^2, a-b]\n");
+  const ProgramResult saved = run_in(dir, kModp, {"-quiet", "-save", "s.bin", "-read", "some.txt"});
+  ASSERT_EQ(saved.status, 0) << saved.out;
+  const std::vector<std::vector<std::string>> roads = {
+      {"-lextri", "-read", "some.txt"},
+      {"-lextri", "-read", "none.txt"},
+      {"-decomp", "-pipe", "-read", "some.txt"},
+      {"-lextri", "-cut", "c%d.txt", "-pipe", "-read", "some.txt"},
+      {"-decomp", "-cut", "c%d.txt", "-read", "some.txt"},
+      {"-split", "-read", "split.txt"},
+      {"-split", "-mini", "-cut", "c%d.txt", "-pipe", "-read", "split.txt"},
+      {"-split-save", "-avoid-first-split", "-cut", "c%d.txt", "-pipe", "-read", "split.txt"},
+      {"-split-save", "-avoid-first-split", "-cut", "c%d.txt", "-pipe", "-read", "none.txt"},
+      {"-file", "s.bin"},
+      {"-decomp", "-block", "2", "3"},
+  };
+  const struct {
+    const char* name;
+    const char* why;
+  } graphs[] = {{"nodir/g", "No such file or directory"}, {"sub", "Is a directory"}};
+  for (const auto& g : graphs)
+    for (const std::vector<std::string>& road : roads) {
+      SCOPED_TRACE(std::string(g.name) + " " + joined(road));
+      std::vector<std::string> args{"-quiet", "-graph", g.name, "G"};
+      args.insert(args.end(), road.begin(), road.end());
+      const ProgramResult r = run_in(dir, kModp, args);
+      EXPECT_EQ(r.status, 3);
+      const std::string refusal = std::string("fopen(") + g.name + ",a) : " + g.why +
+                                  "\n#error (fatal): Fichier " + g.name + " non ouvrable !\n";
+      // The -file and sample runs print their basis before they decompose it.
+      if (road.front() == "-file" || has(road, "-block")) {
+        ASSERT_GE(r.out.size(), refusal.size()) << r.out;
+        EXPECT_EQ(r.out.substr(r.out.size() - refusal.size()), refusal);
+        EXPECT_NE(r.out.find("#C Dimension 0   Degree"), std::string::npos) << r.out;
+      } else {
+        EXPECT_EQ(r.out, refusal);
+      }
+      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(cut_files(dir).empty());
+      EXPECT_FALSE(std::filesystem::exists(dir + "/nodir"));
+    }
+  // A graph file that opens: -lextri without -cut draws no line, and leaves no file or the old
+  // one as it was.
+  const ProgramResult plain = run_in(dir, kModp, {"-quiet", "-lextri", "-read", "some.txt"});
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  for (const bool before : {false, true}) {
+    SCOPED_TRACE(before ? "an old graph" : "no graph");
+    if (before)
+      write_file(dir + "/g", "component old 0,4 green\n");
+    const ProgramResult r =
+        run_in(dir, kModp, {"-quiet", "-lextri", "-graph", "g", "G", "-read", "some.txt"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, plain.out);
+    EXPECT_EQ(std::filesystem::exists(dir + "/g"), before);
+    EXPECT_EQ(file_text(dir + "/g"), before ? "component old 0,4 green\n" : "");
+  }
+  std::filesystem::remove_all(dir);
+}
+
 /// Whether the set is triangular as plain code finds it: every member monic and led by a power
 /// of one variable, no variable leading twice.
 bool plain_triangular(const std::vector<ref::Poly<ref::Zp>>& set, std::size_t n) {
@@ -1104,22 +1242,25 @@ bool plain_triangular(const std::vector<ref::Poly<ref::Zp>>& set, std::size_t n)
   return true;
 }
 
-// The pipe header of -lextri and -decomp says TRIANG only where every set it prints is a
-// triangular set, as each set's own test finds it: cyclic-5 with one variable in its last
-// block has a set of degree 50 led by x1*x2^2, noon-4 sets that are not triangular either, and
-// katsura-3 in one block comes back as its basis; katsura-3 with x3 alone in its last block
-// keeps its TRIANG. Once each of them said TRIANG. -rr prints the shape forms, triangular too.
-TEST(ServeurLextriHeader, SaysTriangOnlyOfTriangularSets) {
+/// A system of the header tests: whether every set of its decomposition is triangular, as the
+/// separate check finds.
+struct HeaderCase {
+  const char* label;
+  std::vector<std::string> vars;
+  std::size_t block1;
+  std::uint64_t p;
+  std::string list;
+  bool triangular;
+};
+
+/// Cyclic-5 with one variable in its last block has a set of degree 50 led by x1*x2^2, noon-4
+/// sets that are not triangular either, and katsura-3 in one block comes back as its basis, as
+/// does the point of [b+12, a+31, c*d+55*c+79*d+2, c^2+57*c+80, d^2+9*d+96] (c*d and c^2 lead
+/// twice in c); katsura-3 with x3 alone in its last block has triangular sets.
+std::vector<HeaderCase> header_cases() {
   const std::string katsura3 = "[x0+2*x1+2*x2+2*x3-1, x0^2+2*x1^2+2*x2^2+2*x3^2-x0, "
                                "2*x0*x1+2*x1*x2+2*x2*x3-x1, x1^2+2*x0*x2+2*x1*x3-x2]";
-  const struct {
-    const char* label;
-    std::vector<std::string> vars;
-    std::size_t block1;
-    std::uint64_t p;
-    std::string list;
-    bool triangular; ///< every set is, as the separate check finds
-  } cases[] = {
+  return {
       {"cyclic-5",
        {"x0", "x1", "x2", "x3", "x4"},
        4,
@@ -1135,16 +1276,39 @@ TEST(ServeurLextriHeader, SaysTriangOnlyOfTriangularSets) {
        "10*x3*x1^2+10*x3*x2^2+10*x3*x4^2-11*x3+10, 10*x4*x1^2+10*x4*x2^2+10*x4*x3^2-11*x4+10]",
        false},
       {"katsura-3 one block", {"x0", "x1", "x2", "x3"}, 0, 32003, katsura3, false},
+      {"point in c, d",
+       {"a", "b", "c", "d"},
+       0,
+       101,
+       "[b+12, a+31, c*d+55*c+79*d+2, c^2+57*c+80, d^2+9*d+96]",
+       false},
       {"katsura-3", {"x0", "x1", "x2", "x3"}, 3, 32003, katsura3, true},
   };
+}
+
+/// Writes the case's text input to dir/in.txt; answers its order.
+ref::Order write_header_case(const std::string& dir, const HeaderCase& c) {
+  std::string names;
+  for (std::size_t i = 0; i < c.vars.size(); ++i)
+    names += (i == 0 ? "" : i == c.block1 ? "] [" : ",") + c.vars[i];
+  write_file(dir + "/in.txt", "#vars [" + names + "]\n#coeffring modulo " + std::to_string(c.p) +
+                                  "\n#list\n" + c.list + "\n");
+  return {static_cast<int>(c.vars.size()), static_cast<int>(c.block1), false};
+}
+
+/// The properties line of a -pipe output or of a cut file ("" when there is none).
+std::string properties_line(const std::string& text) {
+  const std::size_t at = text.find("#properties [");
+  return at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
+}
+
+// The pipe header of -lextri and -decomp says TRIANG only where every set it prints is a
+// triangular set, as each set's own test finds it (the cases above). Once each of them said
+// TRIANG. -rr prints the shape forms, triangular too.
+TEST(ServeurLextriHeader, SaysTriangOnlyOfTriangularSets) {
   const std::string dir = fresh_dir("lextri-header");
-  for (const auto& c : cases) {
-    std::string names;
-    for (std::size_t i = 0; i < c.vars.size(); ++i)
-      names += (i == 0 ? "" : i == c.block1 ? "] [" : ",") + c.vars[i];
-    write_file(dir + "/in.txt", "#vars [" + names + "]\n#coeffring modulo " + std::to_string(c.p) +
-                                    "\n#list\n" + c.list + "\n");
-    const ref::Order o{static_cast<int>(c.vars.size()), static_cast<int>(c.block1), false};
+  for (const HeaderCase& c : header_cases()) {
+    const ref::Order o = write_header_case(dir, c);
     for (const std::vector<std::string>& action :
          {std::vector<std::string>{"-lextri"}, {"-decomp"}, {"-lextri", "-rr"}}) {
       SCOPED_TRACE(std::string(c.label) + " " + joined(action));
@@ -1163,9 +1327,53 @@ TEST(ServeurLextriHeader, SaysTriangOnlyOfTriangularSets) {
         every = every && plain_triangular(set, c.vars.size());
       }
       EXPECT_EQ(every, c.triangular) << r.out.substr(0, 2000);
-      const std::size_t properties = r.out.find("#properties [GB, DRLDRL(");
-      ASSERT_NE(properties, std::string::npos) << r.out;
-      const std::string line = r.out.substr(properties, r.out.find('\n', properties) - properties);
+      const std::string line = properties_line(r.out);
+      ASSERT_TRUE(line.starts_with("#properties [GB, DRLDRL(")) << r.out;
+      EXPECT_EQ(line.find(", TRIANG]") != std::string::npos, every) << line;
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// Under -cut with -pipe the sets go to cut files and the header prints []: it still stands for
+// them, and says TRIANG only where every set written is a triangular set, as the separate check
+// finds it, which is also what each file says of its own set; with or without the graph, under
+// -rr and beside -mini (which -lextri does not read). Once the header said TRIANG over every
+// one of them.
+TEST(ServeurLextriHeader, SaysTriangUnderCutOnlyOfTriangularCutFiles) {
+  const std::string dir = fresh_dir("lextri-cut-header");
+  for (const HeaderCase& c : header_cases()) {
+    const ref::Order o = write_header_case(dir, c);
+    for (const std::vector<std::string>& action : {std::vector<std::string>{"-lextri"},
+                                                   {"-decomp"},
+                                                   {"-lextri", "-rr"},
+                                                   {"-lextri", "-mini"},
+                                                   {"-decomp", "-graph", "g", "G"},
+                                                   {"-lextri", "-graph", "g", "G"}}) {
+      SCOPED_TRACE(std::string(c.label) + " " + joined(action));
+      for (const std::string& file : cut_files(dir))
+        std::filesystem::remove(file);
+      std::vector<std::string> args{"-pipe", "-cut", "c%d.txt"};
+      args.insert(args.end(), action.begin(), action.end());
+      args.insert(args.end(), {"-read", "in.txt"});
+      const ProgramResult r = run_in(dir, kModp, args);
+      ASSERT_EQ(r.status, 0) << r.out;
+      EXPECT_NE(r.out.find("\n#list\n[]\n"), std::string::npos) << r.out;
+      const std::vector<std::string> files = cut_files(dir);
+      ASSERT_FALSE(files.empty());
+      bool every = true;
+      for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const std::vector<ref::Poly<ref::Zp>> set = system_of(file, c.vars, c.p, o);
+        const bool triangular = plain_triangular(set, c.vars.size());
+        EXPECT_EQ(properties_line(file_text(file)).find(", TRIANG") != std::string::npos,
+                  triangular)
+            << file_text(file);
+        every = every && triangular;
+      }
+      EXPECT_EQ(every, c.triangular);
+      const std::string line = properties_line(r.out);
+      ASSERT_TRUE(line.starts_with("#properties [GB, DRLDRL(")) << r.out;
       EXPECT_EQ(line.find(", TRIANG]") != std::string::npos, every) << line;
     }
   }
