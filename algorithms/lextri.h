@@ -221,7 +221,8 @@ private:
 /// decomposed instead of G. The unit ideal has no component (null). Fatal when an
 /// interrupt stops the basis or the decomposition, and when the basis does not serve
 /// (kNotZeroDimensional, kTriangularSetSize then kNoTriangularStart, or the inversion's
-/// refusals). G is taken. With needs_cut_files (the servers' runs, which print [] for a null
+/// refusals), and first where the graph file cannot be opened (refuse_unopenable_graph). G is
+/// taken. With needs_cut_files (the servers' runs, which print [] for a null
 /// answer), -cut without -pipe, which shows the sets in no file, ends a system with
 /// solutions with kCutFilesNeedPipe: before the decomposition, or after it under -graph, which
 /// draws its sets.
@@ -235,12 +236,14 @@ DMP__DRLDRL__GFC inverse_decomp_step1_DMP__DRLDRL__GFC(DMP__DRLDRL__GFC c, List_
 /// where the first level is empty for a system that has solutions (its basis is not [1]):
 /// kEmptyFirstLevel, on every road but -avoid-first-split without -mini (there -split refuses it
 /// on its own, and -split-save leaves it to TwoLevelAnswer). A system without solutions runs as
-/// it is. -mini without cut files and without -graph refuses a system with solutions once its
-/// first level has components (kComponentsOnlyInCutFiles); with cut files, it shows only sets on
-/// whose zeros the system's basis vanishes, mending (without the name "TRIANG") or leaving out
-/// the others, and no set without zeros. A list either level cannot start from ends with
-/// kTriangularSetSize, kTwoLevelNoTriangularStart, kDecomposeWithLextri and kWayOut. A cut file
-/// says the dimension of a set that is not zero-dimensional, without -split's extra variables.
+/// it is, and -split-save with cut files writes none for it (its graph is drawn as without
+/// them). Both check the graph file first (refuse_unopenable_graph). -mini without cut files and
+/// without -graph refuses a system with solutions once its first level has components
+/// (kComponentsOnlyInCutFiles); with cut files, it shows only sets on whose zeros the system's
+/// basis vanishes, mending (without the name "TRIANG") or leaving out the others, and no set
+/// without zeros. A list either level cannot start from ends with kTriangularSetSize,
+/// kTwoLevelNoTriangularStart, kDecomposeWithLextri and kWayOut. A cut file says the dimension of a
+/// set that is not zero-dimensional, without -split's extra variables.
 List_List_DMP__DRLDRL__GFC decomp_2steps(List_DMP__DRLDRL__GFC G, std::uint32_t n);
 List_List_DMP__DRLDRL__GFC decomp_2steps_minimal(List_DMP__DRLDRL__GFC G, std::uint32_t n);
 List_List_DMP__DRLDRL__GFC decomp_univ_prime(List_DMP__DRLDRL__GFC C, List_DMP__DRLDRL__GFC R);
