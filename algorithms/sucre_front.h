@@ -99,6 +99,18 @@ template <class F>
   return B;
 }
 
+/// The basis of L (taken over) as groebner computes it, for the intersection and the quotients:
+/// one that an interrupt stopped would give the members of another ideal, so it ends the run.
+template <class F> [[nodiscard]] List<F>* whole_groebner(List<F>* L) {
+  bool& stopped = qov::sugar::sugar_state<F>.stopped;
+  stopped = false;
+  List<F>* B = groebner<F>(L, 0, 0);
+  if (stopped)
+    Fatal("The intersection and the quotient need whole bases, and an interrupt stopped the "
+          "computation of one\n");
+  return B;
+}
+
 /// The number of the two words equal to word.
 [[nodiscard]] inline int count_words(const char* w1, const char* w2, const char* word) {
   return (w1 && std::strcmp(w1, word) == 0 ? 1 : 0) + (w2 && std::strcmp(w2, word) == 0 ? 1 : 0);
@@ -137,7 +149,7 @@ template <class F> [[nodiscard]] List<F>* intersect(List<F>* I, List<F>* J) {
   // Keep the members free of x0, whatever block restriction the caller asked for.
   const qov::rt::FlagScope elim(want_elim, 1);
   const qov::rt::FlagScope block(want_block, -1);
-  return groebner<F>(L, 0, 0);
+  return whole_groebner<F>(L);
 }
 
 /// I : f for one polynomial f, as (I ∩ (f)) / f up to a non-zero factor per member; I and f taken
@@ -174,7 +186,7 @@ template <class F> [[nodiscard]] List<F>* quotient(List<F>* I, Poly<F> f) {
 template <class F> [[nodiscard]] List<F>* outside(List<F>* Q, List<F>* S) {
   if (!Q)
     return Q;
-  List<F>* B = groebner<F>(S, 0, 0);
+  List<F>* B = whole_groebner<F>(S);
   List<F>** link = &Q;
   while (List<F>* c = *link) {
     typename F::Coef::Value m{};

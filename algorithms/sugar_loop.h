@@ -307,7 +307,10 @@ public:
     st_.stopped = want_interupt != 0;
     if (want_interupt) {
       st_.info_string = "Fin du calcul: stop";
-      Output("\nInterupt: end of gbasis computation (%.2f sec)!\n", static_cast<double>(t));
+      // Under -pipe the line stands in the output text, which reads back: a comment there.
+      Output(want_pipe ? "\n#C Interupt: end of gbasis computation (%.2f sec)!\n"
+                       : "\nInterupt: end of gbasis computation (%.2f sec)!\n",
+             static_cast<double>(t));
     } else {
       st_.info_string = "Fin du calcul";
       if (want_pipe2)

@@ -142,15 +142,19 @@ template <class B> void benchmark_record(typename B::L& list) {
 
 /// Whether the integer build's list is a Groebner basis of the degree order: every leading
 /// monomial of its basis (computed whole and silently on a copy, no history read or written) is
-/// a multiple of one of its own.
+/// a multiple of one of its own. A basis that an interrupt stopped decides nothing: fatal.
 bool is_degree_basis(List_DMP__BigDexp__VGF list) {
   List_DMP__BigDexp__VGF basis = nullptr;
+  bool& stopped = qov::sugar::sugar_state<IntServer::Family>.stopped;
+  stopped = false;
   {
     const qov::rt::WholeBasisOptions whole;
     const qov::rt::FlagScope use_history(want_use_hist, 0);
     const qov::rt::FlagScope save_history(want_save_hist, 0);
     basis = IntServer::groebner(qov::fam::copy_list<IntServer::Family>(list), 0, 0);
   }
+  if (stopped)
+    Fatal("%s", kStoppedChangeOfOrder);
   const bool holds = qov::fam::leading_ideal_holds<IntServer::Family>(list, basis);
   qov::fam::kill_all_list<IntServer::Family>(basis);
   return holds;
@@ -160,15 +164,20 @@ bool is_degree_basis(List_DMP__BigDexp__VGF list) {
 
 template <class B> void DetailActions<B>::change_order(List& list, String_or_File& source, float) {
   using R = Run<B>;
+  // The list is taken as a degree basis: one that is not would give another lexicographic basis.
+  // The check costs about one basis computation; -nocheck leaves it out. A check that an
+  // interrupt stopped ends the run before the header.
+  bool degree_basis = true;
+  if constexpr (!B::kPrimeField)
+    degree_basis = want_check_basis == 0 || is_degree_basis(list);
   properties_header<B>("#properties [GB, Lexp]");
   if constexpr (B::kPrimeField) {
     (void)list;
     (void)source;
+    (void)degree_basis;
   } else {
-    // The list is taken as a degree basis: one that is not would give another lexicographic
-    // basis. The check costs about one basis computation; -nocheck leaves it out. The entries of
-    // the change of ordering refuse a list that is not zero-dimensional.
-    if (want_check_basis != 0 && !is_degree_basis(list)) {
+    // The entries of the change of ordering refuse a list that is not zero-dimensional.
+    if (!degree_basis) {
       Warning("The change of ordering (-fglm, -change and their variants) needs a Groebner basis "
               "of the degree order: this input is not one (compute its basis first)\n");
       return;
@@ -198,14 +207,17 @@ template <class B> void DetailActions<B>::change_order(List& list, String_or_Fil
         return;
       }
       set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(n, 0, 0);
-      fortran_List_DMP__BigLexp__VGF(
-          degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(list));
+      List_DMP__BigLexp__VGF lex =
+          degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(list);
+      R::refuse_interrupted_change();
+      fortran_List_DMP__BigLexp__VGF(lex);
     } else {
       set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(n, 0, 0);
       List_DMP__BigLexp__VGF lex =
           mode == -2   ? compute_C_Mult_by_xn__BigDexp__VGF(list)
           : mode == -3 ? compute_C_Mult_by_xi__BigDexp__VGF(list, -3, 1, want_output, -1)
                        : compute_C_Mult_by_xi__BigDexp__VGF(list, mode, 0, 1, -1);
+      R::refuse_interrupted_change();
       fortran_List_DMP__BigLexp__VGF(lex);
       if (o.want_fglm_prepare_ntl)
         Fortran << "[" << VGF::_prime[0] << "]\n";

@@ -56,6 +56,7 @@ template <class B> struct Main : Run<B> {
     const float t9 = delay();
     List_DMP__BigLexp__VGF lex =
         degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(basis);
+    Base::refuse_interrupted_change();
     if (want_output) {
       // The pretty printer keeps its last lines until a flush.
       pretty_List_DMP__BigLexp__VGF(lex);
@@ -188,7 +189,8 @@ template <class B> struct Main : Run<B> {
     Signals<B>::safe_point();
     want_to_save = 1;
     pipe_header(stopped ? "#properties [" : "#properties [GB, ");
-    if (list && want_hilbert)
+    // The Hilbert lines of a partial list would give another ideal's dimension and degree.
+    if (list && want_hilbert && !stopped)
       hilbert_lines(list);
     List result = list;
     if (poly_are_on_command_line) {
@@ -237,6 +239,8 @@ template <class B> struct Main : Run<B> {
     Messages m = MSG_WZ_UNKNOWN;
     channel >> m;
     List basis = nullptr;
+    bool& stopped = qov::sugar::sugar_state<I>.stopped;
+    stopped = false;
     if (m == MSG_WZ_CHANGE || m == MSG_WZ_LEXTRI) {
       Signals<B>::input_read();
       basis = dispatch_state<B>.memo_last_Groebner;
@@ -257,15 +261,16 @@ template <class B> struct Main : Run<B> {
         Output("       Nb sol: %s Sp dim: %u Serveur: %.2f sec\n",
                qov::sugar::dimension_text<I>().c_str(), Base::sparse_dimension(basis),
                static_cast<double>(t6 - t5 + extra));
-      if (want_hilbert)
+      if (want_hilbert && !stopped)
         hilbert_lines(basis);
       if (options().want_statistics)
         Signals<B>::display_stats(basis);
     }
     if constexpr (B::kPrimeField) {
       if (B::dim_of_basis() >= 0)
-        decompose(basis);
+        decompose(basis, stopped);
     } else if (options().want_compute_change && can_change_order(basis)) {
+      refuse_stopped(stopped);
       if (options().want_fglm_matrix) {
         generate_Mult_by_xn__BigDexp__VGF(basis);
       } else {
@@ -279,7 +284,9 @@ template <class B> struct Main : Run<B> {
   /// the options that cut a basis may not have left; the unit ideal has no component. Its sets
   /// go to cut files under -cut with -pipe, as in the text-file run: -cut alone refuses a system
   /// with solutions, where the answer would be [].
-  static void decompose(List basis) {
+  static void decompose(List basis, bool stopped) {
+    if (stopped)
+      Fatal("%s", kStoppedDecomposition);
     const float t = delay();
     List_List_DMP__DRLDRL__GFC sets = decomp_step1_of_system(basis, true);
     want_to_save = 1;
@@ -287,6 +294,13 @@ template <class B> struct Main : Run<B> {
     show_sets(sets);
     if (!want_quiet)
       Output("                Serveur: %.2f sec\n", static_cast<double>(delay() - t));
+  }
+
+  /// A change of order takes its list as a whole degree basis: one that an interrupt stopped
+  /// would give the lexicographic basis of another ideal.
+  static void refuse_stopped(bool stopped) {
+    if (stopped)
+      Fatal("%s", kStoppedChangeOfOrder);
   }
 
   /// The -test run: the replay of a message file and one more message number.
@@ -326,6 +340,8 @@ template <class B> struct Main : Run<B> {
     show("Input: ", input);
     Signals<B>::safe_point();
     const float t7 = delay();
+    bool& stopped = qov::sugar::sugar_state<I>.stopped;
+    stopped = false;
     List basis = B::groebner(input, 0, 0);
     const float t8 = delay();
     Signals<B>::safe_point();
@@ -337,13 +353,14 @@ template <class B> struct Main : Run<B> {
              static_cast<double>(t8 - t7), static_cast<double>(aux_cpu));
     if (options().want_statistics)
       Signals<B>::display_stats(basis);
-    if (want_hilbert)
+    if (want_hilbert && !stopped)
       hilbert_lines(basis);
     aux_cpu = 0;
     if constexpr (B::kPrimeField) {
       if (B::dim_of_basis() >= 0)
-        decompose(basis);
+        decompose(basis, stopped);
     } else if (options().want_compute_change && can_change_order(basis)) {
+      refuse_stopped(stopped);
       change_order(basis, static_cast<unsigned>(n));
     }
     finish();

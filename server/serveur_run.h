@@ -35,6 +35,15 @@
 
 namespace qov::server {
 
+/// The end of a run whose decomposition or change of order would start from a basis that an
+/// interrupt (SIGUSR1) stopped: it would answer for another ideal.
+inline constexpr const char* kStoppedDecomposition =
+    "The triangular decomposition needs the whole basis of the system, whose computation an "
+    "interrupt stopped\n";
+inline constexpr const char* kStoppedChangeOfOrder =
+    "The change of ordering (-fglm, -change and their variants) needs the whole basis of the "
+    "system, whose computation an interrupt stopped\n";
+
 template <class B> struct Run {
   using I = typename B::Family;
   using List = typename B::L;
@@ -177,6 +186,13 @@ template <class B> struct Run {
       return true;
     Warning(" not a zero dimensinal system\n");
     return false;
+  }
+
+  /// An interrupt (SIGUSR1) that came during a change of order stopped its normal forms where
+  /// they were: the lexicographic list would be another ideal's, so the run ends before it.
+  static void refuse_interrupted_change() {
+    if (want_interupt)
+      Fatal("The change of ordering was stopped by an interrupt: its basis is not whole\n");
   }
 
   /// A list of lists (a triangular decomposition): displayed and saved.

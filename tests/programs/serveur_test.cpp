@@ -172,6 +172,184 @@ TEST(ServeurSignals, Usr1ListUnderPipeIsNotCalledABasis) {
   EXPECT_NE(whole.out.find("\n#properties [GB, DRLDRL(9,0)]\n"), std::string::npos);
 }
 
+std::string file_bytes(const std::string& path);
+
+// The moment is made certain: the input comes through a named pipe, and SIGUSR1 reaches the run
+// while it waits for the rest of it, so its first basis stops at once (run_stopped_at_once).
+ProgramResult stopped_at_once(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& input, const std::string& how = "-read") {
+  // One pipe per test: the tests of a run may go side by side.
+  const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+  return qov::test::run_stopped_at_once(program, args, input,
+                                        testing::TempDir() + "serveur_" + name + ".fifo", how);
+}
+
+/// The items of the first list of a text that begins a line, sorted: the reader sorts the list
+/// it reads.
+std::vector<std::string> first_list(const std::string& out) {
+  const std::size_t begin = out.find("\n[");
+  if (begin == std::string::npos)
+    return {"no list in " + out};
+  std::vector<std::string> items = qov::test::list_items(out, begin);
+  std::sort(items.begin(), items.end());
+  return items;
+}
+
+// A basis that SIGUSR1 stopped, in both builds and for -gbasis-NF too: under -pipe its interrupt
+// line is a comment, its header leaves GB out and it has no Hilbert lines (katsura-8 has
+// dimension 0 and degree 256; the partial list others), so the output reads back as the list it
+// holds. Once the interrupt line stood in the text ("The word Interupt at line 2 of the header
+// declares no variable"), under "#C Dimension 5   Degree 3".
+TEST(ServeurSignals, StoppedBasisReadsBackAsItsList) {
+  if (!qov::test::sees_blocked_reads())
+    GTEST_SKIP() << "needs /proc/PID/syscall to see where the run is blocked";
+  const std::string system = file_bytes(qov::ref::data_path("faults/server-katsura-8.txt"));
+  struct Case {
+    const char* label;
+    std::string program;
+    std::vector<std::string> extra;
+    const char* properties;
+  };
+  const Case cases[] = {
+      {"prime field", kModp, {}, "\n#properties [DRLDRL(9,0)]\n"},
+      {"integer", kInt, {}, "\n#properties [BigDexp(9)]\n"},
+      {"prime field, -gbasis-NF",
+       kModp,
+       {"-gbasis-NF", "[u0*u1,u2^3]"},
+       "\n#properties [DRLDRL(9,0)]\n"},
+      {"integer, -gbasis-NF", kInt, {"-gbasis-NF", "[u0*u1,u2^3]"}, "\n#properties [BigDexp(9)]\n"},
+  };
+  const std::string file = testing::TempDir() + "serveur_stopped_output_read_back.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::string> args{"-quiet", "-pipe"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const ProgramResult r = stopped_at_once(c.program, args, system);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.rfind("\n#C Interupt: end of gbasis computation (", 0), 0u)
+        << r.out.substr(0, 300);
+    EXPECT_EQ(r.out.find("\nInterupt"), std::string::npos);
+    EXPECT_NE(r.out.find(c.properties), std::string::npos) << r.out.substr(0, 300);
+    EXPECT_EQ(r.out.find("#properties [GB"), std::string::npos);
+    EXPECT_EQ(r.out.find("#C Dimension"), std::string::npos) << r.out.substr(0, 300);
+    qov::test::write_file(file, r.out);
+    const ProgramResult back =
+        run_program(c.program, {"-quiet", "-pipe", "-display", "-read", file});
+    ASSERT_EQ(back.status, 0) << back.out;
+    EXPECT_EQ(first_list(back.out), first_list(r.out));
+  }
+  std::remove(file.c_str());
+}
+
+// A change of ordering never answers from a basis that an interrupt stopped or cut short, nor
+// from normal forms it cut short: the run ends with status 3 before the header. The system of
+// the check has no solution (its basis is [1]), and once the stopped check let it through as a
+// degree basis: "#properties [GB, Lexp]" over a lex basis of another ideal, status 0. With
+// -nocheck the pending interrupt cut the normal forms of a true basis short: [x^2,x*y,y^3].
+TEST(ServeurSignals, StoppedChangeOfOrderingEndsTheRun) {
+  if (!qov::test::sees_blocked_reads())
+    GTEST_SKIP() << "needs /proc/PID/syscall to see where the run is blocked";
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    const char* input;
+    const char* refusal;
+    bool header = false; ///< the header comes before: -nocheck has nothing to check first
+  };
+  const char* check = "The change of ordering (-fglm, -change and their variants) needs the whole "
+                      "basis of the system, whose computation an interrupt stopped\n";
+  const Case cases[] = {
+      {"the check",
+       {"-quiet", "-pipe", "-fglm"},
+       "#vars [x,y]\n#list\n[x^2+y^2-5, x*y-2, y^3+x-1]\n",
+       check},
+      {"the check, without -pipe",
+       {"-quiet", "-fglm"},
+       "#vars [x,y]\n#list\n[x^2+y^2-5, x*y-2, y^3+x-1]\n",
+       check},
+      {"-nocheck",
+       {"-quiet", "-pipe", "-fglm", "-nocheck"},
+       "#vars [x,y]\n#list\n[y^3+2*x-5*y, x^2+y^2-5, x*y-2]\n",
+       "The change of ordering was stopped by an interrupt: its basis is not whole\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ProgramResult r = stopped_at_once(kInt, c.args, c.input);
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE((r.out + r.err).find(std::string("#error (fatal): ") + c.refusal), std::string::npos)
+        << r.out << r.err;
+    EXPECT_EQ(r.out.find("\n["), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("#properties") != std::string::npos, c.header) << r.out;
+  }
+}
+
+// An intersection or a quotient whose basis an interrupt stopped ends the run (status 3) as a
+// decomposition does: once the intersection answered [] under GB with status 0, and the quotient
+// ended with "Erreur impossible dans quotient!".
+TEST(ServeurSignals, StoppedIntersectionEndsTheRun) {
+  if (!qov::test::sees_blocked_reads())
+    GTEST_SKIP() << "needs /proc/PID/syscall to see where the run is blocked";
+  const std::string input =
+      "#vars [t,x,y,z]\n#list\n[x^2-y*z+1, y^2-x-z, z^2-x*y+2]\n[x-y+z, y*z-3]\n";
+  for (const char* action : {"-intersect", "-quotient", "-quotient-strict"}) {
+    SCOPED_TRACE(action);
+    const ProgramResult r = stopped_at_once(kModp, {"-quiet", "-pipe", action}, input);
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find("#error (fatal): The intersection and the quotient need whole bases, and "
+                         "an interrupt stopped the computation of one\n"),
+              std::string::npos)
+        << r.out << r.err;
+    EXPECT_EQ(r.out.find("\n["), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Erreur impossible"), std::string::npos) << r.out;
+  }
+}
+
+// The -file run of a message file: a basis that an interrupt stopped has no Hilbert lines, and
+// neither the decomposition of the prime-field build nor the integer build's change of order
+// starts from it (once both answered with status 0 for the partial list's ideal).
+TEST(ServeurSignals, StoppedBasisOfAMessageFileEndsBeforeWhatFollows) {
+  if (!qov::test::sees_blocked_reads())
+    GTEST_SKIP() << "needs /proc/PID/syscall to see where the run is blocked";
+  const std::string text = testing::TempDir() + "serveur_stopped_k3.txt";
+  qov::test::write_file(text, "#vars [x1,x2,x3,x4]\n#list\n[x1+2*x2+2*x3+2*x4-1, "
+                              "x1^2+2*x2^2+2*x3^2+2*x4^2-x1, 2*x1*x2+2*x2*x3+2*x3*x4-x2, "
+                              "x2^2+2*x1*x3+2*x2*x4-x3]\n");
+  struct Case {
+    const char* label;
+    std::string program;
+    std::vector<std::string> args;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"prime field",
+       kModp,
+       {"-quiet"},
+       "The triangular decomposition needs the whole basis of the system, whose computation an "
+       "interrupt stopped\n"},
+      {"integer, -fglm",
+       kInt,
+       {"-quiet", "-fglm"},
+       "The change of ordering (-fglm, -change and their variants) needs the whole basis of the "
+       "system, whose computation an interrupt stopped\n"},
+  };
+  const std::string save = testing::TempDir() + "serveur_stopped_k3.save";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(run_program(c.program, {"-quiet", "-save", save, "-read", text}).status, 0);
+    const ProgramResult whole = run_program(c.program, {"-quiet", "-file", save});
+    ASSERT_EQ(whole.status, 0) << whole.out;
+    ASSERT_NE(whole.out.find("#C Dimension 0   Degree 8\n"), std::string::npos) << whole.out;
+    const ProgramResult r = stopped_at_once(c.program, c.args, file_bytes(save), "-file");
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find(std::string("#error (fatal): ") + c.refusal), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Interupt: end of gbasis computation"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("#C Dimension"), std::string::npos) << r.out;
+  }
+  std::remove(save.c_str());
+  std::remove(text.c_str());
+}
+
 // A time of day "hh:mm:ss" somewhere in text (the date of the status report).
 bool has_clock_time(const std::string& text) {
   const auto digit = [&](std::size_t i) {

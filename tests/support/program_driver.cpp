@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +27,40 @@ std::vector<char*> argument_vector(std::vector<std::string>& words) {
     argv.push_back(w.data());
   argv.push_back(nullptr);
   return argv;
+}
+
+/// Whether the process is blocked in a read of the file at path: the system call that
+/// /proc/PID/syscall shows (its number, then its first argument, the descriptor).
+bool reading_from(pid_t pid, const std::string& path) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream in(proc + "/syscall");
+  long number = -1;
+  std::string descriptor;
+  if (!(in >> number >> descriptor) || number != SYS_read)
+    return false;
+  char target[4096];
+  const std::string fd = proc + "/fd/" + std::to_string(std::stol(descriptor, nullptr, 16));
+  const ssize_t n = readlink(fd.c_str(), target, sizeof target);
+  return n > 0 && std::string(target, static_cast<std::size_t>(n)) == path;
+}
+
+/// Whether the process has ended (left for its owner to reap).
+bool has_ended(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+/// The whole of text written to fd (blocking).
+void write_all(int fd, const std::string& text) {
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      throw std::runtime_error("write to the named pipe failed");
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 /// The status of a waited child into r.
@@ -156,6 +193,39 @@ ProgramResult run_program(const std::string& path, const std::vector<std::string
                           const std::vector<std::string>& env, const std::string& input) {
   Program program(path, args, env, input);
   return program.finish();
+}
+
+bool sees_blocked_reads() {
+  return static_cast<bool>(std::ifstream("/proc/self/syscall"));
+}
+
+ProgramResult run_stopped_at_once(const std::string& path, std::vector<std::string> args,
+                                  const std::string& input, const std::string& fifo,
+                                  const std::string& how) {
+  (void)unlink(fifo.c_str());
+  if (mkfifo(fifo.c_str(), 0600) != 0)
+    throw std::runtime_error("mkfifo failed: " + fifo);
+  // Open for reading and writing: neither this open nor the program's waits for the other end.
+  // Not inherited: the program must see the end of the pipe once this end is closed.
+  const int fd = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0)
+    throw std::runtime_error("cannot open " + fifo);
+  const std::size_t half = input.size() / 2; // far below the pipe's capacity
+  write_all(fd, input.substr(0, half));
+  args.push_back(how);
+  args.push_back(fifo);
+  Program p(path, args);
+  while (!reading_from(p.pid(), fifo)) {
+    if (has_ended(p.pid()))
+      break;
+    usleep(1000);
+  }
+  p.signal(SIGUSR1);
+  write_all(fd, input.substr(half));
+  close(fd);
+  ProgramResult r = p.finish();
+  (void)unlink(fifo.c_str());
+  return r;
 }
 
 ProgramResult run_without_reader(const std::string& path, const std::vector<std::string>& args) {

@@ -56,6 +56,18 @@ private:
 ProgramResult run_program(const std::string& path, const std::vector<std::string>& args,
                           const std::vector<std::string>& env = {}, const std::string& input = "");
 
+/// Whether /proc/PID/syscall shows where a process is blocked (run_stopped_at_once needs it).
+bool sees_blocked_reads();
+
+/// Runs path with args, then the words how and fifo (how is -read, or -file for a message file):
+/// its input comes through a named pipe made at fifo, whose first half is written before the
+/// program starts. Once the program is blocked reading the rest (/proc/PID/syscall), it gets
+/// SIGUSR1, and then the rest. The interrupt is pending before any computation starts: the run's
+/// first basis stops at once, with the list its preparation left. The pipe is removed after.
+ProgramResult run_stopped_at_once(const std::string& path, std::vector<std::string> args,
+                                  const std::string& input, const std::string& fifo,
+                                  const std::string& how = "-read");
+
 /// Runs a program to its end with its standard output on a pipe whose reader is gone before it
 /// starts (a consumer that quit early): every write there fails. Standard error is collected.
 ProgramResult run_without_reader(const std::string& path, const std::vector<std::string>& args);
