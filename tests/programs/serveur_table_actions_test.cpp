@@ -194,7 +194,6 @@ const Golden kGolden[] = {
      {"-pipe", "-quotient"},
      "#vars [x,y]\n#list\n[x*y]\n[x]\n",
      3,
-     "#vars [x,y]\n\n\n#modulo <4294967291 >\n#properties [GB, BigDexp(2)]\n\n#list\n"
      "#error (fatal): Intersection and quotient need the prime-field build\n"},
     {"I_display_int",
      &kInt,
@@ -254,7 +253,6 @@ const Golden kGolden[] = {
      {"-pipe", "-quotient-display"},
      "#vars [x,y]\n#list\n[x*y]\n[y]\n",
      3,
-     "#vars [x,y]\n\n\n#modulo <4294967291 >\n#properties [GB, BigDexp(2)]\n\n#list\n"
      "#error (fatal): The integer build takes the first variable, x, as the auxiliary t of the "
      "quotient: it must not occur in the lists. Declare a free first variable, for example with "
      "-var t, or use the prime-field build, which adds one\n"},
@@ -724,7 +722,8 @@ TEST(ActionIdealOps, QuotientByTheZeroIdealIsTheWholeRing) {
       run_on(kInt, {"-quiet", "-quotient"}, "#vars [t,x,y]\n#list\n[x*y]\n[x]\n");
   EXPECT_EQ(refused.status, 3);
   EXPECT_EQ(refused.out, "#error (fatal): Intersection and quotient need the prime-field build\n");
-  EXPECT_NE(refused.err.find("#C Step 1\n"), std::string::npos) << refused.err;
+  // Refused before it starts, and before any output.
+  EXPECT_EQ(refused.err.find("#C Step"), std::string::npos) << refused.err;
 }
 
 /// The intersection and the quotient of the fixture case name in the prime-field build, with
