@@ -125,14 +125,16 @@ template <class B> struct TableActions : Run<B> {
     want_dGroebner = 1000000;
     want_dGroebner_min = 99999;
     list = B::groebner(list, 0, 0);
-    R::pipe_header("#properties [Hilbert, ");
     if (!list) {
       // The zero ideal: 1 / (1 - T)^n, no exact division, of dimension n and degree 1.
+      R::pipe_header("#properties [Hilbert, ");
       Output("\n[1,1,%u,1]%s\n", static_cast<unsigned>(I::Exp::nvars()), R::options().end_of_math);
       return;
     }
+    // The header after the series is computed: a series refused ends the run before any output.
     R::with_hilbert(list, [](const typename B::Hilb* numerator, const typename B::Hilb* reduced,
                              std::int32_t dim, std::int32_t deg) {
+      R::pipe_header("#properties [Hilbert, ");
       Output("\n[");
       B::print_hilbert(numerator);
       Output(",");

@@ -203,17 +203,21 @@ template <class B> struct Main : Run<B> {
     // the basis's dimension line does not head them. A basis -noreduc leaves unreduced is GBNR.
     const int evaluated = state_of<B>.parser.want_eval_var_one;
     const bool shows_basis = poly_are_on_command_line == nullptr && evaluated < 0;
-    if (!shows_basis)
-      Base::unclaimed_header();
-    else if (stopped)
-      pipe_header("#properties [");
-    else if (want_pipe && !want_reduct && !options().want_pretend_gbasis &&
-             !Base::is_reduced(list))
-      pipe_header("#properties [GBNR, ");
-    else
-      pipe_header("#properties [GB, ");
+    const auto header = [&] {
+      if (!shows_basis)
+        Base::unclaimed_header();
+      else if (stopped)
+        pipe_header("#properties [");
+      else if (want_pipe && !want_reduct && !options().want_pretend_gbasis &&
+               !Base::is_reduced(list))
+        pipe_header("#properties [GBNR, ");
+      else
+        pipe_header("#properties [GB, ");
+    };
     if (list && want_hilbert && (shows_basis || !want_quiet))
-      hilbert_lines(list);
+      Base::headed_hilbert_lines(list, header);
+    else
+      header();
     if (evaluated >= 0)
       result = qov::fam::eval_var_one_list_d<I>(result, evaluated);
     if (want_quiet) {

@@ -150,25 +150,37 @@ template <class B> struct Run {
       B::kill_hilbert(numerator);
   }
 
-  static void hilbert_lines(List basis) {
-    with_hilbert(basis, [](const typename B::Hilb* numerator, const typename B::Hilb* reduced,
+  static void hilbert_lines(List basis) { with_hilbert(basis, write_hilbert_lines); }
+
+  /// The Hilbert series of basis computed, then header() written, then the Hilbert lines: a
+  /// series that cannot be handed out ends the run before any output.
+  template <class Header> static void headed_hilbert_lines(List basis, Header header) {
+    with_hilbert(basis,
+                 [&header](const typename B::Hilb* numerator, const typename B::Hilb* reduced,
                            std::int32_t dim, std::int32_t deg) {
-      if (want_quiet) {
-        if (options().want_hilbert_poly) {
-          Output("#C Hilbert ");
-          B::print_hilbert(reduced);
-          Output("\n");
-        }
-        Output("#C Dimension %d   Degree %d\n", declared_dimension(dim, reduced == nullptr), deg);
-      } else {
-        Output("\n");
-        B::print_hilbert(numerator);
-        Output("\n");
+                   header();
+                   write_hilbert_lines(numerator, reduced, dim, deg);
+                 });
+  }
+
+  static void write_hilbert_lines(const typename B::Hilb* numerator,
+                                  const typename B::Hilb* reduced, std::int32_t dim,
+                                  std::int32_t deg) {
+    if (want_quiet) {
+      if (options().want_hilbert_poly) {
+        Output("#C Hilbert ");
         B::print_hilbert(reduced);
-        Output("\nDim : %d\n", dim);
-        Output("\nDeg : %d\n", deg);
+        Output("\n");
       }
-    });
+      Output("#C Dimension %d   Degree %d\n", declared_dimension(dim, reduced == nullptr), deg);
+    } else {
+      Output("\n");
+      B::print_hilbert(numerator);
+      Output("\n");
+      B::print_hilbert(reduced);
+      Output("\nDim : %d\n", dim);
+      Output("\nDeg : %d\n", deg);
+    }
   }
 
   /// The number of distinct monomials of a basis. The family's sparse_dim counts lists of

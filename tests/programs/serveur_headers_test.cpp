@@ -72,11 +72,11 @@ std::string ideal_ops_input(const std::string& name) {
 
 /// What a case's header must claim.
 enum class Claim {
-  kBasis,    ///< GB and the order where the list is a reduced basis, GBNR where it is not
-  kLex,      ///< "[GB, Lexp]": the reduced lexicographic basis
-  kNone,     ///< "[NONE]": the list is no basis the header could name
-  kSeries,   ///< the Hilbert series' own header, "[Hilbert, " and the order
-  kRefused,  ///< status 3, the fatal message alone
+  kBasis,   ///< GB and the order where the list is a reduced basis, GBNR where it is not
+  kLex,     ///< "[GB, Lexp]": the reduced lexicographic basis
+  kNone,    ///< "[NONE]": the list is no basis the header could name
+  kSeries,  ///< the Hilbert series' own header, "[Hilbert, " and the order
+  kRefused, ///< status 3, the fatal message alone
 };
 
 struct Case {
@@ -305,8 +305,9 @@ TEST(ServeurHeaders, EveryActionClaimsWhatItsListIs) {
   const std::string fpb = basis_input("four-points.p4294967291", "x1,x2");
   const std::string unit = basis_input("unit-ideal.p4294967291", "x1,x2,x3");
   const std::vector<std::string> quad = fixture_lines("systems/quad-3.txt");
-  const std::string quad_elim = "#vars [x1,x2] [x3]\n#coeffring modulo 65521\n#list\n" +
-                                bracketed(quad, 1);
+  const std::string quad_elim =
+      "#vars [x1,x2] [x3]\n#coeffring modulo 65521\n#list\n" + bracketed(quad, 1);
+  const std::string kLargeSeries = "#vars [a,b,c,d]\n#list\n[a^255, b^255, c^255, d^255]\n";
   const char* k3_modp = "bases/katsura-3.p65521.txt";
   const char* k3_int = "bases/katsura-3.p4294967291.txt";
   const char* k3_lex = "bases/katsura-3.lex.p4294967291.txt";
@@ -320,7 +321,11 @@ TEST(ServeurHeaders, EveryActionClaimsWhatItsListIs) {
       // -elim: the basis of the elimination ideal in k[x3], its dimension there.
       {"elim_modp", &kModp, {"-pipe", "-elim"}, quad_elim, Claim::kBasis},
       // The forms (normal form, multiplier) of -gbasis-NF, and the list -eval-one evaluates.
-      {"gbasis_nf_modp", &kModp, {"-pipe", "-gbasis-NF", "[x1^3,x2^2]"}, k3m, Claim::kNone,
+      {"gbasis_nf_modp",
+       &kModp,
+       {"-pipe", "-gbasis-NF", "[x1^3,x2^2]"},
+       k3m,
+       Claim::kNone,
        k3_modp},
       {"gbasis_nf_int", &kInt, {"-pipe", "-gbasis-NF", "[x1^3,x2^2]"}, k3, Claim::kNone, k3_int},
       {"eval_one_modp", &kModp, {"-pipe", "-eval-one", "x4"}, k3m, Claim::kNone, k3_modp},
@@ -333,41 +338,109 @@ TEST(ServeurHeaders, EveryActionClaimsWhatItsListIs) {
        "#vars [x1,x2]\n#coeffring modulo 65521\n#list\n[x1+1, x2-2]\n",
        Claim::kBasis},
       // Intersection and quotients (the fixtures' reduced bases).
-      {"intersect", &kModp, {"-pipe", "-intersect"}, ideal_ops_input("binomials"), Claim::kBasis,
+      {"intersect",
+       &kModp,
+       {"-pipe", "-intersect"},
+       ideal_ops_input("binomials"),
+       Claim::kBasis,
        "ideal-ops/binomials.intersection.p65521.txt"},
-      {"quotient", &kModp, {"-pipe", "-quotient"}, ideal_ops_input("binomials"), Claim::kBasis,
+      {"quotient",
+       &kModp,
+       {"-pipe", "-quotient"},
+       ideal_ops_input("binomials"),
+       Claim::kBasis,
        "ideal-ops/binomials.quotient.p65521.txt"},
-      {"quotient_strict", &kModp, {"-pipe", "-quotient-strict"}, ideal_ops_input("binomials"),
+      {"quotient_strict",
+       &kModp,
+       {"-pipe", "-quotient-strict"},
+       ideal_ops_input("binomials"),
        Claim::kNone},
-      {"quotient_modulo", &kModp, {"-pipe", "-quotient-modulo"}, ideal_ops_input("monomial"),
+      {"quotient_modulo",
+       &kModp,
+       {"-pipe", "-quotient-modulo"},
+       ideal_ops_input("monomial"),
        Claim::kNone},
-      {"quotient_display", &kModp, {"-pipe", "-quotient-display"}, ideal_ops_input("monomial"),
-       Claim::kNone, "ideal-ops/monomial.quotient.p65521.txt"},
-      {"quotient_display_two", &kModp, {"-pipe", "-quotient-display"},
-       ideal_ops_input("binomials"), Claim::kRefused, nullptr, "Cas pas fait display"},
+      {"quotient_display",
+       &kModp,
+       {"-pipe", "-quotient-display"},
+       ideal_ops_input("monomial"),
+       Claim::kNone,
+       "ideal-ops/monomial.quotient.p65521.txt"},
+      {"quotient_display_two",
+       &kModp,
+       {"-pipe", "-quotient-display"},
+       ideal_ops_input("binomials"),
+       Claim::kRefused,
+       nullptr,
+       "Cas pas fait display"},
       // The Hilbert series of the zero ideal in two variables: 1/(1 - T)^2.
-      {"hilbert_include_empty", &kModp, {"-pipe", "-hilbert-include"},
-       "#vars [x,y]\n#coeffring modulo 32003\n#list\n[]\n", Claim::kSeries, nullptr,
+      {"hilbert_include_empty",
+       &kModp,
+       {"-pipe", "-hilbert-include"},
+       "#vars [x,y]\n#coeffring modulo 32003\n#list\n[]\n",
+       Claim::kSeries,
+       nullptr,
        "[1,1,2,1]"},
+      // A Hilbert series that cannot be handed out is refused before the header.
+      {"hilbert_too_large",
+       &kInt,
+       {"-pipe"},
+       kLargeSeries,
+       Claim::kRefused,
+       nullptr,
+       "Hilbert series: a coefficient does not fit in 32 bits"},
+      {"hilbert_include_too_large",
+       &kInt,
+       {"-pipe", "-hilbert-include"},
+       kLargeSeries,
+       Claim::kRefused,
+       nullptr,
+       "Hilbert series: a coefficient does not fit in 32 bits"},
       // The change of ordering: a lexicographic basis is GB, anything else is not.
       {"fglm", &kInt, {"-pipe", "-fglm"}, k3b, Claim::kLex, k3_lex},
-      {"fglm_four_points", &kInt, {"-pipe", "-fglm"}, fpb, Claim::kLex,
+      {"fglm_four_points",
+       &kInt,
+       {"-pipe", "-fglm"},
+       fpb,
+       Claim::kLex,
        "bases/four-points.lex.p4294967291.txt"},
-      {"fglm_not_a_basis", &kInt, {"-pipe", "-fglm"}, k3, Claim::kRefused, nullptr,
+      {"fglm_not_a_basis",
+       &kInt,
+       {"-pipe", "-fglm"},
+       k3,
+       Claim::kRefused,
+       nullptr,
        "The change of ordering (-fglm, -change and their variants) needs a Groebner basis"},
       {"staircase", &kInt, {"-pipe", "-staircase"}, k3b, Claim::kNone, k3_int},
-      {"staircase_unit", &kInt, {"-pipe", "-staircase"}, unit, Claim::kNone,
+      {"staircase_unit",
+       &kInt,
+       {"-pipe", "-staircase"},
+       unit,
+       Claim::kNone,
        "bases/unit-ideal.p4294967291.txt"},
       {"fglm_matrix", &kInt, {"-pipe", "-fglm-matrix"}, k3b, Claim::kNone},
       {"fglm_minpoly", &kInt, {"-pipe", "-fglm-minpoly"}, k3b, Claim::kNone, k3_lex},
       {"fglm_minpoly_xi", &kInt, {"-pipe", "-fglm-minpoly-xi", "1"}, k3b, Claim::kNone, k3_lex},
-      {"fglm_minpoly_unit", &kInt, {"-pipe", "-fglm-minpoly"}, unit, Claim::kLex,
+      {"fglm_minpoly_unit",
+       &kInt,
+       {"-pipe", "-fglm-minpoly"},
+       unit,
+       Claim::kLex,
        "bases/unit-ideal.p4294967291.txt"},
       // -fglm3: katsura-3's x1 is no standard monomial, so its list lacks x1's member.
       {"fglm3_without_x1", &kInt, {"-pipe", "-fglm3"}, k3b, Claim::kNone, k3_lex},
-      {"fglm3_shape", &kInt, {"-pipe", "-fglm3"}, q3b, Claim::kLex,
+      {"fglm3_shape",
+       &kInt,
+       {"-pipe", "-fglm3"},
+       q3b,
+       Claim::kLex,
        "bases/quad-3.lex.p4294967291.txt"},
-      {"fglm3_no_shape", &kInt, {"-pipe", "-fglm3"}, fpb, Claim::kRefused, nullptr,
+      {"fglm3_no_shape",
+       &kInt,
+       {"-pipe", "-fglm3"},
+       fpb,
+       Claim::kRefused,
+       nullptr,
        "Change of ordering failed modulo 4294967291"},
   };
   for (const Case& c : cases) {

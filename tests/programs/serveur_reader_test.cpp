@@ -367,7 +367,11 @@ TEST_P(ServeurReader, AListAfterTheInputIsABracketedListAlone) {
       {"{file}: -NF", {"-NF", "{" + whole + "}"}, input, 3, in_file("vars", 1, whole)},
       {"{file}: -EXQUO", {"-EXQUO", "{" + whole + "}"}, input, 3, in_file("vars", 1, whole)},
       // The forms' polynomials are read before any output (the basis's Hilbert line came first).
-      {"{file}: -gbasis-NF", {"-gbasis-NF", "{" + whole + "}"}, input, 3, in_file("vars", 1, whole)},
+      {"{file}: -gbasis-NF",
+       {"-gbasis-NF", "{" + whole + "}"},
+       input,
+       3,
+       in_file("vars", 1, whole)},
       {"{file}: a ring after a comment",
        {"-NF", "{" + ring + "}"},
        input,
