@@ -118,6 +118,17 @@ template <class B> struct TableActions : Run<B> {
     R::label("\n");
   }
 
+  /// Under -pipe the header of a Hilbert series: its list, [N, R, dimension, degree], is in T,
+  /// the ring the header declares, where the input's order names nothing (so it reads back).
+  static void series_header() {
+    if (!want_pipe || !want_output)
+      return;
+    Output("#vars [T]\n\n");
+    Output("%s", state_of<B>.parser.memo_header);
+    B::header_coefficients();
+    Output("#properties [Hilbert]\n\n#%s\n", R::options().message_Qov);
+  }
+
   /// The Hilbert series of the input taken as it is: pairs of every reachable degree skipped.
   static void hilbert_include(List list) {
     R::want_to_save = 1;
@@ -127,14 +138,14 @@ template <class B> struct TableActions : Run<B> {
     list = B::groebner(list, 0, 0);
     if (!list) {
       // The zero ideal: 1 / (1 - T)^n, no exact division, of dimension n and degree 1.
-      R::pipe_header("#properties [Hilbert, ");
+      series_header();
       Output("\n[1,1,%u,1]%s\n", static_cast<unsigned>(I::Exp::nvars()), R::options().end_of_math);
       return;
     }
     // The header after the series is computed: a series refused ends the run before any output.
     R::with_hilbert(list, [](const typename B::Hilb* numerator, const typename B::Hilb* reduced,
                              std::int32_t dim, std::int32_t deg) {
-      R::pipe_header("#properties [Hilbert, ");
+      series_header();
       Output("\n[");
       B::print_hilbert(numerator);
       Output(",");

@@ -75,7 +75,7 @@ enum class Claim {
   kBasis,   ///< GB and the order where the list is a reduced basis, GBNR where it is not
   kLex,     ///< "[GB, Lexp]": the reduced lexicographic basis
   kNone,    ///< "[NONE]": the list is no basis the header could name
-  kSeries,  ///< the Hilbert series' own header, "[Hilbert, " and the order
+  kSeries,  ///< the Hilbert series' own header, "[Hilbert]", in the ring of T
   kRefused, ///< status 3, the fatal message alone
 };
 
@@ -206,8 +206,14 @@ void check(const Case& c) {
   ASSERT_NE(tag, std::string::npos) << r.out;
   const bool has_list = r.out.find('[', tag) != std::string::npos;
   if (c.claim == Claim::kSeries) {
-    EXPECT_EQ(properties.rfind("#properties [Hilbert, ", 0), 0u) << r.out;
+    // [N, R, dimension, degree]: polynomials in T, the ring the header declares.
+    EXPECT_EQ(properties, "#properties [Hilbert]") << r.out;
+    EXPECT_EQ(vars, std::vector<std::string>{"T"}) << r.out;
     EXPECT_NE(r.out.find(std::string("\n") + c.text + "\n", tag), std::string::npos) << r.out;
+    const std::string back = temp(std::string(c.label) + ".out.txt");
+    write_file(back, r.out);
+    EXPECT_EQ(run_program(*c.program, {"-quiet", "-display", "-read", back}).status, 0);
+    std::remove(back.c_str());
     std::remove(input.c_str());
     return;
   }
@@ -373,6 +379,21 @@ TEST(ServeurHeaders, EveryActionClaimsWhatItsListIs) {
        Claim::kRefused,
        nullptr,
        "Cas pas fait display"},
+      // The Hilbert series of (x^2, y): (1 - T^2)(1 - T) / (1 - T)^2 = (1 + T) / (1 - T)^0.
+      {"hilbert_include",
+       &kModp,
+       {"-pipe", "-hilbert-include"},
+       "#vars [x,y]\n#coeffring modulo 32003\n#list\n[x^2, y]\n",
+       Claim::kSeries,
+       nullptr,
+       "[1-T-T^2+T^3,1+T,0,2]"},
+      {"hilbert_include_int",
+       &kInt,
+       {"-pipe", "-hilbert-include"},
+       "#vars [x,y]\n#list\n[x^2, y]\n",
+       Claim::kSeries,
+       nullptr,
+       "[1-T-T^2+T^3,1+T,0,2]"},
       // The Hilbert series of the zero ideal in two variables: 1/(1 - T)^2.
       {"hilbert_include_empty",
        &kModp,

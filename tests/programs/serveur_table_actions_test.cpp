@@ -436,16 +436,18 @@ TEST_P(ActionResults, HilbertSeriesOfAGivenBasis) {
   }
 }
 
-// 'H' under -pipe: its own properties line before the series.
+// 'H' under -pipe: its own properties line before the series, whose polynomials are in T: the
+// header declares that ring (it declared the input's, with its order, and did not read back).
 TEST_P(ActionResults, HilbertIncludeHeader) {
   const Build& b = GetParam();
   const ProgramResult r =
       run_on(*b.program, {"-quiet", "-pipe", "-hilbert-include"}, "#vars [x,y]\n#list\n[x^2, y]\n");
   ASSERT_EQ(r.status, 0) << r.out;
   const std::string head = b.prime == 65521 ? kPipeModp : kPipeInt;
-  const std::string order = b.prime == 65521 ? "DRLDRL(2,0)" : "BigDexp(2)";
-  EXPECT_EQ(r.out,
-            head + "#properties [Hilbert, " + order + "]\n\n#list\n\n[1-T-T^2+T^3,1+T,0,2]\n");
+  EXPECT_EQ(r.out, "#vars [T]" + head.substr(head.find('\n')) +
+                       "#properties [Hilbert]\n\n#list\n\n[1-T-T^2+T^3,1+T,0,2]\n");
+  const ProgramResult back = run_on(*b.program, {"-quiet", "-display"}, r.out);
+  EXPECT_EQ(back.status, 0) << back.out;
 }
 
 // 'h': every polynomial homogenised by the last variable (which the input leaves free), checked
