@@ -343,6 +343,13 @@ TEST(ServeurHeaders, EveryActionClaimsWhatItsListIs) {
        {"-pipe", "-unrr"},
        "#vars [x1,x2]\n#coeffring modulo 65521\n#list\n[x1+1, x2-2]\n",
        Claim::kBasis},
+      // An RR form (x + NF(-z^2 f'/3) for f = z^3 - z - 1) gives its shape form x - z^2, f: a
+      // reduced basis of the (x | z) order.
+      {"unrr_rr_form",
+       &kModp,
+       {"-pipe", "-unrr"},
+       "#vars [x] [z]\n#coeffring modulo 65521\n#list\n[x+43680*z^2-z, z^3-z-1]\n",
+       Claim::kBasis},
       // Intersection and quotients (the fixtures' reduced bases).
       {"intersect",
        &kModp,
