@@ -118,6 +118,17 @@ template <class B> struct TableActions : Run<B> {
     R::label("\n");
   }
 
+  /// Under -pipe the header of a Hilbert series: its list, [N, R, dimension, degree], is in T,
+  /// the ring the header declares, where the input's order names nothing (so it reads back).
+  static void series_header() {
+    if (!want_pipe || !want_output)
+      return;
+    Output("#vars [T]\n\n");
+    Output("%s", state_of<B>.parser.memo_header);
+    B::header_coefficients();
+    Output("#properties [Hilbert]\n\n#%s\n", R::options().message_Qov);
+  }
+
   /// The Hilbert series of the input taken as it is: pairs of every reachable degree skipped.
   static void hilbert_include(List list) {
     R::want_to_save = 1;
@@ -125,11 +136,16 @@ template <class B> struct TableActions : Run<B> {
     want_dGroebner = 1000000;
     want_dGroebner_min = 99999;
     list = B::groebner(list, 0, 0);
-    R::pipe_header("#properties [Hilbert, ");
-    if (!list)
+    if (!list) {
+      // The zero ideal: 1 / (1 - T)^n, no exact division, of dimension n and degree 1.
+      series_header();
+      Output("\n[1,1,%u,1]%s\n", static_cast<unsigned>(I::Exp::nvars()), R::options().end_of_math);
       return;
+    }
+    // The header after the series is computed: a series refused ends the run before any output.
     R::with_hilbert(list, [](const typename B::Hilb* numerator, const typename B::Hilb* reduced,
                              std::int32_t dim, std::int32_t deg) {
+      series_header();
       Output("\n[");
       B::print_hilbert(numerator);
       Output(",");
@@ -159,11 +175,21 @@ template <class B> struct TableActions : Run<B> {
   static void intersect(List list, String_or_File& source) {
     List second = DetailActions<B>::needed_list(source, want_quotient ? "list to divide by"
                                                                       : "list to intersect with");
-    // The header comes first: the integer build's intersection and quotient end the run.
-    R::pipe_header("#properties [GB, ");
-    if constexpr (!B::kPrimeField)
+    // The refusals of the intersection and the quotient come before the header.
+    if (want_quotient && want_quotient_display && second && second->next)
+      Fatal("Cas pas fait display I:(...,...)\n");
+    if constexpr (!B::kPrimeField) {
       if (want_quotient_display)
         refuse_first_variable(list, second);
+      else if (!want_quotient || second)
+        Fatal("Intersection and quotient need the prime-field build\n");
+    }
+    // The displayed generators of the quotient and the members a strict quotient keeps are no
+    // basis of the ideal the action computes: their header claims none.
+    if (want_quotient && (want_quotient_display || want_quotient_strict))
+      R::unclaimed_header();
+    else
+      R::pipe_header("#properties [GB, ");
     List result = want_quotient ? B::quotient(list, second) : B::intersect(list, second);
     Fortran << result;
     Fortran << "\n";
@@ -202,9 +228,35 @@ template <class B> struct TableActions : Run<B> {
     headed_display("#properties [GB, ", list);
   }
 
+  /// The plain shape form is headed GB only where it is a reduced basis of the run's order (a
+  /// shape form is a lexicographic basis, and GSL_unform of an ordinary input is no basis).
   static void unform(List list) {
     List result = GSL_unform(list);
+    if (want_pipe && want_output && !reduced_basis(result)) {
+      R::unclaimed_header();
+      R::display(result);
+      R::label("\n");
+      return;
+    }
     headed_display("#properties [GB, ", result);
+  }
+
+  /// Whether l is a reduced Groebner basis of the run's order: reduced, and every leading
+  /// monomial of its basis (computed whole on a copy, no history read or written) a multiple
+  /// of one of its own.
+  static bool reduced_basis(List l) {
+    if (!R::is_reduced(l))
+      return false;
+    List basis = nullptr;
+    {
+      const qov::rt::WholeBasisOptions whole;
+      const qov::rt::FlagScope use_history(want_use_hist, 0);
+      const qov::rt::FlagScope save_history(want_save_hist, 0);
+      basis = B::groebner(qov::fam::copy_list<I>(l), 0, 0);
+    }
+    const bool holds = qov::fam::leading_ideal_holds<I>(l, basis);
+    qov::fam::kill_all_list<I>(basis);
+    return holds;
   }
 
   /// [p1, p2, p3, rest...] gives [multZ(p1, -p2, p3, rest, m), m].

@@ -160,34 +160,56 @@ bool is_degree_basis(List_DMP__BigDexp__VGF list) {
   return holds;
 }
 
+/// The properties of the change of ordering's lexicographic basis, and of what is none.
+constexpr const char* kLexBasisProperties = "#properties [GB, Lexp]";
+constexpr const char* kUnclaimedProperties = "#properties [NONE]";
+
+/// Whether a list of the change of ordering in shape position is the lexicographic basis of the
+/// ideal: the list {1} of the unit ideal, or the minimal polynomial with every coordinate, one
+/// member per variable. Fewer members (a minimal polynomial alone, or no coordinate for a
+/// variable that is no standard monomial) are not.
+bool lexicographic_basis(List_DMP__BigLexp__VGF lex, unsigned n) {
+  unsigned count = 0;
+  for (List_DMP__BigLexp__VGF c = lex; c; c = c->next)
+    ++count;
+  if (count == 1 && lex->element && qov::fam::BigLexpVgf::Exp::is_one(lex->element->exp()))
+    return true;
+  return count == n;
+}
+
+/// The change of ordering in shape position answers nothing where a prime gave no shape basis
+/// (no shape position, or a bad prime): that ends the run, before the header.
+void refuse_failed_prime() {
+  const qov::ordering::Outcome outcome = qov::ordering::last_outcome();
+  if (outcome.bad_prime)
+    Fatal("Change of ordering failed modulo %u (a bad prime, or no shape position): -fglm "
+          "computes the lexicographic basis without shape position\n",
+          VGF::_prime[outcome.prime_index]);
+}
+
 } // namespace
 
 template <class B> void DetailActions<B>::change_order(List& list, String_or_File& source, float) {
   using R = Run<B>;
-  // The list is taken as a degree basis: one that is not would give another lexicographic basis.
-  // The check costs about one basis computation; -nocheck leaves it out. A check that an
-  // interrupt stopped ends the run before the header.
-  bool degree_basis = true;
-  if constexpr (!B::kPrimeField)
-    degree_basis = want_check_basis == 0 || is_degree_basis(list);
-  properties_header<B>("#properties [GB, Lexp]");
   if constexpr (B::kPrimeField) {
+    properties_header<B>(kLexBasisProperties);
     (void)list;
     (void)source;
-    (void)degree_basis;
   } else {
-    // The entries of the change of ordering refuse a list that is not zero-dimensional.
-    if (!degree_basis) {
-      Warning("The change of ordering (-fglm, -change and their variants) needs a Groebner basis "
-              "of the degree order: this input is not one (compute its basis first)\n");
-      return;
-    }
-    if (!B::zero_dimensional(list)) {
-      Warning(" not a zero dimensinal system\n");
-      return;
-    }
+    // Every refusal comes before the header, which heads an answer. The list is taken as a
+    // degree basis: one that is not would give another lexicographic basis. The check costs
+    // about one basis computation; -nocheck leaves it out. The entries of the change of
+    // ordering refuse a list that is not zero-dimensional.
+    if (want_check_basis != 0 && !is_degree_basis(list))
+      Fatal("The change of ordering (-fglm, -change and their variants) needs a Groebner basis "
+            "of the degree order: this input is not one (compute its basis first)\n");
+    if (!B::zero_dimensional(list))
+      Fatal(" not a zero dimensinal system\n");
     const BuildFlags& o = R::options();
+    // Only a lexicographic basis is headed GB: the matrix export, the NTL export, the staircase
+    // and a minimal polynomial alone claim nothing.
     if (o.want_fglm_matrix) {
+      properties_header<B>(kUnclaimedProperties);
       generate_Mult_by_xn__BigDexp__VGF(list);
       return;
     }
@@ -196,30 +218,36 @@ template <class B> void DetailActions<B>::change_order(List& list, String_or_Fil
       const List quadrics = needed_list(source, "list of the quadrics", "the list of the constant");
       if (!constants || !constants->element)
         Fatal("Action %c needs at least %u polynomials\n", 'c', 1u);
+      properties_header<B>(kUnclaimedProperties);
       to_ntl_chg_order(qov::vgf::residues(constants->element->coef)[0], quadrics, list);
       return;
     }
     const unsigned n = Fam<B>::Exp::nvars();
     const int mode = o.want_fglm_compute_minpol;
-    if (mode == -1) {
-      if (o.want_staircase) {
-        fortran_List_DMP__BigDexp__VGF(staircase__BigDexp__VGF(list));
-        return;
-      }
-      set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(n, 0, 0);
-      List_DMP__BigLexp__VGF lex =
-          degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(list);
-      R::refuse_interrupted_change();
-      fortran_List_DMP__BigLexp__VGF(lex);
+    if (mode == -1 && o.want_staircase) {
+      const List stairs = staircase__BigDexp__VGF(list);
+      properties_header<B>(kUnclaimedProperties);
+      fortran_List_DMP__BigDexp__VGF(stairs);
+      return;
+    }
+    set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(n, 0, 0);
+    if (mode == -3 && !want_output) {
+      // Without output the sparse FGLM prints the first prime's results itself.
+      properties_header<B>(kLexBasisProperties);
+      fortran_List_DMP__BigLexp__VGF(compute_C_Mult_by_xi__BigDexp__VGF(list, -3, 1, 0, -1));
     } else {
-      set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(n, 0, 0);
       List_DMP__BigLexp__VGF lex =
-          mode == -2   ? compute_C_Mult_by_xn__BigDexp__VGF(list)
-          : mode == -3 ? compute_C_Mult_by_xi__BigDexp__VGF(list, -3, 1, want_output, -1)
+          mode == -1   ? degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(list)
+          : mode == -2 ? compute_C_Mult_by_xn__BigDexp__VGF(list)
+          : mode == -3 ? compute_C_Mult_by_xi__BigDexp__VGF(list, -3, 1, 1, -1)
                        : compute_C_Mult_by_xi__BigDexp__VGF(list, mode, 0, 1, -1);
       R::refuse_interrupted_change();
+      if (mode != -1)
+        refuse_failed_prime();
+      properties_header<B>(mode == -1 || lexicographic_basis(lex, n) ? kLexBasisProperties
+                                                                     : kUnclaimedProperties);
       fortran_List_DMP__BigLexp__VGF(lex);
-      if (o.want_fglm_prepare_ntl)
+      if (mode != -1 && o.want_fglm_prepare_ntl)
         Fortran << "[" << VGF::_prime[0] << "]\n";
     }
     if (want_output) {
@@ -344,7 +372,6 @@ template <class B> void DetailActions<B>::fglm_map(List& list, String_or_File& s
 template <class B> void DetailActions<B>::normal_forms(List& list, String_or_File& source, float) {
   using F = Fam<B>;
   using R = Run<B>;
-  properties_header<B>("#properties [NONE]\n");
   List reducers = nullptr;
   List targets = nullptr;
   if (poly_are_on_command_line) {
@@ -355,6 +382,8 @@ template <class B> void DetailActions<B>::normal_forms(List& list, String_or_Fil
     reducers = needed_list(source, "list to reduce by", "the input list", "Map");
     targets = list;
   }
+  // After the lists are read: a list refused ends the run before any output.
+  properties_header<B>("#properties [NONE]\n");
   make_monic<B>(reducers);
   const char* end = R::options().end_of_math;
   typename B::Coef m{};

@@ -10,9 +10,10 @@ namespace qov::server {
 
 template <class B> struct DetailActions {
   using List = typename B::L;
-  /// 'c': change of order to the lexicographic order (integer build). It first asks the
-  /// ORDERING package's zero-dimension predicate: a list it refuses gets a warning, and the run
-  /// goes on.
+  /// 'c': change of order to the lexicographic order (integer build). A list that is no degree
+  /// basis (unless -nocheck), that the ORDERING package's zero-dimension predicate refuses, or
+  /// that has no shape basis where one is asked for ends the run before any output; the header
+  /// says GB only over a whole lexicographic basis.
   static void change_order(List& list, String_or_File& source, float t0);
   /// 'd': conversions and exports of the input.
   static void convert(List& list, String_or_File& source, float t0);

@@ -188,10 +188,8 @@ template <class B> struct Main : Run<B> {
     const float t1 = delay();
     Signals<B>::safe_point();
     want_to_save = 1;
-    pipe_header(stopped ? "#properties [" : "#properties [GB, ");
-    // The Hilbert lines of a partial list would give another ideal's dimension and degree.
-    if (list && want_hilbert && !stopped)
-      hilbert_lines(list);
+    // The forms of -gbasis-NF come before the header: a refusal of their polynomials ends the
+    // run before any output.
     List result = list;
     if (poly_are_on_command_line) {
       result = nullptr;
@@ -202,8 +200,28 @@ template <class B> struct Main : Run<B> {
         result = qov::fam::cons<typename B::Family>(form, result);
       }
     }
-    if (const int v = state_of<B>.parser.want_eval_var_one; v >= 0)
-      result = qov::fam::eval_var_one_list_d<I>(result, v);
+    // The forms and the list -eval-one evaluates are no basis: their header claims none, and
+    // the basis's dimension line does not head them. A basis -noreduc leaves unreduced is GBNR.
+    const int evaluated = state_of<B>.parser.want_eval_var_one;
+    const bool shows_basis = poly_are_on_command_line == nullptr && evaluated < 0;
+    const auto header = [&] {
+      if (!shows_basis)
+        Base::unclaimed_header();
+      else if (stopped)
+        pipe_header("#properties [");
+      else if (want_pipe && !want_reduct && !options().want_pretend_gbasis &&
+               !Base::is_reduced(list))
+        pipe_header("#properties [GBNR, ");
+      else
+        pipe_header("#properties [GB, ");
+    };
+    // The Hilbert lines of a partial list would give another ideal's dimension and degree.
+    if (list && want_hilbert && !stopped && (shows_basis || !want_quiet))
+      Base::headed_hilbert_lines(list, header);
+    else
+      header();
+    if (evaluated >= 0)
+      result = qov::fam::eval_var_one_list_d<I>(result, evaluated);
     if (want_quiet) {
       display(result);
       if (want_output) {

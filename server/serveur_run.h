@@ -109,6 +109,42 @@ template <class B> struct Run {
     Output("]\n\n#%s\n", options().message_Qov);
   }
 
+  /// The pipe header of a list that is no basis of the run's order (forms, an evaluated list,
+  /// the members a quotient keeps): its properties claim nothing, "#properties [NONE]", as the
+  /// normal forms' header; the variables and the tag stay, so the output reads back.
+  static void unclaimed_header() {
+    if (!want_pipe || !want_output)
+      return;
+    B::header_vars();
+    Output("%s", state_of<B>.parser.memo_header);
+    B::header_coefficients();
+    Output("#properties [NONE]\n\n#%s\n", options().message_Qov);
+  }
+
+  /// Whether a Groebner basis is reduced: every member monic, and no term of a member but its
+  /// own leading term a multiple of a leading monomial of the list.
+  static bool is_reduced(List basis) {
+    for (List a = basis; a; a = a->next) {
+      if (!a->element || !I::Coef::is_one(a->element->coef))
+        return false;
+      for (List b = basis; b; b = b->next)
+        for (const auto* t = b->element; t; t = t->next)
+          if ((a != b || t != b->element) && I::Exp::divides(t->exp(), a->element->exp()))
+            return false;
+    }
+    return true;
+  }
+
+  /// The dimension of a basis in the ring its header declares: under -elim the prime-field
+  /// build's lists and header leave the first block out, whose variables each add one to the
+  /// dimension in the whole ring. The unit ideal (no numerator) keeps its 0.
+  static std::int32_t declared_dimension(std::int32_t dim, bool unit) {
+    if constexpr (B::kPrimeField)
+      if (want_elim != 0 && !unit)
+        return dim - static_cast<std::int32_t>(internal_nb_var_block1_DRLDRL);
+    return dim;
+  }
+
   /// Calls print(N, R, dim, deg) with the Hilbert series of basis (its numerator N and reduced
   /// numerator R, which may be N itself), then gives both chains back once.
   template <class Print> static void with_hilbert(List basis, Print print) {
@@ -123,25 +159,37 @@ template <class B> struct Run {
       B::kill_hilbert(numerator);
   }
 
-  static void hilbert_lines(List basis) {
-    with_hilbert(basis, [](const typename B::Hilb* numerator, const typename B::Hilb* reduced,
+  static void hilbert_lines(List basis) { with_hilbert(basis, write_hilbert_lines); }
+
+  /// The Hilbert series of basis computed, then header() written, then the Hilbert lines: a
+  /// series that cannot be handed out ends the run before any output.
+  template <class Header> static void headed_hilbert_lines(List basis, Header header) {
+    with_hilbert(basis,
+                 [&header](const typename B::Hilb* numerator, const typename B::Hilb* reduced,
                            std::int32_t dim, std::int32_t deg) {
-      if (want_quiet) {
-        if (options().want_hilbert_poly) {
-          Output("#C Hilbert ");
-          B::print_hilbert(reduced);
-          Output("\n");
-        }
-        Output("#C Dimension %d   Degree %d\n", dim, deg);
-      } else {
-        Output("\n");
-        B::print_hilbert(numerator);
-        Output("\n");
+                   header();
+                   write_hilbert_lines(numerator, reduced, dim, deg);
+                 });
+  }
+
+  static void write_hilbert_lines(const typename B::Hilb* numerator,
+                                  const typename B::Hilb* reduced, std::int32_t dim,
+                                  std::int32_t deg) {
+    if (want_quiet) {
+      if (options().want_hilbert_poly) {
+        Output("#C Hilbert ");
         B::print_hilbert(reduced);
-        Output("\nDim : %d\n", dim);
-        Output("\nDeg : %d\n", deg);
+        Output("\n");
       }
-    });
+      Output("#C Dimension %d   Degree %d\n", declared_dimension(dim, reduced == nullptr), deg);
+    } else {
+      Output("\n");
+      B::print_hilbert(numerator);
+      Output("\n");
+      B::print_hilbert(reduced);
+      Output("\nDim : %d\n", dim);
+      Output("\nDeg : %d\n", deg);
+    }
   }
 
   /// The number of distinct monomials of a basis. The family's sparse_dim counts lists of

@@ -192,9 +192,10 @@ INSTANTIATE_TEST_SUITE_P(Serveur, ChangeOrder,
 
 // Every sub-mode of the change of order takes its input as a degree basis and first asks whether
 // it is one, then whether it is zero-dimensional: cyclic-4's basis is not zero-dimensional, and
-// its system is not a basis (once it got the zero-dimension warning as well); each writes its
-// warning, changes nothing and ends normally.
-TEST(ChangeOrderRefusal, NotZeroDimensionalWarnsInEveryMode) {
+// its system is not a basis (once it got the zero-dimension warning as well); each ends with
+// status 3 and its words before any output, under -pipe too, where it warned below a header over
+// no list and ended normally.
+TEST(ChangeOrderRefusal, NotZeroDimensionalEndsInEveryMode) {
   const std::vector<std::string> system = fixture_lines("systems/cyclic-4.txt");
   const std::string basis =
       text_input("x1,x2,x3,x4", "#list",
@@ -202,15 +203,17 @@ TEST(ChangeOrderRefusal, NotZeroDimensionalWarnsInEveryMode) {
   const std::string input = text_input(system[0], "#list", {bracketed(system, 1), "[5]\n[]\n"});
   for (const char* option :
        {"-change", "-fglm-matrix", "-fglm-ntl", "-staircase", "-fglm-minpoly", "-fglm3"}) {
-    SCOPED_TRACE(option);
-    ProgramResult r = run_on(kInt, "cyclic", basis, {"-quiet", option});
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out, "#C Warning:  not a zero dimensinal system\n");
-    r = run_on(kInt, "cyclic", input, {"-quiet", option});
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out, "#C Warning: The change of ordering (-fglm, -change and their variants) needs "
-                     "a Groebner basis of the degree order: this input is not one (compute its "
-                     "basis first)\n");
+    for (const char* mode : {"-quiet", "-pipe"}) {
+      SCOPED_TRACE(std::string(option) + " " + mode);
+      ProgramResult r = run_on(kInt, "cyclic", basis, {mode, option});
+      EXPECT_EQ(r.status, 3) << r.out << r.err;
+      EXPECT_EQ(r.out, "#error (fatal):  not a zero dimensinal system\n");
+      r = run_on(kInt, "cyclic", input, {mode, option});
+      EXPECT_EQ(r.status, 3) << r.out << r.err;
+      EXPECT_EQ(r.out, "#error (fatal): The change of ordering (-fglm, -change and their "
+                       "variants) needs a Groebner basis of the degree order: this input is not "
+                       "one (compute its basis first)\n");
+    }
   }
 }
 
@@ -298,12 +301,13 @@ const std::string kModpHeader = "#vars [x,y]\n\n#coeffring modulo 65521\n";
 INSTANTIATE_TEST_SUITE_P(
     Serveur, Golden,
     testing::ValuesIn(std::vector<GoldenCase>{
-        // The staircase of x^2, y^2 and of x^3, x y, y^2 in increasing degree order.
+        // The staircase of x^2, y^2 and of x^3, x y, y^2 in increasing degree order; a list of
+        // monomials, which its header does not call a basis.
         {"staircase_square",
          false,
          {"-pipe", "-staircase"},
          "#vars [x,y]\n#change\n[x^2,y^2]\n",
-         kIntHeader + "#properties [GB, Lexp]\n#list\n[1,y,x,x*y]\n"},
+         kIntHeader + "#properties [NONE]\n#list\n[1,y,x,x*y]\n"},
         {"staircase_corner",
          false,
          {"-quiet", "-staircase"},

@@ -1875,36 +1875,45 @@ TEST(ServeurMissingAction, EndsTheRunBeforeAnyOutput) {
   std::filesystem::remove_all(dir);
 }
 
-// -fglm takes its input as a degree basis: a system that is not one is told that -fglm needs a
-// basis (once it was told it was not zero-dimensional, and a system with a power of every
-// variable among its leading monomials got the lexicographic basis of another ideal); a basis
-// that is not zero-dimensional keeps that warning, and a basis its lexicographic basis. The
-// prime-field build refuses the same inputs: it has no change of ordering.
+// -fglm takes its input as a degree basis: a system that is not one ends the run with status 3
+// and what -fglm needs, before any output (once it was told it was not zero-dimensional, and a
+// system with a power of every variable among its leading monomials got the lexicographic basis
+// of another ideal; then it warned below a "#properties [GB, Lexp]" header over no list, with
+// status 0); a basis that is not zero-dimensional ends the same way with its words, and a basis
+// gets its lexicographic basis. The prime-field build refuses the same inputs: it has no change
+// of ordering.
 TEST(ServeurChangeOrder, FglmNeedsABasis) {
   const std::string dir = fresh_dir("fglm-basis");
-  const std::string needs = "#C Warning: The change of ordering (-fglm, -change and their "
+  const std::string needs = "#error (fatal): The change of ordering (-fglm, -change and their "
                             "variants) needs a Groebner basis of the degree order: this input is "
                             "not one (compute its basis first)\n";
   const struct {
     const char* label;
     const char* input;
-    std::string out; ///< of the integer build
+    int status;
+    std::string quiet; ///< of the integer build
+    std::string pipe;
   } cases[] = {
       // x^2 + y^2 - 5, xy - 2: no power of y leads; its basis has y^3 + 2x - 5y.
-      {"no-y-power", "#vars [x,y]\n#list\n[x^2+y^2-5, x*y-2]\n", needs},
+      {"no-y-power", "#vars [x,y]\n#list\n[x^2+y^2-5, x*y-2]\n", 3, needs, needs},
       // Powers of both lead, but xy - 1 and x + y give the unit ideal.
-      {"powers", "#vars [x,y]\n#list\n[x^2-1, y^2-1, x*y-1, x+y]\n", needs},
-      {"positive", "#vars [x,y]\n#list\n[x*y, x^2]\n",
-       "#C Warning:  not a zero dimensinal system\n"},
-      {"basis", "#vars [x]\n#list\n[x^2-1]\n", "[x^2+4294967290]\n\n"},
+      {"powers", "#vars [x,y]\n#list\n[x^2-1, y^2-1, x*y-1, x+y]\n", 3, needs, needs},
+      {"positive", "#vars [x,y]\n#list\n[x*y, x^2]\n", 3,
+       "#error (fatal):  not a zero dimensinal system\n",
+       "#error (fatal):  not a zero dimensinal system\n"},
+      {"basis", "#vars [x]\n#list\n[x^2-1]\n", 0, "[x^2+4294967290]\n\n",
+       "#vars [x]\n\n\n#modulo <4294967291 >\n#properties [GB, Lexp]\n#list\n[x^2+4294967290]\n\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const std::string input = dir + "/" + c.label + ".txt";
     write_file(input, c.input);
-    const ProgramResult r = run_program(kInt, {"-quiet", "-fglm", "-read", input});
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, c.out);
+    for (const char* mode : {"-quiet", "-pipe"}) {
+      SCOPED_TRACE(mode);
+      const ProgramResult r = run_program(kInt, {mode, "-fglm", "-read", input});
+      EXPECT_EQ(r.status, c.status) << r.out;
+      EXPECT_EQ(r.out, std::string(mode) == "-pipe" ? c.pipe : c.quiet);
+    }
     const ProgramResult modp = run_program(kModp, {"-quiet", "-fglm", "-read", input});
     EXPECT_EQ(modp.status, 3) << modp.out;
     EXPECT_EQ(modp.out.rfind("#error (fatal): The change of ordering (-fglm, -change and their "
@@ -1934,8 +1943,8 @@ TEST(ServeurChangeOrder, NocheckLeavesTheBasisCheckOut) {
   const std::string input = dir + "/no-y-power.txt";
   write_file(input, "#vars [x,y]\n#list\n[x^2+y^2-5, x*y-2]\n");
   const ProgramResult r = run_program(kInt, {"-quiet", "-nocheck", "-fglm", "-read", input});
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "#C Warning:  not a zero dimensinal system\n");
+  EXPECT_EQ(r.status, 3) << r.out;
+  EXPECT_EQ(r.out, "#error (fatal):  not a zero dimensinal system\n");
 }
 
 } // namespace

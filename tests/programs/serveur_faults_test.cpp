@@ -342,9 +342,19 @@ TEST_P(ServeurFault, ARunThatSavesNothingLeavesNoFile) {
     const bool missing = b.prime_field
                              ? std::string(option) == "-fglm"
                              : std::string(option) == "-lextri" || std::string(option) == "-decomp";
-    EXPECT_EQ(r.status, missing ? 3 : 0) << r.out;
+    // The integer build's change of order refuses the system, which is no degree basis, once
+    // it is read: nothing is saved there either.
+    const bool refused = !b.prime_field && std::string(option) == "-fglm";
+    EXPECT_EQ(r.status, missing || refused ? 3 : 0) << r.out;
     if (missing) {
       EXPECT_EQ(file_bytes(save), std::optional<std::string>("an older save"));
+      EXPECT_TRUE(names_beginning(dir, "s.bin.partial-").empty());
+      continue;
+    }
+    if (refused) {
+      EXPECT_NE(r.out.find("needs a Groebner basis of the degree order"), std::string::npos)
+          << r.out;
+      EXPECT_FALSE(std::filesystem::exists(save));
       EXPECT_TRUE(names_beginning(dir, "s.bin.partial-").empty());
       continue;
     }

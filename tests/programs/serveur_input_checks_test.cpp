@@ -700,11 +700,8 @@ TEST_P(ServeurInputCheck, ListsAnActionNeedsAreRefusedWhenAbsent) {
       {{"-NF", "{" + items + "}"}, system, 3, unbracketed(2, items)},
       {{"-EXQUO", "{" + items + "}"}, system, 3, unbracketed(2, items)},
       {{"-map", "-gbasis-NF", "{" + items + "}"}, system, 3, unbracketed(2, items)},
-      // The basis comes first, with its Hilbert line: [x^2 - 1, y^2 - 1] has 4 solutions.
-      {{"-gbasis-NF", "{" + items + "}"},
-       system,
-       3,
-       "#C Dimension 0   Degree 4\n" + unbracketed(2, items)},
+      // The forms' polynomials are read before any output (the basis's Hilbert line came first).
+      {{"-gbasis-NF", "{" + items + "}"}, system, 3, unbracketed(2, items)},
       {{"-NF", "{" + nothing + "}"}, system, 3, unbracketed(1, nothing)},
   };
   // Modulo x^2 - 1 and y^2 - 1, x^3 - y and y^3 + x are x - y and x + y, multiplier 1; the list

@@ -366,12 +366,12 @@ TEST_P(ServeurReader, AListAfterTheInputIsABracketedListAlone) {
        refused("vars", 4, "list to reduce by")},
       {"{file}: -NF", {"-NF", "{" + whole + "}"}, input, 3, in_file("vars", 1, whole)},
       {"{file}: -EXQUO", {"-EXQUO", "{" + whole + "}"}, input, 3, in_file("vars", 1, whole)},
-      // The basis comes first, with its Hilbert line: [x^2 - 1, y^2 - 1] has 4 solutions.
+      // The forms' polynomials are read before any output (the basis's Hilbert line came first).
       {"{file}: -gbasis-NF",
        {"-gbasis-NF", "{" + whole + "}"},
        input,
        3,
-       "#C Dimension 0   Degree 4\n" + in_file("vars", 1, whole)},
+       in_file("vars", 1, whole)},
       {"{file}: a ring after a comment",
        {"-NF", "{" + ring + "}"},
        input,

@@ -194,7 +194,6 @@ const Golden kGolden[] = {
      {"-pipe", "-quotient"},
      "#vars [x,y]\n#list\n[x*y]\n[x]\n",
      3,
-     "#vars [x,y]\n\n\n#modulo <4294967291 >\n#properties [GB, BigDexp(2)]\n\n#list\n"
      "#error (fatal): Intersection and quotient need the prime-field build\n"},
     {"I_display_int",
      &kInt,
@@ -254,7 +253,6 @@ const Golden kGolden[] = {
      {"-pipe", "-quotient-display"},
      "#vars [x,y]\n#list\n[x*y]\n[y]\n",
      3,
-     "#vars [x,y]\n\n\n#modulo <4294967291 >\n#properties [GB, BigDexp(2)]\n\n#list\n"
      "#error (fatal): The integer build takes the first variable, x, as the auxiliary t of the "
      "quotient: it must not occur in the lists. Declare a free first variable, for example with "
      "-var t, or use the prime-field build, which adds one\n"},
@@ -438,16 +436,18 @@ TEST_P(ActionResults, HilbertSeriesOfAGivenBasis) {
   }
 }
 
-// 'H' under -pipe: its own properties line before the series.
+// 'H' under -pipe: its own properties line before the series, whose polynomials are in T: the
+// header declares that ring (it declared the input's, with its order, and did not read back).
 TEST_P(ActionResults, HilbertIncludeHeader) {
   const Build& b = GetParam();
   const ProgramResult r =
       run_on(*b.program, {"-quiet", "-pipe", "-hilbert-include"}, "#vars [x,y]\n#list\n[x^2, y]\n");
   ASSERT_EQ(r.status, 0) << r.out;
   const std::string head = b.prime == 65521 ? kPipeModp : kPipeInt;
-  const std::string order = b.prime == 65521 ? "DRLDRL(2,0)" : "BigDexp(2)";
-  EXPECT_EQ(r.out,
-            head + "#properties [Hilbert, " + order + "]\n\n#list\n\n[1-T-T^2+T^3,1+T,0,2]\n");
+  EXPECT_EQ(r.out, "#vars [T]" + head.substr(head.find('\n')) +
+                       "#properties [Hilbert]\n\n#list\n\n[1-T-T^2+T^3,1+T,0,2]\n");
+  const ProgramResult back = run_on(*b.program, {"-quiet", "-display"}, r.out);
+  EXPECT_EQ(back.status, 0) << back.out;
 }
 
 // 'h': every polynomial homogenised by the last variable (which the input leaves free), checked
@@ -724,7 +724,8 @@ TEST(ActionIdealOps, QuotientByTheZeroIdealIsTheWholeRing) {
       run_on(kInt, {"-quiet", "-quotient"}, "#vars [t,x,y]\n#list\n[x*y]\n[x]\n");
   EXPECT_EQ(refused.status, 3);
   EXPECT_EQ(refused.out, "#error (fatal): Intersection and quotient need the prime-field build\n");
-  EXPECT_NE(refused.err.find("#C Step 1\n"), std::string::npos) << refused.err;
+  // Refused before it starts, and before any output.
+  EXPECT_EQ(refused.err.find("#C Step"), std::string::npos) << refused.err;
 }
 
 /// The intersection and the quotient of the fixture case name in the prime-field build, with
