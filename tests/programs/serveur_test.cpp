@@ -210,14 +210,12 @@ TEST(ServeurSignals, StoppedBasisReadsBackAsItsList) {
     std::vector<std::string> extra;
     const char* properties;
   };
+  // The forms of -gbasis-NF are no basis, stopped or not: their header claims nothing.
   const Case cases[] = {
       {"prime field", kModp, {}, "\n#properties [DRLDRL(9,0)]\n"},
       {"integer", kInt, {}, "\n#properties [BigDexp(9)]\n"},
-      {"prime field, -gbasis-NF",
-       kModp,
-       {"-gbasis-NF", "[u0*u1,u2^3]"},
-       "\n#properties [DRLDRL(9,0)]\n"},
-      {"integer, -gbasis-NF", kInt, {"-gbasis-NF", "[u0*u1,u2^3]"}, "\n#properties [BigDexp(9)]\n"},
+      {"prime field, -gbasis-NF", kModp, {"-gbasis-NF", "[u0*u1,u2^3]"}, "\n#properties [NONE]\n"},
+      {"integer, -gbasis-NF", kInt, {"-gbasis-NF", "[u0*u1,u2^3]"}, "\n#properties [NONE]\n"},
   };
   const std::string file = testing::TempDir() + "serveur_stopped_output_read_back.txt";
   for (const Case& c : cases) {
@@ -254,7 +252,6 @@ TEST(ServeurSignals, StoppedChangeOfOrderingEndsTheRun) {
     std::vector<std::string> args;
     const char* input;
     const char* refusal;
-    bool header = false; ///< the header comes before: -nocheck has nothing to check first
   };
   const char* check = "The change of ordering (-fglm, -change and their variants) needs the whole "
                       "basis of the system, whose computation an interrupt stopped\n";
@@ -270,8 +267,7 @@ TEST(ServeurSignals, StoppedChangeOfOrderingEndsTheRun) {
       {"-nocheck",
        {"-quiet", "-pipe", "-fglm", "-nocheck"},
        "#vars [x,y]\n#list\n[y^3+2*x-5*y, x^2+y^2-5, x*y-2]\n",
-       "The change of ordering was stopped by an interrupt: its basis is not whole\n",
-       true},
+       "The change of ordering was stopped by an interrupt: its basis is not whole\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -280,7 +276,7 @@ TEST(ServeurSignals, StoppedChangeOfOrderingEndsTheRun) {
     EXPECT_NE((r.out + r.err).find(std::string("#error (fatal): ") + c.refusal), std::string::npos)
         << r.out << r.err;
     EXPECT_EQ(r.out.find("\n["), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("#properties") != std::string::npos, c.header) << r.out;
+    EXPECT_EQ(r.out.find("#properties"), std::string::npos) << r.out;
   }
 }
 
