@@ -184,13 +184,15 @@ template <class B> struct TableActions : Run<B> {
       else if (!want_quotient || second)
         Fatal("Intersection and quotient need the prime-field build\n");
     }
+    // Computed before the header, so that a refusal of the computation (a basis an interrupt
+    // stopped, a ring without its auxiliary variable in front) ends the run before any output.
+    List result = want_quotient ? B::quotient(list, second) : B::intersect(list, second);
     // The displayed generators of the quotient and the members a strict quotient keeps are no
     // basis of the ideal the action computes: their header claims none.
     if (want_quotient && (want_quotient_display || want_quotient_strict))
       R::unclaimed_header();
     else
       R::pipe_header("#properties [GB, ");
-    List result = want_quotient ? B::quotient(list, second) : B::intersect(list, second);
     Fortran << result;
     Fortran << "\n";
   }
