@@ -63,8 +63,8 @@ template <class Names> std::vector<HeaderCase> header_cases() {
   return {
       {"one block", [] {}, "#vars [x, y, z]\n#list\n[x]", "b 3 0 0 | x y z", "b 3 3 0 | x y z"},
       {"two blocks", [] {}, "#vars [x, y] [t]\n#list", "b 3 0 0 | x y t", "b 3 2 0 | x y t"},
-      {"-block", [] { want_block = 1; }, "#vars [x, y] [t]\n#list", "b 3 0 0 | x y t",
-       "b 2 1 0 | x y t"},
+      {"-block of the first group's length", [] { want_block = 2; }, "#vars [x, y] [t]\n#list",
+       "b 3 0 0 | x y t", "b 3 2 0 | x y t"},
       {"-block as long as the names", [] { want_block = 3; }, "#vars [x, y, z]\n#list",
        "b 3 0 0 | x y z", "b 3 3 0 | x y z"},
       {"a negative -block is no block", [] { want_block = -5; }, "#vars [x, y] [t]\n#list",
@@ -281,10 +281,12 @@ TYPED_TEST(ServerHeaderDeathTest, ANameDeclaredTwiceIsFatalNamingItsLine) {
        "The variable x is declared twice, line 1\n"},
       {"on a later line", [] {}, "#vars [a,\nb,\n a]\n#list",
        "The variable a is declared twice, line 3\n"},
-      {"by -var and the header", [] { add_b<TypeParam>("t"); }, "#vars [x, t]\n#list",
-       "The variable t is declared twice, line 1\n"},
-      {"by the header and -lvar", [] { TypeParam::add_lvariable("y"); }, "#vars [x, y]\n#list",
-       "The variable y of -lvar is declared twice\n"},
+      {"by -var and -lvar",
+       [] {
+         add_b<TypeParam>("t");
+         TypeParam::add_lvariable("t");
+       },
+       "#vars [x]\n#list", "The variable t of -lvar is declared twice\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -336,6 +338,7 @@ TYPED_TEST(ServerHeaderDeathTest, NamesDeclareOnlyInBracketsOrOnTheVarsLine) {
       {{"[a, b]\n#vars [c]\n#list", "b 3 0 0 | a b c", "b 3 2 0 | a b c"}, ""},
       {{"#vars [x^2, y]\n#list", "b 2 0 0 | x y", "b 2 2 0 | x y"}, ""},
       {{"#vars\n[a,\nb]\n#coeffring integer\n#list", "b 2 0 0 | a b", "b 2 2 0 | a b"}, ""},
+      {{"#vars x,\ny\n#list", "b 2 0 0 | x y", "b 2 2 0 | x y"}, ""},
       // A group of names on a later line declared twice: named as before, at the group's end.
       {{"#vars [x, y]\n[z,\n x]\n#list", nullptr, nullptr},
        "The variable x is declared twice, line 3\n"},
@@ -351,7 +354,6 @@ TYPED_TEST(ServerHeaderDeathTest, NamesDeclareOnlyInBracketsOrOnTheVarsLine) {
       {{"# cyclic system\n#vars [x,y]\n#list", nullptr, nullptr,
         "#C Warning: Unknown fn # (ignored)\n"},
        "The word cyclic at line 1 of the header " + word},
-      {{"#vars x,\ny\n#list", nullptr, nullptr}, "The word y at line 2 of the header " + word},
       {{"#vars [x]\n#coeffring integer y\n#list", nullptr, nullptr},
        "The word y at line 2 of the header " + word},
       // #coeffring words.
@@ -421,7 +423,7 @@ TYPED_TEST(ServerHeaderDeathTest, TheIntersectionTakesOneBlockOfVariables) {
 }
 
 // A -block longer than the variables it would set up: the prime-field set-up's first block would
-// hold variables that are not there, and with -block it takes the first group's names alone. The
+// hold variables that are not there; after two groups it must be the first group's length. The
 // integer build reads -block only for -elim's restriction, and reads these headers.
 TYPED_TEST(ServerHeaderDeathTest, ABlockLongerThanTheVariablesIsFatal) {
   struct Case {
@@ -434,8 +436,8 @@ TYPED_TEST(ServerHeaderDeathTest, ABlockLongerThanTheVariablesIsFatal) {
       {4, [] {}, "#vars [x, y, z]\n#list",
        "-block 4 is longer than the 3 variables of the input\n"},
       {3, [] {}, "#vars [x, y] [t]\n#list",
-       "-block 3 is longer than the 2 variables of the input's first group (the set-up with "
-       "-block takes no other)\n"},
+       "The header declares the ring [x,y] [t], and -block 3 the ring [x,y,t]: read the list "
+       "under -block 2, the length of its first block, or declare the variables in one group\n"},
       {4, [] { add_b<TypeParam>("u"); }, "#vars [x, y]\n#list",
        "-block 4 is longer than the 3 variables of the input\n"},
   };
