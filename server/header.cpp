@@ -119,12 +119,12 @@ public:
   }
 
 private:
-  bool vars_ = false;      ///< a "#vars" was read
-  unsigned vars_line_ = 0; ///< the line of the last one, or of the last line its names went on
-  bool declared_ = false;  ///< a name was declared since it
-  bool goes_on_ = false;   ///< its names go on on the next line that holds a name
-  bool grouped_ = false;   ///< they hold a bracket group
-  bool left_ = false;      ///< a token after its names ended them
+  bool vars_ = false;         ///< a "#vars" was read
+  unsigned vars_line_ = 0;    ///< the line of the last one, or of the last line its names went on
+  bool declared_ = false;     ///< a name was declared since it
+  bool goes_on_ = false;      ///< its names go on on the next line that holds a name
+  bool grouped_ = false;      ///< they hold a bracket group
+  bool left_ = false;         ///< a token after its names ended them
   bool next_to_vars_ = false; ///< that token came right after them
   unsigned depth_ = 0;        ///< bracket groups open
   bool maybe_list_ = false;
@@ -283,8 +283,8 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
   HeaderShape shape{};
   HeaderWord word;
   HeaderPlaces places;
-  HeaderNames names(std::vector<std::string>(r.internal_id_vars[0],
-                                             r.internal_id_vars[0] + B::extra_vars()));
+  HeaderNames declared(
+      std::vector<std::string>(r.internal_id_vars[0], r.internal_id_vars[0] + B::extra_vars()));
   for (;;) {
     token = Lexer<B>::get_header_token(source, index, exponent, coef, primes.data(), word);
     if (token == kEndOfInput) {
@@ -328,13 +328,13 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
     case kVariableToken: {
       places.name(word, source.line);
       shape.declares_variables = true;
-      if (names.lead_name(word.text, block)) {
+      if (declared.lead_name(word.text, block)) {
         places.declared(word.text, true, source.line);
         break;
       }
       const unsigned place = Registry<B>::add_variable(word.text.c_str(), block);
       places.declared(word.text, first_of_its_name<B>(block, place), source.line);
-      names.add(word.text, block);
+      declared.add(word.text, block);
       break;
     }
     default:
@@ -344,7 +344,7 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
   shape.action = static_cast<unsigned>(token);
   shape.command = state_of<B>.parser.last_action;
   shape.line = source.line;
-  names.check_lead();
+  declared.check_lead();
 
   // The auxiliary variable goes in front of the one block that the intersection eliminates
   // from; a second block would fall outside the domain that the set-up below gives.
@@ -367,7 +367,7 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
               i < count0 ? r.internal_id_vars[0][i] : r.internal_id_vars[1][i - count0]);
         Fatal("The header declares the ring %s, and -block %d the ring %s: read the list under "
               "-block %u, the length of its first block, or declare the variables in one group\n",
-              ring_text(names.groups()).c_str(), want_block, ring_text(wanted).c_str(), count0);
+              ring_text(declared.groups()).c_str(), want_block, ring_text(wanted).c_str(), count0);
       }
       if (count0 + count1 > kNamesPerBlock)
         Fatal("Too much variables in the %u block!\n", 0u);
@@ -419,17 +419,17 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
   // A header whose last names are the -lvar names, in their order, declares those variables (the
   // header of what a run under them writes); one that names them elsewhere, another ring.
   const std::vector<std::string> trail(r.memo_lvar, r.memo_lvar + B::extra_end_vars());
-  const bool trail_named = names.ends_with(trail);
+  const bool trail_named = declared.ends_with(trail);
   for (std::uint32_t i = 0; i < B::extra_end_vars() && !trail_named; ++i) {
     const char* name = r.memo_lvar[i];
-    if (names.holds(name)) {
-      Groups wanted = without(names.groups(), trail);
+    if (declared.holds(name)) {
+      Groups wanted = without(declared.groups(), trail);
       const unsigned at = block_ring ? 0 : last_block;
       wanted[at].insert(wanted[at].end(), trail.begin(), trail.end());
       const std::string option = option_words("-lvar", trail);
       Fatal("The header declares the ring %s, and %s the ring %s: declare %s last in the "
             "header, or read the list without %s\n",
-            ring_text(names.groups()).c_str(), option.c_str(), ring_text(wanted).c_str(),
+            ring_text(declared.groups()).c_str(), option.c_str(), ring_text(wanted).c_str(),
             joined(trail).c_str(), option.c_str());
     }
     if (Registry<B>::find(name) >= 0)

@@ -200,20 +200,17 @@ TEST_P(ServeurReader, AVarsLineThatEndsWithACommaGoesOnOnTheNextLine) {
                            " ordering(Buchberger)\n";
   const std::string refused =
       "#error (fatal): The word z at line 2 of the header declares no variable: "
-                "variables are named in brackets or on the #vars line, and a comment line begins "
-                "with #C; to go on on the next line, end the #vars line with a comma or put the "
-                "names in brackets\n";
+      "variables are named in brackets or on the #vars line, and a comment line begins "
+      "with #C; to go on on the next line, end the #vars line with a comma or put the "
+      "names in brackets\n";
   struct Case {
     std::string vars;
     int status;
     std::string out;
   };
   const std::vector<Case> cases = {
-      {"#vars x,y,\n      z", 0, read},
-      {"#vars\nx,y,z", 0, read},
-      {"#vars x,\ny,\nz", 0, read},
-      {"#vars [x,y,\n z]", 0, read},
-      {"#vars x y\n z", 3, refused},
+      {"#vars x,y,\n      z", 0, read}, {"#vars\nx,y,z", 0, read},     {"#vars x,\ny,\nz", 0, read},
+      {"#vars [x,y,\n z]", 0, read},    {"#vars x y\n z", 3, refused},
   };
   const std::string file = qov::test::per_test_temp("serveur_", b.label) + "_vars.txt";
   for (const Case& c : cases)

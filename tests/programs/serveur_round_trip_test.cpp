@@ -193,10 +193,11 @@ TEST_P(ServeurRoundTrip, WhatARunWritesReadsBackUnderItsOwnOptions) {
       const Written w = write(b, row.writer, shape, dir, kRingBound);
       // A partial list is taken as it is: its basis may be far beyond the stopped run.
       const bool stopped = row.writer == Writer::Stopped;
-      const ProgramResult r = run_read(
-          b.program, with(shape.options, stopped ? std::vector<std::string>{"-pipe", "-pretend"}
-                                                 : std::vector<std::string>{"-pipe"}),
-          w.path);
+      const ProgramResult r =
+          run_read(b.program,
+                   with(shape.options, stopped ? std::vector<std::string>{"-pipe", "-pretend"}
+                                               : std::vector<std::string>{"-pipe"}),
+                   w.path);
       ASSERT_EQ(r.status, 0) << r.out;
       EXPECT_EQ(line_of(r.out, "#vars"), line_of(w.run.out, "#vars"));
       if (!stopped) {
@@ -225,8 +226,8 @@ std::set<std::string> rings_named(const std::string& line) {
 }
 
 // Under other options, a list each ring gives as its own basis reads as the same list, or the
-// run ends with one line that names two rings (the writer's and the one the options ask for). A -homog reader of a list
-// that is not homogeneous homogenises it, and is left out.
+// run ends with one line that names two rings (the writer's and the one the options ask for). A
+// -homog reader of a list that is not homogeneous homogenises it, and is left out.
 TEST_P(ServeurRoundTrip, WhatARunWritesReadsTheSameUnderOtherOptionsOrNamesBothRings) {
   const Build& b = GetParam();
   const std::string dir = folder();
