@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -217,11 +216,16 @@ TEST_P(ServeurRoundTrip, WhatARunWritesReadsBackUnderItsOwnOptions) {
 
 /// The rings named in a line: each "[...]" group, with a second group after a blank.
 std::set<std::string> rings_named(const std::string& line) {
-  static const std::regex ring(R"(\[[^\]\[]*\]( \[[^\]\[]*\])?)");
   std::set<std::string> rings;
-  for (auto it = std::sregex_iterator(line.begin(), line.end(), ring); it != std::sregex_iterator();
-       ++it)
-    rings.insert(it->str());
+  for (std::size_t at = line.find('['); at != std::string::npos; at = line.find('[', at)) {
+    std::size_t end = line.find(']', at);
+    if (end == std::string::npos)
+      break;
+    if (line.compare(end + 1, 2, " [") == 0 && line.find(']', end + 1) != std::string::npos)
+      end = line.find(']', end + 1);
+    rings.insert(line.substr(at, end + 1 - at));
+    at = end + 1;
+  }
   return rings;
 }
 
