@@ -8,6 +8,7 @@
 #include "server/registry.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -35,9 +36,11 @@ template <class B> bool first_of_its_name(unsigned block, unsigned place) {
 
 /// Where the names of a header may stand, and the bracket group read now. A name declares a
 /// variable inside a bracket group or on a "#vars" line; a word elsewhere (a comment line
-/// without its "#C", a command misspelt) would add a variable to the ring unseen. A bracket
-/// group that opens on a later line than a "#vars" that declared names may be the input list
-/// with its action command left out: until it ends, a name in it that is declared twice is
+/// without its "#C", a command misspelt) would add a variable to the ring unseen. A "#vars" line
+/// that ends with a comma, or holds no name, goes on on the next line that holds a name, and so
+/// does each such line that ends with a comma; any other token after it ends the names. A
+/// bracket group that opens on a later line than a "#vars" that declared names may be the input
+/// list with its action command left out: until it ends, a name in it that is declared twice is
 /// held back, so that an exponent, a sign or a number in it is told as a missing "#list".
 class HeaderPlaces {
 public:
@@ -45,6 +48,26 @@ public:
     vars_ = true;
     vars_line_ = line;
     declared_ = false;
+    goes_on_ = true;
+    left_ = false;
+    grouped_ = false;
+  }
+  /// Every token of the header but "#vars" and its end, before it is read, at the line it ends.
+  void token(int token, unsigned line) {
+    if (!vars_ || depth_ > 0)
+      return;
+    if (line > vars_line_) {
+      if (!(goes_on_ && token == kVariableToken)) {
+        // A word right after names written without brackets may have been meant as more.
+        next_to_vars_ = !left_ && !grouped_;
+        left_ = true;
+        goes_on_ = false;
+        return;
+      }
+      vars_line_ = line;
+    }
+    goes_on_ = token == ',';
+    grouped_ = grouped_ || token == '[';
   }
   void open(unsigned line) {
     if (depth_++ == 0) {
@@ -69,8 +92,11 @@ public:
   void name(const HeaderWord& word, unsigned line) const {
     if (depth_ == 0 && !(vars_ && line == vars_line_))
       Fatal("The word %s at line %u of the header declares no variable: variables are named in "
-            "brackets or on the #vars line, and a comment line begins with #C\n",
-            word.text.c_str(), line);
+            "brackets or on the #vars line, and a comment line begins with #C%s\n",
+            word.text.c_str(), line,
+            vars_ && next_to_vars_ ? "; to go on on the next line, end the #vars line with a "
+                                     "comma or put the names in brackets"
+                                   : "");
     if (word.exponent_mark)
       polynomial_token();
   }
@@ -93,14 +119,124 @@ public:
   }
 
 private:
-  bool vars_ = false;      ///< a "#vars" was read
-  unsigned vars_line_ = 0; ///< the line of the last one
-  bool declared_ = false;  ///< a name was declared since it
-  unsigned depth_ = 0;     ///< bracket groups open
+  bool vars_ = false;         ///< a "#vars" was read
+  unsigned vars_line_ = 0;    ///< the line of the last one, or of the last line its names went on
+  bool declared_ = false;     ///< a name was declared since it
+  bool goes_on_ = false;      ///< its names go on on the next line that holds a name
+  bool grouped_ = false;      ///< they hold a bracket group
+  bool left_ = false;         ///< a token after its names ended them
+  bool next_to_vars_ = false; ///< that token came right after them
+  unsigned depth_ = 0;        ///< bracket groups open
   bool maybe_list_ = false;
   unsigned group_line_ = 0;
   std::string twice_; ///< the first name of the group declared twice, held back
   unsigned twice_line_ = 0;
+};
+
+/// Names by group: the first block, and in the prime-field build the second.
+using Groups = std::array<std::vector<std::string>, 2>;
+
+/// "[a,b] [c]": the groups as a header declares them (an empty second group left out).
+std::string ring_text(const Groups& groups) {
+  std::string text;
+  for (const std::vector<std::string>& group : groups) {
+    if (group.empty() && !text.empty())
+      continue;
+    if (!text.empty())
+      text += ' ';
+    text += '[';
+    for (std::size_t i = 0; i < group.size(); ++i)
+      text += (i > 0 ? "," : "") + group[i];
+    text += ']';
+  }
+  return text;
+}
+
+/// The groups without the names of names.
+Groups without(Groups groups, const std::vector<std::string>& names) {
+  for (std::vector<std::string>& group : groups)
+    std::erase_if(group, [&names](const std::string& name) {
+      return std::find(names.begin(), names.end(), name) != names.end();
+    });
+  return groups;
+}
+
+/// "-var s -var t" and "s,t".
+std::string option_words(const char* option, const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names)
+    text += (text.empty() ? "" : " ") + std::string(option) + " " + name;
+  return text;
+}
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names)
+    text += (text.empty() ? "" : ",") + name;
+  return text;
+}
+
+/// The names the header declares, by group, and how they meet the run's -var names (lead): a
+/// header that begins with them, in their order, declares those variables, as the header of
+/// what a run under them writes does; a -var name anywhere else would give the ring another
+/// variable of that name.
+class HeaderNames {
+public:
+  explicit HeaderNames(std::vector<std::string> lead) : lead_(std::move(lead)) {}
+  /// Whether name, declared in group, is a -var name: the variable of -var when it stands at
+  /// its place, else a conflict kept for the end of the header.
+  bool lead_name(const std::string& name, unsigned group) {
+    if (std::find(lead_.begin(), lead_.end(), name) == lead_.end())
+      return false;
+    if (group == 0 && count_ == lead_named_ && lead_named_ < lead_.size() &&
+        lead_[lead_named_] == name)
+      ++lead_named_;
+    else if (conflict_.empty())
+      conflict_ = name;
+    add(name, group);
+    return true;
+  }
+  void add(const std::string& name, unsigned group) {
+    groups_[std::min(group, 1u)].push_back(name);
+    ++count_;
+  }
+  [[nodiscard]] const Groups& groups() const { return groups_; }
+  [[nodiscard]] bool holds(const std::string& name) const {
+    for (const std::vector<std::string>& group : groups_)
+      if (std::find(group.begin(), group.end(), name) != group.end())
+        return true;
+    return false;
+  }
+  /// Whether the header's last names are names, in their order.
+  [[nodiscard]] bool ends_with(const std::vector<std::string>& names) const {
+    std::vector<std::string> all = groups_[0];
+    all.insert(all.end(), groups_[1].begin(), groups_[1].end());
+    return !names.empty() && all.size() >= names.size() &&
+           std::equal(names.begin(), names.end(), all.end() - static_cast<long>(names.size()));
+  }
+  /// At the end of the header: a -var name it declares at another place than its own is fatal,
+  /// naming both rings.
+  void check_lead() const {
+    if (conflict_.empty())
+      return;
+    std::vector<std::string> named;
+    for (const std::string& name : lead_)
+      if (name != qov::rt::kSplitLeadingName)
+        named.push_back(name);
+    Groups wanted = without(groups_, lead_);
+    wanted[0].insert(wanted[0].begin(), lead_.begin(), lead_.end());
+    const std::string option = option_words("-var", named);
+    Fatal("The header declares the ring %s, and %s the ring %s: declare %s first in the header, "
+          "or read the list without %s\n",
+          ring_text(groups_).c_str(), option.c_str(), ring_text(wanted).c_str(),
+          joined(named).c_str(), option.c_str());
+  }
+
+private:
+  std::vector<std::string> lead_;
+  Groups groups_;
+  std::size_t count_ = 0;
+  std::size_t lead_named_ = 0; ///< the -var names the header begins with
+  std::string conflict_;       ///< the first -var name it declares elsewhere
 };
 
 } // namespace
@@ -147,6 +283,8 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
   HeaderShape shape{};
   HeaderWord word;
   HeaderPlaces places;
+  HeaderNames declared(
+      std::vector<std::string>(r.internal_id_vars[0], r.internal_id_vars[0] + B::extra_vars()));
   for (;;) {
     token = Lexer<B>::get_header_token(source, index, exponent, coef, primes.data(), word);
     if (token == kEndOfInput) {
@@ -157,6 +295,8 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
       places.end();
       break;
     }
+    if (token != kVarsToken)
+      places.token(token, source.line);
     switch (token) {
     case kVarsToken:
       places.vars(source.line);
@@ -187,9 +327,14 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
       break;
     case kVariableToken: {
       places.name(word, source.line);
+      shape.declares_variables = true;
+      if (declared.lead_name(word.text, block)) {
+        places.declared(word.text, true, source.line);
+        break;
+      }
       const unsigned place = Registry<B>::add_variable(word.text.c_str(), block);
       places.declared(word.text, first_of_its_name<B>(block, place), source.line);
-      shape.declares_variables = true;
+      declared.add(word.text, block);
       break;
     }
     default:
@@ -199,6 +344,7 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
   shape.action = static_cast<unsigned>(token);
   shape.command = state_of<B>.parser.last_action;
   shape.line = source.line;
+  declared.check_lead();
 
   // The auxiliary variable goes in front of the one block that the intersection eliminates
   // from; a second block would fall outside the domain that the set-up below gives.
@@ -208,6 +354,28 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
             "second one (from %s): declare all the variables in one group\n",
             r.internal_id_vars[1][0]);
   unsigned& count0 = r.current_id_vars[0];
+  // With -block the prime-field set-up takes the first group as the first block: a header of two
+  // groups whose first is that long (what a run under -block writes) declares that ring, its
+  // groups one block of names as the run had them; a first group of another length, another.
+  if constexpr (B::kPrimeField) {
+    unsigned& count1 = r.current_id_vars[1];
+    if (want_intersect == 0 && want_block >= 0 && count1 > 0) {
+      if (count0 != static_cast<unsigned>(want_block)) {
+        Groups wanted;
+        for (unsigned i = 0; i < count0 + count1; ++i)
+          wanted[i < static_cast<unsigned>(want_block) ? 0 : 1].emplace_back(
+              i < count0 ? r.internal_id_vars[0][i] : r.internal_id_vars[1][i - count0]);
+        Fatal("The header declares the ring %s, and -block %d the ring %s: read the list under "
+              "-block %u, the length of its first block, or declare the variables in one group\n",
+              ring_text(declared.groups()).c_str(), want_block, ring_text(wanted).c_str(), count0);
+      }
+      if (count0 + count1 > kNamesPerBlock)
+        Fatal("Too much variables in the %u block!\n", 0u);
+      std::copy_n(r.internal_id_vars[1], count1, r.internal_id_vars[0] + count0);
+      count0 += count1;
+      count1 = 0;
+    }
+  }
   if (want_swap_variables != 0 && count0 > 1) {
     char** names = r.internal_id_vars[0];
     std::rotate(names, names + count0 - 1, names + count0);
@@ -248,8 +416,22 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
   // own trailing name keeps its place there).
   const unsigned last_block = B::kPrimeField && want_intersect == 0 ? std::min(block, 1u) : 0;
   const bool block_ring = B::kPrimeField && want_block >= 0 && r.current_id_vars[1] == 0;
-  for (std::uint32_t i = 0; i < B::extra_end_vars(); ++i) {
+  // A header whose last names are the -lvar names, in their order, declares those variables (the
+  // header of what a run under them writes); one that names them elsewhere, another ring.
+  const std::vector<std::string> trail(r.memo_lvar, r.memo_lvar + B::extra_end_vars());
+  const bool trail_named = declared.ends_with(trail);
+  for (std::uint32_t i = 0; i < B::extra_end_vars() && !trail_named; ++i) {
     const char* name = r.memo_lvar[i];
+    if (declared.holds(name)) {
+      Groups wanted = without(declared.groups(), trail);
+      const unsigned at = block_ring ? 0 : last_block;
+      wanted[at].insert(wanted[at].end(), trail.begin(), trail.end());
+      const std::string option = option_words("-lvar", trail);
+      Fatal("The header declares the ring %s, and %s the ring %s: declare %s last in the "
+            "header, or read the list without %s\n",
+            ring_text(declared.groups()).c_str(), option.c_str(), ring_text(wanted).c_str(),
+            joined(trail).c_str(), option.c_str());
+    }
     if (Registry<B>::find(name) >= 0)
       Fatal("The variable %s of -lvar is declared twice\n", name);
     const bool joins_ring = block_ring && std::strcmp(name, kSplitTrailingName) != 0;
@@ -273,10 +455,7 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
       shape.b = count0;
       return shape;
     }
-    refuse_long_block(count0,
-                      r.current_id_vars[1] > 0
-                          ? "the input's first group (the set-up with -block takes no other)"
-                          : "the input");
+    refuse_long_block(count0, "the input");
     if (want_block < 0) {
       shape.n = count0 + r.current_id_vars[1];
       shape.b = count0;

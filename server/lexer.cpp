@@ -457,10 +457,14 @@ int Lexer<B>::next_token(String_or_File& source, unsigned& index, unsigned& expo
     if (name == "properties") {
       if (!skip_line(source))
         return kEndOfInput;
+      if (header != nullptr)
+        return kOtherCommandToken;
       continue;
     }
     if (name == "points") {
       record_points<B>(source);
+      if (header != nullptr)
+        return kOtherCommandToken;
       continue;
     }
     if (name == "vars") {
@@ -473,8 +477,11 @@ int Lexer<B>::next_token(String_or_File& source, unsigned& index, unsigned& expo
       (void)skip_blanks(source, true);
       std::string word;
       read_word(source, word, [](int ch) { return is_letter(ch) || is_digit(ch); });
-      if (word == "integer" || word == "rational")
+      if (word == "integer" || word == "rational") {
+        if (header != nullptr)
+          return kOtherCommandToken;
         continue;
+      }
       if (word == "modulo") {
         index = read_modulus<B>(source, "#coeffring modulo");
         return kModulusToken;
@@ -500,6 +507,8 @@ int Lexer<B>::next_token(String_or_File& source, unsigned& index, unsigned& expo
       }
       Output("Syntax #modulo number or #modulo <p1 p2 ...>\n");
       Warning("Unknown fn #%s (ignored)\n", name.c_str());
+      if (header != nullptr)
+        return kOtherCommandToken;
       continue;
     }
     if (name == "read") {
@@ -531,6 +540,8 @@ int Lexer<B>::next_token(String_or_File& source, unsigned& index, unsigned& expo
         return a.letter;
       }
     Warning("Unknown fn #%s (ignored)\n", name.c_str());
+    if (header != nullptr)
+      return kOtherCommandToken;
   }
 }
 

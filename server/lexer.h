@@ -25,6 +25,9 @@ inline constexpr int kReadToken = 'r';
 inline constexpr int kHeaderCommandToken = -2;
 /// From get_header_token only: "#vars", whose line may name variables outside brackets.
 inline constexpr int kVarsToken = -3;
+/// From get_header_token only: a command the lexer carries out itself ("#coeffring integer" or
+/// "rational", "#points", "#properties", one it does not know), which ends the names of a "#vars".
+inline constexpr int kOtherCommandToken = -4;
 /// index of a kModulusToken that carries a list (its length in exponent, the primes in primes).
 inline constexpr unsigned kModulusList = ~0u;
 
@@ -64,7 +67,8 @@ template <class B> struct Lexer {
   static int get_list_token(String_or_File& source, unsigned& index, unsigned& exponent, Coef& coef,
                             unsigned long* primes, std::string& command);
   /// get_token for the header reader, which declares the names itself: a name comes back as
-  /// kVariableToken with its spelling in word (index is not set), "#vars" as kVarsToken, and
+  /// kVariableToken with its spelling in word (index is not set), "#vars" as kVarsToken, the
+  /// commands get_token carries out without a token (but comments) as kOtherCommandToken, and
   /// "#read" as kReadToken with its file name and line in word, the file not opened (nothing
   /// replays a "#read" there). A "#coeffring" followed by a word other than integer, rational
   /// and modulo (or by none) is fatal, naming the command's line: get_token only warns of it, and

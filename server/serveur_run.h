@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace qov::server {
 
@@ -211,21 +212,27 @@ template <class B> struct Run {
 
   /// The list homogenised with the last variable (-homog, action 'h'). Homogenising sets that
   /// variable's exponent in every term, so it must be free in the input: a term that already
-  /// holds it would come out out of order (a wrong basis, or a computation without end).
+  /// holds it would come out out of order (a wrong basis, or a computation without end). A list
+  /// already homogeneous (what a run under -homog writes) is its own homogenised list.
   static List homogenised(List list) {
     using Exp = typename B::Family::Exp;
     const unsigned n = I::Exp::nvars();
     if (n == 0)
       Fatal("Homogenising needs a variable for it: declare one, for example with -lvar h\n");
+    bool holds_last = false;
+    bool homogeneous = true;
     for (List c = list; c; c = c->next)
-      for (auto* t = c->element; t; t = t->next)
-        if (Exp::get(t->exp(), n - 1) != 0) {
-          const char* name = B::names()[n - 1];
-          Fatal("Homogenising uses the last variable, %s, which occurs in the input: declare "
-                "a variable for it, for example with -lvar h\n",
-                name ? name : "?");
-        }
-    return homog_d(list, static_cast<int>(n) - 1);
+      for (auto* t = c->element; t; t = t->next) {
+        holds_last = holds_last || Exp::get(t->exp(), n - 1) != 0;
+        homogeneous = homogeneous && Exp::degree(t->exp()) == Exp::degree(c->element->exp());
+      }
+    if (!holds_last || homogeneous)
+      return homog_d(list, static_cast<int>(n) - 1);
+    // The example is a name other than the last variable's (the run's own -lvar h, say).
+    const char* name = B::names()[n - 1];
+    Fatal("Homogenising uses the last variable, %s, which occurs in the input: declare a "
+          "variable for it, for example with -lvar %s\n",
+          name ? name : "?", name && std::strcmp(name, "h") == 0 ? "h0" : "h");
   }
 
   /// The dimension check and the zero-dimension predicate every change of order passes first.

@@ -183,6 +183,47 @@ TEST_P(ServeurReader, AReadInTheHeaderEndsTheRunNamingItsLine) {
     std::remove(made.c_str());
 }
 
+// A "#vars" line whose names go on on the next line read at first as the ring of its names, and
+// were then refused with status 3 ("The word z at line 2 of the header declares no variable").
+// A line that ends with a comma, or a bare "#vars", goes on again; one that ends without a comma
+// ends there, the refusal saying how to go on. Modulo 7, x^2 - 1, y - x and z^2 - y have the
+// basis x - y, y^2 - 1, z^2 - y (x^2 - 1 reduces to y^2 - 1 by x - y); the integer build prints
+// -1 modulo its working prime 4294967291 and says that it keeps its primes.
+TEST_P(ServeurReader, AVarsLineThatEndsWithACommaGoesOnOnTheNextLine) {
+  const Build& b = GetParam();
+  const std::string list = "\n#coeffring modulo 7\n#list\n[x^2-1, y-x, z^2-y]\n";
+  const std::string basis = b.prime_field ? "[y^2+6,z^2+6*y,x+6*y]\n"
+                                          : "[y^2+4294967290,z^2+4294967290*y,x+4294967290*y]\n";
+  const std::string ignored = b.prime_field ? "" : kSevenIgnored;
+  const std::string read = ignored + "#C Dimension 0   Degree 4\n" + basis + "#C Time T sec for " +
+                           "computing a GB for a " + (b.prime_field ? "DRLDRL" : "BigDexp") +
+                           " ordering(Buchberger)\n";
+  const std::string refused =
+      "#error (fatal): The word z at line 2 of the header declares no variable: "
+      "variables are named in brackets or on the #vars line, and a comment line begins "
+      "with #C; to go on on the next line, end the #vars line with a comma or put the "
+      "names in brackets\n";
+  struct Case {
+    std::string vars;
+    int status;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"#vars x,y,\n      z", 0, read}, {"#vars\nx,y,z", 0, read},     {"#vars x,\ny,\nz", 0, read},
+      {"#vars [x,y,\n z]", 0, read},    {"#vars x y\n z", 3, refused},
+  };
+  const std::string file = qov::test::per_test_temp("serveur_", b.label) + "_vars.txt";
+  for (const Case& c : cases)
+    for (const std::string& text : {c.vars + list, crlf(c.vars + list)}) {
+      SCOPED_TRACE(text);
+      for (const ProgramResult& r : read_each_way(b.program, {}, file, text)) {
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(qov::test::mask_times(r.out), c.out);
+      }
+    }
+  std::remove(file.c_str());
+}
+
 // Stray words in the header became variables of the ring, with status 0: "coeffring modulo 7"
 // without its '#' computed modulo 65521 in the ring [x,y] [coeffring,modulo], "#coefring modulo
 // 7" made "modulo" a variable, a comment line without "#C" took the first block under -block 1,

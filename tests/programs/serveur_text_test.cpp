@@ -527,6 +527,45 @@ TEST_P(TextRun, HomogRefusesAnInputThatUsesItsLastVariable) {
   std::remove(input.c_str());
 }
 
+// A list already homogeneous that holds the last variable (what a run under -homog -lvar h
+// writes) is its own homogenised list, where -homog refused it ("Homogenising uses the last
+// variable, h, which occurs in the input: ..., for example with -lvar h", under the run's own
+// -lvar h). One that is not homogeneous is still refused, the example naming another variable.
+TEST_P(TextRun, HomogTakesAHomogeneousListAsItIs) {
+  const Build& b = GetParam();
+  const qov::ref::Zp k{b.prime};
+  const std::vector<std::string> vars = {"x", "y", "h"};
+  const qov::ref::Order o{3, 0, false};
+  const std::string input = temp(std::string(b.label) + "homogeneous.txt");
+  const std::vector<std::string> items = {"x^2-h^2", "x*y-y*h", "y^3"};
+  write_file(input, "#vars [x,y,h]\n#list\n[x^2-h^2, x*y-y*h, y^3]\n");
+  const auto polys = [&](const std::vector<std::string>& texts) {
+    std::vector<qov::ref::Poly<qov::ref::Zp>> g;
+    for (const std::string& item : texts)
+      g.push_back(qov::ref::convert(k, o, qov::ref::parse_poly(item, vars)));
+    return qov::ref::canonical(k, g, vars);
+  };
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"-homog"}, std::vector<std::string>{"-homog", "-lvar", "h"}}) {
+    SCOPED_TRACE(options.size());
+    std::vector<std::string> args{"-quiet", "-pretend"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"-read", input});
+    const ProgramResult r = run_program(*b.program, args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(polys(list_items(r.out, 0)), polys(items));
+  }
+  write_file(input, "#vars [x,y,h]\n#list\n[x^2-h, y]\n");
+  const ProgramResult refused =
+      run_program(*b.program, {"-quiet", "-homog", "-lvar", "h", "-read", input});
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_NE(refused.out.find("the last variable, h, which occurs in the input: declare a variable "
+                             "for it, for example with -lvar h0\n"),
+            std::string::npos)
+      << refused.out;
+  std::remove(input.c_str());
+}
+
 // Under -block the prime-field ring is the first group of names, so a -lvar name after a
 // one-group header joins it as the ring's last variable: -lvar h -block 2 of #vars [x,y,z]
 // computes in (x,y | z,h), the ring of #vars [x,y] [z] with -lvar h, and -homog homogenises with

@@ -582,6 +582,28 @@ TYPED_TEST(DispatcherTest, TextSourceStringsGiveTheirPolynomialsAndListsThenEndO
     EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
 }
 
+// A peer's header message reads a "#vars" line that ends with a comma on into the next line, as
+// a text input does: the names there once ended the server ("The word x3 at line 2 of the
+// header declares no variable").
+TYPED_TEST(DispatcherTest, AHeaderMessagesVarsLineGoesOnAfterAComma) {
+  using T = TypeParam;
+  const std::string text = "#vars x1, x2,\n x3, x4\n#begin\n[x1 + 1, x2^2 - x3, 5*x4]\n";
+  const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    peer.send(T::domain(4));
+    for (int i = 0; i < (T::kPrimeField ? 2 : 3); ++i)
+      (void)step();
+    peer.send(cat({word(MSG_WZ_RMT_OPEN_FILE_STRING), atom(text),
+                   word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE)}));
+    (void)step();
+    (void)step();
+    if (last_lpol_of<T>(peer, step) != canonical_text({"x1 + 1", "x2^2 - x3", "5*x4"}, T::kPrime))
+      return "141 differs";
+    return "";
+  });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out << run.err;
+}
+
 /// The descriptors this process has open.
 std::size_t open_descriptors() {
   std::size_t n = 0;

@@ -63,8 +63,8 @@ template <class Names> std::vector<HeaderCase> header_cases() {
   return {
       {"one block", [] {}, "#vars [x, y, z]\n#list\n[x]", "b 3 0 0 | x y z", "b 3 3 0 | x y z"},
       {"two blocks", [] {}, "#vars [x, y] [t]\n#list", "b 3 0 0 | x y t", "b 3 2 0 | x y t"},
-      {"-block", [] { want_block = 1; }, "#vars [x, y] [t]\n#list", "b 3 0 0 | x y t",
-       "b 2 1 0 | x y t"},
+      {"-block of the first group's length", [] { want_block = 2; }, "#vars [x, y] [t]\n#list",
+       "b 3 0 0 | x y t", "b 3 2 0 | x y t"},
       {"-block as long as the names", [] { want_block = 3; }, "#vars [x, y, z]\n#list",
        "b 3 0 0 | x y z", "b 3 3 0 | x y z"},
       {"a negative -block is no block", [] { want_block = -5; }, "#vars [x, y] [t]\n#list",
@@ -281,10 +281,12 @@ TYPED_TEST(ServerHeaderDeathTest, ANameDeclaredTwiceIsFatalNamingItsLine) {
        "The variable x is declared twice, line 1\n"},
       {"on a later line", [] {}, "#vars [a,\nb,\n a]\n#list",
        "The variable a is declared twice, line 3\n"},
-      {"by -var and the header", [] { add_b<TypeParam>("t"); }, "#vars [x, t]\n#list",
-       "The variable t is declared twice, line 1\n"},
-      {"by the header and -lvar", [] { TypeParam::add_lvariable("y"); }, "#vars [x, y]\n#list",
-       "The variable y of -lvar is declared twice\n"},
+      {"by -var and -lvar",
+       [] {
+         add_b<TypeParam>("t");
+         TypeParam::add_lvariable("t");
+       },
+       "#vars [x]\n#list", "The variable t of -lvar is declared twice\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -336,6 +338,7 @@ TYPED_TEST(ServerHeaderDeathTest, NamesDeclareOnlyInBracketsOrOnTheVarsLine) {
       {{"[a, b]\n#vars [c]\n#list", "b 3 0 0 | a b c", "b 3 2 0 | a b c"}, ""},
       {{"#vars [x^2, y]\n#list", "b 2 0 0 | x y", "b 2 2 0 | x y"}, ""},
       {{"#vars\n[a,\nb]\n#coeffring integer\n#list", "b 2 0 0 | a b", "b 2 2 0 | a b"}, ""},
+      {{"#vars x,\ny\n#list", "b 2 0 0 | x y", "b 2 2 0 | x y"}, ""},
       // A group of names on a later line declared twice: named as before, at the group's end.
       {{"#vars [x, y]\n[z,\n x]\n#list", nullptr, nullptr},
        "The variable x is declared twice, line 3\n"},
@@ -351,7 +354,6 @@ TYPED_TEST(ServerHeaderDeathTest, NamesDeclareOnlyInBracketsOrOnTheVarsLine) {
       {{"# cyclic system\n#vars [x,y]\n#list", nullptr, nullptr,
         "#C Warning: Unknown fn # (ignored)\n"},
        "The word cyclic at line 1 of the header " + word},
-      {{"#vars x,\ny\n#list", nullptr, nullptr}, "The word y at line 2 of the header " + word},
       {{"#vars [x]\n#coeffring integer y\n#list", nullptr, nullptr},
        "The word y at line 2 of the header " + word},
       // #coeffring words.
@@ -384,6 +386,157 @@ TYPED_TEST(ServerHeaderDeathTest, NamesDeclareOnlyInBracketsOrOnTheVarsLine) {
     }
     EXPECT_EQ(run.status, 3) << run.report;
     EXPECT_EQ(run.out, c.warning + std::string("#error (fatal): ") + fatal);
+  }
+}
+
+// A "#vars" line that ends with a comma, or holds no name, goes on on the next line that holds a
+// name, and so does each such line that ends with a comma (once refused: "The word z at line 2 of
+// the header declares no variable"). The cases the header-word refusal was made for stay refused;
+// a word right after names written without brackets says how to go on, one after a bracket
+// group or another command does not.
+TYPED_TEST(ServerHeaderDeathTest, AVarsLineGoesOnAfterACommaOrWithoutAName) {
+  struct Case {
+    const char* text;
+    const char* int_result; ///< header_of's answer, or null for the fatal message
+    const char* modp_result;
+    const char* fatal = "";
+  };
+  const std::string word = "declares no variable: variables are named in brackets or on the "
+                           "#vars line, and a comment line begins with #C";
+  const std::string advice =
+      "; to go on on the next line, end the #vars line with a comma or put the names in brackets";
+  const std::vector<std::pair<Case, std::string>> cases = {
+      {{"#vars x,y,\n      z\n#list", "b 3 0 0 | x y z", "b 3 3 0 | x y z"}, ""},
+      {{"#vars\nx,y,z\n#list", "b 3 0 0 | x y z", "b 3 3 0 | x y z"}, ""},
+      {{"#vars x,\ny,\nz\n#list", "b 3 0 0 | x y z", "b 3 3 0 | x y z"}, ""},
+      {{"#vars\n\n#C the names\nx, -- first\ny\n#list", "b 2 0 0 | x y", "b 2 2 0 | x y"}, ""},
+      {{"#vars [x],\nz\n#list", "b 2 0 0 | x z", "b 2 1 0 | x z"}, ""},
+      {{"#vars a,\nb c\n#coeffring modulo 7\n#list", "b 3 0 0 | a b c", "b 3 3 0 | a b c"}, ""},
+      {{"#vars x,\n[x^2-1]", nullptr, nullptr},
+       "The action command (#list) is missing before the list at line 2: a bracket group after "
+       "#vars that holds an exponent, a sign or a number declares no variables\n"},
+      // What stays refused: a line that ends without a comma ends the names, and so does a
+      // bracket group, another command, or a line of a word after the continued line.
+      {{"#vars x y\n z\n#list", nullptr, nullptr},
+       "The word z at line 2 of the header " + word + advice + "\n"},
+      {{"#vars x,y\n\nz\n#list", nullptr, nullptr},
+       "The word z at line 3 of the header " + word + advice + "\n"},
+      {{"#vars x,\ny\nz\n#list", nullptr, nullptr},
+       "The word z at line 3 of the header " + word + advice + "\n"},
+      {{"#vars [x,y]\ncoeffring modulo 7\n#list", nullptr, nullptr},
+       "The word coeffring at line 2 of the header " + word + "\n"},
+      {{"#vars [x,y] z\nw\n#list", nullptr, nullptr},
+       "The word w at line 2 of the header " + word + "\n"},
+      {{"#vars x,y,\n#points <p>\nz\n#list", nullptr, nullptr},
+       "The word z at line 3 of the header " + word + "\n"},
+      {{"#vars x,y,\n#properties [GB]\nz\n#list", nullptr, nullptr},
+       "The word z at line 3 of the header " + word + "\n"},
+      {{"#vars x,\n#coeffring integer z\n#list", nullptr, nullptr},
+       "The word z at line 2 of the header " + word + "\n"},
+      {{"w,\n#vars x,y\n#list", nullptr, nullptr},
+       "The word w at line 1 of the header " + word + "\n"},
+      {{"#vars x,\n[y]\nz\n#list", nullptr, nullptr},
+       "The word z at line 3 of the header " + word + "\n"},
+  };
+  for (const auto& [c, fatal] : cases) {
+    SCOPED_TRACE(c.text);
+    const ChildRun run = run_in_child([&c] { return header_of<TypeParam>(c.text); });
+    if (fatal.empty()) {
+      EXPECT_EQ(run.status, 0) << run.out;
+      EXPECT_EQ(run.report, TypeParam::Traits::kPrimeField ? c.modp_result : c.int_result);
+      continue;
+    }
+    EXPECT_EQ(run.status, 3) << run.report;
+    EXPECT_EQ(run.out, "#error (fatal): " + fatal);
+  }
+}
+
+// A header that names the run's -var names first, its -lvar names last (in their orders) or,
+// under -block, a first group of that length declares that ring: it is the header of what a run
+// under those options writes, which read back under them ended with "The variable t is declared
+// twice", "The variable h of -lvar is declared twice" or, in the prime-field build, "no variable
+// x2 in a domain of 2 variables". A name an option adds that the header does not name is added
+// as before. Elsewhere the option's variable, or a first group of another length, ends naming
+// the header's ring and the option's.
+TYPED_TEST(ServerHeaderDeathTest, TheOptionsVariablesAtTheirPlacesAreTheHeaders) {
+  struct Case {
+    const char* what;
+    std::function<void()> options;
+    const char* text;
+    const char* int_result; ///< header_of's answer, or the fatal message when status is 3
+    const char* modp_result;
+  };
+  const auto lvar = [](const char* name) { return [name] { TypeParam::add_lvariable(name); }; };
+  const std::vector<Case> cases = {
+      {"-var first", [] { add_b<TypeParam>("t"); }, "#vars [t,x,y]\n#list", "b 3 0 0 | t x y",
+       "b 3 3 0 | t x y"},
+      {"-var names first, one not named",
+       [] {
+         add_b<TypeParam>("s");
+         add_b<TypeParam>("t");
+       },
+       "#vars [s,x]\n#list", "b 3 0 0 | s t x", "b 3 3 0 | s t x"},
+      {"-lvar last, in the second group", lvar("h"), "#vars [x,y] [h]\n#list", "b 3 0 0 | x y h",
+       "b 3 2 0 | x y h"},
+      {"-lvar last, in the one group", lvar("h"), "#vars [x,y,h]\n#list", "b 3 0 0 | x y h",
+       "b 3 3 0 | x y h"},
+      {"-var and -lvar",
+       [] {
+         add_b<TypeParam>("t");
+         TypeParam::add_lvariable("h");
+       },
+       "#vars [t,x] [h]\n#list", "b 3 0 0 | t x h", "b 3 2 0 | t x h"},
+      {"-block and -lvar",
+       [] {
+         want_block = 2;
+         TypeParam::add_lvariable("h");
+       },
+       "#vars [x,y] [z,h]\n#list", "b 4 0 0 | x y z h", "b 4 2 0 | x y z h"},
+      {"-var and -block",
+       [] {
+         want_block = 2;
+         add_b<TypeParam>("t");
+       },
+       "#vars [t,x] [y,z]\n#list", "b 4 0 0 | t x y z", "b 4 2 0 | t x y z"},
+      {"-var elsewhere", [] { add_b<TypeParam>("t"); }, "#vars [x,t,y]\n#list",
+       "The header declares the ring [x,t,y], and -var t the ring [t,x,y]: declare t first in "
+       "the header, or read the list without -var t\n",
+       "The header declares the ring [x,t,y], and -var t the ring [t,x,y]: declare t first in "
+       "the header, or read the list without -var t\n"},
+      {"-var names in another order",
+       [] {
+         add_b<TypeParam>("s");
+         add_b<TypeParam>("t");
+       },
+       "#vars [t,s,x]\n#list",
+       "The header declares the ring [t,s,x], and -var s -var t the ring [s,t,x]: declare s,t "
+       "first in the header, or read the list without -var s -var t\n",
+       "The header declares the ring [t,s,x], and -var s -var t the ring [s,t,x]: declare s,t "
+       "first in the header, or read the list without -var s -var t\n"},
+      {"-lvar elsewhere", lvar("h"), "#vars [h,x] [y]\n#list",
+       "The header declares the ring [h,x,y], and -lvar h the ring [x,y,h]: declare h last in the "
+       "header, or read the list without -lvar h\n",
+       "The header declares the ring [h,x] [y], and -lvar h the ring [x] [y,h]: declare h last in "
+       "the header, or read the list without -lvar h\n"},
+      {"-block of another length than the first group's", [] { want_block = 1; },
+       "#vars [x,y] [z]\n#list", "b 3 0 0 | x y z",
+       "The header declares the ring [x,y] [z], and -block 1 the ring [x] [y,z]: read the list "
+       "under -block 2, the length of its first block, or declare the variables in one group\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ChildRun run = run_in_child([&] {
+      c.options();
+      return header_of<TypeParam>(c.text);
+    });
+    const std::string expected = TypeParam::Traits::kPrimeField ? c.modp_result : c.int_result;
+    if (expected.rfind("The header", 0) != 0) {
+      EXPECT_EQ(run.status, 0) << run.out;
+      EXPECT_EQ(run.report, expected);
+      continue;
+    }
+    EXPECT_EQ(run.status, 3) << run.report;
+    EXPECT_EQ(run.out, "#error (fatal): " + expected);
   }
 }
 
@@ -421,7 +574,7 @@ TYPED_TEST(ServerHeaderDeathTest, TheIntersectionTakesOneBlockOfVariables) {
 }
 
 // A -block longer than the variables it would set up: the prime-field set-up's first block would
-// hold variables that are not there, and with -block it takes the first group's names alone. The
+// hold variables that are not there; after two groups it must be the first group's length. The
 // integer build reads -block only for -elim's restriction, and reads these headers.
 TYPED_TEST(ServerHeaderDeathTest, ABlockLongerThanTheVariablesIsFatal) {
   struct Case {
@@ -434,8 +587,8 @@ TYPED_TEST(ServerHeaderDeathTest, ABlockLongerThanTheVariablesIsFatal) {
       {4, [] {}, "#vars [x, y, z]\n#list",
        "-block 4 is longer than the 3 variables of the input\n"},
       {3, [] {}, "#vars [x, y] [t]\n#list",
-       "-block 3 is longer than the 2 variables of the input's first group (the set-up with "
-       "-block takes no other)\n"},
+       "The header declares the ring [x,y] [t], and -block 3 the ring [x,y,t]: read the list "
+       "under -block 2, the length of its first block, or declare the variables in one group\n"},
       {4, [] { add_b<TypeParam>("u"); }, "#vars [x, y]\n#list",
        "-block 4 is longer than the 3 variables of the input\n"},
   };

@@ -663,10 +663,11 @@ TYPED_TEST(ServerParserDeathTest, ImportListRefusesAFileWithoutItsList) {
 }
 
 TEST(ServerParserModpDeathTest, ANameOutsideTheFamilysDomainIsRefused) {
-  // With -block the prime-field set-up takes the first group's names only.
+  // A set-up after the header (a peer's MSG_WZ_set_nb_var after its header message) can leave
+  // a declared name outside the domain.
   const ChildRun run = run_in_child([] {
-    want_block = 1;
-    (void)start<qov::test::ModpNames>("#vars [x, y] [t]\n#list\n");
+    (void)start<qov::test::ModpNames>("#vars [x, y, t]\n#list\n");
+    qov::test::FamilyNames<qov::test::ModpNames::Family>::set_(2, 2, 0);
     String_or_File src = String_or_File::from_string("[x + t]");
     (void)qov::test::ModpNames::parse_list(src);
     return std::string("read");
