@@ -49,15 +49,11 @@ enum class Writer : unsigned char { Pipe, Save, Stopped };
 struct WriterRow {
   const char* what;
   Writer writer;
-  bool enabled;
 };
-/// A stopped run's output holds a line that the header reader refuses until it is written as a
-/// comment line: its row is enabled by this one constant.
-constexpr bool kStoppedOutputReadsBack = false;
 const WriterRow kWriters[] = {
-    {"-pipe output", Writer::Pipe, true},
-    {"-save read by #read", Writer::Save, true},
-    {"a stopped run's output", Writer::Stopped, kStoppedOutputReadsBack},
+    {"-pipe output", Writer::Pipe},
+    {"-save read by #read", Writer::Save},
+    {"a stopped run's output", Writer::Stopped},
 };
 
 /// "#vars [a,b,c]\n", or "#vars [a,b] [c]\n" for a shape of two groups.
@@ -150,12 +146,10 @@ Written write(const Build& b, Writer writer, const Shape& shape, const std::stri
                                     "#coeffring modulo 101\n#list\n#read " + save + "\n");
     break;
   case Writer::Stopped: {
-    qov::test::write_file(input, katsura_input(shape));
-    std::vector<std::string> args = with(shape.options, {"-pipe2", "-read", input});
-    Program p(b.program, args);
-    EXPECT_TRUE(p.wait_for("[2]"));
-    p.signal(SIGUSR1);
-    w.run = p.finish();
+    // The interrupt is pending before the basis starts (the input comes through a named pipe),
+    // so the run stops at once, whatever the machine's load.
+    w.run = qov::test::run_stopped_at_once(b.program, with(shape.options, {"-pipe"}),
+                                           katsura_input(shape), input + ".fifo");
     qov::test::write_file(back, w.run.out);
     break;
   }
@@ -185,8 +179,8 @@ TEST_P(ServeurRoundTrip, WhatARunWritesReadsBackUnderItsOwnOptions) {
   const std::string dir = folder();
   for (const WriterRow& row : kWriters) {
     SCOPED_TRACE(row.what);
-    if (!row.enabled)
-      continue;
+    if (row.writer == Writer::Stopped && !qov::test::sees_blocked_reads())
+      continue; // the stopped writer needs /proc/PID/syscall to see where the run is blocked
     for (const Shape& shape : kShapes) {
       SCOPED_TRACE(shape.what);
       const Written w = write(b, row.writer, shape, dir, kRingBound);
