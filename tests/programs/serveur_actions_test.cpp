@@ -21,8 +21,10 @@
 
 namespace {
 
+using qov::test::bracketed;
 using qov::test::canonical_items;
 using qov::test::file_text;
+using qov::test::fixture_lines;
 using qov::test::list_items;
 using qov::test::ProgramResult;
 using qov::test::reported_file;
@@ -45,23 +47,6 @@ std::string temp(const std::string& name) {
     if (c == '/')
       c = '_';
   return testing::TempDir() + "serveur_actions_" + stem + "_" + name;
-}
-
-/// The lines of a fixture file that are not comments.
-std::vector<std::string> fixture_lines(const std::string& name) {
-  std::ifstream in(ref::data_path("fixtures/" + name));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty() && line[0] != '#')
-      lines.push_back(line);
-  return lines;
-}
-
-std::string bracketed(const std::vector<std::string>& items, std::size_t from = 0) {
-  std::string text = "[";
-  for (std::size_t k = from; k < items.size(); ++k)
-    text += (k > from ? ",\n" : "") + items[k];
-  return text + "]\n";
 }
 
 const std::vector<std::string> kVars4{"x1", "x2", "x3", "x4"};

@@ -21,6 +21,8 @@
 
 namespace {
 
+using qov::test::bracketed;
+using qov::test::fixture_lines;
 using qov::test::list_items;
 using qov::test::ProgramResult;
 using qov::test::run_program;
@@ -32,23 +34,6 @@ const std::string kModp = QOV_SERVEUR_MODP;
 
 std::string temp(const std::string& name) {
   return qov::test::per_test_temp("serveur_headers_", name);
-}
-
-/// The lines of a fixture file that are not comments.
-std::vector<std::string> fixture_lines(const std::string& name) {
-  std::ifstream in(ref::data_path("fixtures/" + name));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty() && line[0] != '#')
-      lines.push_back(line);
-  return lines;
-}
-
-std::string bracketed(const std::vector<std::string>& items, std::size_t from = 0) {
-  std::string text = "[";
-  for (std::size_t k = from; k < items.size(); ++k)
-    text += (k > from ? ",\n" : "") + items[k];
-  return text + "]\n";
 }
 
 /// A system fixture (its first line names the variables) as a text input with header lines.

@@ -20,6 +20,24 @@
 
 namespace qov::test {
 
+/// The lines of a fixture file that are not comments.
+inline std::vector<std::string> fixture_lines(const std::string& name) {
+  std::ifstream in(qov::ref::data_path("fixtures/" + name));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#')
+      lines.push_back(line);
+  return lines;
+}
+
+/// items from place from on as a bracketed list, one item a line.
+inline std::string bracketed(const std::vector<std::string>& items, std::size_t from = 0) {
+  std::string text = "[";
+  for (std::size_t k = from; k < items.size(); ++k)
+    text += (k > from ? ",\n" : "") + items[k];
+  return text + "]\n";
+}
+
 /// The items of the bracketed list that begins at or after from.
 inline std::vector<std::string> list_items(const std::string& out, std::size_t from) {
   const std::size_t begin = out.find('[', from);
