@@ -142,7 +142,7 @@ template <class B> struct Main : Run<B> {
       stream = ouvrir(name, "r");
       InputFiles<B>::check_text_input(stream, name);
       source = String_or_File::from_file(stream);
-      const HeaderShape header = HeaderReader<B>::init_header(source);
+      const HeaderShape header = HeaderReader<B>::init_header(source, name);
       action = header.action;
       state_of<B>.parser.input_action = header.command;
       // The header ends at its action command: a header line after it would not be read as

@@ -251,6 +251,73 @@ TEST_P(ServeurInputMistakes, WordsTheRunWouldNotReadAndOptionsTakingAnOptionAreN
   }
 }
 
+// A list with no header at all ended with the words of the reader alone: "The variable y is
+// declared twice, line 1" ([x^2-y, y^2-2]: y of the second polynomial read as a second
+// declaration) or "EOF premature ..." ([x^2-1, y-2], and an empty input). The same words end it
+// now, with a line after them that names what is missing and the input, whether the list comes
+// from a file, standard input, a compressed file or a file with CRLF line ends.
+TEST_P(ServeurInputMistakes, AListWithNoHeaderSaysTheHeaderIsMissing) {
+  const Build& b = GetParam();
+  const std::string twice = std::string(kFatal) + "The variable y is declared twice, line 1\n";
+  const std::string eof =
+      std::string(kFatal) + "EOF premature dans l'init d'un fichier en lecture !\n";
+  const auto no_header = [](const std::string& input) {
+    return "The list of " + input +
+           " has no header: #vars with the variables, then #list, go before the list\n";
+  };
+  const std::string empty = " is empty: a text input holds a header (#vars with the variables, "
+                            "then #list) and the list after it\n";
+  const std::string gz = dir_ + "/nh.txt.gz";
+  qov::test::write_file(dir_ + "/nh.txt", "[x^2-1, y-2]\n");
+  ASSERT_EQ(run_program("/bin/sh", {"-c", "gzip -k -- \"$0\"", dir_ + "/nh.txt"}).status, 0);
+  struct Case {
+    std::string label;
+    std::string from;  ///< the -read word
+    std::string input; ///< standard input's text
+    std::string log;
+  };
+  const std::string twice_file = file("tw.txt", "[x^2-y, y^2-2]\n");
+  const std::string crlf = file("crlf.txt", "[x^2-y,\r\n y^2-2]\r\n");
+  const std::string plain = file("nh2.txt", "[x^2-1, y-2]\n");
+  const std::string nothing = file("empty.txt", "");
+  const std::vector<Case> cases = {
+      {"declared twice", twice_file, "", twice + no_header(twice_file)},
+      {"declared twice, CRLF", crlf, "",
+       std::string(kFatal) + "The variable y is declared twice, line 2\n" + no_header(crlf)},
+      {"declared twice, standard input", "-", "[x^2-y, y^2-2]\n",
+       twice + no_header("standard input")},
+      {"end of input", plain, "", eof + no_header(plain)},
+      {"end of input, gzip", gz, "", eof + no_header(gz)},
+      {"end of input, standard input", "-", "[x^2-1,\r\n y-2]\r\n",
+       eof + no_header("standard input")},
+      {"empty file", nothing, "", eof + nothing + empty},
+      {"empty standard input", "-", "", eof + "Standard input" + empty},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ProgramResult r = run_read(b.program, {}, c.from, c.input);
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_EQ(r.out, c.log);
+  }
+  // A header that is there keeps its words alone: names in brackets without #list, and a list
+  // whose #vars is there but not #list.
+  struct Kept {
+    std::string text;
+    std::string log;
+  };
+  const std::vector<Kept> kept = {
+      {"[x,y]\n", eof},
+      {"#vars [x,y]\n", eof},
+      {"[x,x]\n#list\n[x]\n", std::string(kFatal) + "The variable x is declared twice, line 1\n"},
+  };
+  for (const Kept& k : kept) {
+    SCOPED_TRACE(k.text);
+    const ProgramResult r = run_read(b.program, {}, "-", k.text);
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_EQ(r.out, k.log);
+  }
+}
+
 // A file given the wrong way: a save read as a text input gave "Unknown char" warnings, then
 // "EOF premature ..."; a text file (a -pipe output) replayed by #read gave some 130 lines of
 // "unknown msg N", then "Unexpected end of message stream"; a save of the other build ended
