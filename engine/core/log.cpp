@@ -144,7 +144,8 @@ template <EngineBuild B> void bad_prime(std::uint32_t prime, const char* format,
 }
 
 template <EngineBuild B> void no_shape_prime(const char* text) {
-  if (g_bad_prime_traps < B >> 0) {
+  const std::int32_t traps = g_bad_prime_traps<B>;
+  if (traps > 0) {
     BadPrime e;
     e.prime = 0;
     e.no_shape = true;
