@@ -384,7 +384,9 @@ void* Wz_fast_changer_order_VGF(void* G, unsigned* nb, int sqfr, int minpoly_onl
     char text[96];
     std::snprintf(text, sizeof text, "Change of ordering failed modulo %u\n",
                   o.prime_index >= 0 ? VGF::_prime[o.prime_index] : 0u);
-    qov::rt::end_call_bad_prime(text);
+    // The first prime failing is the sparse FGLM finding no shape basis at all; a later one
+    // disagrees with the first.
+    qov::rt::end_call_bad_prime(text, o.prime_index == 0);
   }
   unsigned count = 0;
   for (auto* c = result; c != nullptr; c = c->next)

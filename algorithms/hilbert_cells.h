@@ -9,6 +9,7 @@
 #include "domains/drldrl.h"
 #include "runtime/files.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,6 +22,7 @@ struct IntHilbert {
   using L = qov::wz::Lanes16;
   [[nodiscard]] static std::uint32_t nvars() { return internal_nb_var_BigDexp; }
   [[nodiscard]] static std::uint32_t words() { return internal_nb_dbl_block_BigDexp; }
+  static constexpr std::uint32_t kMaxWords = qov::wz::kMaxWordsBigDexp;
   [[nodiscard]] static void* block(std::uint32_t bytes) { return Wz_int_Wz_malloc(bytes); }
   [[nodiscard]] static bool divides(const ExpWord* a, const ExpWord* b) {
     return is_sub_BigDexp(a, b) != 0;
@@ -39,6 +41,7 @@ struct ModpHilbert {
   using L = qov::wz::Lanes8;
   [[nodiscard]] static std::uint32_t nvars() { return internal_nb_var_DRLDRL; }
   [[nodiscard]] static std::uint32_t words() { return internal_nb_dbl_block_DRLDRL; }
+  static constexpr std::uint32_t kMaxWords = (qov::wz::kMaxWords32DRLDRL + 1) / 2;
   [[nodiscard]] static void* block(std::uint32_t bytes) { return Wz_Wz_malloc(bytes); }
   [[nodiscard]] static bool divides(const ExpWord* a, const ExpWord* b) {
     return is_sub_DRLDRL(a, b) != 0;
@@ -105,16 +108,18 @@ template <class B> struct State {
   Pool<Cogen<B>> staircase;
   Pool<Univar<B>> hilb;
   std::uint32_t last_Objet_staircase = 0; ///< word count the staircase pool was made for
-  std::int32_t pourf_v = 0;               ///< vertical splits of the last computation
-  std::int32_t pourf_h = 0;               ///< pivot splits of the last computation
-  std::int32_t count = 0;                 ///< exact divisions by 1 - T of the last computation
+  /// The staircase pools of the other word counts, set aside at a change of count and taken up
+  /// again at the next call of their count (an entry whose sentinel is null holds none).
+  std::array<Pool<Cogen<B>>, B::kMaxWords + 1> parked_staircase{};
+  std::int32_t pourf_v = 0; ///< vertical splits of the last computation
+  std::int32_t pourf_h = 0; ///< pivot splits of the last computation
+  std::int32_t count = 0;   ///< exact divisions by 1 - T of the last computation
   std::int32_t verboselevel = 1;
   Scratch<std::uint32_t> counts;   ///< per-variable counts of a split step
   Scratch<std::uint32_t> powers;   ///< pure-power exponents per variable
   Scratch<Cogen<B>*> sort_cells;   ///< the degree sort's array
   Scratch<Cogen<B>*> merge_buffer; ///< the degree sort's merge buffer
-  /// Every block taken, so that those of a staircase pool dropped for a new word count stay
-  /// reachable (they are never given back).
+  /// Every block taken (they are never given back): what the two pools hold from the system.
   Scratch<void*> blocks;
   std::uint32_t block_count = 0;
 };

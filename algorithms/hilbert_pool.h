@@ -110,13 +110,23 @@ template <class Cell> void make_pool() {
   p.z = z;
 }
 
-/// `init_Objet_staircase`: a new pool only when the word count changed (or none exists yet);
-/// the old free list is then dropped, its cells having the old size.
+/// `init_Objet_staircase`: on a change of word count (or when none exists yet) the pool in use
+/// is set aside under its count and the one set aside under the new count, if any, is taken up
+/// again (free list, sentinel and block counter), so that domains taken in turn each reuse the
+/// cells they took; a pool is made only for a count that has none.
 template <class B> void init_staircase_pool() {
+  State<B>& s = state<B>;
   const std::uint32_t w = B::words();
-  if (state<B>.staircase.z != nullptr && w == state<B>.last_Objet_staircase)
+  if (s.staircase.z != nullptr && w == s.last_Objet_staircase)
     return;
-  state<B>.last_Objet_staircase = w;
+  if (s.staircase.z != nullptr)
+    s.parked_staircase[s.last_Objet_staircase] = s.staircase;
+  s.last_Objet_staircase = w;
+  if (s.parked_staircase[w].z != nullptr) {
+    s.staircase = s.parked_staircase[w];
+    s.parked_staircase[w] = {};
+    return;
+  }
   make_pool<Cogen<B>>();
 }
 
@@ -138,8 +148,8 @@ template <class Cell> void ensure_pool() {
 /// Takes the first free cell; the last one of a block refills first and links to the new
 /// block's first cell.
 template <class Cell> Cell* take() {
-  // Made on first use, and a staircase pool again after a change of word count, whose cells
-  // would be too small.
+  // Made on first use; a staircase pool follows a change of word count, whose cells would be
+  // too small.
   ensure_pool<Cell>();
   Pool<Cell>& p = Kind<Cell>::pool();
   if (p.root == nullptr) // emptied by a zone swap

@@ -60,7 +60,9 @@ QOV_EXPORT void* Wz_univ_normalForm_VGF(void* P, void* G, void* D);
  * minpoly_only, the minimal polynomial of the last variable alone; square-free with sqfr), by
  * multiplication matrices and a sparse FGLM modulo each prime; *nb := its length.  A prime with
  * no shape basis ends the call as a bad prime (LibraryError::bad_prime, "Change of ordering failed
- * modulo %u\n"), which the engine's bridge answers with its own bad prime. */
+ * modulo %u\n"), which the engine's bridge answers with its own bad prime; LibraryError::no_shape
+ * says that the first prime already gave none (a system out of shape position fails so at every
+ * prime). */
 QOV_EXPORT void* Wz_fast_changer_order_VGF(void* G, unsigned* nb, int sqfr, int minpoly_only,
                                            int bound);
 /* Numerator of the Hilbert series of the ideal of the n monomials M (16-bit slots) into

@@ -11,19 +11,23 @@
 namespace qov::rt {
 
 /// How a library call ended early: the status the process would have ended with, the message of
-/// the fatal error ("" when the exit had none) and whether the computation only met a bad prime.
+/// the fatal error ("" when the exit had none), whether the computation only met a bad prime and,
+/// for a bad prime, whether it was the call's first prime that found no basis in shape position
+/// (so that no prime of the call gave one).
 class LibraryError : public std::exception {
 public:
-  LibraryError(int status, std::string message, bool bad_prime = false)
-      : status_(status), bad_prime_(bad_prime), message_(std::move(message)) {}
+  LibraryError(int status, std::string message, bool bad_prime = false, bool no_shape = false)
+      : status_(status), bad_prime_(bad_prime), no_shape_(no_shape), message_(std::move(message)) {}
   [[nodiscard]] int status() const { return status_; }
   [[nodiscard]] bool bad_prime() const { return bad_prime_; }
+  [[nodiscard]] bool no_shape() const { return no_shape_; }
   [[nodiscard]] const std::string& message() const { return message_; }
   [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
 
 private:
   int status_;
   bool bad_prime_;
+  bool no_shape_;
   std::string message_;
 };
 
@@ -49,7 +53,8 @@ private:
 /// with status, as exit_process does).
 [[noreturn]] void exit_with_message(int status, const char* message);
 
-/// Ends the current library call with the error of a bad prime (inside a scope only).
-[[noreturn]] void end_call_bad_prime(const std::string& message);
+/// Ends the current library call with the error of a bad prime (inside a scope only); no_shape:
+/// the call's first prime already found no basis in shape position.
+[[noreturn]] void end_call_bad_prime(const std::string& message, bool no_shape = false);
 
 } // namespace qov::rt

@@ -65,8 +65,8 @@ void exit_with_message(int status, const char* message) {
   exit_process(status);
 }
 
-void end_call_bad_prime(const std::string& message) {
-  throw LibraryError(3, message, true);
+void end_call_bad_prime(const std::string& message, bool no_shape) {
+  throw LibraryError(3, message, true, no_shape);
 }
 
 void set_exit_handler(ExitHandler handler) {

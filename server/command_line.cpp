@@ -561,15 +561,22 @@ FILE* start_pager() {
   return nullptr;
 }
 
-/// The last option that took an option's name as its argument ("-NF took -read"), which a word
-/// left over after it explains; empty when none did.
-template <class B> std::string g_took_option;
-
 template <class B> bool is_option_name(const char* word) {
   for (const Option& o : kOptions<B>)
     if (std::strcmp(word, o.name) == 0)
       return true;
   return false;
+}
+
+/// An option of `arguments` words whose argument k is another option's name (-save -pipe s.sav:
+/// the words out of order): a bad option naming both, before the option does anything.
+[[noreturn]] void option_as_argument(char** w, int arguments, int k) {
+  std::string why = w[0];
+  for (int i = 1; i <= arguments; ++i)
+    why += std::string(" ") + w[i];
+  why += std::string(": the argument of ") + w[0] + " would be the option " + w[k] + "; give " +
+         w[0] + (arguments == 1 ? " its argument" : " its arguments") + " right after it";
+  bad_option(w[0], why);
 }
 
 } // namespace
@@ -581,7 +588,7 @@ template <class B> void CommandLine<B>::parse_option(int& argc, char**& argv) {
       continue;
     for (int k = 1; k <= o.arguments; ++k)
       if (is_option_name<B>(argv[1 + k]))
-        g_took_option<B> = std::string(o.name) + " took " + argv[1 + k] + " as its argument";
+        option_as_argument(argv + 1, o.arguments, k);
     o.apply(argv + 1);
     argc -= o.arguments + 1;
     argv += o.arguments + 1;
@@ -590,19 +597,37 @@ template <class B> void CommandLine<B>::parse_option(int& argc, char**& argv) {
   bad_option(word);
 }
 
-template <class B> void CommandLine<B>::refuse_leftover(int argc, char** argv) {
+namespace {
+/// argv[1 .. argc-1] joined by blanks.
+std::string joined(int argc, char** argv) {
   std::string words;
   for (int k = 1; k < argc; ++k)
     words += std::string(k == 1 ? "" : " ") + argv[k];
-  const std::string& took = g_took_option<B>;
-  const std::string why = took.empty() ? std::string() : " (" + took + ")";
+  return words;
+}
+} // namespace
+
+template <class B> void CommandLine<B>::refuse_leftover(int argc, char** argv) {
+  const std::string words = joined(argc, argv);
   if (argc == 2)
-    Fatal("The word %s is left over on the command line%s: a file is read with -read %s (a "
-          "word alone is the number of variables of a sample system)\n",
-          words.c_str(), why.c_str(), words.c_str());
-  Fatal("The words %s are left over on the command line%s: a file is read with -read FILE (two "
+    Fatal("The word %s is left over on the command line: a file is read with -read %s (a word "
+          "alone is the number of variables of a sample system)\n",
+          words.c_str(), words.c_str());
+  Fatal("The words %s are left over on the command line: a file is read with -read FILE (two "
         "words are <hostname> <socket number>)\n",
-        words.c_str(), why.c_str());
+        words.c_str());
+}
+
+template <class B>
+void CommandLine<B>::refuse_leftover(int argc, char** argv, const char* option, const char* file) {
+  const std::string words = joined(argc, argv);
+  if (argc == 2)
+    Fatal("The word %s is left over on the command line: the input is read with %s %s, and no "
+          "option takes that word\n",
+          words.c_str(), option, file);
+  Fatal("The words %s are left over on the command line: the input is read with %s %s, and no "
+        "option takes them\n",
+        words.c_str(), option, file);
 }
 
 template <class B> FILE* CommandLine<B>::more_pipe() {

@@ -11,12 +11,18 @@ namespace qov::server {
 
 template <class B> struct CommandLine {
   /// Applies argv[1] and advances argc and argv past it and its arguments. A word that matches
-  /// no option (or lacks its arguments) is fatal "Bad option %s !\n...".
+  /// no option (or lacks its arguments) is fatal "Bad option %s !\n...", and so is an option
+  /// whose argument is another option's name (-save -pipe s.sav, -NF -read F), naming both,
+  /// before the option does anything ("-" and negative numbers are no option names).
   static void parse_option(int& argc, char**& argv);
   /// The words argv[1 .. argc-1] left after the options, where they are neither a sample run's
   /// number nor a client's host and port: fatal, naming them, saying that a file is read with
-  /// -read, and naming the option that took an option's name as its argument (-NF -read F).
+  /// -read.
   [[noreturn]] static void refuse_leftover(int argc, char** argv);
+  /// The same words where the input is already chosen (option and file: -read f.txt): fatal,
+  /// naming them and the input.
+  [[noreturn]] static void refuse_leftover(int argc, char** argv, const char* option,
+                                           const char* file);
   /// Starts the pager ("less", else "more", found in PATH, else /usr/bin/less, /usr/bin/more) and
   /// answers the stream that feeds it; fatal when none starts.
   static FILE* more_pipe();

@@ -41,11 +41,12 @@ template <class B> struct SourceRead {
 
 /// The header of the text source (variables, modulus, up to the action); a header that changes
 /// the domain forgets what was computed under the old one.
-template <class B> void read_source_header() {
+/// name: the source's file, null for a string.
+template <class B> void read_source_header(const char* name) {
   const std::vector<std::uint32_t> before = B::domain_mark();
   {
     const SourceRead<B> reading;
-    (void)HeaderReader<B>::init_file_parse(st<B>().file_to_parse);
+    (void)HeaderReader<B>::init_file_parse(st<B>().file_to_parse, name);
   }
   if (B::domain_mark() != before)
     Dispatcher<B>::forget();
@@ -84,7 +85,7 @@ template <class B> void TextSource<B>::open_file(Call& call) {
   }
   st<B>().file_to_parse = String_or_File::from_file(f);
   Output("Open %s as a parse file\n", name.get());
-  read_source_header<B>();
+  read_source_header<B>(name.get());
 }
 
 /// The string item becomes the text source, its header read for MSG_WZ_RMT_OPEN_FILE_STRING.
@@ -101,7 +102,7 @@ template <class B> void TextSource<B>::open_string(Call& call) {
   st<B>().file_to_parse = String_or_File::from_string(text.get());
   st<B>().source_text = std::move(text);
   if (call.m == MSG_WZ_RMT_OPEN_FILE_STRING)
-    read_source_header<B>();
+    read_source_header<B>(nullptr);
 }
 
 template <class B> void TextSource<B>::read_poly(Call&) {

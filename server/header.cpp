@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -30,8 +31,10 @@ template <class B> bool first_of_its_name(unsigned block, unsigned place) {
   return Registry<B>::find(name) == static_cast<int>(index);
 }
 
-[[noreturn]] void refuse_second_name(const std::string& name, unsigned line) {
-  Fatal("The variable %s is declared twice, line %u\n", name.c_str(), line);
+/// more: a line that says what is missing, or empty.
+[[noreturn]] void refuse_second_name(const std::string& name, unsigned line,
+                                     const std::string& more) {
+  Fatal("The variable %s is declared twice, line %u\n%s", name.c_str(), line, more.c_str());
 }
 
 /// Where the names of a header may stand, and the bracket group read now. A name declares a
@@ -44,6 +47,27 @@ template <class B> bool first_of_its_name(unsigned block, unsigned place) {
 /// held back, so that an exponent, a sign or a number in it is told as a missing "#list".
 class HeaderPlaces {
 public:
+  /// name: the input's file ("-" standard input; null a text source that is no file).
+  explicit HeaderPlaces(const char* name) : name_(name) {}
+  /// Any token read.
+  void token() { tokens_ = true; }
+  /// The line after an error that says what is missing where the input has no header at all:
+  /// nothing read before the end, or a bracket group with a polynomial's tokens and no #vars
+  /// before it (the list alone); empty otherwise.
+  [[nodiscard]] std::string missing_header(bool at_end) const {
+    const bool file = name_ != nullptr && std::strcmp(name_, "-") != 0;
+    const std::string input = file               ? name_
+                              : name_ == nullptr ? "the text source"
+                                                 : "standard input";
+    if (at_end && !tokens_)
+      return (file ? input : static_cast<char>(std::toupper(input[0])) + input.substr(1)) +
+             " is empty: a text input holds a header (#vars with the variables, then #list) and " +
+             "the list after it\n";
+    if (!vars_ && polynomial_)
+      return "The list of " + input + " has no header: #vars with the variables, then #list, " +
+             "go before the list\n";
+    return {};
+  }
   void vars(unsigned line) {
     vars_ = true;
     vars_line_ = line;
@@ -82,14 +106,15 @@ public:
     }
   }
   /// A token that no declaration holds: an exponent, a sign, a number.
-  void polynomial_token() const {
+  void polynomial_token() {
+    polynomial_ = polynomial_ || depth_ > 0;
     if (maybe_list_)
       Fatal("The action command (#list) is missing before the list at line %u: a bracket group "
             "after #vars that holds an exponent, a sign or a number declares no variables\n",
             group_line_);
   }
   /// A name at line, before it is declared: fatal outside the places of a declaration.
-  void name(const HeaderWord& word, unsigned line) const {
+  void name(const HeaderWord& word, unsigned line) {
     if (depth_ == 0 && !(vars_ && line == vars_line_))
       Fatal("The word %s at line %u of the header declares no variable: variables are named in "
             "brackets or on the #vars line, and a comment line begins with #C%s\n",
@@ -106,7 +131,7 @@ public:
     if (first)
       return;
     if (!maybe_list_)
-      refuse_second_name(name, line);
+      refuse_second_name(name, line, missing_header(false));
     if (twice_.empty()) {
       twice_ = name;
       twice_line_ = line;
@@ -115,7 +140,7 @@ public:
   /// The end of the group, or of the header: a name held back is fatal now.
   void end() const {
     if (!twice_.empty())
-      refuse_second_name(twice_, twice_line_);
+      refuse_second_name(twice_, twice_line_, "");
   }
 
 private:
@@ -131,6 +156,9 @@ private:
   unsigned group_line_ = 0;
   std::string twice_; ///< the first name of the group declared twice, held back
   unsigned twice_line_ = 0;
+  const char* name_;
+  bool tokens_ = false;     ///< a token was read
+  bool polynomial_ = false; ///< a bracket group held an exponent, a sign or a number
 };
 
 /// Names by group: the first block, and in the prime-field build the second.
@@ -268,7 +296,8 @@ void HeaderReader<B>::install_modulus(unsigned index, unsigned count, const unsi
   }
 }
 
-template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& source) {
+template <class B>
+HeaderShape HeaderReader<B>::read_header(String_or_File& source, const char* name) {
   VariableRegistry& r = state_of<B>.registry;
   r.current_id_vars[0] = B::extra_vars();
   r.current_id_vars[1] = 0;
@@ -282,15 +311,17 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
   int token = 0;
   HeaderShape shape{};
   HeaderWord word;
-  HeaderPlaces places;
+  HeaderPlaces places(name);
   HeaderNames declared(
       std::vector<std::string>(r.internal_id_vars[0], r.internal_id_vars[0] + B::extra_vars()));
   for (;;) {
     token = Lexer<B>::get_header_token(source, index, exponent, coef, primes.data(), word);
     if (token == kEndOfInput) {
       places.end();
-      Fatal("EOF premature dans l'init d'un fichier en lecture !\n");
+      Fatal("EOF premature dans l'init d'un fichier en lecture !\n%s",
+            places.missing_header(true).c_str());
     }
+    places.token();
     if (is_action(token)) {
       places.end();
       break;
@@ -466,8 +497,9 @@ template <class B> HeaderShape HeaderReader<B>::read_header(String_or_File& sour
   return shape;
 }
 
-template <class B> HeaderShape HeaderReader<B>::init_header(String_or_File& source) {
-  const HeaderShape h = read_header(source);
+template <class B>
+HeaderShape HeaderReader<B>::init_header(String_or_File& source, const char* name) {
+  const HeaderShape h = read_header(source, name);
   if constexpr (B::kPrimeField)
     set_SUCRE__DMP__DRLDRL__GFC(h.n, h.b, h.c);
   else
@@ -475,8 +507,9 @@ template <class B> HeaderShape HeaderReader<B>::init_header(String_or_File& sour
   return h;
 }
 
-template <class B> unsigned HeaderReader<B>::init_file_parse(String_or_File& source) {
-  const HeaderShape h = init_header(source);
+template <class B>
+unsigned HeaderReader<B>::init_file_parse(String_or_File& source, const char* name) {
+  const HeaderShape h = init_header(source, name);
   if (h.block_deferred)
     refuse_long_block(h.n, "the input");
   return h.action;

@@ -39,12 +39,15 @@ template <class B> struct HeaderReader {
   /// names no ring (Lexer::get_header_token), a bracket group after the names of a "#vars",
   /// on a later line, that holds an exponent, a sign or a number (the input list with its
   /// action command left out), and in the prime-field build a -block longer than the
-  /// variables it sets up.
-  static HeaderShape read_header(String_or_File& source);
+  /// variables it sets up. Where the input has no header at all (nothing before its end, or a
+  /// list with no #vars before it) the end of input and a name declared twice add a line that
+  /// says so, naming the input: name is its file ("-" standard input), null a text source that
+  /// is no file.
+  static HeaderShape read_header(String_or_File& source, const char* name = nullptr);
   /// read_header, then set_SUCRE_...(n, b, c) with its shape; answers the shape.
-  static HeaderShape init_header(String_or_File& source);
+  static HeaderShape init_header(String_or_File& source, const char* name = nullptr);
   /// init_header (a block deferred is refused); answers the action letter.
-  static unsigned init_file_parse(String_or_File& source);
+  static unsigned init_file_parse(String_or_File& source, const char* name = nullptr);
   /// The coefficient ring of a modulus token (index, and for a list its count and primes).
   static void install_modulus(unsigned index, unsigned count, const unsigned long* primes);
 };

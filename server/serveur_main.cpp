@@ -143,7 +143,7 @@ template <class B> struct Main : Run<B> {
       stream = ouvrir(name, "r");
       InputFiles<B>::check_text_input(stream, name);
       source = String_or_File::from_file(stream);
-      const HeaderShape header = HeaderReader<B>::init_header(source);
+      const HeaderShape header = HeaderReader<B>::init_header(source, name);
       action = header.action;
       state_of<B>.parser.input_action = header.command;
       // The header ends at its action command: a header line after it would not be read as
@@ -397,6 +397,7 @@ template <class B> struct Main : Run<B> {
     }
     Signals<B>::record_log();
     refuse_missing_action(argc);
+    refuse_leftover_words(argc, argv);
     set_WZHOME(program);
     init_admin();
     init_pretty();
@@ -444,6 +445,27 @@ template <class B> struct Main : Run<B> {
     if (o.want_read_file || o.want_file_sample || (!o.want_test && argc == 2))
       Fatal("%s", missing);
     Warning("%s", missing);
+  }
+
+  /// Words that the run chosen would not read end it before any output, named: every word beside
+  /// a -read or -file input, every word after the message file of -test, and three or more words
+  /// (one word is a sample run's number, two a client's host and port). argc counts the words
+  /// left.
+  static void refuse_leftover_words(int argc, char** argv) {
+    const BuildFlags& o = options();
+    if (o.want_read_file || o.want_file_sample) {
+      if (argc > 1)
+        CommandLine<B>::refuse_leftover(argc, argv, o.want_read_file ? "-read" : "-file",
+                                        o.file_name);
+      return;
+    }
+    if (o.want_test) {
+      if (argc > 2)
+        CommandLine<B>::refuse_leftover(argc - 1, argv + 1, "-test", argv[1]);
+      return;
+    }
+    if (argc > 3)
+      CommandLine<B>::refuse_leftover(argc, argv);
   }
 
   /// The client run: the messages of the controlling process at host, port.

@@ -12,7 +12,8 @@ namespace qov {
 /// Thrown by bad_prime while a trap is armed; never leaves the engine.
 struct BadPrime {
   char text[192];
-  std::uint32_t prime; ///< the prime found bad (0: the message names none)
+  std::uint32_t prime;   ///< the prime found bad (0: the message names none)
+  bool no_shape = false; ///< a change of ordering found no shape basis modulo its first prime
 };
 
 /// Armed traps of build B (the driver arms one around each pass).
@@ -32,5 +33,9 @@ template <EngineBuild B> struct BadPrimeTrap {
 template <EngineBuild B>
 [[noreturn]] void bad_prime(std::uint32_t prime, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
+
+/// As bad_prime naming no prime, for a change of ordering that found no basis in shape position
+/// modulo its first prime (BadPrime::no_shape set).
+template <EngineBuild B> [[noreturn]] void no_shape_prime(const char* text);
 
 } // namespace qov

@@ -143,6 +143,18 @@ template <EngineBuild B> void bad_prime(std::uint32_t prime, const char* format,
   vfatal<B>(format, args);
 }
 
+template <EngineBuild B> void no_shape_prime(const char* text) {
+  const std::int32_t traps = g_bad_prime_traps<B>;
+  if (traps > 0) {
+    BadPrime e;
+    e.prime = 0;
+    e.no_shape = true;
+    std::snprintf(e.text, sizeof e.text, "%s", text);
+    throw e;
+  }
+  fatal<B>("%s", text);
+}
+
 template void vlog<IntBuild>(LogFlush, const char*, std::va_list);
 template void vlog<ModpBuild>(LogFlush, const char*, std::va_list);
 template void flush_output<IntBuild>();
@@ -153,6 +165,8 @@ template void fatal<IntBuild>(const char*, ...);
 template void fatal<ModpBuild>(const char*, ...);
 template void bad_prime<IntBuild>(std::uint32_t, const char*, ...);
 template void bad_prime<ModpBuild>(std::uint32_t, const char*, ...);
+template void no_shape_prime<IntBuild>(const char*);
+template void no_shape_prime<ModpBuild>(const char*);
 
 } // namespace qov
 

@@ -35,6 +35,7 @@ template <EngineBuild B> bool g_wz_started = false;
 template <EngineBuild B, class Call> void wz_call(Call call) {
   std::string message;
   bool bad = false;
+  bool no_shape = false;
   try {
     call();
     return;
@@ -42,7 +43,10 @@ template <EngineBuild B, class Call> void wz_call(Call call) {
     message = e.message().empty() ? "Wz call ended with status " + std::to_string(e.status())
                                   : e.message();
     bad = e.bad_prime();
+    no_shape = e.no_shape();
   }
+  if (bad && no_shape)
+    no_shape_prime<B>(message.c_str());
   if (bad)
     bad_prime<B>(0, "%s", message.c_str());
   fatal<B>("%s", message.c_str());

@@ -105,6 +105,7 @@ struct Disagreement {
   char text[192] = {};
   std::uint32_t prime = 0; ///< the prime a bad-prime message names (0: none)
   bool replace = false;    ///< that prime, drawn by the pass, gives way to a fresh draw
+  bool no_shape = false;   ///< the change of ordering found no shape basis modulo prime 0
 };
 
 /// The coefficient by which the F4 loop makes f monic: its comp5-largest term's (the first one
@@ -369,6 +370,7 @@ bool IntDriver::compute_modulo(std::uint32_t step, std::uint32_t& got, Disagreem
   } catch (const BadPrime& e) {
     why.found = true;
     why.prime = e.prime;
+    why.no_shape = e.no_shape;
     std::snprintf(why.text, sizeof why.text, "%s", e.text);
     if (engine_mode && !in_engine_mode<B>())
       engine_enter<B>();
@@ -554,6 +556,9 @@ std::uint32_t IntDriver::run(std::uint32_t step, std::int32_t final_restriction,
   const double start = cpu_seconds();
   set_up();
   std::uint32_t discarded_in_row = 0;
+  // Discarded first passes in a row whose change of ordering found no shape basis modulo their
+  // first prime: when every one of them did, no prime drawn gave one.
+  std::uint32_t no_shape_in_row = 0;
   std::uint32_t replace = 0; // the drawn prime of the last attempt to replace
   bool more = true;
   while (more) {
@@ -571,8 +576,15 @@ std::uint32_t IntDriver::run(std::uint32_t step, std::int32_t final_restriction,
       // A prime of this batch behaves unlike the first pass's: go on with primes drawn outside
       // the table.
       spoiled_ = true;
-      if (++discarded_in_row == kMaxDiscardedInRow)
+      no_shape_in_row = why.no_shape && !first_done_ ? no_shape_in_row + 1 : 0;
+      if (++discarded_in_row == kMaxDiscardedInRow) {
+        if (no_shape_in_row == discarded_in_row)
+          fatal<B>("%s: the system is not in shape position (its lexicographic basis is not "
+                   "one univariate polynomial and linear ones); the change of ordering failed "
+                   "alike modulo the first prime of each of %u passes\n",
+                   compute_code_name(options_._compute), discarded_in_row);
         fatal<B>("%s", why.text);
+      }
       continue;
     }
     replace = replaced_in_pass_ = 0;

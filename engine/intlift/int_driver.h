@@ -75,7 +75,9 @@ inline constinit PassReportHook g_pass_report_hook = nullptr;
 /// lie below the last one in the prime table and double while memory allows (at most 128
 /// primes).  A pass is thrown away when it has another number of results, other monomials for a
 /// result still waiting, or a bad prime in the row reduction (core/bad_prime.h), a first pass as
-/// a first pass; the call ends with that message after kMaxDiscardedInRow in a row.  A prime that
+/// a first pass; the call ends with that message after kMaxDiscardedInRow in a row, or, where
+/// each of them was a first pass whose change of ordering found no shape basis modulo its first
+/// prime, with the refusal that the system is not in shape position, naming the mode.  A prime that
 /// divides a leading coefficient of an input is a bad prime of its batch.  Once a pass was thrown
 /// away every batch of the call is drawn at random below the table and the offset stays past the
 /// spoiled batch: an input built against the table cannot spoil batch after batch.  A drawn prime

@@ -230,6 +230,7 @@ TEST_F(Bridge, ChangeOfOrderingLeavesTheSquareFreeFlagAsFound) {
       FAIL() << "no bad prime";
     } catch (const qov::rt::LibraryError& e) {
       EXPECT_TRUE(e.bad_prime());
+      EXPECT_TRUE(e.no_shape()) << "the first prime found no shape basis";
       EXPECT_EQ(e.message(), "Change of ordering failed modulo 4294967291\n");
     }
     EXPECT_EQ(want_squarefreeform, 5);

@@ -23,17 +23,24 @@ template <class H> std::string how_much_text(bool stairs, std::int32_t* free = n
   return log.text();
 }
 
-/// Switches to a word count the staircase pool was not made for, so that it is made anew.
-template <class H> void fresh_staircase_pool(std::uint32_t n) {
-  H::set_vars(1);
-  H::init_stairs();
+/// Forgets the staircase pools of every word count (their blocks stay on the block list), so that
+/// the next init makes one anew.
+template <class B> void forget_staircase_pools() {
+  auto& st = qov::hilbert::state<B>;
+  st.staircase = {};
+  st.parked_staircase = {};
+}
+
+/// A staircase pool made anew for n variables.
+template <class H, class B> void fresh_staircase_pool(std::uint32_t n) {
+  forget_staircase_pools<B>();
   H::set_vars(n);
   H::init_stairs();
 }
 
 TYPED_TEST(HilbertPoolTest, NewPoolBlockCounterRefillAndStatistics) {
   using H = typename TestFixture::H;
-  fresh_staircase_pool<H>(9);
+  fresh_staircase_pool<H, TypeParam>(9);
   const std::uint32_t size = 16 + 8 * H::words();
   char expected[256];
   std::snprintf(expected, sizeof expected,
@@ -91,6 +98,7 @@ TYPED_TEST(HilbertPoolTest, TermPoolStatisticsAndChaining) {
 
 TYPED_TEST(HilbertPoolTest, TakeAfterAChangeOfWordCountGetsCellsOfTheNewSize) {
   using H = typename TestFixture::H;
+  forget_staircase_pools<TypeParam>();
   H::set_vars(3);
   H::init_stairs();
   H::set_vars(17); // no init_Objet_staircase
@@ -98,6 +106,49 @@ TYPED_TEST(HilbertPoolTest, TakeAfterAChangeOfWordCountGetsCellsOfTheNewSize) {
   EXPECT_EQ(qov::hilbert::state<TypeParam>.last_Objet_staircase, H::words());
   EXPECT_EQ(qov::hilbert::state<TypeParam>.staircase.stat_wz, 1);
   H::kill_stairs(c);
+}
+
+// Each word count keeps its own staircase pool: going back to a count takes up the pool it had,
+// free list and block counter, and takes no block; cells given back under a count are the ones
+// that count hands out again.
+TYPED_TEST(HilbertPoolTest, EachWordCountKeepsItsOwnStaircasePool) {
+  using H = typename TestFixture::H;
+  forget_staircase_pools<TypeParam>();
+  H::set_vars(3);
+  const std::uint32_t small = H::words();
+  H::set_vars(8);
+  ASSERT_NE(H::words(), small);
+  const auto& st = qov::hilbert::state<TypeParam>;
+  const auto take_and_give = [](std::uint32_t n, int cells) {
+    H::set_vars(n);
+    H::init_stairs();
+    std::vector<typename H::cogen*> taken;
+    for (int k = 0; k < cells; ++k)
+      taken.push_back(H::new_owk());
+    for (auto* c : taken)
+      H::kill_stairs(c);
+    return taken;
+  };
+  // 600 cells each: a second block for each count.
+  const auto small_cells = take_and_give(3, 600);
+  const auto large_cells = take_and_give(8, 600);
+  const std::uint32_t blocks = st.block_count;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    auto again = take_and_give(3, 600);
+    EXPECT_EQ(st.staircase.stat_wz, 2);
+    std::sort(again.begin(), again.end());
+    auto before = small_cells;
+    std::sort(before.begin(), before.end());
+    EXPECT_EQ(again, before) << "the cells of three variables come back";
+    again = take_and_give(8, 600);
+    EXPECT_EQ(st.staircase.stat_wz, 2);
+    std::sort(again.begin(), again.end());
+    before = large_cells;
+    std::sort(before.begin(), before.end());
+    EXPECT_EQ(again, before) << "the cells of eight variables come back";
+    EXPECT_EQ(st.block_count, blocks);
+  }
 }
 
 void* misaligned_block(std::uint32_t n) {
@@ -109,7 +160,7 @@ TYPED_TEST(HilbertPoolTest, MisalignedBlockGivesOneCellLess) {
   using H = typename TestFixture::H;
   const Wz_malloc_function saved = H::hook();
   H::set_hook(misaligned_block);
-  fresh_staircase_pool<H>(6);
+  fresh_staircase_pool<H, TypeParam>(6);
   H::set_hook(saved);
   std::int32_t free = 0;
   (void)how_much_text<H>(true, &free);
@@ -133,6 +184,7 @@ TYPED_TEST(HilbertPoolDeathTest, NullBlockIsFatal) {
   EXPECT_EXIT(
       {
         log_to_stderr();
+        forget_staircase_pools<TypeParam>();
         H::set_hook(no_block);
         H::set_vars(4);
         H::init_stairs();

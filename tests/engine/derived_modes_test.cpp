@@ -405,20 +405,75 @@ TEST(DerivedModes, UnitIdealGivesOne) {
   }
 }
 
-TEST(DerivedModes, PositiveDimensionAndNoShapePositionAreHostErrors) {
-  Outcome o = run(read_fixture("systems/twisted-cubic.txt"), QOV_COMPUTE_RRFORM);
+TEST(DerivedModes, PositiveDimensionIsAHostError) {
+  const Outcome o = run(read_fixture("systems/twisted-cubic.txt"), QOV_COMPUTE_RRFORM);
   ASSERT_TRUE(o.call.raised);
   EXPECT_EQ(o.call.error.rfind("The basis is not zero-dimensional: ", 0), 0u) << o.call.error;
-  ::testing::internal::CaptureStderr();
-  o = run(read_fixture("systems/four-points.txt"), QOV_COMPUTE_RRFORM);
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(o.call.raised);
-  EXPECT_EQ(o.call.error.rfind("Change of ordering failed modulo ", 0), 0u) << o.call.error;
-  std::size_t discarded = 0;
+}
+
+/// The lines "Change of ordering failed modulo P ..." on standard error, one per line.
+std::vector<std::string> failure_lines(const std::string& err) {
+  std::vector<std::string> out;
   for (std::size_t at = err.find("Change of ordering failed modulo "); at != std::string::npos;
        at = err.find("Change of ordering failed modulo ", at + 1))
-    ++discarded;
-  EXPECT_GE(discarded, 3u) << err;
+    out.push_back(err.substr(at, err.find('\n', at) - at));
+  return out;
+}
+
+/// Rows of prime 1 set to zero in every change of ordering: prime 0 finds a shape basis, and
+/// prime 1 disagrees with it.
+void spoil_prime_one_always(int k, int d, int*, int* nosp, unsigned* cfs) {
+  if (k != 1)
+    return;
+  for (int r = 0; nosp[2 * r] >= 0; ++r)
+    std::fill_n(cfs + static_cast<std::ptrdiff_t>(r) * qov::fglm::row_length(d),
+                qov::fglm::row_length(d), 0u);
+}
+
+// Passes thrown away because a later prime disagrees with the first are bad primes, not a
+// system out of shape position: the refusal names the prime as before.
+// Four points with two x-coordinates alike, and cyclic-5, are not in shape position: modulo
+// every prime drawn the change of ordering finds no shape basis on its first prime, and the
+// refusal says so, naming the mode, where it named the last prime drawn. Each discarded pass
+// still logs its prime. Passes thrown away because a later prime disagrees with the first are
+// bad primes, not a system out of shape position: that refusal names the prime as before.
+TEST(DerivedModes, NoShapePositionIsAHostErrorNamingTheMode) {
+  const std::string no_shape =
+      ": the system is not in shape position (its lexicographic basis is not one univariate "
+      "polynomial and linear ones); the change of ordering failed alike modulo the first prime "
+      "of each of 3 passes\n";
+  struct Case {
+    const char* fixture;
+    std::int32_t code;
+    const char* mode;
+  };
+  const Case cases[] = {
+      {"systems/four-points.txt", QOV_COMPUTE_RRFORM, "QOV_COMPUTE_RRFORM"},
+      {"systems/four-points.txt", QOV_COMPUTE_RRFORM_SQFR, "QOV_COMPUTE_RRFORM_SQFR"},
+      {"systems/four-points.txt", QOV_COMPUTE_RADICAL_STRATEG1, "QOV_COMPUTE_RADICAL_STRATEG1"},
+      {"systems/cyclic-5.txt", QOV_COMPUTE_RRFORM, "QOV_COMPUTE_RRFORM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fixture << " " << c.mode);
+    std::string err;
+    const Outcome o = run_shown(err, read_fixture(c.fixture), c.code);
+    ASSERT_TRUE(o.call.raised);
+    EXPECT_EQ(o.call.error, c.mode + no_shape);
+    const std::vector<std::string> lines = failure_lines(err);
+    ASSERT_EQ(lines.size(), 6u) << err; // the Wz layer's line and the pass's, three times
+    for (std::size_t k = 0; k < 6; k += 2) {
+      EXPECT_EQ(lines[k].find(" (a bad prime, or no shape position)"), lines[k + 1].size())
+          << lines[k];
+      EXPECT_EQ(lines[k].rfind(lines[k + 1], 0), 0u) << lines[k];
+    }
+  }
+  qov::ordering::set_rows_hook(&spoil_prime_one_always);
+  std::string err;
+  const Outcome o = run_shown(err, read_fixture("systems/katsura-4.txt"), QOV_COMPUTE_RRFORM);
+  qov::ordering::set_rows_hook(nullptr);
+  ASSERT_TRUE(o.call.raised);
+  EXPECT_EQ(o.call.error.rfind("Change of ordering failed modulo ", 0), 0u) << o.call.error;
+  EXPECT_EQ(o.call.error.find("shape"), std::string::npos) << o.call.error;
 }
 
 TEST(DerivedModes, AFatalErrorInsideTheCommandPutsBackTheCallersBlocksAndSwitches) {

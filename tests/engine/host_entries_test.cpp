@@ -5,6 +5,7 @@
 // these suites once per host version text.
 #include "qov_host.h"
 
+#include "algorithms/hilbert_cells.h"
 #include "call_qov.h"
 #include "engine/core/hash_table.h"
 #include "engine/core/log.h"
@@ -43,6 +44,7 @@ using Poly = std::vector<Term>;
 class IntHost : public qov::test::HostInt {
 protected:
   using Build = qov::IntBuild;
+  using Hilbert = qov::hilbert::IntHilbert;
   static constexpr std::int32_t kInitArity = 4;
   static constexpr OlvexEntry kInit = qov_int_gbasis_init;
   static constexpr OlvexEntry kCompute = qov_int_gbasis_compute;
@@ -75,6 +77,7 @@ protected:
 class ModpHost : public qov::test::HostModp {
 protected:
   using Build = qov::ModpBuild;
+  using Hilbert = qov::hilbert::ModpHilbert;
   static constexpr std::int32_t kInitArity = 5;
   static constexpr OlvexEntry kInit = qov_gbasis_init;
   static constexpr OlvexEntry kCompute = qov_gbasis_compute;
@@ -446,6 +449,51 @@ TYPED_TEST(HostEntries, HilbertOfTheUnitIdealIsZeroOverTwo) {
   ASSERT_EQ(this->count(), 2);
   EXPECT_EQ(this->get(0), Poly{});
   EXPECT_EQ(this->get(1), (Poly{{{0, 0}, 2}}));
+}
+
+// Hilbert requests on three and eight variables in turn: the two exponent word counts differ in
+// both builds, and each keeps its own staircase pool, so the blocks the Hilbert pools hold after
+// the first round stay as they are in every round after it. The ideal (x1^2, ..., xn^2) has the
+// numerator (1 + T)^n, checked against the binomial coefficients.
+TYPED_TEST(HostEntries, HilbertRequestsOfAlternatingWordCountsHoldNoMoreAfterTheFirstRound) {
+  using B = typename TypeParam::Hilbert;
+  const auto request = [this](std::int32_t n) {
+    SCOPED_TRACE(testing::Message() << n << " variables");
+    this->reinit(n);
+    for (std::int32_t v = 0; v < n; ++v) {
+      std::vector<std::int32_t> e(static_cast<std::size_t>(n), 0);
+      e[static_cast<std::size_t>(v)] = 2;
+      ASSERT_TRUE(this->put({{e, 1}}));
+    }
+    ASSERT_TRUE(olvex::call(TypeParam::kHilbert, compute_args()).returned());
+    ASSERT_EQ(this->count(), 2);
+    Poly want;
+    std::int64_t binomial = 1;
+    std::vector<std::int64_t> row{1};
+    for (std::int32_t k = 1; k <= n; ++k)
+      row.push_back(binomial = binomial * (n - k + 1) / k);
+    for (std::int32_t k = n; k >= 0; --k) {
+      std::vector<std::int32_t> e(static_cast<std::size_t>(n), 0);
+      e[0] = k;
+      want.push_back({e, row[static_cast<std::size_t>(k)]});
+    }
+    EXPECT_EQ(this->get(0), want);
+    std::vector<std::int32_t> zero(static_cast<std::size_t>(n), 0);
+    EXPECT_EQ(this->get(1), (Poly{{zero, 2}}));
+  };
+  std::uint32_t held = 0;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    request(3);
+    const std::uint32_t small_words = B::words();
+    request(8);
+    ASSERT_NE(B::words(), small_words);
+    if (round == 0)
+      held = qov::hilbert::state<B>.block_count;
+    else
+      EXPECT_EQ(qov::hilbert::state<B>.block_count, held);
+  }
+  this->reinit();
 }
 
 // ---- small entries ----

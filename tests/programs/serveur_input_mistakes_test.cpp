@@ -140,10 +140,10 @@ TEST_P(ServeurInputMistakes, AnExponentPastTheLanesNamesItsVariableAndLine) {
   EXPECT_EQ(ok.status, 0) << ok.out;
 }
 
-// A word left over on the command line (a file name without -read, or after -NF, which took
-// -read as its list) ended with "Usage: serveur <hostname> <socket number>". The words are named
-// now, with the way a file is read; a number alone is still a sample run's, two words with a
-// number a client's (a port out of range keeps the usage line).
+// A word left over on the command line (a file name without -read) ended with "Usage: serveur
+// <hostname> <socket number>". The words are named now, with the way a file is read; a number
+// alone is still a sample run's, two words with a number a client's (a port out of range keeps
+// the usage line).
 TEST_P(ServeurInputMistakes, AWordLeftOverOnTheCommandLineIsNamed) {
   const Build& b = GetParam();
   const std::string input = file("m.txt", kHeader + "[x^2-y, y^2-2]\n");
@@ -156,10 +156,6 @@ TEST_P(ServeurInputMistakes, AWordLeftOverOnTheCommandLineIsNamed) {
       {{"-quiet", input},
        std::string(kFatal) + "The word " + input + " is left over on the command line: " + once +
            input + " (a word alone is the number of variables of a sample system)\n"},
-      {{"-quiet", "-NF", "-read", input},
-       std::string(kFatal) + "The word " + input +
-           " is left over on the command line (-NF took -read as its argument): " + once + input +
-           " (a word alone is the number of variables of a sample system)\n"},
       {{"-quiet", input, input},
        std::string(kFatal) + "The words " + input + " " + input +
            " are left over on the command line: " + once +
@@ -175,6 +171,151 @@ TEST_P(ServeurInputMistakes, AWordLeftOverOnTheCommandLineIsNamed) {
   }
   const ProgramResult sample = run_program(b.program, {"-quiet", "-block", "3", "3"});
   EXPECT_EQ(sample.status, 0) << sample.out;
+}
+
+// Words the run would not read: three or more (an option's argument before -read) ended with
+// the usage line, and words beside -read FILE were dropped with status 0; an option given
+// another option as its argument took it (-save -pipe wrote the save to a file named -pipe).
+// Each ends with status 3 now, before any output and before any file is written, naming the
+// words; an option's argument that begins with '-' and is no option ("-" for standard input, a
+// negative number) is still taken.
+TEST_P(ServeurInputMistakes, WordsTheRunWouldNotReadAndOptionsTakingAnOptionAreNamed) {
+  const Build& b = GetParam();
+  const std::string input = file("f.txt", kHeader + "[x^2-y, y^2-2]\n");
+  const std::string save = dir_ + "/s.sav";
+  const std::string bad = std::string(kFatal) + "Bad option ";
+  const std::string help = "Try `serveur -help' for more information.\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string log;
+  };
+  const std::vector<Case> cases = {
+      {{"-quiet", "-lextri", "-cut", "-pipe", "c%d.txt", "-read", input},
+       bad + "-cut !\n-cut -pipe: the argument of -cut would be the option -pipe; give -cut its " +
+           "argument right after it\n" + help},
+      {{"-quiet", "-save", "-pipe", save, "-read", input},
+       bad + "-save !\n-save -pipe: the argument of -save would be the option -pipe; give -save " +
+           "its argument right after it\n" + help},
+      {{"-quiet", "-read", input, "-save", "-pipe", save},
+       bad + "-save !\n-save -pipe: the argument of -save would be the option -pipe; give -save " +
+           "its argument right after it\n" + help},
+      {{"-quiet", "-var", "-pipe", "t", "-read", input},
+       bad + "-var !\n-var -pipe: the argument of -var would be the option -pipe; give -var its " +
+           "argument right after it\n" + help},
+      {{"-quiet", "-NF", "-read", input},
+       bad + "-NF !\n-NF -read: the argument of -NF would be the option -read; give -NF its " +
+           "argument right after it\n" + help},
+      {{"-quiet", "-graph", "g", "-pipe", "-read", input},
+       bad + "-graph !\n-graph g -pipe: the argument of -graph would be the option -pipe; give " +
+           "-graph its arguments right after it\n" + help},
+      {{"-quiet", "-read", input, save},
+       std::string(kFatal) + "The word " + save +
+           " is left over on the command line: the input is read with -read " + input +
+           ", and no option takes that word\n"},
+      {{"-quiet", "-read", input, "-nocheck", save, "x"},
+       std::string(kFatal) + "The words " + save +
+           " x are left over on the command line: the input is read with -read " + input +
+           ", and no option takes them\n"},
+      {{"-quiet", "-save", save, "-file", input, "x"},
+       std::string(kFatal) + "The word x is left over on the command line: the input is read " +
+           "with -file " + input + ", and no option takes that word\n"},
+      {{"-quiet", "-test", input, "a", "b"},
+       std::string(kFatal) + "The words a b are left over on the command line: the input is " +
+           "read with -test " + input + ", and no option takes them\n"},
+      {{"-quiet", "a", "b", "c"},
+       std::string(kFatal) + "The words a b c are left over on the command line: a file is read " +
+           "with -read FILE (two words are <hostname> <socket number>)\n"},
+      {{"-quiet", "-save", save, "c%d.txt", "-read", input},
+       std::string(kFatal) + "The words c%d.txt -read " + input +
+           " are left over on the command line: a file is read with -read FILE (two words are " +
+           "<hostname> <socket number>)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const ProgramResult r = run_program(b.program, c.args);
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_EQ(r.out, c.log);
+    EXPECT_FALSE(std::filesystem::exists(save));
+    EXPECT_FALSE(std::filesystem::exists("-pipe"));
+  }
+  // Arguments that begin with '-' and are no option names.
+  const std::string list = kHeader + "[x^2-1, y-1]\n";
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, {"-block", "-1"}, {"-dGrob", "-1"}, {"-stderr", "-"}}) {
+    SCOPED_TRACE(testing::PrintToString(options));
+    const ProgramResult r = run_read(b.program, options, "-", list);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(b.prime_field ? "[x^2+6,y+6]" : "[x^2+4294967290,y+4294967290]"),
+              std::string::npos)
+        << r.out;
+  }
+}
+
+// A list with no header at all ended with the words of the reader alone: "The variable y is
+// declared twice, line 1" ([x^2-y, y^2-2]: y of the second polynomial read as a second
+// declaration) or "EOF premature ..." ([x^2-1, y-2], and an empty input). The same words end it
+// now, with a line after them that names what is missing and the input, whether the list comes
+// from a file, standard input, a compressed file or a file with CRLF line ends.
+TEST_P(ServeurInputMistakes, AListWithNoHeaderSaysTheHeaderIsMissing) {
+  const Build& b = GetParam();
+  const std::string twice = std::string(kFatal) + "The variable y is declared twice, line 1\n";
+  const std::string eof =
+      std::string(kFatal) + "EOF premature dans l'init d'un fichier en lecture !\n";
+  const auto no_header = [](const std::string& input) {
+    return "The list of " + input +
+           " has no header: #vars with the variables, then #list, go before the list\n";
+  };
+  const std::string empty = " is empty: a text input holds a header (#vars with the variables, "
+                            "then #list) and the list after it\n";
+  const std::string gz = dir_ + "/nh.txt.gz";
+  qov::test::write_file(dir_ + "/nh.txt", "[x^2-1, y-2]\n");
+  ASSERT_EQ(run_program("/bin/sh", {"-c", "gzip -k -- \"$0\"", dir_ + "/nh.txt"}).status, 0);
+  struct Case {
+    std::string label;
+    std::string from;  ///< the -read word
+    std::string input; ///< standard input's text
+    std::string log;
+  };
+  const std::string twice_file = file("tw.txt", "[x^2-y, y^2-2]\n");
+  const std::string crlf = file("crlf.txt", "[x^2-y,\r\n y^2-2]\r\n");
+  const std::string plain = file("nh2.txt", "[x^2-1, y-2]\n");
+  const std::string nothing = file("empty.txt", "");
+  const std::vector<Case> cases = {
+      {"declared twice", twice_file, "", twice + no_header(twice_file)},
+      {"declared twice, CRLF", crlf, "",
+       std::string(kFatal) + "The variable y is declared twice, line 2\n" + no_header(crlf)},
+      {"declared twice, standard input", "-", "[x^2-y, y^2-2]\n",
+       twice + no_header("standard input")},
+      {"end of input", plain, "", eof + no_header(plain)},
+      {"end of input, gzip", gz, "", eof + no_header(gz)},
+      {"end of input, standard input", "-", "[x^2-1,\r\n y-2]\r\n",
+       eof + no_header("standard input")},
+      {"empty file", nothing, "", eof + nothing + empty},
+      {"empty standard input", "-", "", eof + "Standard input" + empty},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ProgramResult r = run_read(b.program, {}, c.from, c.input);
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_EQ(r.out, c.log);
+  }
+  // A header that is there keeps its words alone: names in brackets without #list, and a list
+  // whose #vars is there but not #list.
+  struct Kept {
+    std::string text;
+    std::string log;
+  };
+  const std::vector<Kept> kept = {
+      {"[x,y]\n", eof},
+      {"#vars [x,y]\n", eof},
+      {"[x,x]\n#list\n[x]\n", std::string(kFatal) + "The variable x is declared twice, line 1\n"},
+  };
+  for (const Kept& k : kept) {
+    SCOPED_TRACE(k.text);
+    const ProgramResult r = run_read(b.program, {}, "-", k.text);
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_EQ(r.out, k.log);
+  }
 }
 
 // A file given the wrong way: a save read as a text input gave "Unknown char" warnings, then

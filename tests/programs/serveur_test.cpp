@@ -126,7 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"version", {"-version"}, 0, "Wz Ver 4.0.1642 by Oskel"},
         StatusCase{"help_alone", {"-help"}, 0, nullptr},
         StatusCase{"no_word", {}, 3, "Usage: serveur <hostname> <socket number>\n"},
-        StatusCase{"three_words", {"a", "b", "c"}, 3, "Usage: serveur <hostname> <socket number>"},
+        StatusCase{"three_words",
+                   {"a", "b", "c"},
+                   3,
+                   "The words a b c are left over on the command line: a file is read with -read "
+                   "FILE (two words are <hostname> <socket number>)"},
         StatusCase{"bad_option", {"-no-such-option", "4"}, 3, "Bad option -no-such-option !"},
         StatusCase{"sample_word_not_a_number",
                    {"4x"},

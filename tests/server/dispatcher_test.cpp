@@ -686,6 +686,46 @@ TYPED_TEST(DispatcherTest, TextSourceFilesPlainAndCompressedMissingAndReopened) 
     EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
 }
 
+// A text source with no header at all (a file of 139, a string of 169) ended the server with the
+// reader's words alone; a line after them names what is missing and the source now.
+TYPED_TEST(DispatcherTest, ATextSourceWithNoHeaderSaysTheHeaderIsMissing) {
+  using T = TypeParam;
+  qov::test::TempDir dir;
+  const std::string twice = dir.path() + "/twice.txt";
+  const std::string empty = dir.path() + "/empty.txt";
+  qov::test::write_file(twice, "[x1^2-x2, x2^2-2]\n");
+  qov::test::write_file(empty, "");
+  const std::string no_header =
+      " has no header: #vars with the variables, then #list, go before the list\n";
+  struct Case {
+    Bytes request;
+    std::string log;
+  };
+  const std::vector<Case> cases = {
+      {cat({word(MSG_WZ_RMT_OPEN_FILE), atom(twice)}),
+       "#error (fatal): The variable x2 is declared twice, line 1\nThe list of " + twice +
+           no_header},
+      {cat({word(MSG_WZ_RMT_OPEN_FILE), atom(empty)}),
+       "#error (fatal): EOF premature dans l'init d'un fichier en lecture !\n" + empty +
+           " is empty: a text input holds a header (#vars with the variables, then #list) and "
+           "the list after it\n"},
+      {cat({word(MSG_WZ_RMT_OPEN_FILE_STRING), atom("[x1^2-1, x2-2]")}),
+       "#error (fatal): EOF premature dans l'init d'un fichier en lecture !\nThe list of the "
+       "text source" +
+           no_header},
+  };
+  for (const Case& c : cases) {
+    const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+      peer.send(cat({T::domain(4), c.request}));
+      for (int i = 0; i < (T::kPrimeField ? 4 : 5); ++i)
+        (void)step();
+      return "the server went on";
+    });
+    EXPECT_EQ(run.status, 3) << c.log << run.report;
+    EXPECT_NE(run.out.find(c.log), std::string::npos) << run.out;
+  }
+}
+
 TYPED_TEST(DispatcherTest, TextSourceIsNotClosedOrReplacedByTheMessageFileItReads) {
   // A read command in the string source replays a message file that holds 142 and 159: both
   // are refused (the source is being read), and the source goes on after the command.
