@@ -65,10 +65,12 @@ template <class B> struct DispatchState {
   /// a name too many), or null.
   const BUS* names_bus = nullptr;
   std::uint32_t names_count = 0; ///< the names it held
-  /// A run of set-up messages is under way; the domain before it (a ring change forgets the
-  /// solution count and the time kept from the ring before).
+  /// A run of set-up messages is under way; the ring before it (a ring change forgets the
+  /// solution count and the time kept from the ring before): its domain, the first block the
+  /// integer build was sent (which its exponents do not keep) and the names.
   bool setting_ring = false;
   std::vector<std::uint32_t> ring_before;
+  std::vector<std::string> names_before;
   /// The kept connection of messages 75, 76 and 86, its socket stream and its address.
   BUS* second = nullptr;
   FILE* second_stream = nullptr;
@@ -138,6 +140,8 @@ public:
   void changing(Messages m);
   /// Fatal when the ring now differs from the one kept (compared once after each change).
   void check();
+  /// The ring set up now, as the refusals name it ("[x,y] modulo 7").
+  [[nodiscard]] static std::string ring_now();
 
 private:
   struct Ring {
@@ -190,8 +194,14 @@ template <class B> struct Dispatcher {
   /// leaves would not be the file's, so the run ends there (fatal), before any result.
   static void refused(const char* what);
   static void refused(Messages m);
-  /// Forgets what was computed under the previous domain.
+  /// Forgets what was computed under the previous domain, giving its lists and polynomials back
+  /// to the pools of the word counts they were taken under (terms: words; lexicographic terms:
+  /// lex_words; by default the pools in use).
   static void forget();
+  static void forget(std::uint32_t words, std::uint32_t lex_words);
+  /// Makes l the last basis, the one it replaces given back (l may not hold any of its
+  /// polynomials or cells).
+  static void replace_basis(typename B::Family::List* l);
   /// Closes the text source (a stream is closed, a string's text given back); kind 2 after.
   static void close_text_source();
 };
