@@ -223,7 +223,8 @@ template <class B> void TextSource<B>::open_string(Call& call) {
 template <class B> void TextSource<B>::read_poly(Call&) {
   Base<B>::verbose("Lit dans le fichier texte un polynome\n");
   const SourceRead<B> reading;
-  st<B>().last_pol = Parser<B>::read_item(st<B>().file_to_parse).poly;
+  typename B::Family::Node* p = Parser<B>::read_item(st<B>().file_to_parse).poly;
+  Base<B>::Terms::give_chain(std::exchange(st<B>().last_pol, p));
 }
 
 template <class B> void TextSource<B>::read_list(Call&) {
@@ -231,7 +232,8 @@ template <class B> void TextSource<B>::read_list(Call&) {
   Base<B>::verbose("Lit dans le fichier texte une liste de  polynomes\n");
   {
     const SourceRead<B> reading;
-    s.last_lpol = Parser<B>::parse_list(s.file_to_parse);
+    typename B::Family::List* l = Parser<B>::parse_list(s.file_to_parse);
+    qov::fam::kill_all_list<typename B::Family>(std::exchange(s.last_lpol, l));
   }
   if (want_verbose_remote)
     Output("%d polynomes dans la liste\n", static_cast<int>(Base<B>::length(s.last_lpol)));

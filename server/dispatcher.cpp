@@ -340,7 +340,7 @@ template <class B> struct Replies : Base<B> {
           ok ? degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(s.memo_last_Groebner)
              : nullptr;
       if (c.m == MSG_WZ_RMT_CHANGE) {
-        s.memo_lex_Groebner = l;
+        qov::fam::kill_all_list<Lex>(std::exchange(s.memo_lex_Groebner, l));
         Output("Time %.2f sec\n", static_cast<double>(delay() - c.t0));
         return;
       }
@@ -586,7 +586,8 @@ template <class B> struct Remote : Base<B> {
   }
   static void use_as_reduc(Call&) {
     verbose("Liste Reduction <- Derniere base de groebner\n");
-    st().memo_last_reduc_Groebner = qov::fam::copy_list<I>(st().memo_last_Groebner);
+    qov::fam::kill_all_list<I>(std::exchange(st().memo_last_reduc_Groebner,
+                                             qov::fam::copy_list<I>(st().memo_last_Groebner)));
   }
   static void reverse_reduc(Call&) {
     verbose("Liste Reduction <- reverse(Liste reduction)\n");
@@ -972,8 +973,7 @@ template <class B> void Dispatcher<B>::forget(std::uint32_t words, std::uint32_t
   DispatchState<B>& s = dispatch_state<B>;
   // Each holder owns what it designates: all of it goes back, to the pools it came from.
   give_list_for_words<I>(std::exchange(s.memo_last_Groebner, nullptr), words);
-  give_list_for_words<qov::fam::BigLexpVgf>(std::exchange(s.memo_lex_Groebner, nullptr),
-                                            lex_words);
+  give_list_for_words<qov::fam::BigLexpVgf>(std::exchange(s.memo_lex_Groebner, nullptr), lex_words);
   typename I::ListList* sets = std::exchange(s.memo_last_triang_sets, nullptr);
   for (typename I::ListList* c = sets; c; c = c->next)
     give_list_for_words<I>(c->element, words);

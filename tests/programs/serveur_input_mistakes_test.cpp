@@ -307,10 +307,10 @@ TEST_P(ServeurInputMistakes, AMessageFileOpeningWithTheOtherBuildsSetUpReadsByIt
   const auto term = [&](std::uint32_t marker, std::uint32_t c, std::uint32_t ex, std::uint32_t ey) {
     return words({marker, MSG_WZ_RAW, 1, c, MSG_WZ_DIRPCAT, (ex << 16) | ey});
   };
-  const std::string list =
-      words({MSG_WZ_Begin, MSG_WZ_NEED_SORT}) + term(MSG_WZ_GDMP, 1, 2, 0) +
-      term(MSG_WZ_LAST_GDMP, p - 1, 0, 0) + words({MSG_WZ_NEED_SORT}) + term(MSG_WZ_GDMP, 1, 0, 1) +
-      term(MSG_WZ_LAST_GDMP, p - 1, 0, 0) + words({MSG_WZ_End, MSG_WZ_QUIT});
+  const std::string list = words({MSG_WZ_Begin, MSG_WZ_NEED_SORT}) + term(MSG_WZ_GDMP, 1, 2, 0) +
+                           term(MSG_WZ_LAST_GDMP, p - 1, 0, 0) + words({MSG_WZ_NEED_SORT}) +
+                           term(MSG_WZ_GDMP, 1, 0, 1) + term(MSG_WZ_LAST_GDMP, p - 1, 0, 0) +
+                           words({MSG_WZ_End, MSG_WZ_QUIT});
   const std::string messages =
       file("peer.msg", words({MSG_WZ_set_nb_block, 2, 2, MSG_WZ_set_module, 7}) + list);
   const std::string minus_one = std::to_string(p - 1);
@@ -318,10 +318,9 @@ TEST_P(ServeurInputMistakes, AMessageFileOpeningWithTheOtherBuildsSetUpReadsByIt
     std::string input;
     std::string basis; // the file names no variables: the run's default names, or the header's
   };
-  const Case cases[] = {
-      {"@" + messages, "[a^2+" + minus_one + ",b+" + minus_one + "]"},
-      {file("read.txt", "#vars [x1,x2]\n#list\n#read " + messages + "\n"),
-       "[x1^2+" + minus_one + ",x2+" + minus_one + "]"}};
+  const Case cases[] = {{"@" + messages, "[a^2+" + minus_one + ",b+" + minus_one + "]"},
+                        {file("read.txt", "#vars [x1,x2]\n#list\n#read " + messages + "\n"),
+                         "[x1^2+" + minus_one + ",x2+" + minus_one + "]"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     const ProgramResult r = run_program(b.program, {"-quiet", "-read", c.input});
