@@ -133,11 +133,12 @@ bool reads_as_list(const unsigned char* bytes, std::size_t size, bool whole, Ter
   }
 }
 
-/// A save of MSG_WZ_RMT_SAVE holds one list and no ring: where its first bytes do not read as a
-/// list of this ring's terms but do as one of another variable count (or, integer build,
+/// A save of MSG_WZ_RMT_SAVE holds one list and no ring, which a load (m: MSG_WZ_RMT_LOAD_GBASIS
+/// or MSG_WZ_RMT_LOAD) reads in the ring set up: where its first bytes do not read as a list of
+/// this ring's terms but do as one of another variable count (or, integer build,
 /// another count of working primes), the load ends here, naming both rings, before anything
 /// is read in a ring that would misread it. A file that reads as neither is left to the reader.
-template <class B> void check_save_ring(BUS& bus, const char* name) {
+template <class B> void check_save_ring(BUS& bus, Messages m, const char* name) {
   using X = qov::fam::ExpOf<typename B::Family>;
   unsigned char bytes[qov::rt::kBusBufferSize];
   const std::size_t size = bus.peek(bytes, sizeof bytes);
@@ -157,9 +158,10 @@ template <class B> void check_save_ring(BUS& bus, const char* name) {
     if constexpr (!B::kPrimeField)
       held += " over " + std::to_string(save.residues) + " working prime" +
               (save.residues == 1 ? "" : "s");
-    Fatal("MSG_WZ_RMT_LOAD_GBASIS %s: the save holds %s, and the ring set up is %s (%u "
-          "variables%s): set up the ring of the save before loading it\n",
-          name, held.c_str(), KeptRing<B>::ring_now().c_str(), ring.exponents,
+    Fatal("%s %s: the save holds %s, and the ring set up is %s (%u variables%s): set up the "
+          "ring of the save before loading it\n",
+          m == MSG_WZ_RMT_LOAD ? "MSG_WZ_RMT_LOAD" : "MSG_WZ_RMT_LOAD_GBASIS", name, held.c_str(),
+          KeptRing<B>::ring_now().c_str(), ring.exponents,
           B::kPrimeField ? ""
                          : (" over " + std::to_string(ring.residues) + " working prime" +
                             (ring.residues == 1 ? "" : "s"))
@@ -278,6 +280,11 @@ template <class B> void Files<B>::load(Call& call) {
     return;
   }
   Output("Load %s file\n", name.get());
+  // A file that opens with its list (a save of MSG_WZ_RMT_SAVE) is read in the ring set up.
+  unsigned char first[4] = {};
+  if (file.bus()->peek(first, sizeof first) == sizeof first && first[0] == 0 && first[1] == 0 &&
+      first[2] == 0 && first[3] == MSG_WZ_Begin)
+    check_save_ring<B>(*file.bus(), call.m, name.get());
   Dispatcher<B>::replay(*file.bus());
 }
 
@@ -291,7 +298,7 @@ template <class B> void Files<B>::load_basis(Call& call) {
     return;
   }
   Output("Load gbasis from %s file\n", name.get());
-  check_save_ring<B>(*file.bus(), name.get());
+  check_save_ring<B>(*file.bus(), call.m, name.get());
   typename I::List* l = Base<B>::read_list(*file.bus());
   Output("%u polynomes in memory\n", Base<B>::length(l));
   Dispatcher<B>::replace_basis(qov::fam::monic_list<I>(l));

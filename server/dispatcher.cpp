@@ -139,6 +139,8 @@ template <class B> struct SetUp : Base<B> {
       declare(r.memo_lvar[i], true);
     Registry<B>::mirror_names();
     if (sent.leading || sent.trailing) {
+      // The ring changes shape again: what was read before the names was read in another.
+      Dispatcher<B>::forget();
       const std::uint32_t n =
           s.sent_variables + (sent.leading ? 0 : lead) + (sent.trailing ? 0 : trail);
       B::set_sucre(n, s.sent_blocks ? s.sent_block + (sent.leading ? 0 : lead) : 0u);

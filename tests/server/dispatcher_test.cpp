@@ -36,6 +36,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <type_traits>
 #include <unistd.h>
 #include <utility>
@@ -1755,19 +1756,23 @@ TYPED_TEST(DispatcherTest, AnotherRingOrAZeroListAnswersNoCountOfTheBasisBefore)
   EXPECT_EQ(run.report, "") << run.out.substr(0, 3000);
 }
 
-// A load (135) of a save (129) whose terms are of another variable count read them in the ring
-// set up, and ended on the reader's words ("Unexpected word 0 in a polynomial message", an
-// exponent past its lane); it ends naming both rings now, before reading a polynomial.
+// A load (135, or 133, which replays it) of a save (129) whose terms are of another variable
+// count read them in the ring set up, and ended on the reader's words ("Unexpected word 0 in a
+// polynomial message", an exponent past its lane); it ends naming both rings now, before reading
+// a polynomial.
 TYPED_TEST(DispatcherTest, ALoadOfASaveOfAnotherVariableCountEndsNamingBothRings) {
   using T = TypeParam;
-  for (const auto& [saved, loaded] : {std::pair{4, 2}, std::pair{2, 4}}) {
-    SCOPED_TRACE(std::to_string(saved) + " to " + std::to_string(loaded));
+  for (const auto& [saved, loaded, load] :
+       {std::tuple{4, 2, MSG_WZ_RMT_LOAD_GBASIS}, std::tuple{2, 4, MSG_WZ_RMT_LOAD_GBASIS},
+        std::tuple{4, 2, MSG_WZ_RMT_LOAD}}) {
+    SCOPED_TRACE(std::to_string(saved) + " to " + std::to_string(loaded) + " by " +
+                 std::to_string(load));
     const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
       WorkDir work;
       peer.send(
           cat({T::domain(saved), word(MSG_WZ_GROEBNER), word(16), word(0),
                list_bytes(squares_system(saved), T::kPrimeField, T::kPrime), word(MSG_WZ_RMT_SAVE),
-               atom("b.bin"), T::domain(loaded), word(MSG_WZ_RMT_LOAD_GBASIS), atom("b.bin")}));
+               atom("b.bin"), T::domain(loaded), word(load), atom("b.bin")}));
       for (int i = 0; i < kDomainSteps<T> + 1; ++i)
         (void)step();
       (void)read_plain_list(peer, T::kPrimeField, saved);
@@ -1782,7 +1787,9 @@ TYPED_TEST(DispatcherTest, ALoadOfASaveOfAnotherVariableCountEndsNamingBothRings
         T::kPrimeField ? std::string("modulo 65521 (") + std::to_string(loaded) + " variables)"
                        : std::string("modulo <4294967291> (") + std::to_string(loaded) +
                              " variables over 1 working prime)";
-    EXPECT_NE(run.out.find("MSG_WZ_RMT_LOAD_GBASIS b.bin: the save holds polynomials in " +
+    const std::string message =
+        load == MSG_WZ_RMT_LOAD ? "MSG_WZ_RMT_LOAD" : "MSG_WZ_RMT_LOAD_GBASIS";
+    EXPECT_NE(run.out.find(message + " b.bin: the save holds polynomials in " +
                            std::to_string(saved) + " variables"),
               std::string::npos)
         << run.out;
