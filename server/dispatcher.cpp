@@ -7,6 +7,7 @@
 #include "algorithms/ordering.h"
 #include "algorithms/shape.h"
 #include "domains/exponent_forms_core.h"
+#include "domains/vgf_heap.h"
 #include "runtime/hooks.h"
 #include "runtime/printer.h"
 #include "server/build_names.h"
@@ -212,6 +213,26 @@ template <class B> struct SecondChannel {
   }
 };
 
+/// For its scope (when on), the residue heap of the integer build: what is made in it is
+/// released at its end, so nothing made there may be kept.
+class ReplyHeap {
+public:
+  explicit ReplyHeap(bool on) : on_(on) {
+    if (on_)
+      save_wz_state_VGF(&mark_);
+  }
+  ~ReplyHeap() {
+    if (on_)
+      restore_wz_state_VGF(&mark_);
+  }
+  ReplyHeap(const ReplyHeap&) = delete;
+  ReplyHeap& operator=(const ReplyHeap&) = delete;
+
+private:
+  bool on_;
+  Garbage_State mark_{};
+};
+
 /// Computations that reply on the channel.
 template <class B> struct Replies : Base<B> {
   using typename Base<B>::I;
@@ -320,6 +341,9 @@ template <class B> struct Replies : Base<B> {
     if constexpr (!B::kPrimeField) {
       using Lex = qov::fam::BigLexpVgf;
       DispatchState<B>& s = st();
+      // A reply that keeps nothing gives the residue heap back whole: the basis is made monic in
+      // place, and every value the change of ordering made dies with its answer.
+      const ReplyHeap heap(c.m != MSG_WZ_RMT_CHANGE);
       if (c.m == MSG_WZ_RMT_CHANGE)
         Base<B>::verbose("Algorithme FGLM a partir de la derniere base !\n");
       const bool ok = zero_dim_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(s.memo_last_Groebner);

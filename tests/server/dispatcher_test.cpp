@@ -8,6 +8,7 @@
 #include "algorithms/sucre.h"
 #include "domains/gfc.h"
 #include "domains/vgf.h"
+#include "domains/vgf_heap.h"
 #include "families/pool.h"
 #include "runtime/bus.h"
 #include "runtime/log.h"
@@ -1839,6 +1840,41 @@ TYPED_TEST(DispatcherTest, KeptListsGoBackToThePoolsOfTheirWordCounts) {
                  std::to_string(counts.first) + " and " + std::to_string(counts.second);
         }
       }
+    }
+    return "";
+  });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out.substr(0, 2000);
+}
+
+// A change of ordering that replies (25, 153) keeps nothing of what it made in the residue heap
+// of the integer build: every request took some 1.6 KB more of it. The heap's top stays where
+// the first request left it.
+TEST(DispatcherIntTest, ChangesOfOrderingThatReplyGiveTheResidueHeapBack) {
+  const qov::test::ChildRun run = serve<IntBuild>([&](Peer& peer, auto step,
+                                                      Listener&) -> std::string {
+    peer.send(cat({IntBuild::domain(3), word(MSG_WZ_GROEBNER), word(16), word(0),
+                   list_bytes(squares_system(3), false, IntBuild::kPrime)}));
+    for (int i = 0; i < kDomainSteps<IntBuild> + 1; ++i)
+      (void)step();
+    (void)read_plain_list(peer, false, 3);
+    (void)peer.real();
+    (void)peer.integer();
+    const auto top = [] { return std::make_pair(qov::vgf::cur_garbages, qov::vgf::wz_bignum_tas); };
+    const auto before = top();
+    for (int round = 0; round < 20; ++round) {
+      peer.send(cat({word(MSG_WZ_CHANGE), word(MSG_WZ_CHANGE_FIRST_POL)}));
+      (void)step();
+      if (read_plain_list(peer, false, 3).size() != 3)
+        return "25 is not three polynomials";
+      (void)peer.real();
+      (void)step();
+      if (read_plain_poly(peer, false, 3).empty())
+        return "153 is zero";
+      (void)peer.real();
+      if (top() != before)
+        return "round " + std::to_string(round) + ": the residue heap grew by " +
+               std::to_string(qov::vgf::wz_bignum_tas - before.second) + " bytes";
     }
     return "";
   });
