@@ -168,8 +168,12 @@ template <class B> struct Dispatcher {
   /// message, write its handler in its group and add its row. Replies carry their polynomials in
   /// the families' plain forms, which a peer decodes (saves keep the protocol forms, which the
   /// readers take back). A new domain (9, 13, 85, 172) forgets the stored
-  /// lists, and a run of set-up messages that changes the domain the solution count and the
-  /// time; 170 gives the ring its names (list_variables), and a string item right after it (a
+  /// lists (given back to the pools of their word counts), and a run of set-up messages that
+  /// changes the ring (its domain, its names or their order, the integer build's block split as
+  /// sent) the solution count and the time; a stored list that a new one replaces goes back to
+  /// its pool; a basis that comes out empty counts -1 (the zero ideal); a load of a bare saved
+  /// list (129's save, by 133 or 135) whose terms are of another variable count is fatal, naming
+  /// both rings; 170 gives the ring its names (list_variables), and a string item right after it (a
   /// name too many) is fatal; 172 installs the primes it carries and 173 reads its word; 75, 76 and
   /// 86 keep one second connection; 127 ends through the servers' one normal end
   /// (Signals<B>::finish: the -save channel cut, then the runtime's process exit), as the mains and
