@@ -1,13 +1,16 @@
 // The dispatcher's text source and file messages, written once over the build traits. Every
 // name a peer sends opens through the opener of runtime/named_file.h: a refused name, or a file
 // that does not open, is reported there and the message has no further effect.
+#include "domains/exponent_forms_core.h"
 #include "runtime/named_file.h"
 #include "runtime/printer.h"
 #include "server/dispatch_impl.h"
 #include "server/header.h"
 #include "server/parser.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 namespace qov::server::dispatch {
 namespace {
@@ -44,12 +47,127 @@ template <class B> struct SourceRead {
 /// name: the source's file, null for a string.
 template <class B> void read_source_header(const char* name) {
   const std::vector<std::uint32_t> before = B::domain_mark();
+  const std::uint32_t words = B::Family::state_.last_Objet;
+  const std::uint32_t lex_words = qov::fam::BigLexpVgf::state_.last_Objet;
   {
     const SourceRead<B> reading;
     (void)HeaderReader<B>::init_file_parse(st<B>().file_to_parse, name);
   }
   if (B::domain_mark() != before)
-    Dispatcher<B>::forget();
+    Dispatcher<B>::forget(words, lex_words);
+}
+
+/// The shape of the terms of a saved list: exponents per term, and residues per coefficient
+/// (integer build; 0 for the prime field's one-word coefficient item).
+struct TermShape {
+  std::uint32_t exponents = 0;
+  std::uint32_t residues = 0;
+};
+
+/// Whether the first bytes of a file read as one list in the protocol form ([6], polynomials,
+/// [7]) whose terms have the given shape: up to the [7], or up to the end of the bytes when
+/// they are not the whole file (whole: the file ends with them). residues is taken from the
+/// first coefficient item when any is set (shape.residues then says what it holds).
+bool reads_as_list(const unsigned char* bytes, std::size_t size, bool whole, TermShape& shape,
+                   bool any) {
+  std::size_t at = 0;
+  bool ended = false; // the bytes ran out before the list did: it fits so far
+  const auto next = [&](std::uint32_t& w) {
+    if (at + 4 > size) {
+      ended = !whole;
+      return false;
+    }
+    w = (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+        (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
+    at += 4;
+    return true;
+  };
+  const auto skip = [&](std::size_t n) {
+    at += n;
+    if (at <= size)
+      return true;
+    ended = !whole;
+    return false;
+  };
+  std::uint32_t w = 0;
+  if (!next(w))
+    return true; // an empty file: left to the reader
+  if (w != MSG_WZ_Begin)
+    return false;
+  for (;;) {
+    if (!next(w))
+      return ended;
+    if (w == MSG_WZ_End)
+      return true;
+    if (w == MSG_WZ_NEED_SORT && !next(w))
+      return ended;
+    if (w == MSG_WZ_NIL)
+      continue;
+    for (;;) {
+      if (w != MSG_WZ_GDMP && w != MSG_WZ_LAST_GDMP)
+        return false;
+      const bool last = w == MSG_WZ_LAST_GDMP;
+      std::uint32_t item = 0;
+      if (!next(item))
+        return ended;
+      if (shape.residues == 0 && !any) {
+        if (item != MSG_WZ_GF || !skip(4))
+          return ended;
+      } else {
+        std::uint32_t k = 0;
+        if (item != MSG_WZ_RAW || !next(k))
+          return ended;
+        if (any && shape.residues == 0 && k > 0)
+          shape.residues = k;
+        if (k != shape.residues || !skip(4 * std::size_t{k}))
+          return ended;
+      }
+      if (!next(item))
+        return ended;
+      if (item != MSG_WZ_DIRPCAT || !skip(2 * std::size_t{shape.exponents}))
+        return ended;
+      if (last)
+        break;
+      if (!next(w))
+        return ended;
+    }
+  }
+}
+
+/// A save of MSG_WZ_RMT_SAVE holds one list and no ring, which a load (m: MSG_WZ_RMT_LOAD_GBASIS
+/// or MSG_WZ_RMT_LOAD) reads in the ring set up: where its first bytes do not read as a list of
+/// this ring's terms but do as one of another variable count (or, integer build,
+/// another count of working primes), the load ends here, naming both rings, before anything
+/// is read in a ring that would misread it. A file that reads as neither is left to the reader.
+template <class B> void check_save_ring(BUS& bus, Messages m, const char* name) {
+  using X = qov::fam::ExpOf<typename B::Family>;
+  unsigned char bytes[qov::rt::kBusBufferSize];
+  const std::size_t size = bus.peek(bytes, sizeof bytes);
+  const bool whole = size < sizeof bytes;
+  const qov::fam::SentExtras sent = qov::fam::sent_extras<typename B::Family>;
+  const std::uint32_t skipped =
+      (sent.leading ? 0 : X::extra()) + (sent.trailing ? 0 : X::extra_end());
+  TermShape ring{X::vars() > skipped ? X::vars() - skipped : 0,
+                 B::kPrimeField ? 0u : static_cast<std::uint32_t>(size_of_vectors)};
+  if (reads_as_list(bytes, size, whole, ring, false))
+    return;
+  for (std::uint32_t n = 1; n <= qov::wz::forms::kNameSlots; ++n) {
+    TermShape save{n, 0};
+    if (!reads_as_list(bytes, size, whole, save, !B::kPrimeField))
+      continue;
+    std::string held = "polynomials in " + std::to_string(n) + " variables";
+    if constexpr (!B::kPrimeField)
+      held += " over " + std::to_string(save.residues) + " working prime" +
+              (save.residues == 1 ? "" : "s");
+    Fatal("%s %s: the save holds %s, and the ring set up is %s (%u variables%s): set up the "
+          "ring of the save before loading it\n",
+          m == MSG_WZ_RMT_LOAD ? "MSG_WZ_RMT_LOAD" : "MSG_WZ_RMT_LOAD_GBASIS", name, held.c_str(),
+          KeptRing<B>::ring_now().c_str(), ring.exponents,
+          B::kPrimeField ? ""
+                         : (" over " + std::to_string(ring.residues) + " working prime" +
+                            (ring.residues == 1 ? "" : "s"))
+                               .c_str());
+  }
 }
 
 /// Value and a newline in Fortran form into the named file (trace: the message's line, with
@@ -108,7 +226,8 @@ template <class B> void TextSource<B>::open_string(Call& call) {
 template <class B> void TextSource<B>::read_poly(Call&) {
   Base<B>::verbose("Lit dans le fichier texte un polynome\n");
   const SourceRead<B> reading;
-  st<B>().last_pol = Parser<B>::read_item(st<B>().file_to_parse).poly;
+  typename B::Family::Node* p = Parser<B>::read_item(st<B>().file_to_parse).poly;
+  Base<B>::Terms::give_chain(std::exchange(st<B>().last_pol, p));
 }
 
 template <class B> void TextSource<B>::read_list(Call&) {
@@ -116,7 +235,8 @@ template <class B> void TextSource<B>::read_list(Call&) {
   Base<B>::verbose("Lit dans le fichier texte une liste de  polynomes\n");
   {
     const SourceRead<B> reading;
-    s.last_lpol = Parser<B>::parse_list(s.file_to_parse);
+    typename B::Family::List* l = Parser<B>::parse_list(s.file_to_parse);
+    qov::fam::kill_all_list<typename B::Family>(std::exchange(s.last_lpol, l));
   }
   if (want_verbose_remote)
     Output("%d polynomes dans la liste\n", static_cast<int>(Base<B>::length(s.last_lpol)));
@@ -161,6 +281,11 @@ template <class B> void Files<B>::load(Call& call) {
     return;
   }
   Output("Load %s file\n", name.get());
+  // A file that opens with its list (a save of MSG_WZ_RMT_SAVE) is read in the ring set up.
+  unsigned char first[4] = {};
+  if (file.bus()->peek(first, sizeof first) == sizeof first && first[0] == 0 && first[1] == 0 &&
+      first[2] == 0 && first[3] == MSG_WZ_Begin)
+    check_save_ring<B>(*file.bus(), call.m, name.get());
   Dispatcher<B>::replay(*file.bus());
 }
 
@@ -174,9 +299,10 @@ template <class B> void Files<B>::load_basis(Call& call) {
     return;
   }
   Output("Load gbasis from %s file\n", name.get());
+  check_save_ring<B>(*file.bus(), call.m, name.get());
   typename I::List* l = Base<B>::read_list(*file.bus());
   Output("%u polynomes in memory\n", Base<B>::length(l));
-  st<B>().memo_last_Groebner = qov::fam::monic_list<I>(l);
+  Dispatcher<B>::replace_basis(qov::fam::monic_list<I>(l));
   B::dim_of_basis() = Base<B>::nb_solutions(st<B>().memo_last_Groebner);
   Output("Dim of basis = %s\n", Base<B>::dimension().c_str());
 }

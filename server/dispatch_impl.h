@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace qov::server::dispatch {
@@ -81,7 +82,15 @@ template <class B> struct Base {
     const int level = plain ? v - 128 : v;
     const int reduced = level == 2 ? 1 : 0;
     const int info = level == 1 ? 1 : 0;
-    return plain ? B::nr_groebner(l, reduced, info) : B::groebner(l, reduced, info);
+    return counted(plain ? B::nr_groebner(l, reduced, info) : B::groebner(l, reduced, info));
+  }
+  /// A basis b just computed: the empty one (of a list that is zero in this ring) is the zero
+  /// ideal, whose solutions are infinitely many, where the loop, which never ran, left the count
+  /// of the basis before.
+  static L counted(L b) {
+    if (!b)
+      (void)qov::sugar::note_count(qov::sugar::sugar_state<I>, std::nullopt);
+    return b;
   }
 
   static L read_list(BUS& bus) {

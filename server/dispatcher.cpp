@@ -7,6 +7,7 @@
 #include "algorithms/ordering.h"
 #include "algorithms/shape.h"
 #include "domains/exponent_forms_core.h"
+#include "domains/vgf_heap.h"
 #include "runtime/hooks.h"
 #include "runtime/printer.h"
 #include "server/build_names.h"
@@ -36,7 +37,7 @@ template <class B> struct SetUp : Base<B> {
   /// A message word, ignored.
   static void ignore_word(Call& c) { (void)word(c.bus); }
 
-  static void begin(Call& c) { st().memo_last_Groebner = qov::fam::read_list<I>(c.bus); }
+  static void begin(Call& c) { Dispatcher<B>::replace_basis(qov::fam::read_list<I>(c.bus)); }
 
   static void set_module(Call& c) {
     const long long p = word(c.bus);
@@ -139,6 +140,8 @@ template <class B> struct SetUp : Base<B> {
       declare(r.memo_lvar[i], true);
     Registry<B>::mirror_names();
     if (sent.leading || sent.trailing) {
+      // The ring changes shape again: what was read before the names was read in another.
+      Dispatcher<B>::forget();
       const std::uint32_t n =
           s.sent_variables + (sent.leading ? 0 : lead) + (sent.trailing ? 0 : trail);
       B::set_sucre(n, s.sent_blocks ? s.sent_block + (sent.leading ? 0 : lead) : 0u);
@@ -210,6 +213,26 @@ template <class B> struct SecondChannel {
   }
 };
 
+/// For its scope (when on), the residue heap of the integer build: what is made in it is
+/// released at its end, so nothing made there may be kept.
+class ReplyHeap {
+public:
+  explicit ReplyHeap(bool on) : on_(on) {
+    if (on_)
+      save_wz_state_VGF(&mark_);
+  }
+  ~ReplyHeap() {
+    if (on_)
+      restore_wz_state_VGF(&mark_);
+  }
+  ReplyHeap(const ReplyHeap&) = delete;
+  ReplyHeap& operator=(const ReplyHeap&) = delete;
+
+private:
+  bool on_;
+  Garbage_State mark_{};
+};
+
 /// Computations that reply on the channel.
 template <class B> struct Replies : Base<B> {
   using typename Base<B>::I;
@@ -233,7 +256,7 @@ template <class B> struct Replies : Base<B> {
     int v = 0;
     c.bus >> v;
     L l = Base<B>::read_list(c.bus);
-    s.memo_last_Groebner = Base<B>::basis(l, v);
+    Dispatcher<B>::replace_basis(Base<B>::basis(l, v));
     Base<B>::reply_list(c.bus, s.memo_last_Groebner);
     if (remote) {
       c.bus.flush(); // the list goes out before the report
@@ -318,6 +341,9 @@ template <class B> struct Replies : Base<B> {
     if constexpr (!B::kPrimeField) {
       using Lex = qov::fam::BigLexpVgf;
       DispatchState<B>& s = st();
+      // A reply that keeps nothing gives the residue heap back whole: the basis is made monic in
+      // place, and every value the change of ordering made dies with its answer.
+      const ReplyHeap heap(c.m != MSG_WZ_RMT_CHANGE);
       if (c.m == MSG_WZ_RMT_CHANGE)
         Base<B>::verbose("Algorithme FGLM a partir de la derniere base !\n");
       const bool ok = zero_dim_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(s.memo_last_Groebner);
@@ -340,7 +366,7 @@ template <class B> struct Replies : Base<B> {
           ok ? degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(s.memo_last_Groebner)
              : nullptr;
       if (c.m == MSG_WZ_RMT_CHANGE) {
-        s.memo_lex_Groebner = l;
+        qov::fam::kill_all_list<Lex>(std::exchange(s.memo_lex_Groebner, l));
         Output("Time %.2f sec\n", static_cast<double>(delay() - c.t0));
         return;
       }
@@ -390,7 +416,7 @@ template <class B> struct Recall : Base<B> {
       Base<B>::verbose("Lire sur le bus une liste de polynomes et on admet que c'est une base de "
                        "Groebner\n");
     L l = qov::fam::monic_list<I>(qov::fam::read_list<I>(c.bus));
-    st().memo_last_Groebner = l;
+    Dispatcher<B>::replace_basis(l);
     B::dim_of_basis() = Base<B>::nb_solutions(l);
     if (reply) {
       c.bus << B::dim_of_basis();
@@ -416,7 +442,7 @@ template <class B> struct Recall : Base<B> {
     Base<B>::verbose("La derniere liste de polynomes est transformee en base de Groebner sans "
                      "verification\n");
     s.last_lpol = qov::fam::monic_list<I>(by_leading<I>(s.last_lpol));
-    s.memo_last_Groebner = qov::fam::copy_list<I>(s.last_lpol);
+    Dispatcher<B>::replace_basis(qov::fam::copy_list<I>(s.last_lpol));
     B::dim_of_basis() = Base<B>::nb_solutions(s.memo_last_Groebner);
     s.memo_last_time_Groebner = delay() - c.t0;
   }
@@ -502,7 +528,7 @@ template <class B> struct Remote : Base<B> {
     L l = qov::fam::read_list<I>(c.bus);
     if (want_homog_before_compute)
       l = homog_d(l, last_var());
-    st().memo_last_Groebner = Base<B>::basis(l, v);
+    Dispatcher<B>::replace_basis(Base<B>::basis(l, v));
     st().memo_last_time_Groebner = Base<B>::time_plus_aux(c.t0);
   }
 
@@ -567,7 +593,7 @@ template <class B> struct Remote : Base<B> {
     L l = s.last_lpol;
     if (want_homog_before_compute)
       l = homog_d(l, last_var());
-    s.memo_last_Groebner = B::groebner(l, 0, 0);
+    Dispatcher<B>::replace_basis(Base<B>::counted(B::groebner(l, 0, 0)));
     s.last_lpol = qov::fam::copy_list<I>(s.memo_last_Groebner);
     s.memo_last_time_Groebner = Base<B>::time_plus_aux(c.t0);
   }
@@ -586,7 +612,8 @@ template <class B> struct Remote : Base<B> {
   }
   static void use_as_reduc(Call&) {
     verbose("Liste Reduction <- Derniere base de groebner\n");
-    st().memo_last_reduc_Groebner = qov::fam::copy_list<I>(st().memo_last_Groebner);
+    qov::fam::kill_all_list<I>(std::exchange(st().memo_last_reduc_Groebner,
+                                             qov::fam::copy_list<I>(st().memo_last_Groebner)));
   }
   static void reverse_reduc(Call&) {
     verbose("Liste Reduction <- reverse(Liste reduction)\n");
@@ -758,6 +785,27 @@ bool reads_header(Messages m) {
   return m == MSG_WZ_RMT_OPEN_FILE || m == MSG_WZ_RMT_OPEN_FILE_STRING;
 }
 
+/// The ring's domain as a set-up leaves it, with the integer build's first block as it was sent
+/// (its exponents keep no block; one block of all the variables is no split).
+template <class B> std::vector<std::uint32_t> ring_domain() {
+  std::vector<std::uint32_t> d = B::domain_mark();
+  if constexpr (!B::kPrimeField) {
+    const DispatchState<B>& s = dispatch_state<B>;
+    const bool split = s.sent_blocks && s.sent_block != 0 && s.sent_block != s.sent_variables;
+    d.push_back(split ? s.sent_block : 0);
+  }
+  return d;
+}
+
+/// The names of the ring's variables, in order ("" for a variable without one).
+template <class B> std::vector<std::string> ring_names() {
+  std::vector<std::string> names;
+  const std::uint32_t n = B::Family::Exp::nvars();
+  for (std::uint32_t i = 0; i < n; ++i)
+    names.emplace_back(B::names()[i] ? B::names()[i] : "");
+  return names;
+}
+
 } // namespace
 
 template <class B>
@@ -802,6 +850,10 @@ std::string KeptRing<B>::text(const Ring& ring, bool variables, bool coefficient
     }
   }
   return t;
+}
+
+template <class B> std::string KeptRing<B>::ring_now() {
+  return text(now(), true, true);
 }
 
 template <class B> void KeptRing<B>::changing(Messages m) {
@@ -854,9 +906,12 @@ template <class B> int Dispatcher<B>::parse(BUS& bus, Messages& out, Messages m)
           "(%u): a string item follows its last name\n",
           s.names_count);
   if (sets_ring(m)) {
-    if (!std::exchange(s.setting_ring, true))
-      s.ring_before = B::domain_mark();
-  } else if (std::exchange(s.setting_ring, false) && B::domain_mark() != s.ring_before) {
+    if (!std::exchange(s.setting_ring, true)) {
+      s.ring_before = ring_domain<B>();
+      s.names_before = ring_names<B>();
+    }
+  } else if (std::exchange(s.setting_ring, false) &&
+             (ring_domain<B>() != s.ring_before || ring_names<B>() != s.names_before)) {
     // Another ring: what was counted and timed in the one before does not hold in it.
     (void)qov::sugar::note_count(qov::sugar::sugar_state<typename B::Family>, std::nullopt);
     s.memo_last_time_Groebner = 0;
@@ -925,15 +980,41 @@ template <class B> void Dispatcher<B>::refused(Messages m) {
 }
 
 template <class B> void Dispatcher<B>::forget() {
+  forget(B::Family::state_.last_Objet, qov::fam::BigLexpVgf::state_.last_Objet);
+}
+
+namespace {
+
+/// Gives a list of family I back, its polynomials to the term pool of word count words.
+template <class I> void give_list_for_words(typename I::List* l, std::uint32_t words) {
+  for (typename I::List* c = l; c; c = c->next)
+    qov::fam::Pool<I, typename I::Node>::give_chain_for_words(c->element, words);
+  qov::fam::Pool<I, typename I::List>::give_chain(l);
+}
+
+} // namespace
+
+template <class B> void Dispatcher<B>::forget(std::uint32_t words, std::uint32_t lex_words) {
+  using I = typename B::Family;
   DispatchState<B>& s = dispatch_state<B>;
-  s.memo_last_Groebner = nullptr;
-  s.memo_lex_Groebner = nullptr;
-  s.memo_last_triang_sets = nullptr;
-  s.memo_last_reduc_Groebner = nullptr;
-  s.memo_list_reduc = nullptr;
-  s.last_pol = nullptr;
-  s.last_lpol = nullptr;
+  // Each holder owns what it designates: all of it goes back, to the pools it came from.
+  give_list_for_words<I>(std::exchange(s.memo_last_Groebner, nullptr), words);
+  give_list_for_words<qov::fam::BigLexpVgf>(std::exchange(s.memo_lex_Groebner, nullptr), lex_words);
+  typename I::ListList* sets = std::exchange(s.memo_last_triang_sets, nullptr);
+  for (typename I::ListList* c = sets; c; c = c->next)
+    give_list_for_words<I>(c->element, words);
+  qov::fam::Pool<I, typename I::ListList>::give_chain(sets);
+  give_list_for_words<I>(std::exchange(s.memo_last_reduc_Groebner, nullptr), words);
+  give_list_for_words<I>(std::exchange(s.memo_list_reduc, nullptr), words);
+  qov::fam::Pool<I, typename I::Node>::give_chain_for_words(std::exchange(s.last_pol, nullptr),
+                                                            words);
+  give_list_for_words<I>(std::exchange(s.last_lpol, nullptr), words);
   s.coef_made = false;
+}
+
+template <class B> void Dispatcher<B>::replace_basis(typename B::Family::List* l) {
+  DispatchState<B>& s = dispatch_state<B>;
+  qov::fam::kill_all_list<typename B::Family>(std::exchange(s.memo_last_Groebner, l));
 }
 
 template <class B> void Dispatcher<B>::close_text_source() {

@@ -65,10 +65,12 @@ template <class B> struct DispatchState {
   /// a name too many), or null.
   const BUS* names_bus = nullptr;
   std::uint32_t names_count = 0; ///< the names it held
-  /// A run of set-up messages is under way; the domain before it (a ring change forgets the
-  /// solution count and the time kept from the ring before).
+  /// A run of set-up messages is under way; the ring before it (a ring change forgets the
+  /// solution count and the time kept from the ring before): its domain, the first block the
+  /// integer build was sent (which its exponents do not keep) and the names.
   bool setting_ring = false;
   std::vector<std::uint32_t> ring_before;
+  std::vector<std::string> names_before;
   /// The kept connection of messages 75, 76 and 86, its socket stream and its address.
   BUS* second = nullptr;
   FILE* second_stream = nullptr;
@@ -138,6 +140,8 @@ public:
   void changing(Messages m);
   /// Fatal when the ring now differs from the one kept (compared once after each change).
   void check();
+  /// The ring set up now, as the refusals name it ("[x,y] modulo 7").
+  [[nodiscard]] static std::string ring_now();
 
 private:
   struct Ring {
@@ -164,8 +168,12 @@ template <class B> struct Dispatcher {
   /// message, write its handler in its group and add its row. Replies carry their polynomials in
   /// the families' plain forms, which a peer decodes (saves keep the protocol forms, which the
   /// readers take back). A new domain (9, 13, 85, 172) forgets the stored
-  /// lists, and a run of set-up messages that changes the domain the solution count and the
-  /// time; 170 gives the ring its names (list_variables), and a string item right after it (a
+  /// lists (given back to the pools of their word counts), and a run of set-up messages that
+  /// changes the ring (its domain, its names or their order, the integer build's block split as
+  /// sent) the solution count and the time; a stored list that a new one replaces goes back to
+  /// its pool; a basis that comes out empty counts -1 (the zero ideal); a load of a bare saved
+  /// list (129's save, by 133 or 135) whose terms are of another variable count is fatal, naming
+  /// both rings; 170 gives the ring its names (list_variables), and a string item right after it (a
   /// name too many) is fatal; 172 installs the primes it carries and 173 reads its word; 75, 76 and
   /// 86 keep one second connection; 127 ends through the servers' one normal end
   /// (Signals<B>::finish: the -save channel cut, then the runtime's process exit), as the mains and
@@ -190,8 +198,14 @@ template <class B> struct Dispatcher {
   /// leaves would not be the file's, so the run ends there (fatal), before any result.
   static void refused(const char* what);
   static void refused(Messages m);
-  /// Forgets what was computed under the previous domain.
+  /// Forgets what was computed under the previous domain, giving its lists and polynomials back
+  /// to the pools of the word counts they were taken under (terms: words; lexicographic terms:
+  /// lex_words; by default the pools in use).
   static void forget();
+  static void forget(std::uint32_t words, std::uint32_t lex_words);
+  /// Makes l the last basis, the one it replaces given back (l may not hold any of its
+  /// polynomials or cells).
+  static void replace_basis(typename B::Family::List* l);
   /// Closes the text source (a stream is closed, a string's text given back); kind 2 after.
   static void close_text_source();
 };

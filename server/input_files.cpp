@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 
 namespace qov::server {
 namespace {
@@ -29,6 +30,76 @@ std::uint32_t word_at(const unsigned char* bytes, std::size_t k) {
   const unsigned char* w = bytes + 4 * k;
   return (std::uint32_t{w[0]} << 24) | (std::uint32_t{w[1]} << 16) | (std::uint32_t{w[2]} << 8) |
          std::uint32_t{w[3]};
+}
+
+/// The first coefficient item of a message file's first list, and the prime of a
+/// MSG_WZ_set_module before it, as far as the bytes given show them.
+struct FirstCoefficient {
+  std::uint32_t item = 0; ///< MSG_WZ_GF, MSG_WZ_RAW, or 0 when none was found
+  std::optional<std::uint32_t> prime;
+};
+
+/// Walks the set-up messages a save opens with (13, 85, 9, 172, 173, 170 and its names, QUIT)
+/// into the first list ([6], nested for a list of lists) up to its first term's coefficient
+/// item. Any other message, or the end of the bytes, ends the walk with no item.
+FirstCoefficient first_coefficient(const unsigned char* bytes, std::size_t size) {
+  FirstCoefficient found;
+  std::size_t at = 0;
+  const auto next = [&](std::uint32_t& w) {
+    if (at + 4 > size)
+      return false;
+    w = word_at(bytes + at, 0);
+    at += 4;
+    return true;
+  };
+  std::uint32_t w = 0;
+  std::uint32_t v = 0;
+  while (next(w)) {
+    switch (w) {
+    case MSG_WZ_set_nb_var:
+    case MSG_WZ_set_offset:
+      if (!next(v))
+        return found;
+      break;
+    case MSG_WZ_set_nb_block:
+      if (!next(v) || !next(v))
+        return found;
+      break;
+    case MSG_WZ_set_module:
+      if (!next(v))
+        return found;
+      found.prime = v;
+      break;
+    case MSG_WZ_set_vect:
+      if (!next(v) || v > size / 4)
+        return found;
+      at += 4 * std::size_t{v};
+      break;
+    case MSG_WZ_RMT_LIST_VARIABLES:
+      // Its names: string items, each its length and bytes.
+      while (at + 8 <= size && word_at(bytes + at, 0) == MSG_WZ_Atome) {
+        v = word_at(bytes + at, 1);
+        if (v > size)
+          return found;
+        at += 8 + std::size_t{v};
+      }
+      break;
+    case MSG_WZ_QUIT:
+    case MSG_WZ_Begin:
+    case MSG_WZ_End:
+    case MSG_WZ_NEED_SORT:
+    case MSG_WZ_NIL:
+      break;
+    case MSG_WZ_GDMP:
+    case MSG_WZ_LAST_GDMP:
+      if (next(v) && (v == MSG_WZ_GF || v == MSG_WZ_RAW))
+        found.item = v;
+      return found;
+    default:
+      return found;
+    }
+  }
+  return found;
 }
 
 /// Peeks up to n bytes of a stdio stream: read, then pushed back in the reverse order.
@@ -66,8 +137,8 @@ template <class B> void InputFiles<B>::check_text_input(FILE* stream, const char
 template <class B>
 void InputFiles<B>::check_message_file(BUS& bus, const char* name, const std::string& where,
                                        const std::string& text) {
-  unsigned char bytes[20] = {};
-  const std::size_t got = bus.peek(bytes, sizeof bytes);
+  unsigned char bytes[qov::rt::kBusBufferSize] = {};
+  const std::size_t got = bus.peek(bytes, 20);
   if (got == 0)
     return;
   if (!begins_with_message(bytes)) {
@@ -79,19 +150,27 @@ void InputFiles<B>::check_message_file(BUS& bus, const char* name, const std::st
             where.c_str(), name, text.c_str());
     Fatal("%s: %s is not a message file: its first bytes are no message\n", where.c_str(), name);
   }
-  // Each build's save opens with its own domain set-up: the integer build's one-block ring and
-  // its working primes, the prime-field build's two blocks and its prime.
+  // Both builds read each other's set-up messages; what tells the other build's save is its
+  // coefficient items, which this build does not read: [171] residue vectors (integer build),
+  // [10] one residue (prime-field build). A file whose first bytes hold no coefficient item
+  // (an empty list, a set-up alone) reads alike in both.
+  const std::size_t size = bus.peek(bytes, sizeof bytes);
+  const FirstCoefficient first = first_coefficient(bytes, size);
   if constexpr (B::kPrimeField) {
-    if (got >= 12 && word_at(bytes, 0) == MSG_WZ_set_nb_var && word_at(bytes, 2) == MSG_WZ_set_vect)
+    if (first.item == MSG_WZ_RAW)
       Fatal("%s: %s is a save of serveur-int (the integer build), whose ring and coefficients "
             "this build does not read: read it with serveur-int\n",
             where.c_str(), name);
   } else {
-    if (got >= 20 && word_at(bytes, 0) == MSG_WZ_set_nb_block &&
-        word_at(bytes, 3) == MSG_WZ_set_module)
-      Fatal("%s: %s is a save of serveur-modp (the prime-field build, modulo %u), whose "
-            "coefficients this build does not read: read it with serveur-modp\n",
-            where.c_str(), name, static_cast<unsigned>(word_at(bytes, 4)));
+    if (first.item == MSG_WZ_GF) {
+      if (first.prime)
+        Fatal("%s: %s is a save of serveur-modp (the prime-field build, modulo %u), whose "
+              "coefficients this build does not read: read it with serveur-modp\n",
+              where.c_str(), name, static_cast<unsigned>(*first.prime));
+      Fatal("%s: %s is a save of serveur-modp (the prime-field build), whose coefficients this "
+            "build does not read: read it with serveur-modp\n",
+            where.c_str(), name);
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace qov::server {
 namespace {
@@ -138,7 +139,8 @@ template <class B> struct Main : Run<B> {
         replay(channel);
       }
       Dispatcher<B>::require_system(channel);
-      list = dispatch_state<B>.memo_last_Groebner;
+      // The run takes the list over: the dispatcher no longer holds it.
+      list = std::exchange(dispatch_state<B>.memo_last_Groebner, nullptr);
     } else {
       stream = ouvrir(name, "r");
       InputFiles<B>::check_text_input(stream, name);
@@ -261,7 +263,7 @@ template <class B> struct Main : Run<B> {
     stopped = false;
     if (m == MSG_WZ_CHANGE || m == MSG_WZ_LEXTRI) {
       Signals<B>::input_read();
-      basis = dispatch_state<B>.memo_last_Groebner;
+      basis = std::exchange(dispatch_state<B>.memo_last_Groebner, nullptr);
     } else {
       List input = by_leading<I>(qov::fam::read_list<I>(channel));
       Signals<B>::input_read();

@@ -2,13 +2,16 @@
 // is read, in both server programs: a list of lists where one list is read, an exponent past the
 // build's lanes, a word left over on the command line, a message file given as a text input or
 // a text file as a message file, a save of the other build, compressed standard input.
+#include "runtime/messages.h"
 #include "tests/programs/serveur_faults.h"
 #include "tests/programs/serveur_output.h"
 #include "tests/support/program_driver.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -418,6 +421,52 @@ TEST_P(ServeurInputMistakes, AFileGivenTheWrongWayIsNamedInOneLine) {
     const ProgramResult r = run_program(b.program, quiet);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("\n" + basis + "\n"), std::string::npos) << r.out;
+  }
+}
+
+/// Message words as a message file holds them (32-bit, most significant byte first).
+std::string words(std::initializer_list<std::uint32_t> ws) {
+  std::string out;
+  for (const std::uint32_t w : ws)
+    for (int shift = 24; shift >= 0; shift -= 8)
+      out.push_back(static_cast<char>((w >> shift) & 0xff));
+  return out;
+}
+
+// A message file that a peer writes for the integer server may open with the set-up messages
+// the prime-field build's saves open with (85 n b, 9 p): the integer build reads them (the
+// prime is dropped for its working primes), so only the coefficient items tell whose file it
+// is. Such a file, with residue-vector coefficients, was refused as a save of serveur-modp; it
+// reads now, and gives the basis of x^2 - 1, y - 1. (The prime-field build's MSG_WZ_set_nb_var
+// gives no first block, so a file of its own never opens as the integer build's saves do.)
+TEST_P(ServeurInputMistakes, AMessageFileOpeningWithTheOtherBuildsSetUpReadsByItsCoefficients) {
+  const Build& b = GetParam();
+  if (b.prime_field)
+    GTEST_SKIP() << "the prime-field build reads no MSG_WZ_set_nb_var without a first block";
+  const std::uint32_t p = 4294967291u;
+  // One term: the residue-vector coefficient item, then the exponents of x and y (16 bits each).
+  const auto term = [&](std::uint32_t marker, std::uint32_t c, std::uint32_t ex, std::uint32_t ey) {
+    return words({marker, MSG_WZ_RAW, 1, c, MSG_WZ_DIRPCAT, (ex << 16) | ey});
+  };
+  const std::string list = words({MSG_WZ_Begin, MSG_WZ_NEED_SORT}) + term(MSG_WZ_GDMP, 1, 2, 0) +
+                           term(MSG_WZ_LAST_GDMP, p - 1, 0, 0) + words({MSG_WZ_NEED_SORT}) +
+                           term(MSG_WZ_GDMP, 1, 0, 1) + term(MSG_WZ_LAST_GDMP, p - 1, 0, 0) +
+                           words({MSG_WZ_End, MSG_WZ_QUIT});
+  const std::string messages =
+      file("peer.msg", words({MSG_WZ_set_nb_block, 2, 2, MSG_WZ_set_module, 7}) + list);
+  const std::string minus_one = std::to_string(p - 1);
+  struct Case {
+    std::string input;
+    std::string basis; // the file names no variables: the run's default names, or the header's
+  };
+  const Case cases[] = {{"@" + messages, "[a^2+" + minus_one + ",b+" + minus_one + "]"},
+                        {file("read.txt", "#vars [x1,x2]\n#list\n#read " + messages + "\n"),
+                         "[x1^2+" + minus_one + ",x2+" + minus_one + "]"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const ProgramResult r = run_program(b.program, {"-quiet", "-read", c.input});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\n" + c.basis + "\n"), std::string::npos) << r.out;
   }
 }
 

@@ -8,6 +8,8 @@
 #include "algorithms/sucre.h"
 #include "domains/gfc.h"
 #include "domains/vgf.h"
+#include "domains/vgf_heap.h"
+#include "families/pool.h"
 #include "runtime/bus.h"
 #include "runtime/log.h"
 #include "server/dispatcher.h"
@@ -27,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <netinet/in.h>
 #include <poll.h>
 #include <random>
@@ -34,7 +37,10 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <tuple>
+#include <type_traits>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -1706,3 +1712,234 @@ TEST(DispatcherIntTest, LexicographicRepliesComeInThePlainLayout) {
 }
 
 } // namespace
+
+namespace {
+
+/// x_i^2 + 3 x_(i+1) - 5 for i < n (indices modulo n): 2^n solutions.
+std::vector<ref::IntPoly> squares_system(int n) {
+  std::vector<ref::IntPoly> sys;
+  for (int i = 0; i < n; ++i) {
+    ref::Exps a(n, 0), b(n, 0), c(n, 0);
+    a[i] = 2;
+    b[(i + 1) % n] = 1;
+    ref::IntPoly f;
+    f.terms = {{a, mpz_class(1)}, {b, mpz_class(3)}, {c, mpz_class(-5)}};
+    sys.push_back(f);
+  }
+  return sys;
+}
+
+/// The set-up of a ring of three variables with the given names; split: the integer build is
+/// sent a first block of one variable (MSG_WZ_set_nb_block 3 1). Answers the messages it holds.
+template <class T> std::pair<Bytes, int> three_names(std::vector<std::string> names, bool split) {
+  Bytes b = T::domain(3);
+  int steps = kDomainSteps<T>;
+  if (split) {
+    b = cat({b, word(MSG_WZ_set_nb_block), word(3), word(1)});
+    ++steps;
+  }
+  b = cat({b, word(MSG_WZ_RMT_LIST_VARIABLES)});
+  for (const std::string& name : names)
+    b = cat({b, atom(name)});
+  return {b, steps + 1};
+}
+
+} // namespace
+
+// A set-up that keeps the variable count, the first block and the coefficients but names other
+// variables, the same ones in another order, or (integer build) splits them otherwise, is another
+// ring: it forgets the count of the basis before (158 and 162 answer -1, as right after a first
+// set-up), where it kept it; repeating the same ring keeps it. Within one ring, a basis of a list
+// that is zero there ([], [0], a multiple of the prime) is the zero ideal: -1, where it answered
+// the count of the basis before.
+TYPED_TEST(DispatcherTest, AnotherRingOrAZeroListAnswersNoCountOfTheBasisBefore) {
+  using T = TypeParam;
+  const std::vector<ref::IntPoly> system = squares_system(3); // 8 solutions
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    bool split;
+    int count; // 158 and 162 after the set-up
+  };
+  std::vector<Case> cases = {{"other names", {"x", "y", "z"}, false, -1},
+                             {"the names in another order", {"b", "a", "c"}, false, -1},
+                             {"the same ring again", {"a", "b", "c"}, false, 8}};
+  if (!T::kPrimeField)
+    cases.push_back({"another block split", {"a", "b", "c"}, true, -1});
+  const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    const auto send = [&](const std::pair<Bytes, int>& m) {
+      peer.send(m.first);
+      for (int i = 0; i < m.second; ++i)
+        (void)step();
+    };
+    const auto basis_count = [&](const std::vector<ref::IntPoly>& polys) {
+      peer.send(cat({word(MSG_WZ_GROEBNER), word(16), word(0),
+                     list_bytes(polys, T::kPrimeField, T::kPrime)}));
+      (void)step();
+      const std::size_t members = read_plain_list(peer, T::kPrimeField, 3).size();
+      (void)peer.real();
+      return std::make_pair(members, peer.integer());
+    };
+    const auto kept = [&]() {
+      peer.send(cat({word(MSG_WZ_RMT_SEND_GBASIS), word(MSG_WZ_RMT_SEND_DIMENSION)}));
+      (void)step();
+      (void)step();
+      (void)read_plain_list(peer, T::kPrimeField, 3);
+      (void)peer.real();
+      const int sent = peer.integer();
+      const int dimension = peer.integer();
+      return sent == dimension ? sent : -100;
+    };
+    for (const Case& c : cases) {
+      send(three_names<T>({"a", "b", "c"}, false));
+      if (basis_count(system).second != 8)
+        return std::string(c.what) + ": the basis does not count 8";
+      send(three_names<T>(c.names, c.split));
+      if (const int got = kept(); got != c.count)
+        return std::string(c.what) + ": 158 and 162 answer " + std::to_string(got);
+    }
+    ref::IntPoly zero;
+    ref::IntPoly prime_multiple;
+    prime_multiple.terms = {{ref::Exps{1, 0, 0}, mpz_class(static_cast<unsigned long>(T::kPrime))}};
+    const std::vector<std::pair<const char*, std::vector<ref::IntPoly>>> zeros = {
+        {"[]", {}}, {"[0]", {zero}}, {"a multiple of the prime", {prime_multiple}}};
+    for (const auto& [what, polys] : zeros) {
+      if (basis_count(system).second != 8)
+        return std::string(what) + ": the basis does not count 8";
+      const auto [members, count] = basis_count(polys);
+      if (members != 0 || count != -1)
+        return std::string(what) + ": " + std::to_string(members) + " members, count " +
+               std::to_string(count);
+      if (const int got = kept(); got != -1)
+        return std::string(what) + ": 158 and 162 answer " + std::to_string(got);
+    }
+    return "";
+  });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out.substr(0, 3000);
+}
+
+// A load (135, or 133, which replays it) of a save (129) whose terms are of another variable
+// count read them in the ring set up, and ended on the reader's words ("Unexpected word 0 in a
+// polynomial message", an exponent past its lane); it ends naming both rings now, before reading
+// a polynomial.
+TYPED_TEST(DispatcherTest, ALoadOfASaveOfAnotherVariableCountEndsNamingBothRings) {
+  using T = TypeParam;
+  for (const auto& [saved, loaded, load] :
+       {std::tuple{4, 2, MSG_WZ_RMT_LOAD_GBASIS}, std::tuple{2, 4, MSG_WZ_RMT_LOAD_GBASIS},
+        std::tuple{4, 2, MSG_WZ_RMT_LOAD}}) {
+    SCOPED_TRACE(std::to_string(saved) + " to " + std::to_string(loaded) + " by " +
+                 std::to_string(load));
+    const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+      WorkDir work;
+      peer.send(
+          cat({T::domain(saved), word(MSG_WZ_GROEBNER), word(16), word(0),
+               list_bytes(squares_system(saved), T::kPrimeField, T::kPrime), word(MSG_WZ_RMT_SAVE),
+               atom("b.bin"), T::domain(loaded), word(load), atom("b.bin")}));
+      for (int i = 0; i < kDomainSteps<T> + 1; ++i)
+        (void)step();
+      (void)read_plain_list(peer, T::kPrimeField, saved);
+      (void)peer.real();
+      (void)peer.integer();
+      for (int i = 0; i < kDomainSteps<T> + 2; ++i)
+        (void)step();
+      return "the load went on";
+    });
+    EXPECT_EQ(run.status, 3) << run.out;
+    const std::string ring =
+        T::kPrimeField ? std::string("modulo 65521 (") + std::to_string(loaded) + " variables)"
+                       : std::string("modulo <4294967291> (") + std::to_string(loaded) +
+                             " variables over 1 working prime)";
+    const std::string message =
+        load == MSG_WZ_RMT_LOAD ? "MSG_WZ_RMT_LOAD" : "MSG_WZ_RMT_LOAD_GBASIS";
+    EXPECT_NE(run.out.find(message + " b.bin: the save holds polynomials in " +
+                           std::to_string(saved) + " variables"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(ring + ": set up the ring of the save before loading it\n"),
+              std::string::npos)
+        << run.out;
+  }
+}
+
+// The kept lists a new result replaces go back to their pools, and so do those of the ring
+// before at a ring change, to the pool of their own word count: a session of basis requests in
+// one ring, and of rings of three and nine variables in turn (32 and 48-byte term nodes), holds
+// after every round the free term nodes and list cells it held after the first.
+TYPED_TEST(DispatcherTest, KeptListsGoBackToThePoolsOfTheirWordCounts) {
+  using T = TypeParam;
+  using I = std::conditional_t<T::kPrimeField, qov::fam::DrldrlGfc, qov::fam::BigDexpVgf>;
+  const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    const auto free_counts = [] {
+      using Terms = qov::fam::Pool<I, typename I::Node>;
+      using Cells = qov::fam::Pool<I, typename I::List>;
+      return std::make_pair(Terms::size(Terms::state().root), Cells::size(Cells::state().root));
+    };
+    for (const bool alternate : {false, true}) {
+      std::map<int, std::pair<std::uint32_t, std::uint32_t>> first;
+      for (int round = 0; round < 12; ++round) {
+        const int n = alternate && round % 2 == 1 ? 9 : 3;
+        if (round == 0 || alternate) {
+          peer.send(T::domain(n));
+          for (int i = 0; i < kDomainSteps<T>; ++i)
+            (void)step();
+        }
+        peer.send(cat({word(MSG_WZ_GROEBNER), word(16), word(0),
+                       list_bytes(squares_system(n), T::kPrimeField, T::kPrime),
+                       word(MSG_WZ_RMT_USE_AS_REDUC)}));
+        (void)step();
+        (void)step();
+        (void)read_plain_list(peer, T::kPrimeField, n);
+        (void)peer.real();
+        (void)peer.integer();
+        const auto counts = free_counts();
+        if (round < 2) {
+          first[n] = counts;
+        } else if (counts != first[n]) {
+          return std::string(alternate ? "rings in turn" : "one ring") + ", round " +
+                 std::to_string(round) + ": " + std::to_string(first[n].first) +
+                 " free terms and " + std::to_string(first[n].second) + " cells, then " +
+                 std::to_string(counts.first) + " and " + std::to_string(counts.second);
+        }
+      }
+    }
+    return "";
+  });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out.substr(0, 2000);
+}
+
+// A change of ordering that replies (25, 153) keeps nothing of what it made in the residue heap
+// of the integer build: every request took some 1.6 KB more of it. The heap's top stays where
+// the first request left it.
+TEST(DispatcherIntTest, ChangesOfOrderingThatReplyGiveTheResidueHeapBack) {
+  const qov::test::ChildRun run = serve<IntBuild>([&](Peer& peer, auto step,
+                                                      Listener&) -> std::string {
+    peer.send(cat({IntBuild::domain(3), word(MSG_WZ_GROEBNER), word(16), word(0),
+                   list_bytes(squares_system(3), false, IntBuild::kPrime)}));
+    for (int i = 0; i < kDomainSteps<IntBuild> + 1; ++i)
+      (void)step();
+    (void)read_plain_list(peer, false, 3);
+    (void)peer.real();
+    (void)peer.integer();
+    const auto top = [] { return std::make_pair(qov::vgf::cur_garbages, qov::vgf::wz_bignum_tas); };
+    const auto before = top();
+    for (int round = 0; round < 20; ++round) {
+      peer.send(cat({word(MSG_WZ_CHANGE), word(MSG_WZ_CHANGE_FIRST_POL)}));
+      (void)step();
+      if (read_plain_list(peer, false, 3).size() != 3)
+        return "25 is not three polynomials";
+      (void)peer.real();
+      (void)step();
+      if (read_plain_poly(peer, false, 3).empty())
+        return "153 is zero";
+      (void)peer.real();
+      if (top() != before)
+        return "round " + std::to_string(round) + ": the residue heap grew by " +
+               std::to_string(qov::vgf::wz_bignum_tas - before.second) + " bytes";
+    }
+    return "";
+  });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out.substr(0, 2000);
+}
