@@ -127,9 +127,11 @@ public:
                                    }});
     exitdim0_ = exit_at_dimension_zero();
     RunIdentity<F> identity;
+    std::vector<Poly<F>> inputs;
     for (ListOf<F>* c = list; c; c = Lists<F>::give(c)) {
       Poly<F> h = hMonic<F>(qov::fam::link_one<F>(c->element));
       identity.add(h->next);
+      inputs.push_back(h);
       const Sugar s = PairExp<F>::degree(lm<F>(h));
       if (G_)
         update<F>(h, s, G_, D_);
@@ -138,6 +140,15 @@ public:
     }
     for (const ListOf<F>* g = G_; g; g = g->next)
       add_reducer(g->element);
+    // The inputs a later input's leading monomial removed from G are no reducers, yet pairs of
+    // D still name them: they go back with the reducers at the end of the run.
+    std::vector<Poly<F>> kept;
+    for (const ListOf<F>* g = G_; g; g = g->next)
+      kept.push_back(g->element);
+    std::sort(kept.begin(), kept.end());
+    for (Poly<F> h : inputs)
+      if (!std::binary_search(kept.begin(), kept.end(), h))
+        set_aside_.push_back(h);
     open_history<F>(identity);
     D_ = sort_pairs<F>(D_);
   }
@@ -245,6 +256,7 @@ public:
     Pairs<F>::give_chain(D_);
     Lists<F>::give_chain(G_);
     drop_reducers<F>(reducers_, nullptr);
+    give_set_aside();
     st_.dim_of_basis = 0;
     st_.info_string = nullptr;
     close_history<F>();
@@ -338,6 +350,7 @@ public:
                                   return qov::fam::comp_garb_list<F>(a, b);
                                 }});
     drop_reducers<F>(reducers_, G);
+    give_set_aside();
     st_.info_string = nullptr;
     close_history<F>();
     if (want_elim)
@@ -352,6 +365,13 @@ private:
     const int k = LoopExp<F>::power(m, e);
     if (k >= 0 && static_cast<std::uint32_t>(k) < n_)
       stairs_[static_cast<std::uint32_t>(k)] = e;
+  }
+
+  /// The inputs the preparation removed from G back to the pools (the pairs naming them gone).
+  void give_set_aside() {
+    for (Poly<F> h : set_aside_)
+      give_headed<F>(h);
+    set_aside_.clear();
   }
 
   /// The reducers: G's polynomials, then every new one (kept through a tail link).
@@ -376,6 +396,7 @@ private:
   Pair<F>* D_ = nullptr;
   ListOf<F>* reducers_ = nullptr;
   ListOf<F>** reducers_end_ = &reducers_;
+  std::vector<Poly<F>> set_aside_; ///< inputs the preparation removed from G
   Sugar shown_ = 0;
   bool closed_ = false;
 };

@@ -339,6 +339,65 @@ TYPED_TEST(SugarLoopTest, ExitAtDimensionZeroStopsAtTheFirstCount) {
   EXPECT_NE(cut, full);
 }
 
+// Inputs that a later input's leading monomial removes from the basis before the first pair are
+// no reducers, yet pairs name them until the end of the run: they go back then, on the road of a
+// whole run and on that of a constant found. Bases of one system in turn leave the term nodes,
+// list cells and records handed out where the first basis left them.
+TYPED_TEST(SugarLoopTest, BasesInTurnGiveBackTheInputsThePreparationSetsAside) {
+  using F = TypeParam;
+  std::vector<std::string> v;
+  for (int i = 0; i < 9; ++i)
+    v.push_back("v" + std::to_string(i));
+  struct Case {
+    const char* what;
+    std::vector<std::string> input;
+    std::vector<std::string> vars;
+    std::vector<std::string> basis; ///< the reduced basis (empty: checked by its properties)
+  };
+  const Case cases[] = {
+      {"x - y removes x^2 + y + 1", {"x^2+y+1", "x-y"}, {"x", "y"}, {"x-y", "y^2+y+1"}},
+      {"x removes x^2 + 1, whose pair gives 1", {"x^2+1", "x"}, {"x", "y"}, {"1"}},
+      {"two quadratics and seven linear polynomials in nine variables",
+       {"v0^2+6*v6*v8+6*v4*v8+7*v0*v3-5", "v1^2+8*v4^2-5*v2+v1*v6+6", "-2*v2+4*v8+v1+8",
+        "v3+7*v7-v8-8*v6+8", "v4+3*v0-9*v1+6*v5+1", "-2*v5-7*v3+9*v7-2", "-6*v6+8*v3+5*v2-7",
+        "9*v7-6", "9*v8-3*v5+8*v6+9"},
+       v,
+       {}},
+  };
+  const std::uint64_t p = Build<F>::one_prime()[0];
+  const ref::Zp k{p};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto n = static_cast<std::uint32_t>(c.vars.size());
+    SugarSession<F> s(n, n, Build<F>::one_prime());
+    const ref::Order o = s.domain().order();
+    std::vector<ref::Poly<ref::Zp>> inputs;
+    for (const std::string& t : c.input)
+      inputs.push_back(ref::convert(k, o, ref::parse_poly(t, c.vars)));
+    const auto held = [] {
+      return std::vector<std::int64_t>{out_of_pool<F, typename F::Node>(),
+                                       out_of_pool<F, typename F::List>(),
+                                       out_of_pool<F, typename F::Stats>()};
+    };
+    std::vector<std::int64_t> first;
+    for (int round = 0; round < 4; ++round) {
+      SCOPED_TRACE("basis " + std::to_string(round + 1));
+      const ZpBasis got = reduced_basis<F>(s, s.list(c.input, c.vars)).at(0);
+      if (c.basis.empty()) {
+        EXPECT_TRUE(ref::is_groebner(k, o, got));
+        EXPECT_TRUE(ref::is_reduced(k, got));
+        EXPECT_TRUE(ref::reduces_to_zero(k, o, inputs, got));
+      } else {
+        EXPECT_EQ(canonical_of(got, p, c.vars), canonical_texts<F>(c.basis, c.vars));
+      }
+      if (round == 0)
+        first = held();
+      else
+        EXPECT_EQ(held(), first) << "term nodes, list cells, records";
+    }
+  }
+}
+
 TYPED_TEST(SugarLoopTest, EmptyInputGivesTheEmptyBasisSilently) {
   using F = TypeParam;
   want_quiet = 0;

@@ -87,6 +87,16 @@ template <class I> void start_family(std::uint32_t n, std::uint32_t b = 1) {
   return !(qov::fam::kPoolDebugCompiled && qov::fam::pool_debug_on());
 }
 
+/// Elements E (term nodes, list cells, records) of family I handed out and not given back, up to
+/// a constant: minus the free ones of the block pools, the live ones in the pool-debug mode.
+/// Equal before and after a computation exactly when it gave back all it did not keep.
+template <class I, class E> [[nodiscard]] std::int64_t out_of_pool() {
+  using P = qov::fam::Pool<I, E>;
+  if (!pools_use_blocks())
+    return static_cast<std::int64_t>(qov::fam::debug_live(&P::state()));
+  return -static_cast<std::int64_t>(P::size(P::state().root));
+}
+
 /// The full normal form of p by the monic polynomials of l through the one-step reduction
 /// reduire_: the leading term is reduced by the first member whose leading monomial divides it,
 /// or else moved to the normal form. p consumed, l kept; *steps counts the reductions.
