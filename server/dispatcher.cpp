@@ -233,6 +233,48 @@ private:
   Garbage_State mark_{};
 };
 
+/// For its scope, a basis request of the integer build whose result the dispatcher keeps: keep()
+/// releases what the request made in the residue heap (the list read, the computation's values)
+/// and slides the kept basis down in its place. Where nothing was left in the heap since the
+/// basis before was slid into place (the top is still where that left it), that basis, which
+/// the new one replaces, is released with it, so that requests in turn reuse one stretch. The
+/// prime-field build has no heap: nothing to do there.
+template <class B> class KeptBasisHeap {
+public:
+  KeptBasisHeap() {
+    if constexpr (!B::kPrimeField) {
+      save_wz_state_VGF(&from_);
+      if (last_.valid && last_.top == from_.top && last_.in_use == static_cast<int>(from_.in_use))
+        from_ = last_.from;
+    }
+  }
+  KeptBasisHeap(const KeptBasisHeap&) = delete;
+  KeptBasisHeap& operator=(const KeptBasisHeap&) = delete;
+
+  /// l is the kept basis; the basis before must be given back already.
+  void keep(typename B::Family::List* l) {
+    if constexpr (!B::kPrimeField) {
+      restore_wz_state_VGF(&from_);
+      std::vector<VGF*> handles;
+      for (typename B::Family::List* c = l; c; c = c->next)
+        for (typename B::Family::Node* t = c->element; t; t = t->next)
+          handles.push_back(&t->coef);
+      compacteur_glissant(static_cast<int>(handles.size()), handles.data(), 1);
+      last_ = {true, from_, qov::vgf::wz_bignum_tas, qov::vgf::cur_garbages};
+    }
+  }
+
+private:
+  struct Last {
+    bool valid = false;
+    Garbage_State from{}; ///< where the kept basis starts
+    char* top = nullptr;  ///< and where it ends
+    int in_use = 0;       ///< in the block cur_garbages - 1
+  };
+  static inline Last last_{};
+  Garbage_State from_{};
+};
+
 /// Computations that reply on the channel.
 template <class B> struct Replies : Base<B> {
   using typename Base<B>::I;
@@ -255,8 +297,10 @@ template <class B> struct Replies : Base<B> {
     }
     int v = 0;
     c.bus >> v;
+    KeptBasisHeap<B> heap;
     L l = Base<B>::read_list(c.bus);
     Dispatcher<B>::replace_basis(Base<B>::basis(l, v));
+    heap.keep(s.memo_last_Groebner);
     Base<B>::reply_list(c.bus, s.memo_last_Groebner);
     if (remote) {
       c.bus.flush(); // the list goes out before the report
@@ -525,10 +569,12 @@ template <class B> struct Remote : Base<B> {
     c.bus >> w;
     if (want_verbose_remote)
       Output("Calcul de la base de groebner debug=%d\n", v);
+    KeptBasisHeap<B> heap;
     L l = qov::fam::read_list<I>(c.bus);
     if (want_homog_before_compute)
       l = homog_d(l, last_var());
     Dispatcher<B>::replace_basis(Base<B>::basis(l, v));
+    heap.keep(st().memo_last_Groebner);
     st().memo_last_time_Groebner = Base<B>::time_plus_aux(c.t0);
   }
 

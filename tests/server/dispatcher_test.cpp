@@ -15,6 +15,7 @@
 #include "server/dispatcher.h"
 #include "tests/runtime/runtime_test_util.h"
 #include "tests/server/server_test_util.h"
+#include "tests/support/families.h"
 #include "tests/support/protocol_list.h"
 #include "tests/support/ref_poly.h"
 #include "tests/support/triangular_sets.h"
@@ -1901,6 +1902,71 @@ TYPED_TEST(DispatcherTest, KeptListsGoBackToThePoolsOfTheirWordCounts) {
                  " free terms and " + std::to_string(first[n].second) + " cells, then " +
                  std::to_string(counts.first) + " and " + std::to_string(counts.second);
         }
+      }
+    }
+    return "";
+  });
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.report, "") << run.out.substr(0, 2000);
+}
+
+// Basis requests in one ring of nine variables, of a system whose later inputs remove earlier
+// ones from the basis before the first pair (two quadratics and seven linear polynomials): after
+// the first round, every round leaves the term nodes, list cells and records handed out, and in
+// the integer build the residue heap's top, where the round before left them, each basis being
+// a reduced basis of the system.
+TYPED_TEST(DispatcherTest, BasisRequestsInOneRingHoldThePoolsAndTheHeapSteady) {
+  using T = TypeParam;
+  using I = std::conditional_t<T::kPrimeField, qov::fam::DrldrlGfc, qov::fam::BigDexpVgf>;
+  std::vector<std::string> vars;
+  for (int i = 0; i < 9; ++i)
+    vars.push_back("v" + std::to_string(i));
+  std::vector<ref::IntPoly> system;
+  for (const char* f : {"v0^2+6*v6*v8+6*v4*v8+7*v0*v3-5", "v1^2+8*v4^2-5*v2+v1*v6+6",
+                        "-2*v2+4*v8+v1+8", "v3+7*v7-v8-8*v6+8", "v4+3*v0-9*v1+6*v5+1",
+                        "-2*v5-7*v3+9*v7-2", "-6*v6+8*v3+5*v2-7", "9*v7-6", "9*v8-3*v5+8*v6+9"})
+    system.push_back(ref::parse_poly(f, vars));
+  const ref::Zp k{T::kPrime};
+  const ref::Order o{9, 0, false};
+  std::vector<ref::Poly<ref::Zp>> inputs;
+  for (const ref::IntPoly& f : system)
+    inputs.push_back(ref::convert(k, o, f));
+  const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    const auto held = [] {
+      std::vector<std::int64_t> h = {qov::test::out_of_pool<I, typename I::Node>(),
+                                     qov::test::out_of_pool<I, typename I::List>(),
+                                     qov::test::out_of_pool<I, typename I::Stats>()};
+      if constexpr (!T::kPrimeField) {
+        h.push_back(qov::vgf::cur_garbages);
+        h.push_back(
+            static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(qov::vgf::wz_bignum_tas)));
+      }
+      return h;
+    };
+    peer.send(T::domain(9));
+    for (int i = 0; i < kDomainSteps<T>; ++i)
+      (void)step();
+    std::vector<std::int64_t> first;
+    for (int round = 0; round < 8; ++round) {
+      peer.send(cat({word(MSG_WZ_GROEBNER), word(16), word(0),
+                     list_bytes(system, T::kPrimeField, T::kPrime)}));
+      (void)step();
+      std::vector<ref::Poly<ref::Zp>> basis;
+      for (const auto& f : read_plain_list(peer, T::kPrimeField, 9))
+        basis.push_back(qov::test::poly_of(f, k, o));
+      (void)peer.real();
+      (void)peer.integer();
+      if (!ref::is_groebner(k, o, basis) || !ref::is_reduced(k, basis) ||
+          !ref::reduces_to_zero(k, o, inputs, basis))
+        return "round " + std::to_string(round) + ": not a reduced basis of the system";
+      const std::vector<std::int64_t> now = held();
+      if (round == 1)
+        first = now;
+      else if (round > 1 && now != first) {
+        std::string text = "round " + std::to_string(round) + ": held";
+        for (std::size_t i = 0; i < now.size(); ++i)
+          text += " " + std::to_string(now[i] - first[i]);
+        return text + " more (terms, cells, records[, heap blocks, heap bytes]) than round 1";
       }
     }
     return "";
