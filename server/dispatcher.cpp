@@ -235,16 +235,21 @@ private:
 
 /// For its scope, a basis request of the integer build whose result the dispatcher keeps: keep()
 /// releases what the request made in the residue heap (the list read, the computation's values)
-/// and slides the kept basis down in its place. Where nothing was left in the heap since the
-/// basis before was slid into place (the top is still where that left it), that basis, which
-/// the new one replaces, is released with it, so that requests in turn reuse one stretch. The
-/// prime-field build has no heap: nothing to do there.
+/// and slides the kept basis down in its place. The basis before, which the new one replaces, is
+/// released with it where its coefficients alone fill the stretch of the heap up to the top (as
+/// the slide of the request before left it, nothing made since), so that requests in turn reuse
+/// one stretch. The prime-field build has no heap: nothing to do there.
 template <class B> class KeptBasisHeap {
+  using List = typename B::Family::List;
+  using Node = typename B::Family::Node;
+
 public:
-  KeptBasisHeap() {
+  /// before: the kept basis the request is to replace.
+  explicit KeptBasisHeap(const List* before) {
     if constexpr (!B::kPrimeField) {
       save_wz_state_VGF(&from_);
-      if (last_.valid && last_.top == from_.top && last_.in_use == static_cast<int>(from_.in_use))
+      if (last_.valid && last_.from.in_use == from_.in_use && last_.from.top <= from_.top &&
+          fills(before, last_.from.top, from_.top))
         from_ = last_.from;
     }
   }
@@ -252,24 +257,35 @@ public:
   KeptBasisHeap& operator=(const KeptBasisHeap&) = delete;
 
   /// l is the kept basis; the basis before must be given back already.
-  void keep(typename B::Family::List* l) {
+  void keep(List* l) {
     if constexpr (!B::kPrimeField) {
       restore_wz_state_VGF(&from_);
       std::vector<VGF*> handles;
-      for (typename B::Family::List* c = l; c; c = c->next)
-        for (typename B::Family::Node* t = c->element; t; t = t->next)
+      for (List* c = l; c; c = c->next)
+        for (Node* t = c->element; t; t = t->next)
           handles.push_back(&t->coef);
       compacteur_glissant(static_cast<int>(handles.size()), handles.data(), 1);
-      last_ = {true, from_, qov::vgf::wz_bignum_tas, qov::vgf::cur_garbages};
+      last_ = {true, from_};
     }
   }
 
 private:
+  /// Whether the distinct coefficients of l that lie in [start, end) of one block fill it.
+  static bool fills(const List* l, const char* start, const char* end) {
+    std::vector<const char*> inside;
+    for (const List* c = l; c; c = c->next)
+      for (const Node* t = c->element; t; t = t->next)
+        if (const auto* v = reinterpret_cast<const char*>(t->coef.v); v >= start && v < end)
+          inside.push_back(v);
+    std::sort(inside.begin(), inside.end());
+    inside.erase(std::unique(inside.begin(), inside.end()), inside.end());
+    return static_cast<std::size_t>(end - start) ==
+           inside.size() * std::size_t{size_of_vectors} * sizeof(uint32_t);
+  }
+
   struct Last {
     bool valid = false;
-    Garbage_State from{}; ///< where the kept basis starts
-    char* top = nullptr;  ///< and where it ends
-    int in_use = 0;       ///< in the block cur_garbages - 1
+    Garbage_State from{}; ///< where the slide of the last kept basis started
   };
   static inline Last last_{};
   Garbage_State from_{};
@@ -297,7 +313,7 @@ template <class B> struct Replies : Base<B> {
     }
     int v = 0;
     c.bus >> v;
-    KeptBasisHeap<B> heap;
+    KeptBasisHeap<B> heap(s.memo_last_Groebner);
     L l = Base<B>::read_list(c.bus);
     Dispatcher<B>::replace_basis(Base<B>::basis(l, v));
     heap.keep(s.memo_last_Groebner);
@@ -569,7 +585,7 @@ template <class B> struct Remote : Base<B> {
     c.bus >> w;
     if (want_verbose_remote)
       Output("Calcul de la base de groebner debug=%d\n", v);
-    KeptBasisHeap<B> heap;
+    KeptBasisHeap<B> heap(st().memo_last_Groebner);
     L l = qov::fam::read_list<I>(c.bus);
     if (want_homog_before_compute)
       l = homog_d(l, last_var());
