@@ -1910,11 +1910,11 @@ TYPED_TEST(DispatcherTest, KeptListsGoBackToThePoolsOfTheirWordCounts) {
   EXPECT_EQ(run.report, "") << run.out.substr(0, 2000);
 }
 
-// Basis requests in one ring of nine variables, of a system whose later inputs remove earlier
-// ones from the basis before the first pair (two quadratics and seven linear polynomials): after
-// the first round, every round leaves the term nodes, list cells and records handed out, and in
-// the integer build the residue heap's top, where the round before left them, each basis being
-// a reduced basis of the system.
+// Basis requests (15, 125) in one ring of nine variables, of a system whose later inputs remove
+// earlier ones from the basis before the first pair (two quadratics and seven linear
+// polynomials): after the first round, every round leaves the term nodes, list cells and records
+// handed out, and in the integer build the residue heap's top, where the round before left them,
+// each basis being a reduced basis of the system.
 TYPED_TEST(DispatcherTest, BasisRequestsInOneRingHoldThePoolsAndTheHeapSteady) {
   using T = TypeParam;
   using I = std::conditional_t<T::kPrimeField, qov::fam::DrldrlGfc, qov::fam::BigDexpVgf>;
@@ -1946,27 +1946,34 @@ TYPED_TEST(DispatcherTest, BasisRequestsInOneRingHoldThePoolsAndTheHeapSteady) {
     peer.send(T::domain(9));
     for (int i = 0; i < kDomainSteps<T>; ++i)
       (void)step();
-    std::vector<std::int64_t> first;
-    for (int round = 0; round < 8; ++round) {
-      peer.send(cat({word(MSG_WZ_GROEBNER), word(16), word(0),
-                     list_bytes(system, T::kPrimeField, T::kPrime)}));
-      (void)step();
-      std::vector<ref::Poly<ref::Zp>> basis;
-      for (const auto& f : read_plain_list(peer, T::kPrimeField, 9))
-        basis.push_back(qov::test::poly_of(f, k, o));
-      (void)peer.real();
-      (void)peer.integer();
-      if (!ref::is_groebner(k, o, basis) || !ref::is_reduced(k, basis) ||
-          !ref::reduces_to_zero(k, o, inputs, basis))
-        return "round " + std::to_string(round) + ": not a reduced basis of the system";
-      const std::vector<std::int64_t> now = held();
-      if (round == 1)
-        first = now;
-      else if (round > 1 && now != first) {
-        std::string text = "round " + std::to_string(round) + ": held";
-        for (std::size_t i = 0; i < now.size(); ++i)
-          text += " " + std::to_string(now[i] - first[i]);
-        return text + " more (terms, cells, records[, heap blocks, heap bytes]) than round 1";
+    // 15 replies the basis; 125 keeps it without a reply, and 158 sends it.
+    for (const Messages m : {MSG_WZ_GROEBNER, MSG_WZ_RMT_GROEBNER}) {
+      const std::string name = m == MSG_WZ_GROEBNER ? "15" : "125";
+      std::vector<std::int64_t> first;
+      for (int round = 0; round < 8; ++round) {
+        peer.send(cat({word(m), word(16), word(0), list_bytes(system, T::kPrimeField, T::kPrime)}));
+        (void)step();
+        if (m == MSG_WZ_RMT_GROEBNER) {
+          peer.send(word(MSG_WZ_RMT_SEND_GBASIS));
+          (void)step();
+        }
+        std::vector<ref::Poly<ref::Zp>> basis;
+        for (const auto& f : read_plain_list(peer, T::kPrimeField, 9))
+          basis.push_back(qov::test::poly_of(f, k, o));
+        (void)peer.real();
+        (void)peer.integer();
+        if (!ref::is_groebner(k, o, basis) || !ref::is_reduced(k, basis) ||
+            !ref::reduces_to_zero(k, o, inputs, basis))
+          return name + ", round " + std::to_string(round) + ": not a reduced basis of the system";
+        const std::vector<std::int64_t> now = held();
+        if (round == 1) {
+          first = now;
+        } else if (round > 1 && now != first) {
+          std::string text = name + ", round " + std::to_string(round) + ": held";
+          for (std::size_t i = 0; i < now.size(); ++i)
+            text += " " + std::to_string(now[i] - first[i]);
+          return text + " more (terms, cells, records[, heap blocks, heap bytes]) than round 1";
+        }
       }
     }
     return "";
