@@ -284,6 +284,8 @@ template <class B> struct TableActions : Run<B> {
     List second = DetailActions<B>::needed_list(source, "list to reduce the matrix by");
     std::uint32_t size = 0;
     auto rows = construct_Matrix(list, second, size);
+    // Its entries are normal forms: an interrupt that cut one short ends the run before it.
+    R::refuse_interrupted_forms();
     if (want_pipe) {
       Output("#matrix [%u,%u]\n", size, size);
       Output("%s", state_of<B>.parser.memo_header);
