@@ -41,6 +41,11 @@ template <> struct FrontBuild<qov::fam::DrldrlGfc> {
   [[nodiscard]] static std::uint32_t first_block() { return nb_first_block_DRLDRL(); }
 };
 
+/// The end of a run whose normal forms an interrupt (SIGUSR1) cut short: the reductions stop
+/// where they are at a set want_interupt, and what they leave is no normal form.
+inline constexpr const char* kStoppedForms =
+    "The normal forms were stopped by an interrupt: they are not whole\n";
+
 /// The package's only state per build.
 struct NormalState {
   int exquo_except = 0; ///< set by fast_exquo when it stopped on a division that is not exact

@@ -483,6 +483,9 @@ template <class F>
       ++i;
     (void)Terms<F>::give(key);
     if (!e) {
+      // A row source an interrupt left unreduced lies outside the staircase.
+      if (want_interupt)
+        Fatal("%s", qov::normal::kStoppedForms);
       qov::fam::plain_op<F>(Fortran << "exponent ",
                             qov::fam::monom<F>(term->exp(), F::Coef::one(), nullptr))
           << " not found\n";

@@ -231,9 +231,11 @@ template <class B> struct TableActions : Run<B> {
   }
 
   /// The plain shape form is headed GB only where it is a reduced basis of the run's order (a
-  /// shape form is a lexicographic basis, and GSL_unform of an ordinary input is no basis).
+  /// shape form is a lexicographic basis, and GSL_unform of an ordinary input is no basis). Its
+  /// members are normal forms: an interrupt that cut one short ends the run before them.
   static void unform(List list) {
     List result = GSL_unform(list);
+    R::refuse_interrupted_forms();
     if (want_pipe && want_output && !reduced_basis(result)) {
       R::unclaimed_header();
       R::display(result);
@@ -268,6 +270,7 @@ template <class B> struct TableActions : Run<B> {
     List rest = list->next->next;
     Poly q =
         multZ(list->element, qov::fam::neg_d<I>(list->next->element), rest->element, rest->next, m);
+    R::refuse_interrupted_forms(); // its last step is a normal form
     List result = qov::fam::cons<typename B::Family>(
         q, qov::fam::cons<typename B::Family>(qov::fam::constant<I>(m), List{}));
     headed_display("#properties [Inverse, ", result);
@@ -284,6 +287,8 @@ template <class B> struct TableActions : Run<B> {
     List second = DetailActions<B>::needed_list(source, "list to reduce the matrix by");
     std::uint32_t size = 0;
     auto rows = construct_Matrix(list, second, size);
+    // Its entries are normal forms: an interrupt that cut one short ends the run before it.
+    R::refuse_interrupted_forms();
     if (want_pipe) {
       Output("#matrix [%u,%u]\n", size, size);
       Output("%s", state_of<B>.parser.memo_header);

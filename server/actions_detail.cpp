@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qov::server {
 namespace {
@@ -358,6 +360,8 @@ template <class B> void DetailActions<B>::fglm_map(List& list, String_or_File& s
       Output("*");
     }
   }
+  // Forms an interrupt cut short end the run before the time line, and no file is made.
+  Run<B>::refuse_interrupted_forms();
   Output("Time %2f sec\n", static_cast<double>(delay() - t3));
   std::string name;
   FILE* file = new_output_file(name);
@@ -403,12 +407,20 @@ template <class B> void DetailActions<B>::normal_forms(List& list, String_or_Fil
     }
     Fortran << (want_exquo ? cofactors : targets) << end << "\n";
   } else if (want_pseudonormalf) {
-    Fortran << "[";
+    // Every form is computed before the list is written: one an interrupt cut short ends the
+    // run before it.
+    std::vector<std::pair<Poly<B>, typename B::Coef>> forms;
     for (List c = targets; c; c = c->next) {
-      if (c != targets)
+      Poly<B> nf = B::gc_normal_form(c->element, reducers, m);
+      forms.emplace_back(nf, m);
+    }
+    R::refuse_interrupted_forms();
+    Fortran << "[";
+    for (std::size_t k = 0; k < forms.size(); ++k) {
+      if (k != 0)
         Fortran << " , ";
-      if (Poly<B> nf = B::gc_normal_form(c->element, reducers, m))
-        Fortran << nf << "," << m;
+      if (forms[k].first)
+        Fortran << forms[k].first << "," << forms[k].second;
       else
         Fortran << "0,0";
     }
@@ -428,6 +440,7 @@ template <class B> void DetailActions<B>::normal_forms(List& list, String_or_Fil
       c = next;
     }
     *tail = nullptr;
+    R::refuse_interrupted_forms();
     Fortran << kept << end << "\n";
   }
 }

@@ -191,9 +191,11 @@ template <class B> struct Main : Run<B> {
     Signals<B>::safe_point();
     want_to_save = 1;
     // The forms of -gbasis-NF come before the header: a refusal of their polynomials ends the
-    // run before any output.
+    // run before any output, and so do a stopped basis and forms an interrupt cut short.
     List result = list;
     if (poly_are_on_command_line) {
+      if (stopped)
+        Fatal("%s", kStoppedFormsBasis);
       result = nullptr;
       for (List c = Parser<B>::import_list(poly_are_on_command_line); c; c = c->next) {
         typename B::Coef m{};
@@ -201,6 +203,7 @@ template <class B> struct Main : Run<B> {
         result = qov::fam::cons<typename B::Family>(qov::fam::constant<I>(m), result);
         result = qov::fam::cons<typename B::Family>(form, result);
       }
+      Base::refuse_interrupted_forms();
     }
     // The forms and the list -eval-one evaluates are no basis: their header claims none, and
     // the basis's dimension line does not head them. A basis -noreduc leaves unreduced is GBNR.

@@ -7,6 +7,7 @@
 #include "algorithms/hilbert.h"
 #include "algorithms/lextri.h"
 #include "algorithms/normal.h"
+#include "algorithms/normal_form.h"
 #include "algorithms/ordering.h"
 #include "algorithms/sucre.h"
 #include "algorithms/sugar.h"
@@ -36,14 +37,17 @@
 
 namespace qov::server {
 
-/// The end of a run whose decomposition or change of order would start from a basis that an
-/// interrupt (SIGUSR1) stopped: it would answer for another ideal.
+/// The end of a run whose decomposition, change of order or normal forms would start from a
+/// basis that an interrupt (SIGUSR1) stopped: it would answer for another ideal.
 inline constexpr const char* kStoppedDecomposition =
     "The triangular decomposition needs the whole basis of the system, whose computation an "
     "interrupt stopped\n";
 inline constexpr const char* kStoppedChangeOfOrder =
     "The change of ordering (-fglm, -change and their variants) needs the whole basis of the "
     "system, whose computation an interrupt stopped\n";
+inline constexpr const char* kStoppedFormsBasis =
+    "The normal forms (-gbasis-NF) need the whole basis of the system, whose computation an "
+    "interrupt stopped\n";
 
 template <class B> struct Run {
   using I = typename B::Family;
@@ -248,6 +252,14 @@ template <class B> struct Run {
   static void refuse_interrupted_change() {
     if (want_interupt)
       Fatal("The change of ordering was stopped by an interrupt: its basis is not whole\n");
+  }
+
+  /// An interrupt (SIGUSR1) stops a reduction where it is: normal forms (and the quotients and
+  /// matrix built from them) that it cut short would be answered as if whole, so the run ends
+  /// before they are written. One flag test after the reductions.
+  static void refuse_interrupted_forms() {
+    if (want_interupt)
+      Fatal("%s", qov::normal::kStoppedForms);
   }
 
   /// A list of lists (a triangular decomposition): displayed and saved.

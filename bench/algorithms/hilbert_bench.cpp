@@ -39,41 +39,6 @@ std::vector<std::vector<std::uint32_t>> random_staircase(std::uint32_t n, std::u
   return gens;
 }
 
-template <class B> void BM_HilbertSeries(benchmark::State& state) {
-  const auto n = static_cast<std::uint32_t>(state.range(0));
-  const auto k = static_cast<std::uint32_t>(state.range(1));
-  if constexpr (std::is_same_v<B, h::IntHilbert>)
-    set_nb_var_BigDexp(n, 0, 0);
-  else
-    set_nb_var_DRLDRL(n, n, 0);
-  h::state<B>.verboselevel = 0;
-  const auto gens = random_staircase(n, k);
-  for (auto _ : state) {
-    h::init_staircase_pool<B>();
-    h::Cogen<B>* s = nullptr;
-    h::Cogen<B>** link = &s;
-    for (const auto& g : gens) {
-      h::Cogen<B>* c = h::new_cell_owk<B>();
-      for (std::uint32_t i = 0; i < n; ++i)
-        h::put(c, i, g[i]);
-      *link = c;
-      link = &c->next;
-    }
-    *link = nullptr;
-    h::Univar<B>* R = nullptr;
-    std::int32_t dim = 0;
-    std::int32_t deg = 0;
-    h::Univar<B>* N = h::start_on_staircase(s, R, dim, deg);
-    benchmark::DoNotOptimize(deg);
-    if (R != N)
-      h::give_all(R);
-    h::give_all(N);
-  }
-}
-
-BENCHMARK_TEMPLATE(BM_HilbertSeries, h::IntHilbert)->Args({6, 20})->Args({8, 60})->Args({12, 120});
-BENCHMARK_TEMPLATE(BM_HilbertSeries, h::ModpHilbert)->Args({6, 20})->Args({8, 60})->Args({12, 120});
-
 template <class B> void set_vars(std::uint32_t n) {
   if constexpr (std::is_same_v<B, h::IntHilbert>)
     set_nb_var_BigDexp(n, 0, 0);
@@ -105,6 +70,18 @@ std::int32_t series_of(std::uint32_t n, const std::vector<std::vector<std::uint3
   h::give_all(N);
   return deg;
 }
+
+template <class B> void BM_HilbertSeries(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  const auto k = static_cast<std::uint32_t>(state.range(1));
+  h::state<B>.verboselevel = 0;
+  const auto gens = random_staircase(n, k);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(series_of<B>(n, gens));
+}
+
+BENCHMARK_TEMPLATE(BM_HilbertSeries, h::IntHilbert)->Args({6, 20})->Args({8, 60})->Args({12, 120});
+BENCHMARK_TEMPLATE(BM_HilbertSeries, h::ModpHilbert)->Args({6, 20})->Args({8, 60})->Args({12, 120});
 
 /// Series of 3 and 8 variables in turn (two word counts in either build), each pair after a
 /// first one: blocks_per_pair counts what the Hilbert pools took from the system per pair, 0

@@ -199,7 +199,7 @@ std::vector<std::string> first_list(const std::string& out) {
   return items;
 }
 
-// A basis that SIGUSR1 stopped, in both builds and for -gbasis-NF too: under -pipe its interrupt
+// A basis that SIGUSR1 stopped, in both builds: under -pipe its interrupt
 // line is a comment, its header leaves GB out and it has no Hilbert lines (katsura-8 has
 // dimension 0 and degree 256; the partial list others), so the output reads back as the list it
 // holds. Once the interrupt line stood in the text ("The word Interupt at line 2 of the header
@@ -214,12 +214,10 @@ TEST(ServeurSignals, StoppedBasisReadsBackAsItsList) {
     std::vector<std::string> extra;
     const char* properties;
   };
-  // The forms of -gbasis-NF are no basis, stopped or not: their header claims nothing.
+  // The forms of -gbasis-NF by a stopped basis end the run (StoppedNormalFormsEndTheRun).
   const Case cases[] = {
       {"prime field", kModp, {}, "\n#properties [DRLDRL(9,0)]\n"},
       {"integer", kInt, {}, "\n#properties [BigDexp(9)]\n"},
-      {"prime field, -gbasis-NF", kModp, {"-gbasis-NF", "[u0*u1,u2^3]"}, "\n#properties [NONE]\n"},
-      {"integer, -gbasis-NF", kInt, {"-gbasis-NF", "[u0*u1,u2^3]"}, "\n#properties [NONE]\n"},
   };
   const std::string file = testing::TempDir() + "serveur_stopped_output_read_back.txt";
   for (const Case& c : cases) {
@@ -302,6 +300,78 @@ TEST(ServeurSignals, StoppedIntersectionEndsTheRun) {
         << r.out << r.err;
     EXPECT_EQ(r.out.find("\n["), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Erreur impossible"), std::string::npos) << r.out;
+  }
+}
+
+// A pending interrupt stops every reduction of the normal forms at its first step: once -map
+// answered its input unreduced, -mapnf each form with multiplier 1, -map-fglm a file of
+// unreduced forms, -unrr and -multZ unreduced members and -gbasis-NF forms by a stopped basis,
+// all with status 0; -robot ended with "bug". The run ends with status 3 before the list (after
+// the header of -map, -mapnf and -NF, which comes first), and -map-fglm makes no file. The
+// input [x^2-y, y^2-x] is a basis: x^3+y^3+x*y reduces to 3*x*y, x^2*y^2+1 to x*y+1. The
+// fraction-free reductions of -byproduct, -exquo and -EXQUO check no interrupt: a pending one
+// leaves their answers whole, as before.
+TEST(ServeurSignals, StoppedNormalFormsEndTheRun) {
+  if (!qov::test::sees_blocked_reads())
+    GTEST_SKIP() << "needs /proc/PID/syscall to see where the run is blocked";
+  const std::string reduced = "#vars [x,y]\n#list\n[x^3+y^3+x*y, x^2*y^2+1]\n[x^2-y, y^2-x]\n";
+  const std::string basis = "#vars [x,y]\n#list\n[x^2-y, y^2-x]\n";
+  const std::string two_blocks = "#vars [x][y]\n#list\n[x^2-y]\n[y^2-2]\n";
+  // The integer build's staircase takes every variable: its matrix needs no second block.
+  const std::string one_block = "#vars [x,y]\n#list\n[x^2-y, y^2-2]\n[]\n";
+  const char* forms = "The normal forms were stopped by an interrupt: they are not whole\n";
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    std::string input;
+    std::string int_input; ///< the integer build's, where it differs; "-": not in that build
+    const char* refusal;
+    bool header; ///< the header comes before the computation
+  };
+  const Case cases[] = {
+      {"-map", {"-map"}, reduced, "", forms, true},
+      {"-mapnf", {"-mapnf"}, reduced, "", forms, true},
+      {"-NF", {"-NF", "[x^3+y^3+x*y]"}, basis, "", forms, true},
+      {"-map-fglm", {"-map-fglm"}, reduced, "", forms, false},
+      {"-gbasis-NF over a stopped basis",
+       {"-gbasis-NF", "[x^3+y^3]"},
+       "#vars [x,y]\n#list\n[x^2-y, x*y-1]\n",
+       "",
+       "The normal forms (-gbasis-NF) need the whole basis of the system, whose computation an "
+       "interrupt stopped\n",
+       false},
+      {"-robot", {"-robot"}, two_blocks, one_block, forms, false},
+      {"-robot-lazy", {"-robot-lazy"}, two_blocks, one_block, forms, false},
+      // x^3 + y with f = y^2 + y + 1 becomes x^3 + 21841*y + 43682 (the integer build has no
+      // inversion for it).
+      {"-unrr", {"-unrr"}, "#vars [x,y]\n#list\n[y^2+y+1, x^3+y]\n", "-", forms, false},
+      // y*(x^2 + 1) modulo x^2 - 2 is 3*y, whose normal form by y - 1 is 3.
+      {"-multZ", {"-multZ"}, "#vars [x,y]\n#list\n[1, x, y-1, x^2-2, y]\n", "", forms, false},
+  };
+  for (const bool modp : {true, false}) {
+    for (const Case& c : cases) {
+      if (!modp && c.int_input == "-")
+        continue;
+      const std::string& input = modp || c.int_input.empty() ? c.input : c.int_input;
+      for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(std::string(c.label) + (modp ? ", prime field" : ", integer") +
+                     (pipe ? ", -pipe" : ""));
+        std::vector<std::string> args{"-quiet"};
+        if (pipe)
+          args.push_back("-pipe");
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramResult r = stopped_at_once(modp ? kModp : kInt, args, input);
+        EXPECT_EQ(r.status, 3) << r.out << r.err;
+        EXPECT_NE(r.out.find(std::string("#error (fatal): ") + c.refusal), std::string::npos)
+            << r.out << r.err;
+        EXPECT_EQ(r.out.find("\n["), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.rfind("[", 0), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("#properties") != std::string::npos, pipe && c.header) << r.out;
+        // -map-fglm makes its file between these two lines.
+        EXPECT_EQ(r.out.find("Time "), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Affichage fortran"), std::string::npos) << r.out;
+      }
+    }
   }
 }
 

@@ -22,6 +22,7 @@ namespace {
 
 using qov::test::canonical_items;
 using qov::test::fixture_basis;
+using qov::test::fixture_lines;
 using qov::test::list_items;
 using qov::test::mask_times;
 using qov::test::ProgramResult;
@@ -44,16 +45,6 @@ void write_file(const std::string& path, const std::string& text) {
 
 std::string temp(const std::string& name) {
   return testing::TempDir() + "serveur_text_" + name;
-}
-
-// The lines of a fixture file that are not comments.
-std::vector<std::string> fixture_lines(const std::string& name) {
-  std::ifstream in(qov::ref::data_path("fixtures/" + name));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty() && line[0] != '#')
-      lines.push_back(line);
-  return lines;
 }
 
 // A fixture system as a text input: its variables, the action command, the bracketed list.
