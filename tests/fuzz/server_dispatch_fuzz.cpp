@@ -60,7 +60,9 @@ template <class B> void reset_build() {
   B::extra_vars() = 0;
   B::extra_end_vars() = 0;
   I::state_ = qov::fam::fresh_state<I>();
-  qov::server::Dispatcher<B>::forget();
+  // The kept lists live in the arena, which the next input reuses whole: they are dropped with
+  // the dispatcher's state, never given back to the fresh pools (whose blocks would then overlap
+  // them).
   qov::server::Dispatcher<B>::close_text_source();
   qov::server::dispatch_state<B> = {};
   qov::sugar::pairs_state<I> = {};
