@@ -236,31 +236,13 @@ template <class B> struct TableActions : Run<B> {
   static void unform(List list) {
     List result = GSL_unform(list);
     R::refuse_interrupted_forms();
-    if (want_pipe && want_output && !reduced_basis(result)) {
+    if (want_pipe && want_output && !(R::is_reduced(result) && R::is_groebner_basis(result))) {
       R::unclaimed_header();
       R::display(result);
       R::label("\n");
       return;
     }
     headed_display("#properties [GB, ", result);
-  }
-
-  /// Whether l is a reduced Groebner basis of the run's order: reduced, and every leading
-  /// monomial of its basis (computed whole on a copy, no history read or written) a multiple
-  /// of one of its own.
-  static bool reduced_basis(List l) {
-    if (!R::is_reduced(l))
-      return false;
-    List basis = nullptr;
-    {
-      const qov::rt::WholeBasisOptions whole;
-      const qov::rt::FlagScope use_history(want_use_hist, 0);
-      const qov::rt::FlagScope save_history(want_save_hist, 0);
-      basis = B::groebner(qov::fam::copy_list<I>(l), 0, 0);
-    }
-    const bool holds = qov::fam::leading_ideal_holds<I>(l, basis);
-    qov::fam::kill_all_list<I>(basis);
-    return holds;
   }
 
   /// [p1, p2, p3, rest...] gives [multZ(p1, -p2, p3, rest, m), m].

@@ -142,26 +142,6 @@ template <class B> void benchmark_record(typename B::L& list) {
   Output("%s\n", kHashLine);
 }
 
-/// Whether the integer build's list is a Groebner basis of the degree order: every leading
-/// monomial of its basis (computed whole and silently on a copy, no history read or written) is
-/// a multiple of one of its own. A basis that an interrupt stopped decides nothing: fatal.
-bool is_degree_basis(List_DMP__BigDexp__VGF list) {
-  List_DMP__BigDexp__VGF basis = nullptr;
-  bool& stopped = qov::sugar::sugar_state<IntServer::Family>.stopped;
-  stopped = false;
-  {
-    const qov::rt::WholeBasisOptions whole;
-    const qov::rt::FlagScope use_history(want_use_hist, 0);
-    const qov::rt::FlagScope save_history(want_save_hist, 0);
-    basis = IntServer::groebner(qov::fam::copy_list<IntServer::Family>(list), 0, 0);
-  }
-  if (stopped)
-    Fatal("%s", kStoppedChangeOfOrder);
-  const bool holds = qov::fam::leading_ideal_holds<IntServer::Family>(list, basis);
-  qov::fam::kill_all_list<IntServer::Family>(basis);
-  return holds;
-}
-
 /// The properties of the change of ordering's lexicographic basis, and of what is none.
 constexpr const char* kLexBasisProperties = "#properties [GB, Lexp]";
 constexpr const char* kUnclaimedProperties = "#properties [NONE]";
@@ -202,7 +182,7 @@ template <class B> void DetailActions<B>::change_order(List& list, String_or_Fil
     // degree basis: one that is not would give another lexicographic basis. The check costs
     // about one basis computation; -nocheck leaves it out. The entries of the change of
     // ordering refuse a list that is not zero-dimensional.
-    if (want_check_basis != 0 && !is_degree_basis(list))
+    if (want_check_basis != 0 && !R::is_groebner_basis(list, kStoppedChangeOfOrder))
       Fatal("The change of ordering (-fglm, -change and their variants) needs a Groebner basis "
             "of the degree order: this input is not one (compute its basis first)\n");
     if (!B::zero_dimensional(list))

@@ -140,6 +140,27 @@ template <class B> struct Run {
     return true;
   }
 
+  /// Whether list is a Groebner basis of the run's order: every leading monomial of its basis
+  /// (computed whole and silently on a copy, no history read or written) is a multiple of one
+  /// of its own. A basis that an interrupt stopped decides nothing: with stopped_end, that ends
+  /// the run with those words.
+  static bool is_groebner_basis(List list, const char* stopped_end = nullptr) {
+    bool& stopped = qov::sugar::sugar_state<I>.stopped;
+    stopped = false;
+    List basis = nullptr;
+    {
+      const qov::rt::WholeBasisOptions whole;
+      const qov::rt::FlagScope use_history(want_use_hist, 0);
+      const qov::rt::FlagScope save_history(want_save_hist, 0);
+      basis = B::groebner(qov::fam::copy_list<I>(list), 0, 0);
+    }
+    if (stopped && stopped_end)
+      Fatal("%s", stopped_end);
+    const bool holds = qov::fam::leading_ideal_holds<I>(list, basis);
+    qov::fam::kill_all_list<I>(basis);
+    return holds;
+  }
+
   /// The dimension of a basis in the ring its header declares: under -elim the prime-field
   /// build's lists and header leave the first block out, whose variables each add one to the
   /// dimension in the whole ring. The unit ideal (no numerator) keeps its 0.
