@@ -36,16 +36,23 @@ bool contains_component(LL l, L c) {
   return false;
 }
 
+/// The basis GC_groebner computes of G (taken). A decomposition starts from whole bases only:
+/// one that an interrupt (SIGUSR1) stopped ends the run (kStoppedDecomposition).
+L whole_groebner(L G) {
+  bool& stopped = qov::sugar::sugar_state<I>.stopped;
+  stopped = false;
+  L basis = GC_groebner__DRLDRL__GFC_d(G);
+  if (stopped)
+    Fatal("%s", qov::lextri::kStoppedDecomposition);
+  return basis;
+}
+
 /// The reduced basis of a copy of G, computed whole and without progress whatever the options
 /// that stop, cut or extend a basis say (-dGrob, -dGrob_min, -fake, -mingbasis, -noreduc, -elim,
-/// -diff); stopped tells whether an interrupt (SIGUSR1) ended it early all the same.
-L whole_basis(L G, bool& stopped) {
+/// -diff); an interrupt (SIGUSR1) that stops it all the same ends the run (whole_groebner).
+L whole_basis(L G) {
   const qov::rt::WholeBasisOptions whole;
-  bool& mark = qov::sugar::sugar_state<I>.stopped;
-  mark = false;
-  L basis = GC_groebner__DRLDRL__GFC_d(copy_List_DMP__DRLDRL__GFC(G));
-  stopped = mark;
-  return basis;
+  return whole_groebner(copy_List_DMP__DRLDRL__GFC(G));
 }
 
 /// Whether the reduced basis is [1]: the system has no solution.
@@ -74,13 +81,11 @@ private:
 };
 
 /// Whether the system G has solutions: its reduced basis, computed whole and without progress on
-/// either stream, is not [1]. A basis an interrupt stopped counts as one with solutions. G is
-/// kept.
+/// either stream, is not [1] (an interrupt that stops it ends the run). G is kept.
 bool has_solutions(L G) {
   const SilentStderr silent;
-  bool stopped = false;
-  L basis = whole_basis(G, stopped);
-  const bool unit = !stopped && is_unit_basis(basis);
+  L basis = whole_basis(G);
+  const bool unit = is_unit_basis(basis);
   qov::fam::kill_all_list<I>(basis);
   return !unit;
 }
@@ -103,16 +108,10 @@ bool have_solutions(L A, L B) {
 }
 
 /// The reduced basis of a copy of G as whole_basis computes it, without progress on either
-/// stream. A set that the mend of the second level takes must hold the whole system: fatal where
-/// an interrupt stops the basis.
+/// stream.
 L silent_basis(L G) {
   const SilentStderr silent;
-  bool stopped = false;
-  L basis = whole_basis(G, stopped);
-  if (stopped)
-    Fatal("The triangular decomposition needs the whole basis of the system, whose computation "
-          "an interrupt stopped\n");
-  return basis;
+  return whole_basis(G);
 }
 
 } // namespace
@@ -281,7 +280,7 @@ qov::fam::StatusHandler LEXTRI__DMP__DRLDRL__GFC_handler = &inter_info_LEXTRI__D
 
 List_DMP__DRLDRL__GFC Qov(List_DMP__DRLDRL__GFC G, int n) {
   want_block = n == 0 ? -1 : n;
-  return GC_groebner__DRLDRL__GFC_d(G);
+  return whole_groebner(G);
 }
 
 DMP__DRLDRL__GFC Nf(DMP__DRLDRL__GFC p, List_DMP__DRLDRL__GFC l) {
@@ -611,11 +610,8 @@ List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G, bool 
   if (!G)
     return nullptr;
   qov::lextri::refuse_unopenable_graph();
-  bool stopped = false;
-  L basis = whole_basis(G, stopped);
-  if (stopped)
-    Fatal("The triangular decomposition needs the whole basis of the system, whose computation "
-          "an interrupt stopped\n");
+  qov::lextri::refuse_invalid_cut();
+  L basis = whole_basis(G);
   if (is_unit_basis(basis)) {
     qov::fam::kill_all_list<I>(basis);
     qov::fam::kill_all_list<I>(G);
@@ -805,6 +801,7 @@ std::string empty_first_level(std::uint32_t n) {
 /// The steps both two-level decompositions share; minimal selects decomp_2steps_minimal.
 void two_steps(L G, std::uint32_t n, bool minimal) {
   qov::lextri::refuse_unopenable_graph();
+  qov::lextri::refuse_invalid_cut();
   const qov::rt::FlagScope two_levels(in_two_levels, 1);
   // -mini shows its components in cut files alone, or draws them in a graph: without either, a
   // system with solutions is refused once the first level has components, before the second.

@@ -163,6 +163,12 @@ inline constexpr const char* kTwoLevelNoTriangularStart =
     "(its first level, the system's polynomials in the last variables alone, or a component of "
     "that with the rest of the system) needs one polynomial in the last block's variables alone "
     "per last-block variable, a triangular set. ";
+/// Every decomposition starts from a whole basis: one that an interrupt (SIGUSR1) stopped ends
+/// the run with these words, whichever basis it was (the system's, its first level's, or one a
+/// check of its own computes silently).
+inline constexpr const char* kStoppedDecomposition =
+    "The triangular decomposition needs the whole basis of the system, whose computation an "
+    "interrupt stopped\n";
 /// -lextri or -decomp with -cut and without -pipe, for a system with solutions.
 inline constexpr const char* kCutFilesNeedPipe =
     "The triangular decomposition with -cut shows its sets only in cut files, which it writes "
@@ -186,6 +192,11 @@ inline constexpr const char* kCutFilesNeedPipe =
 /// line (-lextri without -cut, a system without solutions). A file that was not there is not
 /// left behind. Nothing without -graph.
 void refuse_unopenable_graph();
+
+/// Fatal ("Invalid cut file: %s") where -cut gave a pattern that names no cut file (it needs
+/// exactly one %d or %u, and %% for a '%'): checked before a decomposition, whatever its sets
+/// (one without solutions writes no file) and with or without -pipe. Nothing without -cut.
+void refuse_invalid_cut();
 
 /// Fatal (kNotZeroDimensional) for the empty list: the empty system ([] or [0]) is the zero
 /// ideal, every point a solution, and no decomposition of a system given by the user takes it.
@@ -219,9 +230,10 @@ private:
 /// the block order (the leading monomials of its basis are not all multiples of G's own), or one
 /// whose last block holds more members than the reduced basis's (redundant ones), that basis is
 /// decomposed instead of G. The unit ideal has no component (null). Fatal when an
-/// interrupt stops the basis or the decomposition, and when the basis does not serve
-/// (kNotZeroDimensional, kTriangularSetSize then kNoTriangularStart, or the inversion's
-/// refusals), and first where the graph file cannot be opened (refuse_unopenable_graph). G is
+/// interrupt stops the basis (kStoppedDecomposition) or the decomposition, and when the basis
+/// does not serve (kNotZeroDimensional, kTriangularSetSize then kNoTriangularStart, or the
+/// inversion's refusals), and first where the graph file cannot be opened
+/// (refuse_unopenable_graph) or the cut pattern names no file (refuse_invalid_cut). G is
 /// taken. With needs_cut_files (the servers' runs, which print [] for a null
 /// answer), -cut without -pipe, which shows the sets in no file, ends a system with
 /// solutions with kCutFilesNeedPipe: before the decomposition, or after it under -graph, which
@@ -237,7 +249,10 @@ DMP__DRLDRL__GFC inverse_decomp_step1_DMP__DRLDRL__GFC(DMP__DRLDRL__GFC c, List_
 /// kEmptyFirstLevel, on every road but -avoid-first-split without -mini (there -split refuses it
 /// on its own, and -split-save leaves it to TwoLevelAnswer). A system without solutions runs as
 /// it is, and -split-save with cut files writes none for it (its graph is drawn as without
-/// them). Both check the graph file first (refuse_unopenable_graph). -mini without cut files and
+/// them). Both check the graph file and then the cut pattern first (refuse_unopenable_graph,
+/// refuse_invalid_cut), and every basis they take (the first level's, and those their checks
+/// compute silently) must be whole: an interrupt that stops one ends the run
+/// (kStoppedDecomposition). -mini without cut files and
 /// without -graph refuses a system with solutions once its first level has components
 /// (kComponentsOnlyInCutFiles); with cut files, it shows only sets on whose zeros the system's
 /// basis vanishes, mending (without the name "TRIANG") or leaving out the others, and no set
@@ -265,6 +280,8 @@ void inter_info_LEXTRI__DMP__DRLDRL__GFC();
 extern qov::fam::StatusHandler LEXTRI__DMP__DRLDRL__GFC_handler;
 
 // Operations the package uses internally, declared for its tests.
+/// The basis of G (taken) with want_block set to n (-1 for 0, and left so); fatal
+/// (kStoppedDecomposition) where an interrupt stops it.
 List_DMP__DRLDRL__GFC Qov(List_DMP__DRLDRL__GFC G, int n);
 DMP__DRLDRL__GFC Nf(DMP__DRLDRL__GFC p, List_DMP__DRLDRL__GFC L);
 DMP__DRLDRL__GFC creduire1(DMP__DRLDRL__GFC f, List_DMP__DRLDRL__GFC L, unsigned& m,

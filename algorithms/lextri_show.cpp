@@ -154,6 +154,11 @@ std::string qov::lextri::sub_cut_pattern(const char* pattern, int b) {
   return out;
 }
 
+void qov::lextri::refuse_invalid_cut() {
+  if (want_cut)
+    (void)conversion_of(want_cut);
+}
+
 void qov::lextri::refuse_unopenable_graph() {
   if (!want_graph)
     return;

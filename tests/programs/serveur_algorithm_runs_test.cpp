@@ -1149,6 +1149,65 @@ TEST(ServeurLextriCut, FileAndSampleRunsWithoutPipeRefuseASystemWithSolutions) {
   std::filesystem::remove_all(dir);
 }
 
+// A -cut pattern that names no file (no %d) ends every decomposition road with "Invalid cut
+// file: cut" (status 3) before the decomposition, whatever the system's sets and with or without
+// -pipe; the -file and sample runs print their basis first. Once -lextri, -decomp and
+// -split-save -avoid-first-split of a system without solutions (1 in its ideal) answered [] with
+// status 0, as did the -file run of its save, since they write no cut file for it; other roads
+// ended with what they met first (a missing factorisation, a set they cannot start from, -cut
+// without -pipe).
+TEST(ServeurLextriCut, APatternThatNamesNoFileIsRefusedOnEveryRoad) {
+  const std::string dir = fresh_dir("cut-pattern");
+  write_file(dir + "/none.txt", "#vars [x,y]\n#coeffring modulo 7\n#list\n[x*y-1, x, y-2]\n");
+  write_file(dir + "/some.txt", "#vars [a] [b,c]\n#coeffring modulo 13\n#list\n"
+                                "[b-1, c-2, a*b-1, a-1]\n");
+  for (const char* system : {"none", "some"})
+    ASSERT_EQ(run_in(dir, kModp,
+                     {"-quiet", "-save", std::string(system) + ".bin", "-read",
+                      std::string(system) + ".txt"})
+                  .status,
+              0);
+  const std::string refusal = "#error (fatal): Invalid cut file: cut";
+  const std::vector<std::vector<std::string>> roads = {
+      {"-lextri"},         {"-decomp"},
+      {"-split"},          {"-split", "-avoid-first-split"},
+      {"-split-save"},     {"-split-save", "-avoid-first-split"},
+      {"-split", "-mini"}, {"-split-save", "-mini"},
+      {"-file", "@.bin"},  {"-lextri", "-file", "@.bin"},
+  };
+  for (const char* system : {"none", "some"})
+    for (const std::vector<std::string>& road : roads)
+      for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(std::string(system) + " " + joined(road) + (pipe ? " -pipe" : ""));
+        std::vector<std::string> args{"-quiet", "-cut", "cut"};
+        if (pipe)
+          args.push_back("-pipe");
+        const bool file_run = has(road, "-file");
+        for (const std::string& word : road)
+          args.push_back(word == "@.bin" ? std::string(system) + ".bin" : word);
+        if (!file_run)
+          args.insert(args.end(), {"-read", std::string(system) + ".txt"});
+        const ProgramResult r = run_in(dir, kModp, args);
+        EXPECT_EQ(r.status, 3) << r.out;
+        if (file_run)
+          EXPECT_TRUE(r.out.ends_with("\n" + refusal)) << r.out;
+        else
+          EXPECT_EQ(r.out, refusal);
+        EXPECT_FALSE(std::filesystem::exists(dir + "/cut")) << r.out;
+      }
+  // The sample run (cyclic-2 in [a] [b]) decomposes its basis too.
+  for (const bool pipe : {true, false}) {
+    SCOPED_TRACE(pipe ? "sample -pipe" : "sample");
+    std::vector<std::string> args{"-quiet", "-cut", "cut", "-block", "1", "2"};
+    if (pipe)
+      args.insert(args.begin() + 1, "-pipe");
+    const ProgramResult r = run_in(dir, kModp, args);
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_TRUE(r.out.ends_with("\n" + refusal)) << r.out;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // A -graph file that cannot be opened (in a folder that does not exist, or a folder itself)
 // ends the run with status 3 and its name before the decomposition, on every road that takes
 // -graph, with or without solutions, as a cut file there ends it: once -lextri and -decomp
