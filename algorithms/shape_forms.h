@@ -535,7 +535,8 @@ template <class F>
 /// first block's variables without being a constant (which makes the unit ideal, whose answer is
 /// the empty matrix). Such a member's first-block part 1 would empty the staircase, so it is taken
 /// as part of the second block's ideal instead: H (monic) must reduce it to zero, else fatal,
-/// naming it. The answer is then a new list of the other members' cells, in G's order.
+/// naming it (or, where an interrupt cut that normal form short, qov::normal::kStoppedForms). The
+/// answer is then a new list of the other members' cells, in G's order.
 template <class F> [[nodiscard]] List<F>* first_block_members(List<F>* G, List<F>* H) {
   const std::uint32_t b1 = ShapeBuild<F>::first_block();
   const std::uint32_t n = qov::fam::ExpTextOf<F>::nvars();
@@ -561,6 +562,9 @@ template <class F> [[nodiscard]] List<F>* first_block_members(List<F>* G, List<F
     Coef<F> m{};
     if (Poly<F> r = qov::normal::gc_normal_form<F>(qov::fam::copy<F>(c->element), H, m)) {
       Terms<F>::give_chain(r);
+      // A form an interrupt cut short says nothing of the second list.
+      if (want_interupt)
+        Fatal("%s", qov::normal::kStoppedForms);
       Fatal("The multiplication matrix takes a member of the first list free of the first "
             "block's variables as part of the second block's ideal, and the second list does not "
             "reduce %s to zero: put the members of the basis in the second block's variables "
