@@ -182,20 +182,21 @@ template <class B> struct Main : Run<B> {
   }
 
   static void action_b(List list, float t0) {
-    // A basis an interrupt (SIGUSR1) stopped is partial: its header does not say GB.
-    bool& stopped = qov::sugar::sugar_state<I>.stopped;
-    stopped = false;
-    if (!options().want_pretend_gbasis)
-      list = B::groebner(list, 0, 0);
+    list = Base::basis_of(list, options().want_pretend_gbasis != 0);
+    // A basis an interrupt (SIGUSR1) stopped is partial: its header does not say GB, and what
+    // would start from it as if whole (the forms of -gbasis-NF, the list -eval-one evaluates)
+    // ends the run here, before any output.
+    const bool stopped = Base::stopped();
+    const int evaluated = state_of<B>.parser.want_eval_var_one;
+    Base::refuse_stopped(poly_are_on_command_line != nullptr, kStoppedFormsBasis);
+    Base::refuse_stopped(evaluated >= 0, kStoppedEvaluation);
     const float t1 = delay();
     Signals<B>::safe_point();
     want_to_save = 1;
     // The forms of -gbasis-NF come before the header: a refusal of their polynomials ends the
-    // run before any output, and so do a stopped basis and forms an interrupt cut short.
+    // run before any output, and so do forms an interrupt cut short.
     List result = list;
     if (poly_are_on_command_line) {
-      if (stopped)
-        Fatal("%s", kStoppedFormsBasis);
       result = nullptr;
       for (List c = Parser<B>::import_list(poly_are_on_command_line); c; c = c->next) {
         typename B::Coef m{};
@@ -207,7 +208,6 @@ template <class B> struct Main : Run<B> {
     }
     // The forms and the list -eval-one evaluates are no basis: their header claims none, and
     // the basis's dimension line does not head them. A basis -noreduc leaves unreduced is GBNR.
-    const int evaluated = state_of<B>.parser.want_eval_var_one;
     const bool shows_basis = poly_are_on_command_line == nullptr && evaluated < 0;
     const auto header = [&] {
       if (!shows_basis)
@@ -262,10 +262,9 @@ template <class B> struct Main : Run<B> {
     Messages m = MSG_WZ_UNKNOWN;
     channel >> m;
     List basis = nullptr;
-    bool& stopped = qov::sugar::sugar_state<I>.stopped;
-    stopped = false;
     if (m == MSG_WZ_CHANGE || m == MSG_WZ_LEXTRI) {
       Signals<B>::input_read();
+      Base::stopped() = false;
       basis = std::exchange(dispatch_state<B>.memo_last_Groebner, nullptr);
     } else {
       List input = by_leading<I>(qov::fam::read_list<I>(channel));
@@ -273,7 +272,7 @@ template <class B> struct Main : Run<B> {
       show("Input: ", input);
       Signals<B>::safe_point();
       const float t5 = delay();
-      basis = options().want_pretend_gbasis ? input : B::groebner(input, 0, 0);
+      basis = Base::basis_of(input, options().want_pretend_gbasis != 0);
       const float t6 = delay();
       Signals<B>::safe_point();
       const float extra = aux_cpu;
@@ -284,32 +283,41 @@ template <class B> struct Main : Run<B> {
         Output("       Nb sol: %s Sp dim: %u Serveur: %.2f sec\n",
                qov::sugar::dimension_text<I>().c_str(), Base::sparse_dimension(basis),
                static_cast<double>(t6 - t5 + extra));
-      if (want_hilbert && !stopped)
+      if (want_hilbert && !Base::stopped())
         hilbert_lines(basis);
       if (options().want_statistics)
         Signals<B>::display_stats(basis);
     }
-    if constexpr (B::kPrimeField) {
-      if (B::dim_of_basis() >= 0)
-        decompose(basis, stopped);
-    } else if (options().want_compute_change && can_change_order(basis)) {
-      refuse_stopped(stopped);
-      if (options().want_fglm_matrix) {
-        generate_Mult_by_xn__BigDexp__VGF(basis);
-      } else {
-        change_order(basis, I::Exp::nvars());
-      }
-    }
+    after_basis(basis, I::Exp::nvars(), true);
     finish();
+  }
+
+  /// What follows the basis of a -file or sample run: the triangular decomposition of a basis
+  /// with finitely many solutions (prime-field build), or under -change the change of order of a
+  /// zero-dimensional one (integer build; a -file run exports the multiplication matrix instead
+  /// under -fglm-matrix, with matrix_export). Neither starts from a basis that an interrupt
+  /// stopped, which cannot tell its own dimension: the run ends there.
+  static void after_basis(List basis, unsigned n, bool matrix_export) {
+    if constexpr (B::kPrimeField) {
+      Base::refuse_stopped(true, kStoppedDecomposition);
+      if (Base::finitely_many_solutions(basis))
+        decompose(basis);
+    } else if (options().want_compute_change) {
+      Base::refuse_stopped(true, kStoppedChangeOfOrder);
+      if (!can_change_order(basis))
+        return;
+      if (matrix_export && options().want_fglm_matrix)
+        generate_Mult_by_xn__BigDexp__VGF(basis);
+      else
+        change_order(basis, n);
+    }
   }
 
   /// The triangular decomposition after a basis (prime-field build): of the whole basis, which
   /// the options that cut a basis may not have left; the unit ideal has no component. Its sets
   /// go to cut files under -cut with -pipe, as in the text-file run: -cut alone refuses a system
   /// with solutions, where the answer would be [].
-  static void decompose(List basis, bool stopped) {
-    if (stopped)
-      Fatal("%s", kStoppedDecomposition);
+  static void decompose(List basis) {
     const float t = delay();
     List_List_DMP__DRLDRL__GFC sets = decomp_step1_of_system(basis, true);
     want_to_save = 1;
@@ -317,13 +325,6 @@ template <class B> struct Main : Run<B> {
     show_sets(sets);
     if (!want_quiet)
       Output("                Serveur: %.2f sec\n", static_cast<double>(delay() - t));
-  }
-
-  /// A change of order takes its list as a whole degree basis: one that an interrupt stopped
-  /// would give the lexicographic basis of another ideal.
-  static void refuse_stopped(bool stopped) {
-    if (stopped)
-      Fatal("%s", kStoppedChangeOfOrder);
   }
 
   /// The -test run: the replay of a message file and one more message number.
@@ -363,9 +364,7 @@ template <class B> struct Main : Run<B> {
     show("Input: ", input);
     Signals<B>::safe_point();
     const float t7 = delay();
-    bool& stopped = qov::sugar::sugar_state<I>.stopped;
-    stopped = false;
-    List basis = B::groebner(input, 0, 0);
+    List basis = Base::basis_of(input);
     const float t8 = delay();
     Signals<B>::safe_point();
     want_to_save = 1;
@@ -376,16 +375,10 @@ template <class B> struct Main : Run<B> {
              static_cast<double>(t8 - t7), static_cast<double>(aux_cpu));
     if (options().want_statistics)
       Signals<B>::display_stats(basis);
-    if (want_hilbert && !stopped)
+    if (want_hilbert && !Base::stopped())
       hilbert_lines(basis);
     aux_cpu = 0;
-    if constexpr (B::kPrimeField) {
-      if (B::dim_of_basis() >= 0)
-        decompose(basis, stopped);
-    } else if (options().want_compute_change && can_change_order(basis)) {
-      refuse_stopped(stopped);
-      change_order(basis, static_cast<unsigned>(n));
-    }
+    after_basis(basis, static_cast<unsigned>(n), false);
     finish();
   }
 

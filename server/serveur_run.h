@@ -19,6 +19,7 @@
 #include "families/dmp_biglexp_vgf.h"
 #include "families/dmp_drldrl_gfc.h"
 #include "families/family.h"
+#include "families/staircase.h"
 #include "runtime/bus.h"
 #include "runtime/files.h"
 #include "runtime/log.h"
@@ -37,17 +38,25 @@
 
 namespace qov::server {
 
-/// The end of a run whose decomposition, change of order or normal forms would start from a
-/// basis that an interrupt (SIGUSR1) stopped: it would answer for another ideal.
-inline constexpr const char* kStoppedDecomposition =
-    "The triangular decomposition needs the whole basis of the system, whose computation an "
-    "interrupt stopped\n";
+/// The end of a run where a step would start from a basis that an interrupt (SIGUSR1) stopped
+/// (its decomposition, change of order, normal forms, evaluation or restriction): it would answer
+/// for another ideal.
+inline constexpr const char* kStoppedDecomposition = qov::lextri::kStoppedDecomposition;
 inline constexpr const char* kStoppedChangeOfOrder =
     "The change of ordering (-fglm, -change and their variants) needs the whole basis of the "
     "system, whose computation an interrupt stopped\n";
 inline constexpr const char* kStoppedFormsBasis =
     "The normal forms (-gbasis-NF) need the whole basis of the system, whose computation an "
     "interrupt stopped\n";
+inline constexpr const char* kStoppedEvaluation =
+    "The evaluation (-eval-one) needs the whole basis of the system, whose computation an "
+    "interrupt stopped\n";
+inline constexpr const char* kStoppedElimination =
+    "The elimination (-elim) needs the whole basis of the system, whose computation an interrupt "
+    "stopped\n";
+inline constexpr const char* kStoppedBasisCheck =
+    "The check that the list is a Groebner basis needs the whole basis of the system, whose "
+    "computation an interrupt stopped\n";
 
 template <class B> struct Run {
   using I = typename B::Family;
@@ -140,13 +149,48 @@ template <class B> struct Run {
     return true;
   }
 
+  /// Whether the last basis computation ended at an interrupt (SIGUSR1): its list is partial.
+  /// Cleared by basis_of before a run's basis (a run without one keeps it clear).
+  static bool& stopped() { return qov::sugar::sugar_state<I>.stopped; }
+
+  /// Ends the run with words where a step follows the basis just computed (step) and an
+  /// interrupt (SIGUSR1) stopped that basis: the step would start from a partial list, another
+  /// ideal's. Called where the basis is handed to the step, before the step's output; a stopped
+  /// basis that nothing follows is printed as it is.
+  static void refuse_stopped(bool step, const char* words) {
+    if (step && stopped())
+      Fatal("%s", words);
+  }
+
+  /// The basis of list (taken) as a run computes it, or the list itself where the run takes it
+  /// for its basis (-pretend); the mark of an interrupt is cleared first. Under -elim its last
+  /// step is the restriction to the members free of the first block, which needs the whole
+  /// basis: one an interrupt stopped ends the run there (kStoppedElimination), before its list.
+  static List basis_of(List list, bool pretended = false) {
+    stopped() = false;
+    if (pretended)
+      return list;
+    List basis = B::groebner(list, 0, 0);
+    refuse_stopped(want_elim != 0, kStoppedElimination);
+    return basis;
+  }
+
+  /// Whether a whole basis has finitely many solutions (none, the unit ideal's, included): the
+  /// basis loop's count says so where it counted (the dimension of basis is then >= 0); where it
+  /// did not (-no-hilbert, -nosol), the basis itself, by a pure power of every variable among
+  /// its leading monomials, or a constant.
+  static bool finitely_many_solutions(List basis) {
+    if (want_compute_nb_sol)
+      return B::dim_of_basis() >= 0;
+    return qov::fam::calculer_nb_solutions_wide<I>(basis).has_value();
+  }
+
   /// Whether list is a Groebner basis of the run's order: every leading monomial of its basis
   /// (computed whole and silently on a copy, no history read or written) is a multiple of one
-  /// of its own. A basis that an interrupt stopped decides nothing: with stopped_end, that ends
-  /// the run with those words.
-  static bool is_groebner_basis(List list, const char* stopped_end = nullptr) {
-    bool& stopped = qov::sugar::sugar_state<I>.stopped;
-    stopped = false;
+  /// of its own. A basis that an interrupt stopped decides nothing: that ends the run with
+  /// stopped_end.
+  static bool is_groebner_basis(List list, const char* stopped_end = kStoppedBasisCheck) {
+    stopped() = false;
     List basis = nullptr;
     {
       const qov::rt::WholeBasisOptions whole;
@@ -154,7 +198,7 @@ template <class B> struct Run {
       const qov::rt::FlagScope save_history(want_save_hist, 0);
       basis = B::groebner(qov::fam::copy_list<I>(list), 0, 0);
     }
-    if (stopped && stopped_end)
+    if (stopped())
       Fatal("%s", stopped_end);
     const bool holds = qov::fam::leading_ideal_holds<I>(list, basis);
     qov::fam::kill_all_list<I>(basis);
@@ -262,7 +306,7 @@ template <class B> struct Run {
 
   /// The dimension check and the zero-dimension predicate every change of order passes first.
   static bool can_change_order(List basis) {
-    if (B::dim_of_basis() >= 0 && B::zero_dimensional(basis))
+    if (finitely_many_solutions(basis) && B::zero_dimensional(basis))
       return true;
     Warning(" not a zero dimensinal system\n");
     return false;

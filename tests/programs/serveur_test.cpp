@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -150,13 +151,20 @@ Program cyclic7(std::vector<std::string> extra = {}) {
   return Program(kModp, args);
 }
 
+// The sample run of the prime-field build decomposes the basis it computed: once the basis a
+// stop left partial was printed with status 0 and no decomposition, as if the system had
+// infinitely many solutions; the decomposition now ends the run, as it does on every road.
 TEST(ServeurSignals, Usr1EndsTheBasisEarly) {
   Program p = cyclic7();
   ASSERT_TRUE(p.wait_for("["));
   p.signal(SIGUSR1);
   const ProgramResult r = p.finish();
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.out.find("Interupt"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("#error (fatal): The triangular decomposition needs the whole basis of the "
+                       "system, whose computation an interrupt stopped\n"),
+            std::string::npos)
+      << r.out;
 }
 
 // Under -pipe the list that SIGUSR1 stopped early is not called a basis: its properties leave
@@ -306,7 +314,8 @@ TEST(ServeurSignals, StoppedIntersectionEndsTheRun) {
 // A pending interrupt stops every reduction of the normal forms at its first step: once -map
 // answered its input unreduced, -mapnf each form with multiplier 1, -map-fglm a file of
 // unreduced forms, -unrr and -multZ unreduced members and -gbasis-NF forms by a stopped basis,
-// all with status 0; -robot ended with "bug". The run ends with status 3 before the list (after
+// all with status 0; -robot ended with "bug", or blamed its second list for a form of a member
+// of the first that the interrupt cut short. The run ends with status 3 before the list (after
 // the header of -map, -mapnf and -NF, which comes first), and -map-fglm makes no file. The
 // input [x^2-y, y^2-x] is a basis: x^3+y^3+x*y reduces to 3*x*y, x^2*y^2+1 to x*y+1. The
 // fraction-free reductions of -byproduct, -exquo and -EXQUO check no interrupt: a pending one
@@ -317,6 +326,7 @@ TEST(ServeurSignals, StoppedNormalFormsEndTheRun) {
   const std::string reduced = "#vars [x,y]\n#list\n[x^3+y^3+x*y, x^2*y^2+1]\n[x^2-y, y^2-x]\n";
   const std::string basis = "#vars [x,y]\n#list\n[x^2-y, y^2-x]\n";
   const std::string two_blocks = "#vars [x][y]\n#list\n[x^2-y]\n[y^2-2]\n";
+  const std::string second_block_member = "#vars [x][y]\n#list\n[x^2-y, y^2-2]\n[y^2-2]\n";
   // The integer build's staircase takes every variable: its matrix needs no second block.
   const std::string one_block = "#vars [x,y]\n#list\n[x^2-y, y^2-2]\n[]\n";
   const char* forms = "The normal forms were stopped by an interrupt: they are not whole\n";
@@ -342,6 +352,20 @@ TEST(ServeurSignals, StoppedNormalFormsEndTheRun) {
        false},
       {"-robot", {"-robot"}, two_blocks, one_block, forms, false},
       {"-robot-lazy", {"-robot-lazy"}, two_blocks, one_block, forms, false},
+      // y^2 - 2 in y alone is taken as the second list's: its form by that list, which the
+      // interrupt cuts short, once blamed the second list for not reducing it to zero.
+      {"-robot, a first-list member in y alone",
+       {"-robot"},
+       second_block_member,
+       "-",
+       forms,
+       false},
+      {"-robot-lazy, a first-list member in y alone",
+       {"-robot-lazy"},
+       second_block_member,
+       "-",
+       forms,
+       false},
       // x^3 + y with f = y^2 + y + 1 becomes x^3 + 21841*y + 43682 (the integer build has no
       // inversion for it).
       {"-unrr", {"-unrr"}, "#vars [x,y]\n#list\n[y^2+y+1, x^3+y]\n", "-", forms, false},
@@ -418,6 +442,144 @@ TEST(ServeurSignals, StoppedBasisOfAMessageFileEndsBeforeWhatFollows) {
   }
   std::remove(save.c_str());
   std::remove(text.c_str());
+}
+
+// Katsura-4 modulo 32003 in [u0,...,u4] (the text of a ring declared by vars), and with one more
+// member, whose basis is [1].
+std::string katsura4(const std::string& vars, bool modp, bool extra = false) {
+  return "#vars " + vars + "\n" + (modp ? "#coeffring modulo 32003\n" : "") +
+         "#list\n[u0+2*u1+2*u2+2*u3+2*u4-1, u0^2+2*u1^2+2*u2^2+2*u3^2+2*u4^2-u0, "
+         "2*u0*u1+2*u1*u2+2*u2*u3+2*u3*u4-u1, u1^2+2*u0*u2+2*u1*u3+2*u2*u4-u2, "
+         "2*u1*u2+2*u0*u3+2*u1*u4-u3" +
+         (extra ? ", u0*u1*u2-u3*u4+7*u4^3-5" : "") + "]\n";
+}
+
+// A basis that SIGUSR1 stopped is handed to no step that starts from it as if whole, on every
+// road (a text file, standard input, a message file): the step ends the run with status 3 in its
+// words, before its own output, and leaves no -save file and no cut file; the stopped basis
+// with nothing after it is printed as it is, and saved. Once -eval-one printed the partial list
+// evaluated and -elim its restriction with status 0 (the -save beside them held it as if
+// whole), -split-save -avoid-first-split answered [] and wrote a cut file of the system under GB
+// (the basis it takes to see whether the system has solutions did not look at the interrupt),
+// -split-save wrote the cut file of a first level whose basis the interrupt had cut short, and
+// -split
+// ended with the words of a system whose first level is empty though it has solutions.
+TEST(ServeurSignals, AStoppedBasisIsHandedToNoStep) {
+  if (!qov::test::sees_blocked_reads())
+    GTEST_SKIP() << "needs /proc/PID/syscall to see where the run is blocked";
+  const std::string one = "[u0,u1,u2,u3,u4]";
+  const std::string two = "[u0,u1,u2,u3] [u4]";
+  // The first level of -split (the members in y, z alone) is not empty: its own basis stops.
+  const std::string levels = "#vars [a,b,c] [y,z]\n#coeffring modulo 32003\n#list\n"
+                             "[y^2+2*z^2-3*y+1, z^3-y*z-2, a-y*z-1, b-z^2-2, c^2-a-b]\n";
+  const std::string evaluation = "The evaluation (-eval-one) needs the whole basis of the system, "
+                                 "whose computation an interrupt stopped\n";
+  const std::string elimination = "The elimination (-elim) needs the whole basis of the system, "
+                                  "whose computation an interrupt stopped\n";
+  const std::string decomposition = "The triangular decomposition needs the whole basis of the "
+                                    "system, whose computation an interrupt stopped\n";
+  const std::string cut = testing::TempDir() + "serveur_stopped_cut%d.txt";
+  const std::string cut_file = testing::TempDir() + "serveur_stopped_cut1.txt";
+  const std::string save = testing::TempDir() + "serveur_stopped_handed.save";
+  // The -file road reads the save of a whole run.
+  const std::string saved = testing::TempDir() + "serveur_stopped_k4b.save";
+  const std::string text = testing::TempDir() + "serveur_stopped_k4b.txt";
+  qov::test::write_file(text, katsura4(two, true));
+  ASSERT_EQ(run_program(kModp, {"-quiet", "-save", saved, "-read", text}).status, 0);
+  struct Case {
+    const char* label;
+    std::string program;
+    std::vector<std::string> args;
+    std::string input;
+    const char* how;
+    std::string refusal; ///< empty: the stopped basis alone, status 0
+  };
+  const Case cases[] = {
+      {"-eval-one", kModp, {"-pipe", "-eval-one", "u4"}, katsura4(one, true), "-read", evaluation},
+      {"-eval-one, integer", kInt, {"-eval-one", "u4"}, katsura4(one, false), "-read", evaluation},
+      {"-eval-one, standard input",
+       kModp,
+       {"-eval-one", "u4"},
+       katsura4(one, true),
+       "-",
+       evaluation},
+      {"-elim", kModp, {"-pipe", "-elim"}, katsura4(two, true), "-read", elimination},
+      {"-elim, integer", kInt, {"-pipe", "-elim"}, katsura4(one, false), "-read", elimination},
+      {"-elim, message file", kModp, {"-elim"}, file_bytes(saved), "-file", elimination},
+      {"-split-save -avoid-first-split",
+       kModp,
+       {"-split-save", "-avoid-first-split", "-cut", cut, "-pipe"},
+       katsura4(two, true, true),
+       "-read",
+       decomposition},
+      {"-split-save, its first level",
+       kModp,
+       {"-split-save", "-avoid-first-split", "-cut", cut, "-pipe"},
+       levels,
+       "-read",
+       decomposition},
+      {"-split",
+       kModp,
+       {"-split", "-cut", cut, "-pipe"},
+       katsura4(two, true),
+       "-read",
+       decomposition},
+      {"the basis alone", kModp, {"-pipe"}, katsura4(one, true), "-read", ""},
+      {"the basis alone, integer", kInt, {}, katsura4(one, false), "-", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::remove(save.c_str());
+    std::vector<std::string> args{"-quiet", "-save", save};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramResult r = stopped_at_once(c.program, args, c.input, c.how);
+    EXPECT_NE(r.out.find("Interupt: end of gbasis computation ("), std::string::npos) << r.out;
+    EXPECT_FALSE(std::ifstream(cut_file).is_open()) << "a cut file was written";
+    std::remove(cut_file.c_str());
+    if (c.refusal.empty()) {
+      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_NE(r.out.find("\n["), std::string::npos) << r.out;
+      EXPECT_TRUE(std::ifstream(save).is_open()) << "the stopped basis is saved";
+      continue;
+    }
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
+    EXPECT_NE(r.out.find("#error (fatal): " + c.refusal), std::string::npos) << r.out << r.err;
+    // Nothing of the step: no header, no list (a message file's input is shown first).
+    EXPECT_EQ(r.out.find("#properties"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Output: "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\n["), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.rfind("Input: [", 0) == 0, std::string(c.how) == "-file") << r.out;
+    EXPECT_FALSE(std::ifstream(save).is_open()) << "a file left at the -save name";
+  }
+  std::remove(save.c_str());
+  std::remove(saved.c_str());
+  std::remove(text.c_str());
+}
+
+// The sample runs go on from their basis as the -file runs do: the prime-field build decomposes
+// it (see Usr1EndsTheBasisEarly), the integer build changes its ordering under -fglm. Once a
+// basis SIGUSR1 stopped skipped the dimension that decides it and the run ended with status 0,
+// after the warning " not a zero dimensinal system" over katsura-8, which is zero-dimensional.
+// Without -fglm the stopped basis is the answer, printed as it is.
+TEST(ServeurSignals, StoppedSampleBasisEndsBeforeTheChangeOfOrdering) {
+  const std::string refusal = "#error (fatal): The change of ordering (-fglm, -change and their "
+                              "variants) needs the whole basis of the system, whose computation "
+                              "an interrupt stopped\n";
+  for (const bool fglm : {true, false}) {
+    SCOPED_TRACE(fglm ? "-fglm" : "the basis alone");
+    std::vector<std::string> args{"-pipe2"};
+    if (fglm)
+      args.push_back("-fglm");
+    args.insert(args.end(), {"-kat", "9"});
+    Program p(kInt, args);
+    ASSERT_TRUE(p.wait_for("["));
+    p.signal(SIGUSR1);
+    const ProgramResult r = p.finish();
+    EXPECT_EQ(r.status, fglm ? 3 : 0) << r.out;
+    EXPECT_NE(r.out.find("Interupt: end of gbasis computation"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("zero dimensinal"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(refusal) != std::string::npos, fglm) << r.out;
+  }
 }
 
 // A time of day "hh:mm:ss" somewhere in text (the date of the status report).
@@ -547,51 +709,99 @@ TEST(ServeurSignals, FatalSignalsCloseTheOutputs) {
 
 namespace {
 
-// -change after the sample run: the lexicographic basis of katsura-3 after the degree one, one
-// member led by each of a, b, c and the minimal polynomial of d last, whose coefficients (printed
-// in two-line form, exponents above) are those of the fixture's.
-TEST(ServeurChange, SampleRunGivesTheLexicographicBasis) {
-  const ProgramResult r = run_program(kInt, {"-change", "-kat", "4"});
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  const std::size_t degree = r.out.find("Output: [");
-  ASSERT_NE(degree, std::string::npos) << r.out;
-  const std::size_t lex = r.out.find("Output: ", degree + 1);
-  ASSERT_NE(lex, std::string::npos) << r.out;
-  const std::size_t serveur = r.out.find("Serveur: ", lex);
-  ASSERT_NE(serveur, std::string::npos) << r.out;
-  const std::string text = r.out.substr(lex, serveur - lex);
-  for (const char* lead : {"[a + ", ",b + ", ",c + ", ",d + "})
-    EXPECT_NE(text.find(lead), std::string::npos) << lead << text;
-  std::vector<std::uint64_t> minpoly;
-  for (std::size_t at = text.find(",d + "); (at = text.find('<', at)) != std::string::npos; ++at)
-    minpoly.push_back(std::stoull(text.substr(at + 1)));
-  const qov::ref::PolyFile f = qov::ref::read_fixture("bases/katsura-3.lex.p4294967291.txt");
-  ASSERT_FALSE(f.polys.empty());
-  std::vector<std::uint64_t> expected;
-  for (const auto& term : f.polys.back().terms)
-    if (term.second != 1)
-      expected.push_back(term.second.get_ui());
-  EXPECT_EQ(minpoly, expected) << text;
+/// The runs of a -file and sample test: the sample run with args and extra, and the -file run
+/// of its save with file_args and extra, for extra none, -no-hilbert and -nosol (which leave the
+/// basis loop's solution count out).
+std::vector<std::pair<std::string, std::vector<std::string>>>
+sample_and_file_runs(const std::string& program, const std::vector<std::string>& args,
+                     const std::vector<std::string>& file_args, const std::string& save) {
+  std::vector<std::string> saving{"-quiet", "-save", save};
+  saving.insert(saving.end(), args.begin(), args.end());
+  EXPECT_EQ(run_program(program, saving).status, 0);
+  std::vector<std::pair<std::string, std::vector<std::string>>> runs;
+  for (const std::vector<std::string>& extra :
+       std::vector<std::vector<std::string>>{{}, {"-no-hilbert"}, {"-nosol"}})
+    for (const bool file : {false, true}) {
+      std::vector<std::string> run = extra;
+      const std::vector<std::string>& own = file ? file_args : args;
+      run.insert(run.end(), own.begin(), own.end());
+      if (file)
+        run.insert(run.end(), {"-file", save});
+      std::string label = file ? "-file" : "sample";
+      for (const std::string& word : extra)
+        label += " " + word;
+      runs.emplace_back(label, run);
+    }
+  return runs;
 }
 
-// The prime-field sample run in two blocks: the basis in the block order of the fixture, then
-// the triangular sets of that basis, checked by their properties and the point count.
+// -change after the sample run and the -file run of its save: the lexicographic basis of
+// katsura-3 after the degree one, one member led by each of a, b, c and the minimal polynomial
+// of d last, whose coefficients (printed in two-line form, exponents above) are those of the
+// fixture's. The basis's dimension decides whether the ordering changes: where the basis loop
+// does not count the solutions (-no-hilbert, -nosol), the basis itself; once those runs warned
+// " not a zero dimensinal system" and changed nothing.
+TEST(ServeurChange, SampleRunGivesTheLexicographicBasis) {
+  const std::string save = testing::TempDir() + "serveur_change_katsura3.save";
+  for (const auto& [label, args] :
+       sample_and_file_runs(kInt, {"-change", "-kat", "4"}, {"-change"}, save)) {
+    SCOPED_TRACE(label);
+    const ProgramResult r = run_program(kInt, args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("zero dimensinal"), std::string::npos) << r.out;
+    const std::size_t degree = r.out.find("Output: [");
+    ASSERT_NE(degree, std::string::npos) << r.out;
+    const std::size_t lex = r.out.find("Output: ", degree + 1);
+    ASSERT_NE(lex, std::string::npos) << r.out;
+    const std::size_t serveur = r.out.find("Serveur: ", lex);
+    ASSERT_NE(serveur, std::string::npos) << r.out;
+    const std::string text = r.out.substr(lex, serveur - lex);
+    for (const char* lead : {"[a + ", ",b + ", ",c + ", ",d + "})
+      EXPECT_NE(text.find(lead), std::string::npos) << lead << text;
+    std::vector<std::uint64_t> minpoly;
+    for (std::size_t at = text.find(",d + "); (at = text.find('<', at)) != std::string::npos; ++at)
+      minpoly.push_back(std::stoull(text.substr(at + 1)));
+    const qov::ref::PolyFile f = qov::ref::read_fixture("bases/katsura-3.lex.p4294967291.txt");
+    ASSERT_FALSE(f.polys.empty());
+    std::vector<std::uint64_t> expected;
+    for (const auto& term : f.polys.back().terms)
+      if (term.second != 1)
+        expected.push_back(term.second.get_ui());
+    EXPECT_EQ(minpoly, expected) << text;
+  }
+  std::remove(save.c_str());
+}
+
+// The prime-field sample run in two blocks, and the -file run of its save: the basis in the
+// block order of the fixture, then the triangular sets of that basis, checked by their
+// properties and the point count. The basis's dimension decides whether it is decomposed: where
+// the basis loop does not count the solutions (-no-hilbert, -nosol), the basis itself; once
+// those runs printed the basis alone.
 TEST(ServeurLextri, SampleRunDecomposesTheBasis) {
-  const ProgramResult r = run_program(kModp, {"-quiet", "-block", "3", "-kat", "4"});
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  const std::vector<std::string> names{"a", "b", "c", "d"};
-  const std::size_t output = r.out.find("Output: [");
-  ASSERT_NE(output, std::string::npos) << r.out;
-  const qov::ref::PolyFile basis = qov::ref::read_fixture("lextri/katsura-3-block3.p65521.txt");
-  EXPECT_EQ(
-      qov::test::canonical_items(qov::test::list_items(r.out, output), names, 65521, basis.vars),
-      qov::ref::canonical(qov::ref::Zp{65521}, basis.polys, basis.vars));
-  const std::size_t sets = r.out.find("Output: [[", output);
-  ASSERT_NE(sets, std::string::npos) << r.out;
-  EXPECT_EQ(
-      qov::test::lextri_report(qov::test::list_list_items(r.out, sets), "katsura-3-block3", names),
-      "")
-      << r.out;
+  const std::string save = testing::TempDir() + "serveur_lextri_katsura3.save";
+  for (const auto& [label, args] :
+       sample_and_file_runs(kModp, {"-block", "3", "-kat", "4"}, {}, save)) {
+    SCOPED_TRACE(label);
+    std::vector<std::string> quiet{"-quiet"};
+    quiet.insert(quiet.end(), args.begin(), args.end());
+    const ProgramResult r = run_program(kModp, quiet);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<std::string> names{"a", "b", "c", "d"};
+    // The -file run shows its input first: the saved basis.
+    const std::size_t output = r.out.find("Output: [");
+    ASSERT_NE(output, std::string::npos) << r.out;
+    const qov::ref::PolyFile basis = qov::ref::read_fixture("lextri/katsura-3-block3.p65521.txt");
+    EXPECT_EQ(
+        qov::test::canonical_items(qov::test::list_items(r.out, output), names, 65521, basis.vars),
+        qov::ref::canonical(qov::ref::Zp{65521}, basis.polys, basis.vars));
+    const std::size_t sets = r.out.find("Output: [[", output);
+    ASSERT_NE(sets, std::string::npos) << r.out;
+    EXPECT_EQ(qov::test::lextri_report(qov::test::list_list_items(r.out, sets), "katsura-3-block3",
+                                       names),
+              "")
+        << r.out;
+  }
+  std::remove(save.c_str());
 }
 
 // -head cuts the sample's polynomials in place as "Input: " shows them, so the run computes the

@@ -212,9 +212,17 @@ ProgramResult run_stopped_at_once(const std::string& path, std::vector<std::stri
     throw std::runtime_error("cannot open " + fifo);
   const std::size_t half = input.size() / 2; // far below the pipe's capacity
   write_all(fd, input.substr(0, half));
-  args.push_back(how);
-  args.push_back(fifo);
-  Program p(path, args);
+  std::string program = path;
+  if (how == "-") {
+    // The shell opens the pipe as the program's standard input, then becomes the program.
+    args.insert(args.begin(),
+                {"-c", "f=$1; shift; exec \"$@\" -read - < \"$f\"", "sh", fifo, path});
+    program = "/bin/sh";
+  } else {
+    args.push_back(how);
+    args.push_back(fifo);
+  }
+  Program p(program, args);
   while (!reading_from(p.pid(), fifo)) {
     if (has_ended(p.pid()))
       break;

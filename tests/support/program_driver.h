@@ -59,7 +59,8 @@ ProgramResult run_program(const std::string& path, const std::vector<std::string
 /// Whether /proc/PID/syscall shows where a process is blocked (run_stopped_at_once needs it).
 bool sees_blocked_reads();
 
-/// Runs path with args, then the words how and fifo (how is -read, or -file for a message file):
+/// Runs path with args, then the words how and fifo (how is -read, or -file for a message file;
+/// "-" gives the words "-read -" and the pipe as the program's standard input instead):
 /// its input comes through a named pipe made at fifo, whose first half is written before the
 /// program starts. Once the program is blocked reading the rest (/proc/PID/syscall), it gets
 /// SIGUSR1, and then the rest. The interrupt is pending before any computation starts: the run's
