@@ -462,8 +462,7 @@ std::string katsura4(const std::string& vars, bool modp, bool extra = false) {
 // whole), -split-save -avoid-first-split answered [] and wrote a cut file of the system under GB
 // (the basis it takes to see whether the system has solutions did not look at the interrupt),
 // -split-save wrote the cut file of a first level whose basis the interrupt had cut short, and
-// -split
-// ended with the words of a system whose first level is empty though it has solutions.
+// -split ended with the words of a system whose first level is empty though it has solutions.
 TEST(ServeurSignals, AStoppedBasisIsHandedToNoStep) {
   if (!qov::test::sees_blocked_reads())
     GTEST_SKIP() << "needs /proc/PID/syscall to see where the run is blocked";
