@@ -560,6 +560,66 @@ TEST_P(MessageRun, Usr1OutsideARequestLeavesTheNextWhole) {
   }
 }
 
+// A SIGUSR1 that lands during a basis request (its list half read) stops that request alone:
+// the list the loop's preparation left (the inputs, none of whose leading monomials divides
+// another's), counted -1, as no basis is; the count of its staircase, 6, is no count of the
+// system's 4 solutions. 158 and 162 answer the same; the request after it is whole. Through 15,
+// which replies, and 125, which keeps its basis silently.
+TEST_P(MessageRun, Usr1DuringABasisRequestStopsItAlone) {
+  if (!qov::test::sees_blocked_reads())
+    GTEST_SKIP() << "needs /proc/PID/syscall to see where the server is blocked";
+  const Build& b = GetParam();
+  const qov::ref::Zp k{b.prime};
+  const qov::ref::Order o{4, 0, false};
+  std::vector<qov::ref::IntPoly> inputs;
+  for (const char* f : {"a^2-1", "b^2-1", "c^2-1", "a*b-c", "d-1"})
+    inputs.push_back(qov::ref::parse_poly(f, kNames));
+  const Bytes list = list_bytes(inputs, b.prime_field, b.prime);
+  const auto partial = [&](const std::vector<std::vector<qov::test::Term>>& got) {
+    std::vector<qov::ref::Poly<qov::ref::Zp>> polys;
+    for (const auto& f : got)
+      polys.push_back(qov::test::poly_of(f, k, o));
+    return qov::ref::canonical(k, polys, kNames);
+  };
+  const qov::ref::PolyFile system = qov::ref::read_fixture("systems/katsura-3.txt");
+  for (const Messages m : {MSG_WZ_GROEBNER, MSG_WZ_RMT_GROEBNER}) {
+    SCOPED_TRACE(static_cast<unsigned>(m));
+    const bool replies = m == MSG_WZ_GROEBNER;
+    const Bytes head = cat({word(m), word(MSG_WZ_int), word(0)});
+    Controller controller;
+    Usr1Session session(b, controller);
+    try {
+      controller.send(b.domain(4));
+      const std::size_t half = list.size() / 2;
+      session.send_then_signal(cat({head, Bytes(list.begin(), list.begin() + half)}));
+      controller.send(Bytes(list.begin() + half, list.end()));
+      if (replies) {
+        EXPECT_EQ(partial(qov::test::read_plain_list(controller, b.prime_field, 4)),
+                  qov::ref::canonical(k, inputs, kNames));
+        (void)controller.real();
+        EXPECT_EQ(controller.integer(), -1);
+      }
+      controller.send(cat({word(MSG_WZ_RMT_SEND_DIMENSION), word(MSG_WZ_RMT_SEND_GBASIS)}));
+      EXPECT_EQ(controller.integer(), -1);
+      EXPECT_EQ(partial(qov::test::read_plain_list(controller, b.prime_field, 4)),
+                qov::ref::canonical(k, inputs, kNames));
+      (void)controller.real();
+      EXPECT_EQ(controller.integer(), -1);
+      controller.send(cat({word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
+                           list_bytes(system.polys, b.prime_field, b.prime)}));
+      expect_katsura3_reply(controller, b);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+    controller.send(word(MSG_WZ_QUIT));
+    const ProgramResult r = session.server().finish();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::size_t interrupt = r.out.find("Interupt");
+    EXPECT_NE(interrupt, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Interupt", interrupt + 1), std::string::npos) << r.out;
+  }
+}
+
 // SIGTERM while the client run waits for its controller, which sends nothing: the clean end,
 // status 0. Ctrl-C there is never a success: SIGINT ends it after the same text and then kills
 // it (once it ended with status 0, then with 130, which a shell takes for Ctrl-C handled).
