@@ -484,6 +484,13 @@ TEST_P(MessageRun, RepliesCarryEveryVariableInThePlainLayout) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
+/// A basis request (15) of katsura-3, whose reply expect_katsura3_reply checks.
+Bytes katsura3_request(const Build& b) {
+  const qov::ref::PolyFile system = qov::ref::read_fixture("systems/katsura-3.txt");
+  return cat({word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
+              list_bytes(system.polys, b.prime_field, b.prime)});
+}
+
 // The client run's requests and SIGUSR1: the signal is sent once the server waits for the rest
 // of what the controller sent, all of it read (its socket holds nothing unread, and the server
 // is blocked reading it), so that it lands where the case says.
@@ -508,6 +515,13 @@ public:
     }
     server_.signal(SIGUSR1);
   }
+  /// QUIT, then the server's end (status 0); its standard output.
+  std::string quit() {
+    controller_.send(word(MSG_WZ_QUIT));
+    const ProgramResult r = server_.finish();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    return r.out;
+  }
 
 private:
   Program server_;
@@ -523,9 +537,7 @@ TEST_P(MessageRun, Usr1OutsideARequestLeavesTheNextWhole) {
   if (!qov::test::sees_blocked_reads())
     GTEST_SKIP() << "needs /proc/PID/syscall to see where the server is blocked";
   const Build& b = GetParam();
-  const qov::ref::PolyFile system = qov::ref::read_fixture("systems/katsura-3.txt");
-  const Bytes request = cat({word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
-                             list_bytes(system.polys, b.prime_field, b.prime)});
+  const Bytes request = katsura3_request(b);
   enum class When { kWaiting, kAfterReply, kDuringCyclic };
   for (const When when : {When::kWaiting, When::kAfterReply, When::kDuringCyclic}) {
     SCOPED_TRACE(static_cast<int>(when));
@@ -553,10 +565,8 @@ TEST_P(MessageRun, Usr1OutsideARequestLeavesTheNextWhole) {
     } catch (const std::exception& e) {
       ADD_FAILURE() << e.what();
     }
-    controller.send(word(MSG_WZ_QUIT));
-    const ProgramResult r = session.server().finish();
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out.find("Interupt"), std::string::npos) << r.out;
+    const std::string out = session.quit();
+    EXPECT_EQ(out.find("Interupt"), std::string::npos) << out;
   }
 }
 
@@ -581,7 +591,6 @@ TEST_P(MessageRun, Usr1DuringABasisRequestStopsItAlone) {
       polys.push_back(qov::test::poly_of(f, k, o));
     return qov::ref::canonical(k, polys, kNames);
   };
-  const qov::ref::PolyFile system = qov::ref::read_fixture("systems/katsura-3.txt");
   for (const Messages m : {MSG_WZ_GROEBNER, MSG_WZ_RMT_GROEBNER}) {
     SCOPED_TRACE(static_cast<unsigned>(m));
     const bool replies = m == MSG_WZ_GROEBNER;
@@ -605,18 +614,15 @@ TEST_P(MessageRun, Usr1DuringABasisRequestStopsItAlone) {
                 qov::ref::canonical(k, inputs, kNames));
       (void)controller.real();
       EXPECT_EQ(controller.integer(), -1);
-      controller.send(cat({word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
-                           list_bytes(system.polys, b.prime_field, b.prime)}));
+      controller.send(katsura3_request(b));
       expect_katsura3_reply(controller, b);
     } catch (const std::exception& e) {
       ADD_FAILURE() << e.what();
     }
-    controller.send(word(MSG_WZ_QUIT));
-    const ProgramResult r = session.server().finish();
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    const std::size_t interrupt = r.out.find("Interupt");
-    EXPECT_NE(interrupt, std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("Interupt", interrupt + 1), std::string::npos) << r.out;
+    const std::string out = session.quit();
+    const std::size_t interrupt = out.find("Interupt");
+    EXPECT_NE(interrupt, std::string::npos) << out;
+    EXPECT_EQ(out.find("Interupt", interrupt + 1), std::string::npos) << out;
   }
 }
 
