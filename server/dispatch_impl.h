@@ -82,7 +82,8 @@ template <class B> struct Base {
     const int level = plain ? v - 128 : v;
     const int reduced = level == 2 ? 1 : 0;
     const int info = level == 1 ? 1 : 0;
-    qov::sugar::sugar_state<I>.stopped = false; // a front end that runs no loop leaves it
+    // The mark of the run before: a front end that runs no loop (-mingbasis) leaves it.
+    qov::sugar::sugar_state<I>.stopped = false;
     return counted(plain ? B::nr_groebner(l, reduced, info) : B::groebner(l, reduced, info));
   }
   /// A basis b just computed (by basis): the empty one (of a list that is zero in this ring) is
