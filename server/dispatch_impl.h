@@ -82,13 +82,16 @@ template <class B> struct Base {
     const int level = plain ? v - 128 : v;
     const int reduced = level == 2 ? 1 : 0;
     const int info = level == 1 ? 1 : 0;
+    // The mark of the run before: a front end that runs no loop (-mingbasis) leaves it.
+    qov::sugar::sugar_state<I>.stopped = false;
     return counted(plain ? B::nr_groebner(l, reduced, info) : B::groebner(l, reduced, info));
   }
-  /// A basis b just computed: the empty one (of a list that is zero in this ring) is the zero
-  /// ideal, whose solutions are infinitely many, where the loop, which never ran, left the count
-  /// of the basis before.
+  /// A basis b just computed (by basis): the empty one (of a list that is zero in this ring) is
+  /// the zero ideal, whose solutions are infinitely many, where the loop, which never ran, left
+  /// the count of the basis before; a list that an interrupt stopped is no basis, and the count
+  /// the loop made of it no count of the system's solutions: both count -1.
   static L counted(L b) {
-    if (!b)
+    if (!b || qov::sugar::sugar_state<I>.stopped)
       (void)qov::sugar::note_count(qov::sugar::sugar_state<I>, std::nullopt);
     return b;
   }

@@ -655,7 +655,7 @@ template <class B> struct Remote : Base<B> {
     L l = s.last_lpol;
     if (want_homog_before_compute)
       l = homog_d(l, last_var());
-    Dispatcher<B>::replace_basis(Base<B>::counted(B::groebner(l, 0, 0)));
+    Dispatcher<B>::replace_basis(Base<B>::basis(l, 0));
     s.last_lpol = qov::fam::copy_list<I>(s.memo_last_Groebner);
     s.memo_last_time_Groebner = Base<B>::time_plus_aux(c.t0);
   }

@@ -179,7 +179,7 @@ template <class B> struct Dispatcher {
   /// (Signals<B>::finish: the -save channel cut, then the runtime's process exit), as the mains and
   /// SIGTERM do. The integer build's change of ordering (25, 153, 155) tests the last basis for
   /// zero dimension first: a refused one gives a warning and the empty answer, and the server goes
-  /// on.
+  /// on. A basis request that an interrupt stopped counts -1 too: its list is partial.
   static int parse(BUS& bus, Messages& out, Messages m);
   /// Dispatches the channel's messages until one leaves out = MSG_WZ_QUIT (end of input reads
   /// as QUIT), one load level deeper while it runs; the safe point (wz_safe_point) runs before

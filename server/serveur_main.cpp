@@ -71,8 +71,11 @@ template <class B> struct Main : Run<B> {
   }
 
   /// Replays a channel: its messages through the dispatcher until QUIT. The blocking read of
-  /// each message number is marked, so that SIGTERM ends the server there at once.
-  static void replay(BUS& bus) {
+  /// each message number is marked, so that SIGTERM ends the server there at once. A peer's
+  /// channel (requests) carries one request per message, which begins once its number is read
+  /// (Signals::request_begins: an interrupt from before it is forgotten); the replay of a
+  /// message file is the run's input, one whole run, and keeps an interrupt for the run.
+  static void replay(BUS& bus, bool requests = false) {
     for (Messages out = MSG_WZ_UNKNOWN; out != MSG_WZ_QUIT;) {
       Signals<B>::safe_point();
       Messages m = MSG_WZ_UNKNOWN;
@@ -80,6 +83,8 @@ template <class B> struct Main : Run<B> {
         WaitingForMessage waiting;
         bus >> m;
       }
+      if (requests)
+        Signals<B>::request_begins();
       Signals<B>::safe_point();
       (void)Dispatcher<B>::parse(bus, out, m);
     }
@@ -473,7 +478,7 @@ template <class B> struct Main : Run<B> {
       Fatal("%s", kUsage);
     std::signal(SIGTSTP, SIG_IGN);
     BUS channel(static_cast<int>(number), host);
-    replay(channel);
+    replay(channel, true);
     channel.kill();
     finish();
   }

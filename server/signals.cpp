@@ -304,6 +304,11 @@ template <class B> void Signals<B>::input_read() {
     save->remove_old();
 }
 
+template <class B> void Signals<B>::request_begins() {
+  if (!signal_requests.terminate && !signal_requests.fatal)
+    want_interupt = 0;
+}
+
 template <class B> void Signals<B>::result_pending() {
   signal_requests.result_pending = 1;
 }

@@ -95,6 +95,11 @@ template <class B> struct Signals {
   /// save left at the -save name is removed, so that a run that does not end normally leaves
   /// nothing there. A run that ends before keeps it.
   static void input_read();
+  /// A request of a peer's session begins: its message number has been read. An interrupt
+  /// that came before it (SIGUSR1 while the server waited, or after the reply before) is
+  /// forgotten, so that SIGUSR1 stops only the request it lands in; the one a pending end
+  /// (SIGTERM, a fatal signal) set stays, for the end to stop what runs.
+  static void request_begins();
   /// Marks a -read or -file run as not having written its result yet, and then as having
   /// written it (the run's normal end begins).
   static void result_pending();

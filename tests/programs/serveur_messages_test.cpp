@@ -349,6 +349,24 @@ public:
   [[nodiscard]] int port() const { return port_; }
   void accept_peer() { fd = accept(listener_, nullptr, nullptr); }
   void send(const Bytes& b) const { (void)!write(fd, b.data(), b.size()); }
+  /// The bytes sent to the peer that it has not read yet: the receive queue of its end of the
+  /// connection, as /proc/net/tcp shows it (its local port, then ours); -1 where it is not shown.
+  [[nodiscard]] long peer_unread() const {
+    sockaddr_in peer{};
+    socklen_t n = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &n) != 0)
+      return -1;
+    char ends[32];
+    std::snprintf(ends, sizeof ends, "0100007F:%04X 0100007F:%04X", ntohs(peer.sin_port), port_);
+    std::ifstream table("/proc/net/tcp");
+    for (std::string line; std::getline(table, line);) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues;
+      if (fields >> slot >> local >> remote >> state >> queues && local + " " + remote == ends)
+        return std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+    }
+    return -1;
+  }
 
 private:
   int listener_ = -1;
@@ -466,35 +484,146 @@ TEST_P(MessageRun, RepliesCarryEveryVariableInThePlainLayout) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
-// SIGUSR1 while the client run waits: the next basis stops at once ("Interupt"), the one after
-// it is whole again.
-TEST_P(MessageRun, Usr1BeforeARequestStopsThatRequestOnly) {
-  const Build& b = GetParam();
-  Controller controller;
-  Program server(b.program, {"-quiet", "127.0.0.1", std::to_string(controller.port())});
-  controller.accept_peer();
-  try {
+/// A basis request (15) of katsura-3, whose reply expect_katsura3_reply checks.
+Bytes katsura3_request(const Build& b) {
+  const qov::ref::PolyFile system = qov::ref::read_fixture("systems/katsura-3.txt");
+  return cat({word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
+              list_bytes(system.polys, b.prime_field, b.prime)});
+}
+
+// The client run's requests and SIGUSR1: the signal is sent once the server waits for the rest
+// of what the controller sent, all of it read (its socket holds nothing unread, and the server
+// is blocked reading it), so that it lands where the case says.
+class Usr1Session {
+public:
+  Usr1Session(const Build& b, Controller& controller)
+      : server_(b.program, {"-quiet", "127.0.0.1", std::to_string(controller.port())}),
+        controller_(controller) {
+    controller.accept_peer();
     controller.expect(MSG_WZ_PID);
     (void)controller.u32();
-    server.signal(SIGUSR1);
-    const qov::ref::PolyFile system = qov::ref::read_fixture("systems/katsura-3.txt");
-    const Bytes request = cat({word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
-                               list_bytes(system.polys, b.prime_field, b.prime)});
-    controller.send(cat({b.domain(4), request}));
-    (void)qov::test::read_plain_list(controller, b.prime_field, 4);
-    (void)controller.real();
-    (void)controller.integer();
-    controller.send(request);
-    expect_katsura3_reply(controller, b);
-  } catch (const std::exception& e) {
-    ADD_FAILURE() << e.what();
   }
-  controller.send(word(MSG_WZ_QUIT));
-  const ProgramResult r = server.finish();
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  const std::size_t interrupt = r.out.find("Interupt");
-  EXPECT_NE(interrupt, std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("Interupt", interrupt + 1), std::string::npos) << r.out;
+  Program& server() { return server_; }
+  /// Sends bytes, waits until the server has read them and waits for more, then signals it.
+  void send_then_signal(const Bytes& bytes) {
+    controller_.send(bytes);
+    for (int i = 0; controller_.peer_unread() != 0 || !qov::test::reading_a_socket(server_.pid());
+         ++i) {
+      if (i == 60000)
+        throw std::runtime_error("the server never waited for the rest of the request");
+      usleep(1000);
+    }
+    server_.signal(SIGUSR1);
+  }
+  /// QUIT, then the server's end (status 0); its standard output.
+  std::string quit() {
+    controller_.send(word(MSG_WZ_QUIT));
+    const ProgramResult r = server_.finish();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    return r.out;
+  }
+
+private:
+  Program server_;
+  Controller& controller_;
+};
+
+// Only a SIGUSR1 that lands during a request stops it: one that came while the client run
+// waited for a request, after a reply, or during a request that never looks at the interrupt
+// (163, its word not yet sent) is forgotten once the next request's number has been read, so
+// the basis after it is whole (the fixture's, 8 solutions) and no "Interupt" is written. Each
+// of these stopped that next basis at once.
+TEST_P(MessageRun, Usr1OutsideARequestLeavesTheNextWhole) {
+  if (!qov::test::sees_blocked_reads())
+    GTEST_SKIP() << "needs /proc/PID/syscall to see where the server is blocked";
+  const Build& b = GetParam();
+  const Bytes request = katsura3_request(b);
+  enum class When { kWaiting, kAfterReply, kDuringCyclic };
+  for (const When when : {When::kWaiting, When::kAfterReply, When::kDuringCyclic}) {
+    SCOPED_TRACE(static_cast<int>(when));
+    Controller controller;
+    Usr1Session session(b, controller);
+    try {
+      controller.send(b.domain(4));
+      switch (when) {
+      case When::kWaiting:
+        session.send_then_signal({});
+        break;
+      case When::kAfterReply:
+        controller.send(request);
+        expect_katsura3_reply(controller, b);
+        session.server().signal(SIGUSR1);
+        break;
+      case When::kDuringCyclic:
+        session.send_then_signal(word(MSG_WZ_CYCLIC));
+        controller.send(word(4));
+        EXPECT_EQ(qov::test::read_plain_list(controller, b.prime_field, 4).size(), 4u);
+        break;
+      }
+      controller.send(request);
+      expect_katsura3_reply(controller, b);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+    const std::string out = session.quit();
+    EXPECT_EQ(out.find("Interupt"), std::string::npos) << out;
+  }
+}
+
+// A SIGUSR1 that lands during a basis request (its list half read) stops that request alone:
+// the list the loop's preparation left (the inputs, none of whose leading monomials divides
+// another's), counted -1, as no basis is; the count of its staircase, 6, is no count of the
+// system's 4 solutions. 158 and 162 answer the same; the request after it is whole. Through 15,
+// which replies, and 125, which keeps its basis silently.
+TEST_P(MessageRun, Usr1DuringABasisRequestStopsItAlone) {
+  if (!qov::test::sees_blocked_reads())
+    GTEST_SKIP() << "needs /proc/PID/syscall to see where the server is blocked";
+  const Build& b = GetParam();
+  const qov::ref::Zp k{b.prime};
+  const qov::ref::Order o{4, 0, false};
+  std::vector<qov::ref::IntPoly> inputs;
+  for (const char* f : {"a^2-1", "b^2-1", "c^2-1", "a*b-c", "d-1"})
+    inputs.push_back(qov::ref::parse_poly(f, kNames));
+  const Bytes list = list_bytes(inputs, b.prime_field, b.prime);
+  const auto partial = [&](const std::vector<std::vector<qov::test::Term>>& got) {
+    std::vector<qov::ref::Poly<qov::ref::Zp>> polys;
+    for (const auto& f : got)
+      polys.push_back(qov::test::poly_of(f, k, o));
+    return qov::ref::canonical(k, polys, kNames);
+  };
+  for (const Messages m : {MSG_WZ_GROEBNER, MSG_WZ_RMT_GROEBNER}) {
+    SCOPED_TRACE(static_cast<unsigned>(m));
+    const bool replies = m == MSG_WZ_GROEBNER;
+    const Bytes head = cat({word(m), word(MSG_WZ_int), word(0)});
+    Controller controller;
+    Usr1Session session(b, controller);
+    try {
+      controller.send(b.domain(4));
+      const std::size_t half = list.size() / 2;
+      session.send_then_signal(cat({head, Bytes(list.begin(), list.begin() + half)}));
+      controller.send(Bytes(list.begin() + half, list.end()));
+      if (replies) {
+        EXPECT_EQ(partial(qov::test::read_plain_list(controller, b.prime_field, 4)),
+                  qov::ref::canonical(k, inputs, kNames));
+        (void)controller.real();
+        EXPECT_EQ(controller.integer(), -1);
+      }
+      controller.send(cat({word(MSG_WZ_RMT_SEND_DIMENSION), word(MSG_WZ_RMT_SEND_GBASIS)}));
+      EXPECT_EQ(controller.integer(), -1);
+      EXPECT_EQ(partial(qov::test::read_plain_list(controller, b.prime_field, 4)),
+                qov::ref::canonical(k, inputs, kNames));
+      (void)controller.real();
+      EXPECT_EQ(controller.integer(), -1);
+      controller.send(katsura3_request(b));
+      expect_katsura3_reply(controller, b);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+    const std::string out = session.quit();
+    const std::size_t interrupt = out.find("Interupt");
+    EXPECT_NE(interrupt, std::string::npos) << out;
+    EXPECT_EQ(out.find("Interupt", interrupt + 1), std::string::npos) << out;
+  }
 }
 
 // SIGTERM while the client run waits for its controller, which sends nothing: the clean end,

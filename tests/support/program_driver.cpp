@@ -29,19 +29,24 @@ std::vector<char*> argument_vector(std::vector<std::string>& words) {
   return argv;
 }
 
-/// Whether the process is blocked in a read of the file at path: the system call that
-/// /proc/PID/syscall shows (its number, then its first argument, the descriptor).
-bool reading_from(pid_t pid, const std::string& path) {
+/// What the process is blocked reading (the file's path, "socket:[N]" for a socket), or "" when
+/// it is not blocked in a read: the system call that /proc/PID/syscall shows (its number, then
+/// its first argument, the descriptor).
+std::string read_target(pid_t pid) {
   const std::string proc = "/proc/" + std::to_string(pid);
   std::ifstream in(proc + "/syscall");
   long number = -1;
   std::string descriptor;
   if (!(in >> number >> descriptor) || number != SYS_read)
-    return false;
+    return "";
   char target[4096];
   const std::string fd = proc + "/fd/" + std::to_string(std::stol(descriptor, nullptr, 16));
   const ssize_t n = readlink(fd.c_str(), target, sizeof target);
-  return n > 0 && std::string(target, static_cast<std::size_t>(n)) == path;
+  return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "";
+}
+
+bool reading_from(pid_t pid, const std::string& path) {
+  return read_target(pid) == path;
 }
 
 /// Whether the process has ended (left for its owner to reap).
@@ -193,6 +198,10 @@ ProgramResult run_program(const std::string& path, const std::vector<std::string
                           const std::vector<std::string>& env, const std::string& input) {
   Program program(path, args, env, input);
   return program.finish();
+}
+
+bool reading_a_socket(pid_t pid) {
+  return read_target(pid).rfind("socket:", 0) == 0;
 }
 
 bool sees_blocked_reads() {

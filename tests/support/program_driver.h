@@ -56,8 +56,12 @@ private:
 ProgramResult run_program(const std::string& path, const std::vector<std::string>& args,
                           const std::vector<std::string>& env = {}, const std::string& input = "");
 
-/// Whether /proc/PID/syscall shows where a process is blocked (run_stopped_at_once needs it).
+/// Whether /proc/PID/syscall shows where a process is blocked (run_stopped_at_once and
+/// reading_a_socket need it).
 bool sees_blocked_reads();
+
+/// Whether the process is blocked in a read of a socket.
+bool reading_a_socket(pid_t pid);
 
 /// Runs path with args, then the words how and fifo (how is -read, or -file for a message file;
 /// "-" gives the words "-read -" and the pipe as the program's standard input instead):
