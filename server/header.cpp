@@ -82,9 +82,10 @@ public:
       return;
     if (line > vars_line_) {
       if (!(goes_on_ && token == kVariableToken)) {
-        // A word right after names written without brackets may have been meant as more.
+        // A word right after names written without brackets may have been meant as more, and
+        // so may one after a comma that opens the next line.
         next_to_vars_ = !left_ && !grouped_;
-        left_ = true;
+        left_ = left_ || token != ',';
         goes_on_ = false;
         return;
       }
@@ -149,7 +150,7 @@ private:
   bool declared_ = false;     ///< a name was declared since it
   bool goes_on_ = false;      ///< its names go on on the next line that holds a name
   bool grouped_ = false;      ///< they hold a bracket group
-  bool left_ = false;         ///< a token after its names ended them
+  bool left_ = false;         ///< a token after its names, other than a comma, ended them
   bool next_to_vars_ = false; ///< that token came right after them
   unsigned depth_ = 0;        ///< bracket groups open
   bool maybe_list_ = false;
