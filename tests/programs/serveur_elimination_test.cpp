@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -52,8 +53,8 @@ std::string katsura_3(const Build& b, const std::string& vars) {
          bracketed(fixture_lines("systems/katsura-3.txt"), 1);
 }
 
-/// The canonical text of the members of a fixture basis free of its first `free_of` variables
-/// (all of them for 0).
+/// The canonical text modulo p of the members of a fixture basis free of its first `free_of`
+/// variables (every member for 0).
 std::string fixture(const std::string& name, std::uint64_t p, std::size_t free_of = 0) {
   ref::PolyFile f = ref::read_fixture(name);
   std::erase_if(f.polys, [free_of](const ref::IntPoly& g) {
@@ -122,8 +123,9 @@ TEST_P(ServeurElimination, TheLvarRingIsTheOneItsHeaderAndOptionsBothGive) {
   const std::string dir = folder(b);
   const std::uint64_t p = prime_of(b);
   const std::string degree = fixture("bases/katsura-3.p" + std::to_string(p) + ".txt", p);
-  const std::string blocks = fixture("lextri/katsura-3-block3.p65521.txt", p);
-  const std::string eliminated = fixture("lextri/katsura-3-block3.p65521.txt", p, 3);
+  // The two-block fixtures are the prime field's.
+  const std::string blocks = fixture("lextri/katsura-3-block3.p65521.txt", 65521);
+  const std::string eliminated = fixture("lextri/katsura-3-block3.p65521.txt", 65521, 3);
   const std::string one_group =
       "#error (fatal): The header declares the ring [x1,x2,x3,x4], and -lvar x4 the ring "
       "[x1,x2,x3] [x4]: write #vars [x1,x2,x3] [x4] in the header, or read the list without "
@@ -250,81 +252,84 @@ TEST(ServeurIntegerElimination, IsRefusedOnEveryRoad) {
   std::filesystem::remove_all(dir);
 }
 
-// What stays: the prime-field -elim gives the members of the two-block basis free of the first
-// block (fixtures' .restricted bases), from a header of two groups and under -block; the integer
-// build's -elim over one block of the whole ring gives the elimination ideal of every variable
-// (none for katsura-3, the unit ideal for the unit ideal), and without a block the whole basis.
-TEST_P(ServeurElimination, AnEliminationEitherBuildComputesAnswersAsBefore) {
+// The same inputs in both builds: the prime-field -elim gives the members of the two-block basis
+// free of the first block (the fixtures' .restricted bases), from a header of two groups and
+// under -block, where the integer build refuses; over one block of the whole ring both give the
+// elimination ideal of every variable (none for katsura-3, the unit ideal for the unit ideal);
+// without -block the integer build's one group keeps the whole basis, as before.
+TEST_P(ServeurElimination, EachBuildEliminatesWhatItsOrderCan) {
   const Build& b = GetParam();
   const std::string dir = folder(b);
   const std::string input = dir + "/in.txt";
-  const auto system = [&b](const std::string& name, bool two_groups, std::size_t first) {
+  const auto system = [&b](const std::string& name, std::size_t first_group) {
     std::vector<std::string> lines = fixture_lines("systems/" + name + ".txt");
     std::string vars = lines[0];
-    if (two_groups) {
+    if (first_group > 0) {
       std::size_t at = 0;
-      for (std::size_t k = 0; k < first; ++k)
+      for (std::size_t k = 0; k < first_group; ++k)
         at = vars.find(',', at) + 1;
       vars.replace(at - 1, 1, "] [");
     }
     return "#vars [" + vars + "]\n" + ring_line(b) + "#list\n" + bracketed(lines, 1);
   };
+  const auto names = [](std::size_t n) {
+    std::vector<std::string> vars;
+    for (std::size_t i = 1; i <= n; ++i)
+      vars.push_back("x" + std::to_string(i));
+    return vars;
+  };
+  const std::string k5 = "bases/katsura-5-block2.p65521.restricted.txt";
+  const std::string k5_refused = elim_refusal("[x1,x2]", "[x3,x4,x5,x6]");
   struct Case {
-    const char* name;
-    bool prime_field;
+    const char* what;
     std::string text;
     std::vector<std::string> options;
-    std::string basis; ///< fixture file
     std::size_t vars;
+    std::string modp; ///< a fixture basis (P its field), "" for none, or the refusal
+    std::string integer;
   };
   const Case cases[] = {
-      {"katsura-5 two groups",
-       true,
-       system("katsura-5-block2", true, 2),
-       {"-elim"},
-       "bases/katsura-5-block2.p65521.restricted.txt",
-       6},
-      {"katsura-5 -block 2",
-       true,
-       system("katsura-5-block2", false, 0),
+      {"katsura-5, two groups", system("katsura-5-block2", 2), {"-elim"}, 6, k5, k5_refused},
+      {"katsura-5, -block 2",
+       system("katsura-5-block2", 0),
        {"-elim", "-block", "2"},
-       "bases/katsura-5-block2.p65521.restricted.txt",
-       6},
-      {"twisted cubic -block 1",
-       true,
-       system("twisted-cubic-block1", false, 0),
+       6,
+       k5,
+       k5_refused},
+      {"twisted cubic, -block 1",
+       system("twisted-cubic-block1", 0),
        {"-elim", "-block", "1"},
+       4,
        "bases/twisted-cubic-block1.p65521.restricted.txt",
-       4},
-      {"katsura-3 -block 4", false, system("katsura-3", false, 0), {"-elim", "-block", "4"}, "", 4},
-      {"unit ideal -block 3",
-       false,
-       system("unit-ideal", false, 0),
+       elim_refusal("[x1]", "[x2,x3,x4]")},
+      {"katsura-3, -block 4", system("katsura-3", 0), {"-elim", "-block", "4"}, 4, "", ""},
+      {"unit ideal, -block 3",
+       system("unit-ideal", 0),
        {"-elim", "-block", "3"},
-       "bases/unit-ideal.p4294967291.txt",
-       3},
-      {"katsura-3 one group",
-       false,
-       system("katsura-3", false, 0),
-       {"-elim"},
-       "bases/katsura-3.p4294967291.txt",
-       4},
+       3,
+       "bases/unit-ideal.pP.txt",
+       "bases/unit-ideal.pP.txt"},
+      {"katsura-3, one group", system("katsura-3", 0), {"-elim"}, 4, "", "bases/katsura-3.pP.txt"},
   };
+  const std::uint64_t p = prime_of(b);
   for (const Case& c : cases) {
-    if (c.prime_field != b.prime_field)
-      continue;
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.what);
     write_file(input, c.text);
     const ProgramResult r = run_read(b.program, c.options, input);
+    std::string expected = b.prime_field ? c.modp : c.integer;
+    if (expected.rfind("#error", 0) == 0) {
+      EXPECT_EQ(r.status, 3);
+      EXPECT_EQ(r.out, expected);
+      continue;
+    }
     ASSERT_EQ(r.status, 0) << r.out;
-    const std::uint64_t p = prime_of(b);
-    std::vector<std::string> vars;
-    for (std::size_t i = 1; i <= c.vars; ++i)
-      vars.push_back("x" + std::to_string(i));
-    const std::string expected = c.basis.empty()
-                                     ? ref::canonical(ref::Zp{p}, std::vector<ref::IntPoly>{}, vars)
-                                     : fixture(c.basis, p);
-    EXPECT_EQ(printed(r, p, vars), expected) << r.out;
+    if (const std::size_t at = expected.find(".pP."); at != std::string::npos)
+      expected.replace(at + 2, 1, std::to_string(p));
+    const std::vector<std::string> vars = names(c.vars);
+    EXPECT_EQ(printed(r, p, vars),
+              expected.empty() ? ref::canonical(ref::Zp{p}, std::vector<ref::IntPoly>{}, vars)
+                               : fixture(expected, p))
+        << r.out;
   }
   std::filesystem::remove_all(dir);
 }
