@@ -204,9 +204,6 @@ TEST(ServeurIntegerElimination, IsRefusedOnEveryRoad) {
     std::vector<std::string> saving = s.options;
     saving.insert(saving.end(), {"-quiet", "-save", save, "-read", input});
     ASSERT_EQ(run_program(b.program, saving).status, 0);
-    std::string crlf;
-    for (const char ch : text)
-      crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
     struct Road {
       const char* what;
       std::vector<std::string> words; ///< the input's words on the command line
@@ -217,7 +214,7 @@ TEST(ServeurIntegerElimination, IsRefusedOnEveryRoad) {
         {"file", {"-read", input}, text, ""},
         {"standard input", {"-read", "-"}, "", text},
         {"gzip", {"-read", input + ".gz"}, text, ""},
-        {"CRLF", {"-read", input}, crlf, ""},
+        {"CRLF", {"-read", input}, qov::test::crlf(text), ""},
         {"#read", {"-read", input}, std::string(s.vars) + "\n#list\n#read " + save + "\n", ""},
     };
     if (s.options.size() == 2 && s.options[0] == "-block") {

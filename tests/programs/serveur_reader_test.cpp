@@ -17,18 +17,11 @@
 
 namespace {
 
+using qov::test::crlf;
 using qov::test::ProgramResult;
 using qov::test::run_program;
 using qov::test::run_read;
 using Build = qov::test::FaultBuild;
-
-/// The text with every newline written as a CRLF line end.
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (const char c : text)
-    out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return out;
-}
 
 /// One text input read by program each way the servers take it: from the file path, from
 /// standard input and gzipped (path.gz, removed after).
