@@ -96,8 +96,9 @@ template <class B> struct Main : Run<B> {
   /// The integer build computes in one degree order, which is no elimination order: the members
   /// of its basis free of a first block are not the elimination ideal of that block. -elim with
   /// a first block shorter than the ring (-block's; without it the first group of a header that
-  /// declares names after it, or the first block a message file's set-up sends) ends the run.
-  /// No first block, or one of the whole ring, keeps the basis as before.
+  /// declares names after it, the -lvar names after a group among them, or the first block a
+  /// message file's set-up sends) ends the run. No first block, or one of the whole ring, keeps
+  /// the basis as before.
   static void refuse_elimination() {
     if constexpr (!B::kPrimeField) {
       if (options().want_elim_option == 0)
