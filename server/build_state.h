@@ -63,7 +63,8 @@ struct BuildFlags {
   const char* bin_save_name = nullptr; ///< the name -save gave it
   char* tmp_eval_var_one = nullptr;    ///< variable name of -eval-one
   int want_console = 0;
-  int vect_seen = 0; ///< -vect came: a later -offset warns
+  int want_elim_option = 0; ///< -elim itself (the intersection and the quotients set want_elim)
+  int vect_seen = 0;        ///< -vect came: a later -offset warns
 
   // Values that were file-local to each server.
   const char* message_Qov = "list"; ///< tag after the properties line; -header copies its word
@@ -83,6 +84,10 @@ struct VariableRegistry {
   /// Set while block 0's first name is the auxiliary variable that the prime-field intersection
   /// and quotient put in front: no list may name it.
   bool auxiliary_first = false;
+  /// The first block that the last header's bracket groups declare where names follow it (a
+  /// later group, or the -lvar names after a group): its names, the leading extra names
+  /// included; 0 for one block. The integer build reads one block whatever the groups say.
+  unsigned declared_first_block = 0;
   /// Every name copy made, ordered by text: each distinct name is copied once and stays
   /// reachable for the rest of the run, though a later header declares others in its place.
   /// Made on first use and never destroyed, so that the copies stay reachable through the

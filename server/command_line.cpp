@@ -465,7 +465,11 @@ constexpr Option kOptions[] = {
     {"-homog", 0, [](char**) { want_homog = 1; }},
     {"-qhomog", 0, [](char**) { want_qhomogene = 1; }},
     {"-useshare", 0, [](char**) { use_share_memory = 1; }},
-    {"-elim", 0, [](char**) { want_elim = 1; }},
+    {"-elim", 0,
+     [](char**) {
+       want_elim = 1;
+       own<B>().want_elim_option = 1;
+     }},
     {"-savehist", 0, [](char**) { want_save_hist = 1; }},
     {"-stderr", 1,
      [](char** w) { wz_stderr = std::strcmp(w[1], "-") == 0 ? stdout : ouvrir(w[1], "w"); }},

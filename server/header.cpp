@@ -82,9 +82,10 @@ public:
       return;
     if (line > vars_line_) {
       if (!(goes_on_ && token == kVariableToken)) {
-        // A word right after names written without brackets may have been meant as more.
+        // A word right after names written without brackets may have been meant as more, and
+        // so may one after a comma that opens the next line.
         next_to_vars_ = !left_ && !grouped_;
-        left_ = true;
+        left_ = left_ || token != ',';
         goes_on_ = false;
         return;
       }
@@ -149,7 +150,7 @@ private:
   bool declared_ = false;     ///< a name was declared since it
   bool goes_on_ = false;      ///< its names go on on the next line that holds a name
   bool grouped_ = false;      ///< they hold a bracket group
-  bool left_ = false;         ///< a token after its names ended them
+  bool left_ = false;         ///< a token after its names, other than a comma, ended them
   bool next_to_vars_ = false; ///< that token came right after them
   unsigned depth_ = 0;        ///< bracket groups open
   bool maybe_list_ = false;
@@ -304,7 +305,12 @@ HeaderShape HeaderReader<B>::read_header(String_or_File& source, const char* nam
   r.auxiliary_first = false;
 
   std::vector<unsigned long> primes(kMaxModulusPrimes);
-  unsigned block = 0;
+  // The bracket groups closed: the prime-field build reads the names of the first into block 0
+  // and the later ones into block 1, the integer build all into block 0. The names of the first
+  // group (with the leading extra names in front) and those after it, in either build.
+  unsigned groups_closed = 0;
+  unsigned first_group = B::extra_vars();
+  unsigned later_names = 0;
   unsigned index = 0;
   unsigned exponent = 0;
   typename B::Coef coef{};
@@ -341,8 +347,7 @@ HeaderShape HeaderReader<B>::read_header(String_or_File& source, const char* nam
       places.open(source.line);
       break;
     case ']':
-      if constexpr (B::kPrimeField)
-        ++block;
+      ++groups_closed;
       places.close();
       break;
     case '+':
@@ -357,6 +362,7 @@ HeaderShape HeaderReader<B>::read_header(String_or_File& source, const char* nam
       shape.declares_modulus = true;
       break;
     case kVariableToken: {
+      const unsigned block = B::kPrimeField ? groups_closed : 0;
       places.name(word, source.line);
       shape.declares_variables = true;
       if (declared.lead_name(word.text, block)) {
@@ -366,6 +372,7 @@ HeaderShape HeaderReader<B>::read_header(String_or_File& source, const char* nam
       const unsigned place = Registry<B>::add_variable(word.text.c_str(), block);
       places.declared(word.text, first_of_its_name<B>(block, place), source.line);
       declared.add(word.text, block);
+      ++(groups_closed == 0 ? first_group : later_names);
       break;
     }
     default:
@@ -445,29 +452,44 @@ HeaderShape HeaderReader<B>::read_header(String_or_File& source, const char* nam
   // With -block the prime-field set-up takes the first group alone: after a one-group header
   // the -lvar names join it, where the second block would leave them outside the ring (-split's
   // own trailing name keeps its place there).
-  const unsigned last_block = B::kPrimeField && want_intersect == 0 ? std::min(block, 1u) : 0;
+  const unsigned last_block =
+      B::kPrimeField && want_intersect == 0 ? std::min(groups_closed, 1u) : 0;
   const bool block_ring = B::kPrimeField && want_block >= 0 && r.current_id_vars[1] == 0;
-  // A header whose last names are the -lvar names, in their order, declares those variables (the
-  // header of what a run under them writes); one that names them elsewhere, another ring.
+  // The ring -lvar asks for: the header's groups without the trailing names, and those names
+  // last in the block given above.
   const std::vector<std::string> trail(r.memo_lvar, r.memo_lvar + B::extra_end_vars());
+  Groups wanted;
+  if (!trail.empty()) {
+    wanted = without(declared.groups(), trail);
+    const unsigned at = block_ring ? 0 : last_block;
+    wanted[at].insert(wanted[at].end(), trail.begin(), trail.end());
+  }
+  const auto refuse_trail = [&](const std::string& way) {
+    const std::string option = option_words("-lvar", trail);
+    Fatal("The header declares the ring %s, and %s the ring %s: %s, or read the list without "
+          "%s\n",
+          ring_text(declared.groups()).c_str(), option.c_str(), ring_text(wanted).c_str(),
+          way.c_str(), option.c_str());
+  };
+  // A header whose last names are the -lvar names, in their order and in the block -lvar puts
+  // them in, declares those variables (the header of what a run under them writes); one that
+  // names them elsewhere, or in another block (#vars [x,y,h], where -lvar h gives h a block of
+  // its own), another ring. Under -block the names alone make the ring, which -block splits.
   const bool trail_named = declared.ends_with(trail);
+  if (trail_named && !block_ring && wanted != declared.groups())
+    refuse_trail("write #vars " + ring_text(wanted) + " in the header");
   for (std::uint32_t i = 0; i < B::extra_end_vars() && !trail_named; ++i) {
     const char* name = r.memo_lvar[i];
-    if (declared.holds(name)) {
-      Groups wanted = without(declared.groups(), trail);
-      const unsigned at = block_ring ? 0 : last_block;
-      wanted[at].insert(wanted[at].end(), trail.begin(), trail.end());
-      const std::string option = option_words("-lvar", trail);
-      Fatal("The header declares the ring %s, and %s the ring %s: declare %s last in the "
-            "header, or read the list without %s\n",
-            ring_text(declared.groups()).c_str(), option.c_str(), ring_text(wanted).c_str(),
-            joined(trail).c_str(), option.c_str());
-    }
+    if (declared.holds(name))
+      refuse_trail("declare " + joined(trail) + " last in the header");
     if (Registry<B>::find(name) >= 0)
       Fatal("The variable %s of -lvar is declared twice\n", name);
     const bool joins_ring = block_ring && std::strcmp(name, kSplitTrailingName) != 0;
     (void)Registry<B>::add_variable(name, joins_ring ? 0 : last_block);
+    // The prime-field build puts them after the first group where the header closed one.
+    ++(groups_closed > 0 && want_intersect == 0 ? later_names : first_group);
   }
+  r.declared_first_block = later_names > 0 ? first_group : 0;
   // The table again from the registry: the moves above shift slots, and a domain set-up run
   // since the command line (init_DRLDRL clears every slot) may have dropped the extra names.
   Registry<B>::mirror_names();

@@ -129,6 +129,14 @@ inline std::string mask_times(const std::string& text) {
   return out;
 }
 
+/// The text with every newline written as a CRLF line end.
+inline std::string crlf(const std::string& text) {
+  std::string out;
+  for (const char c : text)
+    out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
 inline void write_file(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }

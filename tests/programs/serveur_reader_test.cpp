@@ -17,18 +17,11 @@
 
 namespace {
 
+using qov::test::crlf;
 using qov::test::ProgramResult;
 using qov::test::run_program;
 using qov::test::run_read;
 using Build = qov::test::FaultBuild;
-
-/// The text with every newline written as a CRLF line end.
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (const char c : text)
-    out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return out;
-}
 
 /// One text input read by program each way the servers take it: from the file path, from
 /// standard input and gzipped (path.gz, removed after).
@@ -186,7 +179,8 @@ TEST_P(ServeurReader, AReadInTheHeaderEndsTheRunNamingItsLine) {
 // A "#vars" line whose names go on on the next line read at first as the ring of its names, and
 // were then refused with status 3 ("The word z at line 2 of the header declares no variable").
 // A line that ends with a comma, or a bare "#vars", goes on again; one that ends without a comma
-// ends there, the refusal saying how to go on. Modulo 7, x^2 - 1, y - x and z^2 - y have the
+// ends there, the refusal saying how to go on (also where the next line begins with the comma,
+// which the refusal once left unsaid). Modulo 7, x^2 - 1, y - x and z^2 - y have the
 // basis x - y, y^2 - 1, z^2 - y (x^2 - 1 reduces to y^2 - 1 by x - y); the integer build prints
 // -1 modulo its working prime 4294967291 and says that it keeps its primes.
 TEST_P(ServeurReader, AVarsLineThatEndsWithACommaGoesOnOnTheNextLine) {
@@ -209,8 +203,9 @@ TEST_P(ServeurReader, AVarsLineThatEndsWithACommaGoesOnOnTheNextLine) {
     std::string out;
   };
   const std::vector<Case> cases = {
-      {"#vars x,y,\n      z", 0, read}, {"#vars\nx,y,z", 0, read},     {"#vars x,\ny,\nz", 0, read},
-      {"#vars [x,y,\n z]", 0, read},    {"#vars x y\n z", 3, refused},
+      {"#vars x,y,\n      z", 0, read}, {"#vars\nx,y,z", 0, read},
+      {"#vars x,\ny,\nz", 0, read},     {"#vars [x,y,\n z]", 0, read},
+      {"#vars x y\n z", 3, refused},    {"#vars x,y\n  , z", 3, refused},
   };
   const std::string file = qov::test::per_test_temp("serveur_", b.label) + "_vars.txt";
   for (const Case& c : cases)

@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -522,6 +523,7 @@ TEST_P(TextRun, HomogRefusesAnInputThatUsesItsLastVariable) {
 // writes) is its own homogenised list, where -homog refused it ("Homogenising uses the last
 // variable, h, which occurs in the input: ..., for example with -lvar h", under the run's own
 // -lvar h). One that is not homogeneous is still refused, the example naming another variable.
+// Such a run's header puts h in a block of its own in the prime-field build.
 TEST_P(TextRun, HomogTakesAHomogeneousListAsItIs) {
   const Build& b = GetParam();
   const qov::ref::Zp k{b.prime};
@@ -529,16 +531,19 @@ TEST_P(TextRun, HomogTakesAHomogeneousListAsItIs) {
   const qov::ref::Order o{3, 0, false};
   const std::string input = temp(std::string(b.label) + "homogeneous.txt");
   const std::vector<std::string> items = {"x^2-h^2", "x*y-y*h", "y^3"};
-  write_file(input, "#vars [x,y,h]\n#list\n[x^2-h^2, x*y-y*h, y^3]\n");
+  const bool prime_field = b.program == &kModp;
+  const std::string lvar_vars = prime_field ? "#vars [x,y] [h]\n" : "#vars [x,y,h]\n";
   const auto polys = [&](const std::vector<std::string>& texts) {
     std::vector<qov::ref::Poly<qov::ref::Zp>> g;
     for (const std::string& item : texts)
       g.push_back(qov::ref::convert(k, o, qov::ref::parse_poly(item, vars)));
     return qov::ref::canonical(k, g, vars);
   };
-  for (const std::vector<std::string>& options :
-       {std::vector<std::string>{"-homog"}, std::vector<std::string>{"-homog", "-lvar", "h"}}) {
+  const std::pair<std::vector<std::string>, std::string> runs[] = {
+      {{"-homog"}, "#vars [x,y,h]\n"}, {{"-homog", "-lvar", "h"}, lvar_vars}};
+  for (const auto& [options, header] : runs) {
     SCOPED_TRACE(options.size());
+    write_file(input, header + "#list\n[x^2-h^2, x*y-y*h, y^3]\n");
     std::vector<std::string> args{"-quiet", "-pretend"};
     args.insert(args.end(), options.begin(), options.end());
     args.insert(args.end(), {"-read", input});
@@ -546,7 +551,7 @@ TEST_P(TextRun, HomogTakesAHomogeneousListAsItIs) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(polys(list_items(r.out, 0)), polys(items));
   }
-  write_file(input, "#vars [x,y,h]\n#list\n[x^2-h, y]\n");
+  write_file(input, lvar_vars + "#list\n[x^2-h, y]\n");
   const ProgramResult refused =
       run_program(*b.program, {"-quiet", "-homog", "-lvar", "h", "-read", input});
   EXPECT_EQ(refused.status, 3);

@@ -392,8 +392,9 @@ TYPED_TEST(ServerHeaderDeathTest, NamesDeclareOnlyInBracketsOrOnTheVarsLine) {
 // A "#vars" line that ends with a comma, or holds no name, goes on on the next line that holds a
 // name, and so does each such line that ends with a comma (once refused: "The word z at line 2 of
 // the header declares no variable"). The cases the header-word refusal was made for stay refused;
-// a word right after names written without brackets says how to go on, one after a bracket
-// group or another command does not.
+// a word right after names written without brackets, or after a comma that opens the next line
+// (once refused without those words), says how to go on, one after a bracket group or another
+// command does not.
 TYPED_TEST(ServerHeaderDeathTest, AVarsLineGoesOnAfterACommaOrWithoutAName) {
   struct Case {
     const char* text;
@@ -423,6 +424,8 @@ TYPED_TEST(ServerHeaderDeathTest, AVarsLineGoesOnAfterACommaOrWithoutAName) {
        "The word z at line 3 of the header " + word + advice + "\n"},
       {{"#vars x,\ny\nz\n#list", nullptr, nullptr},
        "The word z at line 3 of the header " + word + advice + "\n"},
+      {{"#vars x,y\n,z\n#list", nullptr, nullptr},
+       "The word z at line 2 of the header " + word + advice + "\n"},
       {{"#vars [x,y]\ncoeffring modulo 7\n#list", nullptr, nullptr},
        "The word coeffring at line 2 of the header " + word + "\n"},
       {{"#vars [x,y] z\nw\n#list", nullptr, nullptr},
@@ -457,7 +460,9 @@ TYPED_TEST(ServerHeaderDeathTest, AVarsLineGoesOnAfterACommaOrWithoutAName) {
 // twice", "The variable h of -lvar is declared twice" or, in the prime-field build, "no variable
 // x2 in a domain of 2 variables". A name an option adds that the header does not name is added
 // as before. Elsewhere the option's variable, or a first group of another length, ends naming
-// the header's ring and the option's.
+// the header's ring and the option's; so do -lvar names last in another block than -lvar gives
+// them (in the prime-field build, after a bracket group, a block of their own: "#vars [x,y,h]"
+// under -lvar h read as the one-block ring [x,y,h]).
 TYPED_TEST(ServerHeaderDeathTest, TheOptionsVariablesAtTheirPlacesAreTheHeaders) {
   struct Case {
     const char* what;
@@ -479,7 +484,29 @@ TYPED_TEST(ServerHeaderDeathTest, TheOptionsVariablesAtTheirPlacesAreTheHeaders)
       {"-lvar last, in the second group", lvar("h"), "#vars [x,y] [h]\n#list", "b 3 0 0 | x y h",
        "b 3 2 0 | x y h"},
       {"-lvar last, in the one group", lvar("h"), "#vars [x,y,h]\n#list", "b 3 0 0 | x y h",
-       "b 3 3 0 | x y h"},
+       "The header declares the ring [x,y,h], and -lvar h the ring [x,y] [h]: write #vars [x,y] "
+       "[h] in the header, or read the list without -lvar h\n"},
+      {"-lvar last, the one group's only name", lvar("h"), "#vars [h]\n#list", "b 1 0 0 | h",
+       "The header declares the ring [h], and -lvar h the ring [] [h]: write #vars [] [h] in "
+       "the header, or read the list without -lvar h\n"},
+      {"-lvar names last, across the groups",
+       [] {
+         TypeParam::add_lvariable("h1");
+         TypeParam::add_lvariable("h2");
+       },
+       "#vars [x,h1] [h2]\n#list", "b 3 0 0 | x h1 h2",
+       "The header declares the ring [x,h1] [h2], and -lvar h1 -lvar h2 the ring [x] [h1,h2]: "
+       "write #vars [x] [h1,h2] in the header, or read the list without -lvar h1 -lvar h2\n"},
+      {"-lvar last, the one block of names without brackets", lvar("h"), "#vars x,y,h\n#list",
+       "b 3 0 0 | x y h", "b 3 3 0 | x y h"},
+      {"-lvar last, after an empty first group", lvar("h"), "#vars [] [h]\n#list", "b 1 0 0 | h",
+       "b 1 0 0 | h"},
+      {"-lvar last, in the one group, under -block",
+       [] {
+         want_block = 2;
+         TypeParam::add_lvariable("h");
+       },
+       "#vars [x,y,h]\n#list", "b 3 0 0 | x y h", "b 3 2 0 | x y h"},
       {"-var and -lvar",
        [] {
          add_b<TypeParam>("t");
