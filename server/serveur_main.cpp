@@ -40,10 +40,8 @@ template <class B> struct Main : Run<B> {
   using Base::can_change_order;
   using Base::display;
   using Base::finish;
-  using Base::hilbert_lines;
   using Base::label;
   using Base::options;
-  using Base::pipe_header;
   using Base::show;
   using Base::show_sets;
   using Base::want_to_save;
@@ -185,7 +183,9 @@ template <class B> struct Main : Run<B> {
     // A basis an interrupt (SIGUSR1) stopped is partial: its header does not say GB.
     bool& stopped = qov::sugar::sugar_state<I>.stopped;
     stopped = false;
-    if (!options().want_pretend_gbasis)
+    const bool pretended = options().want_pretend_gbasis != 0;
+    const List system = Base::system_to_check(list, pretended);
+    if (!pretended)
       list = B::groebner(list, 0, 0);
     const float t1 = delay();
     Signals<B>::safe_point();
@@ -205,26 +205,14 @@ template <class B> struct Main : Run<B> {
       }
       Base::refuse_interrupted_forms();
     }
-    // The forms and the list -eval-one evaluates are no basis: their header claims none, and
-    // the basis's dimension line does not head them. A basis -noreduc leaves unreduced is GBNR.
+    // The forms, the list -eval-one evaluates and a list the display cuts are no basis: their
+    // header claims none, and the basis's dimension line does not head them.
     const int evaluated = state_of<B>.parser.want_eval_var_one;
-    const bool shows_basis = poly_are_on_command_line == nullptr && evaluated < 0;
-    const auto header = [&] {
-      if (!shows_basis)
-        Base::unclaimed_header();
-      else if (stopped)
-        pipe_header("#properties [");
-      else if (want_pipe && !want_reduct && !options().want_pretend_gbasis &&
-               !Base::is_reduced(list))
-        pipe_header("#properties [GBNR, ");
-      else
-        pipe_header("#properties [GB, ");
-    };
-    // The Hilbert lines of a partial list would give another ideal's dimension and degree.
-    if (list && want_hilbert && !stopped && (shows_basis || !want_quiet))
-      Base::headed_hilbert_lines(list, header);
-    else
-      header();
+    const bool shown_whole =
+        poly_are_on_command_line == nullptr && evaluated < 0 && !Base::display_changes(list);
+    Base::basis_header(list, Base::basis_heads(list, system, stopped, pretended, shown_whole),
+                       true);
+    qov::fam::kill_all_list<I>(system);
     if (evaluated >= 0)
       result = qov::fam::eval_var_one_list_d<I>(result, evaluated);
     if (want_quiet) {
@@ -273,19 +261,24 @@ template <class B> struct Main : Run<B> {
       show("Input: ", input);
       Signals<B>::safe_point();
       const float t5 = delay();
-      basis = options().want_pretend_gbasis ? input : B::groebner(input, 0, 0);
+      const bool pretended = options().want_pretend_gbasis != 0;
+      const List system = Base::system_to_check(input, pretended);
+      basis = pretended ? input : B::groebner(input, 0, 0);
       const float t6 = delay();
       Signals<B>::safe_point();
       const float extra = aux_cpu;
       aux_cpu = 0;
       want_to_save = 1;
+      const auto heads =
+          Base::basis_heads(basis, system, stopped, pretended, !Base::display_changes(basis));
+      qov::fam::kill_all_list<I>(system);
+      const List computed = basis; // the display may keep its last cell alone
       show("Output: ", basis);
       if (!want_quiet)
         Output("       Nb sol: %s Sp dim: %u Serveur: %.2f sec\n",
                qov::sugar::dimension_text<I>().c_str(), Base::sparse_dimension(basis),
                static_cast<double>(t6 - t5 + extra));
-      if (want_hilbert && !stopped)
-        hilbert_lines(basis);
+      Base::basis_header(computed, heads, false);
       if (options().want_statistics)
         Signals<B>::display_stats(basis);
     }
@@ -365,10 +358,15 @@ template <class B> struct Main : Run<B> {
     const float t7 = delay();
     bool& stopped = qov::sugar::sugar_state<I>.stopped;
     stopped = false;
+    const List system = Base::system_to_check(input, false);
     List basis = B::groebner(input, 0, 0);
     const float t8 = delay();
     Signals<B>::safe_point();
     want_to_save = 1;
+    const auto heads =
+        Base::basis_heads(basis, system, stopped, false, !Base::display_changes(basis));
+    qov::fam::kill_all_list<I>(system);
+    const List computed = basis; // the display may keep its last cell alone
     show("Output: ", basis);
     if (!want_quiet)
       Output("       Nb sol: %s Sp dim: %u Serveur: %.2f sec + %.2f sec\n",
@@ -376,8 +374,7 @@ template <class B> struct Main : Run<B> {
              static_cast<double>(t8 - t7), static_cast<double>(aux_cpu));
     if (options().want_statistics)
       Signals<B>::display_stats(basis);
-    if (want_hilbert && !stopped)
-      hilbert_lines(basis);
+    Base::basis_header(computed, heads, false);
     aux_cpu = 0;
     if constexpr (B::kPrimeField) {
       if (B::dim_of_basis() >= 0)
