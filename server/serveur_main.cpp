@@ -208,9 +208,8 @@ template <class B> struct Main : Run<B> {
     // The forms, the list -eval-one evaluates and a list the display cuts are no basis: their
     // header claims none, and the basis's dimension line does not head them.
     const int evaluated = state_of<B>.parser.want_eval_var_one;
-    const bool shown_whole =
-        poly_are_on_command_line == nullptr && evaluated < 0 && !Base::display_changes(list);
-    Base::basis_header(list, Base::basis_heads(list, system, stopped, pretended, shown_whole),
+    const bool another_list = poly_are_on_command_line != nullptr || evaluated >= 0;
+    Base::basis_header(list, Base::basis_heads(list, system, stopped, pretended, another_list),
                        true);
     qov::fam::kill_all_list<I>(system);
     if (evaluated >= 0)
@@ -269,8 +268,7 @@ template <class B> struct Main : Run<B> {
       const float extra = aux_cpu;
       aux_cpu = 0;
       want_to_save = 1;
-      const auto heads =
-          Base::basis_heads(basis, system, stopped, pretended, !Base::display_changes(basis));
+      const auto heads = Base::basis_heads(basis, system, stopped, pretended, false);
       qov::fam::kill_all_list<I>(system);
       const List computed = basis; // the display may keep its last cell alone
       show("Output: ", basis);
@@ -363,8 +361,7 @@ template <class B> struct Main : Run<B> {
     const float t8 = delay();
     Signals<B>::safe_point();
     want_to_save = 1;
-    const auto heads =
-        Base::basis_heads(basis, system, stopped, false, !Base::display_changes(basis));
+    const auto heads = Base::basis_heads(basis, system, stopped, false, false);
     qov::fam::kill_all_list<I>(system);
     const List computed = basis; // the display may keep its last cell alone
     show("Output: ", basis);

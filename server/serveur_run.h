@@ -198,8 +198,8 @@ template <class B> struct Run {
   /// What the list a basis run computed from its input is, in the run's ring and order: under
   /// -pretend the user's own word, a basis (the list as given); with the derivatives of -diff in
   /// front, none; where the options may have left it partial (system, the copy of the input, is
-  /// then given), a basis only where the shared check says it is one and the input reduces to
-  /// zero modulo it; otherwise the basis the run computed whole, which pays no check. Whether a
+  /// then given), a basis only where the input reduces to zero modulo it and the shared check
+  /// says it is one; otherwise the basis the run computed whole, which pays no check. Whether a
   /// basis is reduced is asked only where a header says it (reduced_asked), and only where
   /// -noreduc, -ignore-cste (a constant left as it is) or a partial run may leave it otherwise.
   static ListIs whole_basis(List basis, List system, bool pretended, bool reduced_asked) {
@@ -222,14 +222,15 @@ template <class B> struct Run {
   };
 
   /// What a basis run's printed list and computed list are (basis, before the display; system
-  /// as whole_basis takes it; shown_whole where the run prints basis as it is: no forms, no
-  /// evaluation, no cut of the display). Only what the run prints is asked: the header goes with
-  /// the printed list, and so does the quiet dimension line, which the long form of the Hilbert
-  /// lines replaces with a report of the computed list.
+  /// as whole_basis takes it; another_list where the run prints forms or an evaluation in its
+  /// place). A list the display cuts is none. Only what the run prints is asked: the header
+  /// goes with the printed list, and so does the quiet dimension line, which the long form of
+  /// the Hilbert lines replaces with a report of the computed list.
   static Heads basis_heads(List basis, List system, bool stopped, bool pretended,
-                           bool shown_whole) {
+                           bool another_list) {
     if (stopped)
-      return {ListIs::kStopped, ListIs::kStopped};
+      return {another_list ? ListIs::kNoBasis : ListIs::kStopped, ListIs::kStopped};
+    const bool shown_whole = !another_list && !display_changes(basis);
     const bool header = want_pipe && want_output;
     const bool lines = basis && want_hilbert;
     const bool asked = (shown_whole && header) || (lines && (shown_whole || !want_quiet));
@@ -270,12 +271,27 @@ template <class B> struct Run {
 
   /// Whether list is a Groebner basis of the run's order: every leading monomial of its basis
   /// (computed whole and silently on a copy, no history read or written) is a multiple of one
-  /// of its own; with members, of an ideal that holds them too: each reduces to zero modulo that
-  /// basis. The run's own marks (its stop, its solution count, its auxiliary time) stay as they
-  /// were. A basis that an interrupt stopped decides nothing: with stopped_end, that ends the run
-  /// with those words; without, the answer is no.
+  /// of its own; with members (of an ideal that holds list), a basis of that ideal: each member
+  /// reduces to zero modulo list, which is tested first, as it needs no basis. The run's own
+  /// marks (its stop, its solution count, its auxiliary time) stay as they were. A basis that an
+  /// interrupt stopped decides nothing: with stopped_end, that ends the run with those words;
+  /// without, the answer is no.
   static bool is_groebner_basis(List list, const char* stopped_end = nullptr,
                                 List members = nullptr) {
+    // Fraction-free, so that no leading coefficient is divided by (-mingbasis and -ignore-cste
+    // leave some as they are): a zero remainder shows the member is in the ideal of list.
+    for (List c = members; c; c = c->next) {
+      if (!c->element)
+        continue;
+      typename B::Coef m{};
+      typename B::P quotient = nullptr;
+      typename B::P rest = B::by_normal_form(c->element, list, m, quotient);
+      qov::fam::TermPool<I>::give_chain(quotient);
+      if (rest) {
+        qov::fam::TermPool<I>::give_chain(rest);
+        return false;
+      }
+    }
     auto& state = qov::sugar::sugar_state<I>;
     const bool run_stopped = state.stopped;
     const int run_dimension = state.dim_of_basis;
@@ -296,19 +312,7 @@ template <class B> struct Run {
     aux_cpu = run_extra;
     if (stopped && stopped_end)
       Fatal("%s", stopped_end);
-    bool holds = !stopped && qov::fam::leading_ideal_holds<I>(list, basis);
-    // Fraction-free, so that no leading coefficient is divided by (-ignore-cste leaves a
-    // constant as it is): a remainder is zero where the normal form is.
-    for (List c = members; holds && c; c = c->next) {
-      if (!c->element)
-        continue;
-      typename B::Coef m{};
-      typename B::P quotient = nullptr;
-      typename B::P rest = B::by_normal_form(c->element, basis, m, quotient);
-      holds = rest == nullptr;
-      qov::fam::TermPool<I>::give_chain(rest);
-      qov::fam::TermPool<I>::give_chain(quotient);
-    }
+    const bool holds = !stopped && qov::fam::leading_ideal_holds<I>(list, basis);
     qov::fam::kill_all_list<I>(basis);
     return holds;
   }
