@@ -467,8 +467,6 @@ TEST(ServeurHeaders, EveryActionClaimsWhatItsListIs) {
   }
 }
 
-} // namespace
-
 // ---- The header rule over the options and actions that change the list a run prints ----
 
 /// A system of the rule's table: its fixture stem (systems/, bases/, hilbert/) and its twin in a
@@ -953,3 +951,5 @@ TEST(ServeurHeaders, TheSampleAndMessageFileRunsReportTheirListOnlyWhereItIsABas
     std::remove(text.c_str());
   }
 }
+
+} // namespace
