@@ -190,7 +190,7 @@ template <class B> struct Run {
   }
 
   /// A copy of a basis run's input where the options may leave its list partial: what that list
-  /// is is then checked against it (whole_basis); null otherwise.
+  /// is is then checked against it (computed_list_is); null otherwise.
   static List system_to_check(List input, bool pretended) {
     return !pretended && may_cut_basis() ? qov::fam::copy_list<I>(input) : nullptr;
   }
@@ -202,7 +202,7 @@ template <class B> struct Run {
   /// says it is one; otherwise the basis the run computed whole, which pays no check. Whether a
   /// basis is reduced is asked only where a header says it (reduced_asked), and only where
   /// -noreduc, -ignore-cste (a constant left as it is) or a partial run may leave it otherwise.
-  static ListIs whole_basis(List basis, List system, bool pretended, bool reduced_asked) {
+  static ListIs computed_list_is(List basis, List system, bool pretended, bool reduced_asked) {
     if (pretended)
       return ListIs::kReducedBasis;
     if (want_differentiate_output != 0)
@@ -222,7 +222,7 @@ template <class B> struct Run {
   };
 
   /// What a basis run's printed list and computed list are (basis, before the display; system
-  /// as whole_basis takes it; another_list where the run prints forms or an evaluation in its
+  /// as computed_list_is takes it; another_list where the run prints forms or an evaluation in its
   /// place). A list the display cuts is none. Only what the run prints is asked: the header
   /// goes with the printed list, and so does the quiet dimension line, which the long form of
   /// the Hilbert lines replaces with a report of the computed list.
@@ -234,8 +234,9 @@ template <class B> struct Run {
     const bool header = want_pipe && want_output;
     const bool lines = basis && want_hilbert;
     const bool asked = (shown_whole && header) || (lines && (shown_whole || !want_quiet));
-    const ListIs computed =
-        asked ? whole_basis(basis, system, pretended, shown_whole && header) : ListIs::kNoBasis;
+    const ListIs computed = asked
+                                ? computed_list_is(basis, system, pretended, shown_whole && header)
+                                : ListIs::kNoBasis;
     return {shown_whole ? computed : ListIs::kNoBasis, computed};
   }
 
