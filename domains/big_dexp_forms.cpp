@@ -19,10 +19,7 @@ struct DexpTraits {
   static char* const* table() { return Liste_variables_BigDexp; }
   static std::uint32_t list_start() { return 0; }
   static std::uint32_t header_start() { return 0; }
-  static void print_name() {
-    Output("BigDexp(%d)",
-           static_cast<int>(internal_nb_var_BigDexp) - 2 * static_cast<int>(extra_nb_vars_BigDexp));
-  }
+  static void print_name();
   static void out_domain(BUS& bus) {
     const std::uint32_t words[2] = {MSG_WZ_set_nb_var, internal_nb_var_BigDexp};
     bus.ecrirei(words, sizeof words);
@@ -34,6 +31,12 @@ struct DexpTraits {
 };
 using T = DexpTraits;
 using F = qov::wz::forms::Forms<T>;
+
+/// The order of the ring the header declares: the names it lists.
+void DexpTraits::print_name() {
+  const F::Sides s = F::sides(UINT32_MAX);
+  Output("BigDexp(%u)", s.before + s.from);
+}
 
 } // namespace
 

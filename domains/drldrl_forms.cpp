@@ -24,15 +24,11 @@ struct DrlTraits {
   static std::uint32_t header_start() {
     return qov::wz::forms::elim_header_start(internal_nb_var_block1_DRLDRL);
   }
-  static void print_name() {
-    const int b1 = static_cast<int>(internal_nb_var_block1_DRLDRL);
-    const int second =
-        static_cast<int>(internal_nb_var_DRLDRL) - 2 * static_cast<int>(extra_nb_vars_DRLDRL) - b1;
-    if (want_elim != 0)
-      Output("DRLDRL(%d)", second);
-    else
-      Output("DRLDRL(%d,%d)", b1, second);
+  /// Where the header splits its names: the intersection and quotient results keep one list.
+  static std::uint32_t header_split() {
+    return want_intersect != 0 ? UINT32_MAX : internal_nb_var_block1_DRLDRL;
   }
+  static void print_name();
   static void out_domain(BUS& bus) {
     const std::uint32_t words[2] = {MSG_WZ_set_nb_block, internal_nb_var_DRLDRL};
     bus.ecrirei(words, sizeof words);
@@ -43,6 +39,16 @@ struct DrlTraits {
 using T = DrlTraits;
 using F = qov::wz::forms::Forms<T>;
 
+/// The order of the ring the header declares: the names it lists before the first block's end
+/// and from it on, or under want_elim (whose lists leave the first block out) the names it lists.
+void DrlTraits::print_name() {
+  const F::Sides s = F::sides(header_split());
+  if (want_elim != 0)
+    Output("DRLDRL(%u)", s.before + s.from);
+  else
+    Output("DRLDRL(%u,%u)", s.before, s.from);
+}
+
 } // namespace
 
 std::uint32_t Hash_domain_DRLDRL(std::uint32_t h) {
@@ -52,8 +58,7 @@ void afficherName_DRLDRL() {
   T::print_name();
 }
 void afficherHeader_DRLDRL(int) {
-  // The intersection and quotient results keep their one-list header.
-  F::header(Output, want_intersect != 0 ? UINT32_MAX : internal_nb_var_block1_DRLDRL);
+  F::header(Output, T::header_split());
 }
 void info_DRLDRL() {
   F::header(Stderr);

@@ -18,7 +18,8 @@ class BUS;
 /// h plus the string hash of every variable's name, in unsigned 32-bit arithmetic, then modulo
 /// 16777213.
 [[nodiscard]] std::uint32_t Hash_domain_BigDexp(std::uint32_t h);
-/// "BigDexp(%d)" with n - 2 * extra_nb_vars_BigDexp.
+/// "BigDexp(%d)" with the number of names the header lists (placeholders left out), the ring
+/// its #vars line declares.
 void afficherName_BigDexp();
 /// "#vars [" the names separated by ",", placeholders left out, "]\n\n"; the flag is not used.
 void afficherHeader_BigDexp(int flag);
@@ -90,7 +91,9 @@ void out_memory_BigLexp(void* buf, const qov::wz::ExpWord* m);
 void parse_memory_BigLexp(const void* buf, qov::wz::ExpWord* m);
 
 // DRLDRL: as BigLexp with b1 (the first block's length) in place of want_block; the domain name
-// is "DRLDRL(b1,n - 2 extra - b1)", or "DRLDRL(n - 2 extra - b1)" under want_elim; the domain on
+// counts the names the header lists, as its #vars line declares the ring: "DRLDRL(k,l)" with k
+// listed before b1 and l from b1 on (one list for the intersection), or "DRLDRL(k + l)" under
+// want_elim; the domain on
 // the channel is three bare words 85 (MSG_WZ_set_nb_block), n and b1; the 8-bit exponents go out
 // widened to 16 bits, and the raw memory form is one byte per exponent.
 [[nodiscard]] std::uint32_t Hash_domain_DRLDRL(std::uint32_t h);

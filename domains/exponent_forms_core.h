@@ -106,14 +106,24 @@ template <class T> struct Forms {
     return count;
   }
 
+  /// How many names the header lists before split and from it on (from header_start()).
+  struct Sides {
+    std::uint32_t before;
+    std::uint32_t from;
+  };
+  [[nodiscard]] static Sides sides(std::uint32_t split) {
+    const std::uint32_t first = T::header_start();
+    return {listed(first, split), listed(split > first ? split : first, T::nvars())};
+  }
+
   /// "#vars [names]" and a blank line; with a split below n whose two sides both list names,
   /// the names before it and from it on as two blocks, "#vars [a,b] [c]", as the header
   /// reader takes a two-block order.
   static void header(Writer write, std::uint32_t split = UINT32_MAX) {
     const std::uint32_t first = T::header_start();
     write("#vars [");
-    if (split > first && split < T::nvars() && listed(first, split) != 0 &&
-        listed(split, T::nvars()) != 0) {
+    const Sides s = sides(split);
+    if (split > first && split < T::nvars() && s.before != 0 && s.from != 0) {
       comma_list(first, write, split);
       write("] [");
       comma_list(split, write);

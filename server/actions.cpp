@@ -33,9 +33,9 @@ template <class B> struct TableActions : Run<B> {
       Fatal("Action %c needs at least %u polynomials\n", static_cast<char>(letter), n);
   }
 
-  /// The pipe header with prefix, then the display of l and its newline.
-  static void headed_display(const char* prefix, List& l) {
-    R::pipe_header(prefix);
+  /// The pipe header with its properties, then the display of l and its newline.
+  static void headed_display(const typename R::Properties& properties, List& l) {
+    R::header(properties);
     R::display(l);
     R::label("\n");
   }
@@ -78,7 +78,7 @@ template <class B> struct TableActions : Run<B> {
                                   : qov::fam::compact_d<I>(c->element, qov::fam::Refusal::Fatal);
       result = qov::fam::cons<typename B::Family>(p, result);
     }
-    headed_display("#properties [Compact, ", result);
+    headed_display({"Compact", true}, result);
   }
 
   /// The two-step decomposition, keeping the last three variables (prime-field build). Its
@@ -189,10 +189,9 @@ template <class B> struct TableActions : Run<B> {
     List result = want_quotient ? B::quotient(list, second) : B::intersect(list, second);
     // The displayed generators of the quotient and the members a strict quotient keeps are no
     // basis of the ideal the action computes: their header claims none.
-    if (want_quotient && (want_quotient_display || want_quotient_strict))
-      R::unclaimed_header();
-    else
-      R::pipe_header("#properties [GB, ");
+    R::header(R::properties(want_quotient && (want_quotient_display || want_quotient_strict)
+                                ? ListIs::kNoBasis
+                                : ListIs::kReducedBasis));
     Fortran << result;
     Fortran << "\n";
   }
@@ -227,22 +226,20 @@ template <class B> struct TableActions : Run<B> {
       list = B::sqfr(first(list));
     else if (list)
       list->element = B::sqfr_radical(list->element);
-    headed_display("#properties [GB, ", list);
+    headed_display(R::properties(ListIs::kReducedBasis), list);
   }
 
-  /// The plain shape form is headed GB only where it is a reduced basis of the run's order (a
-  /// shape form is a lexicographic basis, and GSL_unform of an ordinary input is no basis). Its
-  /// members are normal forms: an interrupt that cut one short ends the run before them.
+  /// The plain shape form is headed GB only where the list shown is a reduced basis of the
+  /// run's order (a shape form is a lexicographic basis, and GSL_unform of an ordinary input is
+  /// no basis). Its members are normal forms: an interrupt that cut one short ends the run
+  /// before them.
   static void unform(List list) {
     List result = GSL_unform(list);
     R::refuse_interrupted_forms();
-    if (want_pipe && want_output && !(R::is_reduced(result) && R::is_groebner_basis(result))) {
-      R::unclaimed_header();
-      R::display(result);
-      R::label("\n");
-      return;
-    }
-    headed_display("#properties [GB, ", result);
+    const bool basis =
+        !(want_pipe && want_output) ||
+        (!R::display_changes(result) && R::is_reduced(result) && R::is_groebner_basis(result));
+    headed_display(R::properties(basis ? ListIs::kReducedBasis : ListIs::kNoBasis), result);
   }
 
   /// [p1, p2, p3, rest...] gives [multZ(p1, -p2, p3, rest, m), m].
@@ -255,13 +252,13 @@ template <class B> struct TableActions : Run<B> {
     R::refuse_interrupted_forms(); // its last step is a normal form
     List result = qov::fam::cons<typename B::Family>(
         q, qov::fam::cons<typename B::Family>(qov::fam::constant<I>(m), List{}));
-    headed_display("#properties [Inverse, ", result);
+    headed_display({"Inverse", true}, result);
   }
 
   static void nbody(List list) {
     need('W', list, 2);
     List result = traitement_nbody(list->element, list->next->element, list->next->next);
-    headed_display("#properties [Inverse, ", result);
+    headed_display({"Inverse", true}, result);
   }
 
   /// The matrix of the input and the list that follows in the source.

@@ -22,22 +22,6 @@ namespace {
 template <class B> using Fam = typename B::Family;
 template <class B> using Poly = typename Fam<B>::Node*;
 
-/// The pipe header without its properties line: variables, the points text, the coefficients.
-template <class B> void header_lines() {
-  B::header_vars();
-  Output("%s", state_of<B>.parser.memo_header);
-  B::header_coefficients();
-}
-
-/// Under -pipe: the header lines, the properties text and the tag line.
-template <class B> void properties_header(const char* properties) {
-  if (!want_pipe)
-    return;
-  header_lines<B>();
-  Output("%s", properties);
-  Output("\n#%s\n", state_of<B>.options.message_Qov);
-}
-
 template <class B> void make_monic(typename B::L l) {
   for (; l; l = l->next)
     l->element = qov::fam::monic<Fam<B>>(l->element);
@@ -142,9 +126,11 @@ template <class B> void benchmark_record(typename B::L& list) {
   Output("%s\n", kHashLine);
 }
 
-/// The properties of the change of ordering's lexicographic basis, and of what is none.
-constexpr const char* kLexBasisProperties = "#properties [GB, Lexp]";
-constexpr const char* kUnclaimedProperties = "#properties [NONE]";
+/// Under -pipe, whatever -nooutput says, the change of ordering's header: over its
+/// lexicographic basis "[GB, Lexp]", over what is none "[NONE]", without a blank line after it.
+template <class B> void order_header(bool lexicographic_basis) {
+  Run<B>::header({lexicographic_basis ? "GB, Lexp" : "NONE", false, "", true}, true);
+}
 
 /// Whether a list of the change of ordering in shape position is the lexicographic basis of the
 /// ideal: the list {1} of the unit ideal, or the minimal polynomial with every coordinate, one
@@ -174,7 +160,7 @@ void refuse_failed_prime() {
 template <class B> void DetailActions<B>::change_order(List& list, String_or_File& source, float) {
   using R = Run<B>;
   if constexpr (B::kPrimeField) {
-    properties_header<B>(kLexBasisProperties);
+    order_header<B>(true);
     (void)list;
     (void)source;
   } else {
@@ -191,7 +177,7 @@ template <class B> void DetailActions<B>::change_order(List& list, String_or_Fil
     // Only a lexicographic basis is headed GB: the matrix export, the NTL export, the staircase
     // and a minimal polynomial alone claim nothing.
     if (o.want_fglm_matrix) {
-      properties_header<B>(kUnclaimedProperties);
+      order_header<B>(false);
       generate_Mult_by_xn__BigDexp__VGF(list);
       return;
     }
@@ -200,7 +186,7 @@ template <class B> void DetailActions<B>::change_order(List& list, String_or_Fil
       const List quadrics = needed_list(source, "list of the quadrics", "the list of the constant");
       if (!constants || !constants->element)
         Fatal("Action %c needs at least %u polynomials\n", 'c', 1u);
-      properties_header<B>(kUnclaimedProperties);
+      order_header<B>(false);
       to_ntl_chg_order(qov::vgf::residues(constants->element->coef)[0], quadrics, list);
       return;
     }
@@ -208,14 +194,14 @@ template <class B> void DetailActions<B>::change_order(List& list, String_or_Fil
     const int mode = o.want_fglm_compute_minpol;
     if (mode == -1 && o.want_staircase) {
       const List stairs = staircase__BigDexp__VGF(list);
-      properties_header<B>(kUnclaimedProperties);
+      order_header<B>(false);
       fortran_List_DMP__BigDexp__VGF(stairs);
       return;
     }
     set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(n, 0, 0);
     if (mode == -3 && !want_output) {
       // Without output the sparse FGLM prints the first prime's results itself.
-      properties_header<B>(kLexBasisProperties);
+      order_header<B>(true);
       fortran_List_DMP__BigLexp__VGF(compute_C_Mult_by_xi__BigDexp__VGF(list, -3, 1, 0, -1));
     } else {
       List_DMP__BigLexp__VGF lex =
@@ -226,8 +212,7 @@ template <class B> void DetailActions<B>::change_order(List& list, String_or_Fil
       R::refuse_interrupted_change();
       if (mode != -1)
         refuse_failed_prime();
-      properties_header<B>(mode == -1 || lexicographic_basis(lex, n) ? kLexBasisProperties
-                                                                     : kUnclaimedProperties);
+      order_header<B>(mode == -1 || lexicographic_basis(lex, n));
       fortran_List_DMP__BigLexp__VGF(lex);
       if (mode != -1 && o.want_fglm_prepare_ntl)
         Fortran << "[" << VGF::_prime[0] << "]\n";
@@ -283,7 +268,7 @@ template <class B> void DetailActions<B>::convert(List& list, String_or_File&, f
     if (o.want_ntl_output) {
       B::ntl_header();
     } else if (want_pipe) {
-      header_lines<B>();
+      R::header_lines();
       Output("\n#%s\n", o.message_Qov);
     }
     if (o.want_robot_display) {
@@ -367,7 +352,7 @@ template <class B> void DetailActions<B>::normal_forms(List& list, String_or_Fil
     targets = list;
   }
   // After the lists are read: a list refused ends the run before any output.
-  properties_header<B>("#properties [NONE]\n");
+  Run<B>::header(Run<B>::properties(ListIs::kNoBasis), true);
   make_monic<B>(reducers);
   const char* end = R::options().end_of_math;
   typename B::Coef m{};
@@ -439,11 +424,7 @@ template <class B> void DetailActions<B>::triangular(List& list, String_or_File&
       bool triangular = qov::lextri::cut_files_not_triangular() == not_triangular;
       for (List_List_DMP__DRLDRL__GFC c = sets; c && triangular; c = c->next)
         triangular = qov::lextri::triangular_set(c->element);
-      header_lines<B>();
-      Output("#properties [GB, ");
-      B::order_name();
-      Output(triangular ? ", TRIANG]\n" : "]\n");
-      Output("\n#%s\n", R::options().message_Qov);
+      R::header({"GB", true, triangular ? ", TRIANG" : ""}, true);
     }
     R::display_sets(sets);
     if (want_output) {

@@ -41,10 +41,8 @@ template <class B> struct Main : Run<B> {
   using Base::can_change_order;
   using Base::display;
   using Base::finish;
-  using Base::hilbert_lines;
   using Base::label;
   using Base::options;
-  using Base::pipe_header;
   using Base::show;
   using Base::show_sets;
   using Base::want_to_save;
@@ -238,7 +236,9 @@ template <class B> struct Main : Run<B> {
   }
 
   static void action_b(List list, float t0) {
-    list = Base::basis_of(list, options().want_pretend_gbasis != 0);
+    const bool pretended = options().want_pretend_gbasis != 0;
+    const List system = Base::system_to_check(list, pretended);
+    list = Base::basis_of(list, pretended);
     // A basis an interrupt (SIGUSR1) stopped is partial: its header does not say GB, and what
     // would start from it as if whole (the forms of -gbasis-NF, the list -eval-one evaluates)
     // ends the run here, before any output.
@@ -262,25 +262,12 @@ template <class B> struct Main : Run<B> {
       }
       Base::refuse_interrupted_forms();
     }
-    // The forms and the list -eval-one evaluates are no basis: their header claims none, and
-    // the basis's dimension line does not head them. A basis -noreduc leaves unreduced is GBNR.
-    const bool shows_basis = poly_are_on_command_line == nullptr && evaluated < 0;
-    const auto header = [&] {
-      if (!shows_basis)
-        Base::unclaimed_header();
-      else if (stopped)
-        pipe_header("#properties [");
-      else if (want_pipe && !want_reduct && !options().want_pretend_gbasis &&
-               !Base::is_reduced(list))
-        pipe_header("#properties [GBNR, ");
-      else
-        pipe_header("#properties [GB, ");
-    };
-    // The Hilbert lines of a partial list would give another ideal's dimension and degree.
-    if (list && want_hilbert && !stopped && (shows_basis || !want_quiet))
-      Base::headed_hilbert_lines(list, header);
-    else
-      header();
+    // The forms, the list -eval-one evaluates and a list the display cuts are no basis: their
+    // header claims none, and the basis's dimension line does not head them.
+    const bool another_list = poly_are_on_command_line != nullptr || evaluated >= 0;
+    Base::basis_header(list, Base::basis_heads(list, system, stopped, pretended, another_list),
+                       true);
+    qov::fam::kill_all_list<I>(system);
     if (evaluated >= 0)
       result = qov::fam::eval_var_one_list_d<I>(result, evaluated);
     if (want_quiet) {
@@ -328,19 +315,23 @@ template <class B> struct Main : Run<B> {
       show("Input: ", input);
       Signals<B>::safe_point();
       const float t5 = delay();
-      basis = Base::basis_of(input, options().want_pretend_gbasis != 0);
+      const bool pretended = options().want_pretend_gbasis != 0;
+      const List system = Base::system_to_check(input, pretended);
+      basis = Base::basis_of(input, pretended);
       const float t6 = delay();
       Signals<B>::safe_point();
       const float extra = aux_cpu;
       aux_cpu = 0;
       want_to_save = 1;
+      const auto heads = Base::basis_heads(basis, system, Base::stopped(), pretended, false);
+      qov::fam::kill_all_list<I>(system);
+      const List computed = basis; // the display may keep its last cell alone
       show("Output: ", basis);
       if (!want_quiet)
         Output("       Nb sol: %s Sp dim: %u Serveur: %.2f sec\n",
                qov::sugar::dimension_text<I>().c_str(), Base::sparse_dimension(basis),
                static_cast<double>(t6 - t5 + extra));
-      if (want_hilbert && !Base::stopped())
-        hilbert_lines(basis);
+      Base::basis_header(computed, heads, false);
       if (options().want_statistics)
         Signals<B>::display_stats(basis);
     }
@@ -420,10 +411,14 @@ template <class B> struct Main : Run<B> {
     show("Input: ", input);
     Signals<B>::safe_point();
     const float t7 = delay();
+    const List system = Base::system_to_check(input, false);
     List basis = Base::basis_of(input);
     const float t8 = delay();
     Signals<B>::safe_point();
     want_to_save = 1;
+    const auto heads = Base::basis_heads(basis, system, Base::stopped(), false, false);
+    qov::fam::kill_all_list<I>(system);
+    const List computed = basis; // the display may keep its last cell alone
     show("Output: ", basis);
     if (!want_quiet)
       Output("       Nb sol: %s Sp dim: %u Serveur: %.2f sec + %.2f sec\n",
@@ -431,8 +426,7 @@ template <class B> struct Main : Run<B> {
              static_cast<double>(t8 - t7), static_cast<double>(aux_cpu));
     if (options().want_statistics)
       Signals<B>::display_stats(basis);
-    if (want_hilbert && !Base::stopped())
-      hilbert_lines(basis);
+    Base::basis_header(computed, heads, false);
     aux_cpu = 0;
     after_basis(basis, static_cast<unsigned>(n), false);
     finish();

@@ -54,9 +54,15 @@ inline constexpr const char* kStoppedEvaluation =
 inline constexpr const char* kStoppedElimination =
     "The elimination (-elim) needs the whole basis of the system, whose computation an interrupt "
     "stopped\n";
-inline constexpr const char* kStoppedBasisCheck =
-    "The check that the list is a Groebner basis needs the whole basis of the system, whose "
-    "computation an interrupt stopped\n";
+
+/// What a printed list is in the ring and order its header declares: what its header says,
+/// and whether a dimension line goes with it.
+enum class ListIs {
+  kReducedBasis, ///< the reduced Groebner basis of the ideal
+  kBasis,        ///< a Groebner basis of it that is not reduced
+  kStopped,      ///< the basis an interrupt stopped: partial, no claim
+  kNoBasis,      ///< no basis of the ideal (forms, a cut or evaluated list, a partial run)
+};
 
 template <class B> struct Run {
   using I = typename B::Family;
@@ -112,27 +118,148 @@ template <class B> struct Run {
     label("\n");
   }
 
-  static void pipe_header(const char* prefix) {
-    if (!want_pipe || !want_output)
-      return;
+  /// The lines every header begins with: the #vars line of the ring, the points text and the
+  /// coefficients.
+  static void header_lines() {
     B::header_vars();
     Output("%s", state_of<B>.parser.memo_header);
     B::header_coefficients();
-    Output("%s", prefix);
-    B::order_name();
-    Output("]\n\n#%s\n", options().message_Qov);
   }
 
-  /// The pipe header of a list that is no basis of the run's order (forms, an evaluated list,
-  /// the members a quotient keeps): its properties claim nothing, "#properties [NONE]", as the
-  /// normal forms' header; the variables and the tag stay, so the output reads back.
-  static void unclaimed_header() {
-    if (!want_pipe || !want_output)
+  /// What a header's properties line says of its list: "#properties [" words, then, with order,
+  /// the order word of the ring the #vars line declares (the domain counts its groups), then
+  /// more and "]"; a blank line (none where tight: the change of ordering's) and the tag line.
+  struct Properties {
+    const char* words;
+    bool order = false;
+    const char* more = "";
+    bool tight = false;
+  };
+
+  /// Under -pipe, the header of a list: every header of a text-file run is written here, but
+  /// the Hilbert series' (in the ring of T) and the matrix's. A list the display shows has no
+  /// header under -nooutput; where always, the action prints its list whatever -nooutput says.
+  static void header(const Properties& p, bool always = false) {
+    if (!want_pipe || (!always && !want_output))
       return;
-    B::header_vars();
-    Output("%s", state_of<B>.parser.memo_header);
-    B::header_coefficients();
-    Output("#properties [NONE]\n\n#%s\n", options().message_Qov);
+    header_lines();
+    Output("#properties [%s", p.words);
+    if (p.order) {
+      if (p.words[0] != '\0')
+        Output(", ");
+      B::order_name();
+    }
+    Output("%s]\n%s#%s\n", p.more, p.tight ? "" : "\n", options().message_Qov);
+  }
+
+  /// The properties of a list that is what: GB and the order over the reduced basis of the
+  /// ideal in the header's order, GBNR over a basis that is not reduced, the order alone over a
+  /// basis an interrupt stopped, "[NONE]" (a claim of nothing) over any other list.
+  static Properties properties(ListIs what) {
+    switch (what) {
+    case ListIs::kReducedBasis:
+      return {"GB", true};
+    case ListIs::kBasis:
+      return {"GBNR", true};
+    case ListIs::kStopped:
+      return {"", true};
+    case ListIs::kNoBasis:
+      break;
+    }
+    return {"NONE"};
+  }
+
+  [[nodiscard]] static bool is_basis(ListIs what) {
+    return what == ListIs::kReducedBasis || what == ListIs::kBasis;
+  }
+
+  /// Whether the display shows another list than l (with output on; -nooutput shows nothing
+  /// and saves l whole): -head cuts a member of more than one term to its leading term, -last
+  /// keeps the last of several members.
+  static bool display_changes(List l) {
+    if (!want_output)
+      return false;
+    if (want_last_equation && l && l->next)
+      return true;
+    if (want_head)
+      for (List c = l; c; c = c->next)
+        if (c->element && c->element->next)
+          return true;
+    return false;
+  }
+
+  /// Whether the options may leave a basis run's list partial: pairs past a degree left out
+  /// (-dGrob, and -fake, which leaves out every pair), or the inputs only minimised by their
+  /// leading monomials (-mingbasis).
+  static bool may_cut_basis() {
+    return want_dGroebner >= 0 || want_fake != 0 || want_mingbasis_only != 0;
+  }
+
+  /// A copy of a basis run's input where the options may leave its list partial: what that list
+  /// is is then checked against it (computed_list_is); null otherwise.
+  static List system_to_check(List input, bool pretended) {
+    return !pretended && may_cut_basis() ? qov::fam::copy_list<I>(input) : nullptr;
+  }
+
+  /// What the list a basis run computed from its input is, in the run's ring and order: under
+  /// -pretend the user's own word, a basis (the list as given); with the derivatives of -diff in
+  /// front, none; where the options may have left it partial (system, the copy of the input, is
+  /// then given), a basis only where the input reduces to zero modulo it and the shared check
+  /// says it is one; otherwise the basis the run computed whole, which pays no check. Whether a
+  /// basis is reduced is asked only where a header says it (reduced_asked), and only where
+  /// -noreduc, -ignore-cste (a constant left as it is) or a partial run may leave it otherwise.
+  static ListIs computed_list_is(List basis, List system, bool pretended, bool reduced_asked) {
+    if (pretended)
+      return ListIs::kReducedBasis;
+    if (want_differentiate_output != 0)
+      return ListIs::kNoBasis;
+    if (system && !is_groebner_basis(basis, nullptr, system))
+      return ListIs::kNoBasis;
+    const bool may_be_unreduced = system || !want_reduct || want_cste;
+    if (reduced_asked && may_be_unreduced && !is_reduced(basis))
+      return ListIs::kBasis;
+    return ListIs::kReducedBasis;
+  }
+
+  /// What a basis run prints, and what it computed.
+  struct Heads {
+    ListIs printed;
+    ListIs computed;
+  };
+
+  /// What a basis run's printed list and computed list are (basis, before the display; system
+  /// as computed_list_is takes it; another_list where the run prints forms or an evaluation in its
+  /// place). A list the display cuts is none. Only what the run prints is asked: the header
+  /// goes with the printed list, and so does the quiet dimension line, which the long form of
+  /// the Hilbert lines replaces with a report of the computed list.
+  static Heads basis_heads(List basis, List system, bool stopped, bool pretended,
+                           bool another_list) {
+    if (stopped)
+      return {another_list ? ListIs::kNoBasis : ListIs::kStopped, ListIs::kStopped};
+    const bool shown_whole = !another_list && !display_changes(basis);
+    const bool header = want_pipe && want_output;
+    const bool lines = basis && want_hilbert;
+    const bool asked = (shown_whole && header) || (lines && (shown_whole || !want_quiet));
+    const ListIs computed = asked
+                                ? computed_list_is(basis, system, pretended, shown_whole && header)
+                                : ListIs::kNoBasis;
+    return {shown_whole ? computed : ListIs::kNoBasis, computed};
+  }
+
+  /// The header of a basis run's printed list (with_header: the text-file run's), and the
+  /// Hilbert lines of its basis: quiet ("#C Dimension"), only where the printed list is a basis
+  /// of the system (the line is then that list's own, in the ring the header declares); long
+  /// ("Dim :", "Deg :"), where the list the run computed is one. The series is computed before
+  /// the header: one that cannot be handed out ends the run before any output.
+  static void basis_header(List basis, Heads heads, bool with_header) {
+    const auto write_header = [&] {
+      if (with_header)
+        header(properties(heads.printed));
+    };
+    if (basis && want_hilbert && is_basis(want_quiet ? heads.printed : heads.computed))
+      headed_hilbert_lines(basis, write_header);
+    else
+      write_header();
   }
 
   /// Whether a Groebner basis is reduced: every member monic, and no term of a member but its
@@ -187,10 +314,33 @@ template <class B> struct Run {
 
   /// Whether list is a Groebner basis of the run's order: every leading monomial of its basis
   /// (computed whole and silently on a copy, no history read or written) is a multiple of one
-  /// of its own. A basis that an interrupt stopped decides nothing: that ends the run with
-  /// stopped_end.
-  static bool is_groebner_basis(List list, const char* stopped_end = kStoppedBasisCheck) {
-    stopped() = false;
+  /// of its own; with members (of an ideal that holds list), a basis of that ideal: each member
+  /// reduces to zero modulo list, which is tested first, as it needs no basis. The run's own
+  /// marks (its stop, its solution count, its auxiliary time) stay as they were. A basis that an
+  /// interrupt stopped decides nothing: with stopped_end, that ends the run with those words;
+  /// without, the answer is no.
+  static bool is_groebner_basis(List list, const char* stopped_end = nullptr,
+                                List members = nullptr) {
+    // Fraction-free, so that no leading coefficient is divided by (-mingbasis and -ignore-cste
+    // leave some as they are): a zero remainder shows the member is in the ideal of list.
+    for (List c = members; c; c = c->next) {
+      if (!c->element)
+        continue;
+      typename B::Coef m{};
+      typename B::P quotient = nullptr;
+      typename B::P rest = B::by_normal_form(c->element, list, m, quotient);
+      qov::fam::TermPool<I>::give_chain(quotient);
+      if (rest) {
+        qov::fam::TermPool<I>::give_chain(rest);
+        return false;
+      }
+    }
+    auto& state = qov::sugar::sugar_state<I>;
+    const bool run_stopped = state.stopped;
+    const int run_dimension = state.dim_of_basis;
+    const std::uint64_t run_solutions = state.solutions;
+    const float run_extra = aux_cpu;
+    state.stopped = false;
     List basis = nullptr;
     {
       const qov::rt::WholeBasisOptions whole;
@@ -198,9 +348,14 @@ template <class B> struct Run {
       const qov::rt::FlagScope save_history(want_save_hist, 0);
       basis = B::groebner(qov::fam::copy_list<I>(list), 0, 0);
     }
-    if (stopped())
+    const bool stopped = state.stopped;
+    state.stopped = run_stopped;
+    state.dim_of_basis = run_dimension;
+    state.solutions = run_solutions;
+    aux_cpu = run_extra;
+    if (stopped && stopped_end)
       Fatal("%s", stopped_end);
-    const bool holds = qov::fam::leading_ideal_holds<I>(list, basis);
+    const bool holds = !stopped && qov::fam::leading_ideal_holds<I>(list, basis);
     qov::fam::kill_all_list<I>(basis);
     return holds;
   }

@@ -379,27 +379,89 @@ TEST_F(ExponentFormsGolden, GeneratedNamesOfTenVariablesInMonomials) {
   }
 }
 
+// The degree types' names count the names their header lists, group by group, so that a header
+// names the order of the ring its #vars line declares: the front end's extra names are listed
+// and counted, its placeholders neither. BigLexp keeps n less twice the extra count.
 TEST_F(ExponentFormsGolden, DomainNames) {
   struct Case {
+    const char* what;
     const Type* type;
     std::uint32_t n, b1, extra;
-    int elim;
+    int elim, intersect, quotient;
+    std::vector<const char*> slots;
+    const char* header;
     const char* name;
   };
   const Case cases[] = {
-      {&kDexp, 3, 0, 0, 0, "BigDexp(3)"},  {&kDexp, 7, 0, 2, 0, "BigDexp(3)"},
-      {&kDexp, 3, 0, 0, 1, "BigDexp(3)"},  {&kLexp, 4, 0, 0, 0, "BigLexp(4)"},
-      {&kLexp, 6, 0, 1, 1, "BigLexp(4)"},  {&kDrl, 5, 2, 0, 0, "DRLDRL(2,3)"},
-      {&kDrl, 5, 2, 0, 1, "DRLDRL(3)"},    {&kDrl, 7, 2, 1, 0, "DRLDRL(2,3)"},
-      {&kDrl, 3, 5, 0, 0, "DRLDRL(5,-2)"}, // a first block longer than n, as the count says
+      {"one block", &kDexp, 3, 0, 0, 0, 0, 0, {}, "#vars [a,b,c]\n\n", "BigDexp(3)"},
+      {"extra names", &kDexp, 7, 0, 2, 0, 0, 0, {}, "#vars [a,b,c,d,e,f,g]\n\n", "BigDexp(7)"},
+      {"placeholders",
+       &kDexp,
+       5,
+       0,
+       1,
+       0,
+       0,
+       0,
+       {"@", "a", "b", "c", "?"},
+       "#vars [a,b,c]\n\n",
+       "BigDexp(3)"},
+      {"elimination", &kDexp, 3, 0, 0, 1, 0, 0, {}, "#vars [a,b,c]\n\n", "BigDexp(3)"},
+      {"lex", &kLexp, 4, 0, 0, 0, 0, 0, {}, "#vars [a,b,c,d]\n\n", "BigLexp(4)"},
+      {"lex, extra", &kLexp, 6, 0, 1, 1, 0, 0, {}, "#vars []\n\n", "BigLexp(4)"},
+      {"two blocks", &kDrl, 5, 2, 0, 0, 0, 0, {}, "#vars [a,b] [c,d,e]\n\n", "DRLDRL(2,3)"},
+      {"two blocks, elimination", &kDrl, 5, 2, 0, 1, 0, 0, {}, "#vars [c,d,e]\n\n", "DRLDRL(3)"},
+      {"two blocks, an extra name",
+       &kDrl,
+       7,
+       2,
+       1,
+       0,
+       0,
+       0,
+       {},
+       "#vars [a,b] [c,d,e,f,g]\n\n",
+       "DRLDRL(2,5)"},
+      {"two blocks, placeholders",
+       &kDrl,
+       7,
+       2,
+       1,
+       0,
+       0,
+       0,
+       {"@", "a", "b", "c", "d", "e", "?"},
+       "#vars [a] [b,c,d,e]\n\n",
+       "DRLDRL(1,4)"},
+      {"one block", &kDrl, 3, 3, 0, 0, 0, 0, {}, "#vars [a,b,c]\n\n", "DRLDRL(3,0)"},
+      {"a first block longer than n",
+       &kDrl,
+       3,
+       5,
+       0,
+       0,
+       0,
+       0,
+       {},
+       "#vars [a,b,c]\n\n",
+       "DRLDRL(3,0)"},
+      {"intersection", &kDrl, 5, 2, 0, 1, 1, 0, {}, "#vars [c,d,e]\n\n", "DRLDRL(3)"},
+      {"quotient display", &kDrl, 5, 2, 0, 1, 1, 1, {}, "#vars [a,b,c,d,e]\n\n", "DRLDRL(5)"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.what);
     c.type->set(c.n, c.b1);
+    for (std::size_t i = 0; i < c.slots.size(); ++i)
+      c.type->table[i] = const_cast<char*>(c.slots[i]);
     *c.type->extra = c.extra;
     want_elim = c.elim;
+    want_intersect = c.intersect;
+    want_quotient_display = c.quotient;
+    EXPECT_EQ(log_of([&] { c.type->header(0); }), c.header);
     EXPECT_EQ(log_of(c.type->name_out), c.name);
     *c.type->extra = 0;
+    want_elim = want_intersect = want_quotient_display = 0;
+    clear_names();
   }
 }
 

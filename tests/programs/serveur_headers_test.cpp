@@ -22,6 +22,7 @@
 namespace {
 
 using qov::test::bracketed;
+using qov::test::fixture_basis;
 using qov::test::fixture_lines;
 using qov::test::list_items;
 using qov::test::ProgramResult;
@@ -306,6 +307,10 @@ TEST(ServeurHeaders, EveryActionClaimsWhatItsListIs) {
       // The basis and its dimension line, in both builds.
       {"basis_modp", &kModp, {"-pipe"}, k3m, Claim::kBasis, k3_modp},
       {"basis_int", &kInt, {"-pipe"}, k3, Claim::kBasis, k3_int},
+      // -var: the order word counts the groups of the #vars line, the extra name included.
+      {"var_modp", &kModp, {"-pipe", "-var", "t"}, k3m, Claim::kBasis},
+      {"var_block_modp", &kModp, {"-pipe", "-var", "t", "-block", "2"}, k3m, Claim::kBasis},
+      {"var_int", &kInt, {"-pipe", "-var", "t"}, k3, Claim::kBasis},
       // -noreduc: a basis, GBNR where it is not reduced.
       {"noreduc_modp", &kModp, {"-pipe", "-noreduc"}, k3m, Claim::kBasis, k3_modp},
       {"noreduc_int", &kInt, {"-pipe", "-noreduc"}, k3, Claim::kBasis, k3_int},
@@ -459,6 +464,491 @@ TEST(ServeurHeaders, EveryActionClaimsWhatItsListIs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     check(c);
+  }
+}
+
+// ---- The header rule over the options and actions that change the list a run prints ----
+
+/// A system of the rule's table: its fixture stem (systems/, bases/, hilbert/) and its twin in a
+/// two-block order, for -elim: the twin's system file, its basis modulo 65521 (null: the unit
+/// ideal's, whatever the order) and its first block.
+struct RuleSystem {
+  const char* label;
+  const char* stem;
+  const char* twin;
+  const char* twin_basis;
+  int block1;
+};
+
+struct RuleBuild {
+  const char* label;
+  const std::string* program;
+  std::uint64_t p;          ///< the prime the list is printed modulo
+  const char* coefficients; ///< the input's coefficient line
+  bool prime_field;
+};
+
+/// The input a row reads: the system, its reduced basis (the change of ordering takes a basis),
+/// its two-block twin, or the system and a second list.
+enum class Input { kSystem, kBasis, kTwin, kAndSecond };
+
+/// What a row's header may say: exactly what its list is (GB or GBNR and a dimension line
+/// where it is a basis of the system, NONE elsewhere), the user's word under -pretend (GB
+/// whatever the list), or never a basis (NONE).
+enum class Says { kExact, kPretended, kNothing };
+
+/// What the long form of the Hilbert lines ("Dim :", "Deg :") reports: the system's basis,
+/// computed whole; the printed list where it is a basis of the system, nothing where it is not;
+/// the input's own leading monomials (-pretend); the printed list's own in the input's ring
+/// (-elim, whose list is the basis of the elimination ideal); nothing.
+enum class Long { kSystem, kIfBasis, kInput, kOwn, kNone };
+
+constexpr int kModpOnly = 1;
+constexpr int kIntOnly = 2;
+constexpr int kBothBuilds = 3;
+
+struct RuleRow {
+  const char* label;
+  std::vector<std::string> args;
+  Input input = Input::kSystem;
+  Says says = Says::kExact;
+  Long long_form = Long::kSystem;
+  int builds = kBothBuilds;
+  bool may_refuse = false; ///< a positive-dimensional system's change of ordering ends, say
+  bool lex = false;        ///< its basis is the lexicographic one
+  bool basis_run = true;   ///< a basis run: its dimension lines are the rule's (an action: none)
+};
+
+/// The value after "key: " on a fixture line.
+int fixture_value(const std::vector<std::string>& lines, const std::string& key) {
+  for (const std::string& line : lines)
+    if (line.rfind(key + ": ", 0) == 0)
+      return std::stoi(line.substr(key.size() + 2));
+  throw std::runtime_error("no " + key + " line");
+}
+
+/// The integer after prefix on the line that begins with it.
+int value_after(const std::string& out, const std::string& prefix) {
+  return std::stoi(line_of(out, prefix).substr(prefix.size()));
+}
+
+/// The leading monomials of printed polynomials in vars and order o.
+std::vector<ref::Exps> leading_of(const std::vector<std::string>& items,
+                                  const std::vector<std::string>& vars, const ref::Order& o,
+                                  const ref::Zp& k) {
+  std::vector<ref::Exps> leading;
+  for (const std::string& item : items) {
+    const ref::Poly<ref::Zp> f = ref::convert(k, o, ref::parse_poly(item, vars));
+    if (!f.is_zero())
+      leading.push_back(f.terms.front().first);
+  }
+  return leading;
+}
+
+std::string dimension_text(std::pair<int, long> d) {
+  return "#C Dimension " + std::to_string(d.first) + "   Degree " + std::to_string(d.second);
+}
+
+/// The members of a basis free of the first block variables, in the variables after it.
+std::vector<ref::IntPoly> restricted(const ref::PolyFile& f, int block1) {
+  std::vector<ref::IntPoly> kept;
+  for (const ref::IntPoly& q : f.polys) {
+    bool free = true;
+    for (const auto& [e, c] : q.terms)
+      for (int v = 0; v < block1; ++v)
+        free = free && e[static_cast<std::size_t>(v)] == 0;
+    if (!free)
+      continue;
+    ref::IntPoly r;
+    for (const auto& [e, c] : q.terms)
+      r.terms.emplace_back(ref::Exps(e.begin() + block1, e.end()), c);
+    kept.push_back(r);
+  }
+  return kept;
+}
+
+void check_rule(const RuleRow& row, const RuleBuild& build, const RuleSystem& system,
+                const std::vector<std::string>& mode) {
+  const bool elim = std::find(row.args.begin(), row.args.end(), "-elim") != row.args.end();
+  const bool twin = row.input == Input::kTwin;
+  const std::string system_file =
+      twin ? system.twin : std::string("systems/") + system.stem + ".txt";
+  const std::vector<std::string> lines = fixture_lines(system_file);
+  std::vector<std::string> vars;
+  {
+    std::stringstream names(lines[0]);
+    for (std::string v; std::getline(names, v, ',');)
+      vars.push_back(v);
+  }
+  const int n = static_cast<int>(vars.size());
+  const int block1 = twin ? system.block1 : 0;
+  const std::string suffix = build.prime_field ? ".p65521.txt" : ".p4294967291.txt";
+  const std::string basis_name = std::string("bases/") + system.stem + suffix;
+  // The input.
+  std::string vars_line = "#vars [" + lines[0] + "]\n";
+  if (twin) {
+    vars_line = "#vars [";
+    for (int v = 0; v < n; ++v)
+      vars_line += (v == 0 ? "" : v == block1 ? "] [" : ",") + vars[static_cast<std::size_t>(v)];
+    vars_line += "]\n";
+  }
+  std::string input = vars_line + build.coefficients + "#list\n";
+  if (row.input == Input::kBasis)
+    input += bracketed(fixture_lines(basis_name));
+  else
+    input += bracketed(lines, 1);
+  if (row.input == Input::kAndSecond)
+    input += "[x2]\n";
+  const std::string file = temp(std::string("rule_") + row.label + ".txt");
+  write_file(file, input);
+  std::vector<std::string> args = mode;
+  args.insert(args.end(), row.args.begin(), row.args.end());
+  args.insert(args.end(), {"-read", file});
+  const ProgramResult r = run_program(*build.program, args);
+  std::remove(file.c_str());
+  const std::string dimension = line_of(r.out, "#C Dimension ");
+  const bool has_long = !line_of(r.out, "Dim : ").empty();
+  if (r.status != 0) {
+    EXPECT_TRUE(row.may_refuse) << r.out << r.err;
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_EQ(r.out.find("#properties"), std::string::npos) << r.out;
+    EXPECT_EQ(dimension, "") << r.out;
+    EXPECT_FALSE(has_long) << r.out;
+    return;
+  }
+  const bool pipe = std::find(mode.begin(), mode.end(), "-pipe") != mode.end();
+  const bool quiet = pipe || std::find(mode.begin(), mode.end(), "-quiet") != mode.end();
+  const std::string properties = line_of(r.out, "#properties [");
+  const std::vector<std::string> series =
+      fixture_lines(std::string("hilbert/") + system.stem + ".p65521.txt");
+  // The servers write the unit ideal's dimension as 0.
+  const std::pair<int, long> of_system{std::max(fixture_value(series, "dim"), 0),
+                                       fixture_value(series, "degree")};
+  // The long form where it reports the system's basis, or nothing.
+  const auto check_long = [&](bool wanted, std::pair<int, long> expected) {
+    if (quiet)
+      return;
+    EXPECT_EQ(has_long, wanted) << r.out;
+    if (has_long && wanted) {
+      EXPECT_EQ(value_after(r.out, "Dim : "), expected.first) << r.out;
+      EXPECT_EQ(value_after(r.out, "Deg : "), expected.second) << r.out;
+    }
+  };
+  if (row.says == Says::kNothing || !row.basis_run) {
+    if (pipe && row.says == Says::kNothing) {
+      EXPECT_EQ(properties, "#properties [NONE]") << r.out;
+    }
+    EXPECT_EQ(dimension, "") << r.out;
+    check_long(row.long_form == Long::kSystem, of_system);
+    if (!pipe || row.says == Says::kNothing)
+      return;
+  }
+
+  // The ring of the printed list: under -elim (prime field) the variables after the first
+  // block, in their own degree order.
+  const bool restricts = elim && twin;
+  const std::vector<std::string> ring(vars.begin() + (restricts ? block1 : 0), vars.end());
+  const ref::Order order{static_cast<int>(ring.size()), restricts ? 0 : block1, row.lex};
+  const ref::Zp k{build.p};
+  // The printed list.
+  std::size_t from = 0;
+  if (pipe) {
+    from = r.out.find("\n#list\n");
+    ASSERT_NE(from, std::string::npos) << r.out;
+    int first_group = 0;
+    EXPECT_EQ(header_vars(r.out, first_group), ring) << r.out;
+  } else if (!quiet) {
+    from = r.out.find("Output: ");
+    ASSERT_NE(from, std::string::npos) << r.out;
+  } else {
+    from = r.out.rfind("\n[", r.out.find("#C Time")) + 1;
+  }
+  const std::vector<std::string> items = list_items(r.out, from);
+  std::vector<ref::Poly<ref::Zp>> g;
+  bool no_zero = true;
+  for (const std::string& item : items) {
+    if (item == "0" || item.empty()) {
+      no_zero = false;
+      continue;
+    }
+    g.push_back(ref::convert(k, order, ref::parse_poly(item, ring)));
+  }
+  // The basis of the system in that ring and order, by the independent system.
+  std::string fixture;
+  std::vector<ref::Poly<ref::Zp>> ideal;
+  {
+    const std::string name = row.lex && std::string(system.stem) != "unit-ideal"
+                                 ? std::string("bases/") + system.stem + ".lex" + suffix
+                             : twin && system.twin_basis ? system.twin_basis
+                                                         : basis_name;
+    const ref::PolyFile f = ref::read_fixture(name);
+    const std::vector<ref::IntPoly> polys = restricts ? restricted(f, block1) : f.polys;
+    fixture = ref::canonical(k, polys, ring);
+    for (const ref::IntPoly& q : polys)
+      ideal.push_back(ref::convert(k, order, q));
+  }
+  const bool reduced_basis =
+      no_zero && ref::canonical(k, g, ring) == fixture && ref::is_reduced(k, g);
+  const bool basis = no_zero && ref::is_groebner(k, order, g) &&
+                     ref::reduces_to_zero(k, order, ideal, g) &&
+                     ref::reduces_to_zero(k, order, g, ideal);
+  const std::pair<int, long> own =
+      dimension_and_degree(leading_of(items, ring, order, k), static_cast<int>(ring.size()));
+  const bool claims_basis = row.says == Says::kPretended || basis;
+
+  if (pipe) {
+    const std::string basis_word = row.lex ? "#properties [GB, Lexp]" : "#properties [GB, ";
+    if (properties.rfind("#properties [GB, ", 0) == 0 && row.says == Says::kExact) {
+      EXPECT_TRUE(reduced_basis) << "a list headed GB is not the system's basis\n" << r.out;
+    }
+    if (properties.rfind("#properties [GBNR, ", 0) == 0) {
+      EXPECT_TRUE(basis && !reduced_basis) << r.out;
+    }
+    if (row.says == Says::kPretended) {
+      EXPECT_EQ(properties.rfind("#properties [GB, ", 0), 0u) << r.out;
+    } else if (reduced_basis) {
+      EXPECT_EQ(properties.rfind(basis_word, 0), 0u) << r.out;
+    } else if (basis) {
+      EXPECT_EQ(properties.rfind("#properties [GBNR, ", 0), 0u) << r.out;
+    } else {
+      EXPECT_EQ(properties, "#properties [NONE]") << r.out;
+    }
+  }
+  // The quiet dimension line: only over a basis of the system (or a list the user says is
+  // one), and then that list's own in the header's ring, the system's where it is its basis.
+  if (quiet && row.basis_run) {
+    if (claims_basis && !items.empty()) {
+      EXPECT_EQ(dimension, dimension_text(own)) << r.out;
+    } else {
+      EXPECT_EQ(dimension, "") << r.out;
+    }
+    if (!dimension.empty() && reduced_basis && !restricts) {
+      EXPECT_EQ(dimension, dimension_text(of_system)) << r.out;
+    }
+  }
+  if (!row.basis_run)
+    return;
+  // The long form: a report of the list the run computed.
+  const auto in_input_ring = [&](const std::vector<std::string>& polys) {
+    return dimension_and_degree(leading_of(polys, vars, ref::Order{n, block1, false}, k), n);
+  };
+  switch (row.long_form) {
+  case Long::kSystem:
+    check_long(true, of_system);
+    break;
+  case Long::kIfBasis:
+    check_long(basis, of_system);
+    break;
+  case Long::kInput:
+    check_long(true, in_input_ring(std::vector<std::string>(lines.begin() + 1, lines.end())));
+    break;
+  case Long::kOwn:
+    check_long(true, in_input_ring(items));
+    break;
+  case Long::kNone:
+    check_long(false, {});
+    break;
+  }
+}
+
+// Every option and action that changes the list a run prints, over a zero-dimensional, a
+// positive-dimensional and a unit system, in both servers, under -pipe, -quiet and the long
+// form: a header says GB (GBNR) and a dimension line goes with it only where the list printed
+// is the reduced basis (a basis) of the system in the ring and order the header declares, by
+// the independent system's fixtures, and the line is that list's own; the long form reports
+// the list the run computed, where it is a basis. -pretend keeps the user's word.
+TEST(ServeurHeaders, AListIsHeadedAsABasisOnlyWhereItIsTheSystemsBasis) {
+  const RuleSystem systems[] = {
+      {"zero_dimensional", "katsura-3", "lextri/katsura-3-block3.txt",
+       "lextri/katsura-3-block3.p65521.txt", 3},
+      {"positive_dimensional", "twisted-cubic", "systems/twisted-cubic-block1.txt",
+       "bases/twisted-cubic-block1.p65521.txt", 1},
+      {"unit", "unit-ideal", "systems/unit-ideal.txt", nullptr, 1},
+  };
+  const RuleBuild builds[] = {
+      {"modp", &kModp, 65521, "#coeffring modulo 65521\n", true},
+      {"int", &kInt, 4294967291, "", false},
+  };
+  const RuleRow rows[] = {
+      {"basis", {}},
+      {"last", {"-last"}},
+      {"head", {"-head"}},
+      {"dgrob", {"-dGrob", "2"}, Input::kSystem, Says::kExact, Long::kIfBasis},
+      {"dgrob_low", {"-dGrob", "1"}, Input::kSystem, Says::kExact, Long::kIfBasis},
+      {"fake", {"-fake"}, Input::kSystem, Says::kExact, Long::kIfBasis},
+      {"mingbasis", {"-mingbasis"}, Input::kSystem, Says::kExact, Long::kIfBasis},
+      {"ignore_cste", {"-ignore-cste"}},
+      {"noreduc", {"-noreduc"}},
+      {"diff", {"-diff"}, Input::kSystem, Says::kExact, Long::kNone},
+      {"pretend", {"-pretend"}, Input::kSystem, Says::kPretended, Long::kInput},
+      {"pretend_last", {"-pretend", "-last"}, Input::kSystem, Says::kExact, Long::kInput},
+      {"elim", {"-elim"}, Input::kTwin, Says::kExact, Long::kOwn, kModpOnly},
+      {"elim_one_block", {"-elim"}, Input::kSystem, Says::kExact, Long::kSystem, kIntOnly},
+      // Last round's lists that are no basis, and the ones that may be.
+      {"eval_one", {"-eval-one", "x1"}, Input::kSystem, Says::kNothing, Long::kSystem},
+      {"gbasis_nf", {"-gbasis-NF", "[x1^3,x2^2]"}, Input::kSystem, Says::kNothing, Long::kSystem},
+      {"unrr",
+       {"-unrr"},
+       Input::kSystem,
+       Says::kExact,
+       Long::kNone,
+       kBothBuilds,
+       true,
+       false,
+       false},
+      {"staircase", {"-staircase"}, Input::kBasis, Says::kNothing, Long::kNone, kIntOnly, true},
+      {"fglm_matrix", {"-fglm-matrix"}, Input::kBasis, Says::kNothing, Long::kNone, kIntOnly, true},
+      {"fglm_minpoly",
+       {"-fglm-minpoly"},
+       Input::kBasis,
+       Says::kExact,
+       Long::kNone,
+       kIntOnly,
+       true,
+       true,
+       false},
+      {"fglm3", {"-fglm3"}, Input::kBasis, Says::kExact, Long::kNone, kIntOnly, true, true, false},
+      {"quotient_display",
+       {"-quotient-display"},
+       Input::kAndSecond,
+       Says::kNothing,
+       Long::kNone,
+       kModpOnly},
+      {"quotient_strict",
+       {"-quotient-strict"},
+       Input::kAndSecond,
+       Says::kNothing,
+       Long::kNone,
+       kModpOnly},
+      {"quotient_modulo",
+       {"-quotient-modulo"},
+       Input::kAndSecond,
+       Says::kNothing,
+       Long::kNone,
+       kModpOnly},
+  };
+  const std::vector<std::string> modes[] = {{"-pipe"}, {"-quiet"}, {}};
+  for (const RuleRow& row : rows)
+    for (std::size_t b = 0; b < 2; ++b) {
+      if ((row.builds & (1 << b)) == 0)
+        continue;
+      for (const RuleSystem& system : systems)
+        for (const std::vector<std::string>& mode : modes) {
+          SCOPED_TRACE(std::string(row.label) + " " + builds[b].label + " " + system.label + " " +
+                       (mode.empty() ? "long" : mode[0]));
+          check_rule(row, builds[b], system, mode);
+        }
+    }
+}
+
+// The sample and message-file runs print the Hilbert lines of their basis after it (these runs
+// compute from the input list they show, which -head and -last cut): the quiet dimension line
+// and the long form only where the list printed is the reduced basis of that input, checked by
+// separate polynomial code, and of the whole system by the fixtures (cyclic-4, katsura-3);
+// -dGrob, -fake and -mingbasis may leave it partial, -diff puts derivatives in front.
+TEST(ServeurHeaders, TheSampleAndMessageFileRunsReportTheirListOnlyWhereItIsABasis) {
+  const struct {
+    const char* label;
+    const std::string* program;
+    std::uint64_t p;
+    const char* coefficients;
+    std::vector<std::string> sample; ///< the words of cyclic-4's sample run
+  } builds[] = {
+      {"modp", &kModp, 65521, "#coeffring modulo 65521\n", {"-block", "4", "4"}},
+      {"int", &kInt, 4294967291, "", {"4"}},
+  };
+  const std::vector<std::vector<std::string>> options = {
+      {}, {"-dGrob", "1"}, {"-fake"}, {"-mingbasis"}, {"-diff"}, {"-last"}, {"-head"}};
+  for (const auto& b : builds) {
+    // The message file: katsura-3 as given, then QUIT, then it again, which -file computes.
+    const std::string saved = temp(std::string("road_") + b.label + ".msg");
+    const std::string text = temp(std::string("road_") + b.label + ".txt");
+    write_file(text, system_input("katsura-3", b.coefficients));
+    ASSERT_EQ(run_program(*b.program,
+                          {"-quiet", "-pretend", "-no-hilbert", "-save", saved, "-read", text})
+                  .status,
+              0);
+    const struct {
+      const char* label;
+      std::vector<std::string> words;
+      const char* stem;
+      std::vector<std::string> vars; ///< the names the run prints
+    } roads[] = {
+        {"sample", b.sample, "cyclic-4", {"a", "b", "c", "d"}},
+        {"file", {"-file", saved}, "katsura-3", {"x1", "x2", "x3", "x4"}},
+    };
+    const ref::Zp k{b.p};
+    const ref::Order order{4, 0, false};
+    for (const auto& road : roads)
+      for (const std::vector<std::string>& option : options)
+        for (const bool quiet : {true, false}) {
+          std::string label = std::string(b.label) + " " + road.label + (quiet ? " -quiet" : "");
+          for (const std::string& word : option)
+            label += " " + word;
+          SCOPED_TRACE(label);
+          std::vector<std::string> args = option;
+          if (quiet)
+            args.insert(args.begin(), "-quiet");
+          args.insert(args.end(), road.words.begin(), road.words.end());
+          const ProgramResult r = run_program(*b.program, args);
+          ASSERT_EQ(r.status, 0) << r.out << r.err;
+          const std::size_t input_at = r.out.find("Input: ");
+          const std::size_t output_at = r.out.find("Output: ");
+          ASSERT_NE(input_at, std::string::npos) << r.out;
+          ASSERT_NE(output_at, std::string::npos) << r.out;
+          const auto polys = [&](std::size_t at, bool& no_zero) {
+            std::vector<ref::Poly<ref::Zp>> g;
+            for (const std::string& item : list_items(r.out, at)) {
+              const ref::Poly<ref::Zp> f = ref::convert(k, order, ref::parse_poly(item, road.vars));
+              no_zero = no_zero && !f.is_zero();
+              if (!f.is_zero())
+                g.push_back(f);
+            }
+            return g;
+          };
+          bool input_no_zero = true;
+          bool no_zero = true;
+          const std::vector<ref::Poly<ref::Zp>> input = polys(input_at, input_no_zero);
+          const std::vector<ref::Poly<ref::Zp>> g = polys(output_at, no_zero);
+          // The input -head or -last cut is a basis of its own ideal (one polynomial, or
+          // monomials): a list is its reduced basis where each reduces to zero modulo the other.
+          // The whole system's reduced basis is the fixture's.
+          const bool whole_system =
+              std::find(option.begin(), option.end(), "-head") == option.end() &&
+              std::find(option.begin(), option.end(), "-last") == option.end();
+          bool basis = no_zero && ref::is_reduced(k, g) && ref::is_groebner(k, order, g) &&
+                       ref::reduces_to_zero(k, order, input, g);
+          const std::vector<std::string> fixture_vars = {"x1", "x2", "x3", "x4"};
+          if (whole_system) {
+            basis = basis && ref::canonical(k, g, fixture_vars) == fixture_basis(road.stem, b.p);
+          } else {
+            ASSERT_TRUE(ref::is_groebner(k, order, input)) << r.out;
+            basis = basis && ref::reduces_to_zero(k, order, g, input);
+          }
+          std::vector<ref::Exps> leading;
+          for (const ref::Poly<ref::Zp>& f : g)
+            leading.push_back(f.terms.front().first);
+          const std::pair<int, long> own = dimension_and_degree(leading, 4);
+          const std::string dimension = line_of(r.out, "#C Dimension ");
+          const bool has_long = !line_of(r.out, "Dim : ").empty();
+          if (quiet) {
+            EXPECT_EQ(dimension, basis ? dimension_text(own) : "") << r.out;
+          } else {
+            EXPECT_EQ(has_long, basis) << r.out;
+            if (has_long && basis) {
+              EXPECT_EQ(value_after(r.out, "Dim : "), own.first) << r.out;
+              EXPECT_EQ(value_after(r.out, "Deg : "), own.second) << r.out;
+            }
+          }
+          if (basis && whole_system) {
+            const std::vector<std::string> series =
+                fixture_lines(std::string("hilbert/") + road.stem + ".p65521.txt");
+            EXPECT_EQ(own, std::make_pair(fixture_value(series, "dim"),
+                                          static_cast<long>(fixture_value(series, "degree"))));
+          }
+        }
+    std::remove(saved.c_str());
+    std::remove(text.c_str());
   }
 }
 
