@@ -124,13 +124,6 @@ template <class B> struct Base {
       ++n;
     return n;
   }
-  /// The dimension global for the plain basis l, with the count kept beside it (a count above
-  /// INT32_MAX is held as INT32_MAX, see qov::sugar::dimension_text).
-  static int nb_solutions(L l) {
-    (void)qov::sugar::note_count(qov::sugar::sugar_state<I>,
-                                 qov::fam::calculer_nb_solutions_wide<I>(l));
-    return qov::sugar::sugar_state<I>.dim_of_basis;
-  }
   /// The dimension global as text (the count itself where the global cannot hold it).
   static std::string dimension() { return qov::sugar::dimension_text<I>(); }
 

@@ -1303,6 +1303,7 @@ void Dispatcher<B>::keep_basis(typename B::Family::List* l, Count count, float t
   qov::fam::kill_all_list<I>(std::exchange(s.memo_last_Groebner, l));
   qov::fam::kill_all_list<qov::fam::BigLexpVgf>(std::exchange(s.memo_lex_Groebner, nullptr));
   keep_sets(nullptr);
+  // A count above INT32_MAX is held as INT32_MAX beside the count itself (dimension_text).
   if (count == Count::kRecount)
     (void)qov::sugar::note_count(qov::sugar::sugar_state<I>,
                                  qov::fam::calculer_nb_solutions_wide<I>(l));

@@ -40,10 +40,10 @@ enum Kept : unsigned {
   kKeptKinds
 };
 [[nodiscard]] constexpr unsigned kept_bit(Kept k) {
-  return 1u << k;
+  return 1u << static_cast<unsigned>(k);
 }
 /// Every kept result but the primes, which a set-up installs.
-inline constexpr unsigned kKeptResults = (1u << kKeptPrimes) - 1;
+inline constexpr unsigned kKeptResults = kept_bit(kKeptPrimes) - 1;
 
 /// The ring the kept results were computed in, taken before something that may change it: its
 /// domain (the variable count and blocks, the coefficients, the integer build's block split as
