@@ -509,8 +509,9 @@ State work(State top) {
     P i = inverse_decomp_step1_DMP__DRLDRL__GFC(c, top->T, z);
     if (!qov::fam::is_constant<I>(z)) {
       free_all_DMP__DRLDRL__GFC(i);
-      return split(top, z);
+      return split(top, z); // z may be c itself
     }
+    free_all_DMP__DRLDRL__GFC(c); // the inversion keeps its argument
     L reversed = reversed_cells(top->T);
     P f = Nf(copy_DMP__DRLDRL__GFC(lead), reversed);
     Cells::give_chain(reversed);
@@ -585,6 +586,8 @@ List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G) {
       result = cons_list(top->T, result);
     top = kill_State(top);
   }
+  // The members of G outside T were read through the states' cursors, never taken into a set.
+  qov::fam::kill_all_list<I>(pending);
   const float factor_start = delay();
   result = split_components(result);
   const float factor_time = delay() - factor_start;

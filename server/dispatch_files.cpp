@@ -42,19 +42,20 @@ template <class B> struct SourceRead {
   SourceRead& operator=(const SourceRead&) = delete;
 };
 
-/// The header of the text source (variables, modulus, up to the action); a header that changes
-/// the domain forgets what was computed under the old one.
+/// The header of the text source (variables, modulus, up to the action), which sets a ring by
+/// names, its polynomials a peer's: one change of the ring (Dispatcher::ring_settled).
 /// name: the source's file, null for a string.
 template <class B> void read_source_header(const char* name) {
-  const std::vector<std::uint32_t> before = B::domain_mark();
-  const std::uint32_t words = B::Family::state_.last_Objet;
-  const std::uint32_t lex_words = qov::fam::BigLexpVgf::state_.last_Objet;
+  Dispatcher<B>::ring_may_change();
   {
     const SourceRead<B> reading;
     (void)HeaderReader<B>::init_file_parse(st<B>().file_to_parse, name);
   }
-  if (B::domain_mark() != before)
-    Dispatcher<B>::forget(words, lex_words);
+  DispatchState<B>& s = st<B>();
+  qov::fam::sent_extras<typename B::Family> = {};
+  s.sent_variables = 0;
+  s.sent_blocks = false;
+  Dispatcher<B>::ring_settled();
 }
 
 /// The shape of the terms of a saved list: exponents per term, and residues per coefficient
@@ -302,8 +303,8 @@ template <class B> void Files<B>::load_basis(Call& call) {
   check_save_ring<B>(*file.bus(), call.m, name.get());
   typename I::List* l = Base<B>::read_list(*file.bus());
   Output("%u polynomes in memory\n", Base<B>::length(l));
-  Dispatcher<B>::replace_basis(qov::fam::monic_list<I>(l));
-  B::dim_of_basis() = Base<B>::nb_solutions(st<B>().memo_last_Groebner);
+  Dispatcher<B>::keep_basis(qov::fam::monic_list<I>(l), Dispatcher<B>::Count::kRecount,
+                            delay() - call.t0);
   Output("Dim of basis = %s\n", Base<B>::dimension().c_str());
 }
 

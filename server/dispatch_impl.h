@@ -4,6 +4,7 @@
 // dispatcher.cpp. Not for use outside the dispatcher.
 #pragma once
 
+#include "algorithms/normal_form.h"
 #include "algorithms/sugar_state.h"
 #include "families/family.h"
 #include "runtime/bus.h"
@@ -126,13 +127,6 @@ template <class B> struct Base {
       ++n;
     return n;
   }
-  /// The dimension global for the plain basis l, with the count kept beside it (a count above
-  /// INT32_MAX is held as INT32_MAX, see qov::sugar::dimension_text).
-  static int nb_solutions(L l) {
-    (void)qov::sugar::note_count(qov::sugar::sugar_state<I>,
-                                 qov::fam::calculer_nb_solutions_wide<I>(l));
-    return qov::sugar::sugar_state<I>.dim_of_basis;
-  }
   /// The dimension global as text (the count itself where the global cannot hold it).
   static std::string dimension() { return qov::sugar::dimension_text<I>(); }
 
@@ -146,6 +140,33 @@ template <class B> struct Base {
     aux_cpu = 0;
     return t;
   }
+};
+
+/// The reducers of a normal form by a kept list (the basis, the reduction list), for its scope:
+/// the list itself, or where the build's normal forms reduce by monic polynomials only (the
+/// prime field's) and a member of it is not monic (a list taken as it stands, a dehomogenised
+/// basis), a monic copy of it, given back at the end. The kept list stays as it is.
+template <class B> class Reducers {
+  using I = typename B::Family;
+
+public:
+  explicit Reducers(typename I::List* l) : list_(l) {
+    if constexpr (qov::normal::FrontBuild<I>::kPlainMonic) {
+      for (const typename I::List* c = l; c; c = c->next)
+        if (c->element && !I::Coef::is_one(c->element->coef)) {
+          list_ = copy_ = qov::fam::monic_list<I>(qov::fam::copy_list<I>(l));
+          break;
+        }
+    }
+  }
+  ~Reducers() { qov::fam::kill_all_list<I>(copy_); }
+  Reducers(const Reducers&) = delete;
+  Reducers& operator=(const Reducers&) = delete;
+  [[nodiscard]] typename I::List* list() const { return list_; }
+
+private:
+  typename I::List* list_;
+  typename I::List* copy_ = nullptr;
 };
 
 /// The text source: MSG_WZ_RMT_OPEN_FILE, MSG_WZ_RMT_OPEN_FILE_STRING,

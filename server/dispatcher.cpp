@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -37,11 +38,14 @@ template <class B> struct SetUp : Base<B> {
   /// A message word, ignored.
   static void ignore_word(Call& c) { (void)word(c.bus); }
 
-  static void begin(Call& c) { Dispatcher<B>::replace_basis(qov::fam::read_list<I>(c.bus)); }
+  /// A list taken as the basis as it stands, counted as such.
+  static void begin(Call& c) {
+    Dispatcher<B>::keep_basis(qov::fam::read_list<I>(c.bus), Dispatcher<B>::Count::kRecount,
+                              delay() - c.t0);
+  }
 
   static void set_module(Call& c) {
     const long long p = word(c.bus);
-    Dispatcher<B>::forget();
     if constexpr (B::kPrimeField)
       (void)set_module_GFC(p);
     else
@@ -55,7 +59,6 @@ template <class B> struct SetUp : Base<B> {
       out_of_range(m, "variable count", n);
     if (b < 0 || b > n)
       out_of_range(m, "first block", b);
-    Dispatcher<B>::forget();
     st().sent_variables = static_cast<std::uint32_t>(n);
     st().sent_block = static_cast<std::uint32_t>(b);
     st().sent_blocks = m == MSG_WZ_set_nb_block;
@@ -75,10 +78,8 @@ template <class B> struct SetUp : Base<B> {
       out_of_range(c.m, "prime count", k);
     std::vector<std::uint32_t> primes(static_cast<std::size_t>(k));
     c.bus.lirei(primes.data(), primes.size() * sizeof(std::uint32_t));
-    if constexpr (!B::kPrimeField) {
-      Dispatcher<B>::forget();
+    if constexpr (!B::kPrimeField)
       set_VGF(static_cast<std::uint32_t>(k), primes.data());
-    }
   }
 
   /// Whether names[from ..] begins with the n names of extra.
@@ -140,8 +141,7 @@ template <class B> struct SetUp : Base<B> {
       declare(r.memo_lvar[i], true);
     Registry<B>::mirror_names();
     if (sent.leading || sent.trailing) {
-      // The ring changes shape again: what was read before the names was read in another.
-      Dispatcher<B>::forget();
+      // The ring changes shape again.
       const std::uint32_t n =
           s.sent_variables + (sent.leading ? 0 : lead) + (sent.trailing ? 0 : trail);
       B::set_sucre(n, s.sent_blocks ? s.sent_block + (sent.leading ? 0 : lead) : 0u);
@@ -213,84 +213,6 @@ template <class B> struct SecondChannel {
   }
 };
 
-/// For its scope (when on), the residue heap of the integer build: what is made in it is
-/// released at its end, so nothing made there may be kept.
-class ReplyHeap {
-public:
-  explicit ReplyHeap(bool on) : on_(on) {
-    if (on_)
-      save_wz_state_VGF(&mark_);
-  }
-  ~ReplyHeap() {
-    if (on_)
-      restore_wz_state_VGF(&mark_);
-  }
-  ReplyHeap(const ReplyHeap&) = delete;
-  ReplyHeap& operator=(const ReplyHeap&) = delete;
-
-private:
-  bool on_;
-  Garbage_State mark_{};
-};
-
-/// For its scope, a basis request of the integer build whose result the dispatcher keeps: keep()
-/// releases what the request made in the residue heap (the list read, the computation's values)
-/// and slides the kept basis down in its place. The basis before, which the new one replaces, is
-/// released with it where its coefficients alone fill the stretch of the heap up to the top (as
-/// the slide of the request before left it, nothing made since), so that requests in turn reuse
-/// one stretch. The prime-field build has no heap: nothing to do there.
-template <class B> class KeptBasisHeap {
-  using List = typename B::Family::List;
-  using Node = typename B::Family::Node;
-
-public:
-  /// before: the kept basis the request is to replace.
-  explicit KeptBasisHeap(const List* before) {
-    if constexpr (!B::kPrimeField) {
-      save_wz_state_VGF(&from_);
-      if (last_.valid && last_.from.in_use == from_.in_use && last_.from.top <= from_.top &&
-          fills(before, last_.from.top, from_.top))
-        from_ = last_.from;
-    }
-  }
-  KeptBasisHeap(const KeptBasisHeap&) = delete;
-  KeptBasisHeap& operator=(const KeptBasisHeap&) = delete;
-
-  /// l is the kept basis; the basis before must be given back already.
-  void keep(List* l) {
-    if constexpr (!B::kPrimeField) {
-      restore_wz_state_VGF(&from_);
-      std::vector<VGF*> handles;
-      for (List* c = l; c; c = c->next)
-        for (Node* t = c->element; t; t = t->next)
-          handles.push_back(&t->coef);
-      compacteur_glissant(static_cast<int>(handles.size()), handles.data(), 1);
-      last_ = {true, from_};
-    }
-  }
-
-private:
-  /// Whether the distinct coefficients of l that lie in [start, end) of one block fill it.
-  static bool fills(const List* l, const char* start, const char* end) {
-    std::vector<const char*> inside;
-    for (const List* c = l; c; c = c->next)
-      for (const Node* t = c->element; t; t = t->next)
-        if (const auto* v = reinterpret_cast<const char*>(t->coef.v); v >= start && v < end)
-          inside.push_back(v);
-    std::sort(inside.begin(), inside.end());
-    inside.erase(std::unique(inside.begin(), inside.end()), inside.end());
-    return static_cast<std::size_t>(end - start) ==
-           inside.size() * std::size_t{size_of_vectors} * sizeof(uint32_t);
-  }
-
-  struct Last {
-    bool valid = false;
-    Garbage_State from{}; ///< where the slide of the last kept basis started
-  };
-  static inline Last last_{};
-  Garbage_State from_{};
-};
-
 /// Computations that reply on the channel.
 template <class B> struct Replies : Base<B> {
   using typename Base<B>::I;
@@ -313,16 +235,16 @@ template <class B> struct Replies : Base<B> {
     }
     int v = 0;
     c.bus >> v;
-    KeptBasisHeap<B> heap(s.memo_last_Groebner);
     L l = Base<B>::read_list(c.bus);
-    Dispatcher<B>::replace_basis(Base<B>::basis(l, v));
-    heap.keep(s.memo_last_Groebner);
+    l = Base<B>::basis(l, v);
+    const float aux = std::exchange(aux_cpu, 0.0F);
+    Dispatcher<B>::keep_basis(l, Dispatcher<B>::Count::kAsComputed, delay() - c.t0 + aux);
     Base<B>::reply_list(c.bus, s.memo_last_Groebner);
     if (remote) {
       c.bus.flush(); // the list goes out before the report
       Second::report(host, port, [&] { Preparation(s.memo_last_Groebner); });
     }
-    c.bus << Base<B>::time_plus_aux(c.t0) << B::dim_of_basis();
+    c.bus << (delay() - c.t0 + aux) << B::dim_of_basis();
     c.bus.flush();
   }
 
@@ -331,16 +253,20 @@ template <class B> struct Replies : Base<B> {
     P p = Base<B>::read_poly(c.bus);
     typename B::Coef c1 = B::zero();
     typename B::Coef c2 = B::zero();
-    P r = c.m == MSG_WZ_NORMAL_FORM ? B::normal_form(p, st().memo_last_Groebner, c1)
-                                    : B::fast_normal_form(p, st().memo_last_Groebner, c1, c2);
+    const Reducers<B> by(st().memo_last_Groebner);
+    P r = c.m == MSG_WZ_NORMAL_FORM ? B::normal_form(p, by.list(), c1)
+                                    : B::fast_normal_form(p, by.list(), c1, c2);
     Base<B>::reply_poly(c.bus, r);
     c.bus << (delay() - c.t0);
     c.bus.flush();
     Terms::give_chain(r);
   }
 
+  /// The package's FGLM answers the basis it is given: the basis kept stays, with its count and
+  /// what was derived from it.
   static void fglm(Call& c) {
-    st().memo_last_Groebner = FGLM(st().memo_last_Groebner);
+    if (L l = FGLM(st().memo_last_Groebner); l != st().memo_last_Groebner)
+      Dispatcher<B>::keep_basis(l, Dispatcher<B>::Count::kAsComputed, delay() - c.t0);
     c.bus << 0;
     c.bus.flush();
   }
@@ -401,9 +327,6 @@ template <class B> struct Replies : Base<B> {
     if constexpr (!B::kPrimeField) {
       using Lex = qov::fam::BigLexpVgf;
       DispatchState<B>& s = st();
-      // A reply that keeps nothing gives the residue heap back whole: the basis is made monic in
-      // place, and every value the change of ordering made dies with its answer.
-      const ReplyHeap heap(c.m != MSG_WZ_RMT_CHANGE);
       if (c.m == MSG_WZ_RMT_CHANGE)
         Base<B>::verbose("Algorithme FGLM a partir de la derniere base !\n");
       const bool ok = zero_dim_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(s.memo_last_Groebner);
@@ -440,7 +363,7 @@ template <class B> struct Replies : Base<B> {
   /// The triangular decomposition of the last basis (prime-field build).
   static void lextri(Call& c) {
     DispatchState<B>& s = st();
-    s.memo_last_triang_sets = B::decompose(s.memo_last_Groebner);
+    Dispatcher<B>::keep_sets(B::decompose(s.memo_last_Groebner));
     int sets = 0;
     for (LL cell = s.memo_last_triang_sets; cell; cell = cell->next)
       ++sets;
@@ -476,8 +399,7 @@ template <class B> struct Recall : Base<B> {
       Base<B>::verbose("Lire sur le bus une liste de polynomes et on admet que c'est une base de "
                        "Groebner\n");
     L l = qov::fam::monic_list<I>(qov::fam::read_list<I>(c.bus));
-    Dispatcher<B>::replace_basis(l);
-    B::dim_of_basis() = Base<B>::nb_solutions(l);
+    Dispatcher<B>::keep_basis(l, Dispatcher<B>::Count::kRecount, delay() - c.t0);
     if (reply) {
       c.bus << B::dim_of_basis();
       c.bus.flush();
@@ -492,7 +414,7 @@ template <class B> struct Recall : Base<B> {
     for (LL cell = ll; cell; cell = cell->next, ++sets)
       cell->element = qov::fam::monic_list<I>(cell->element);
     Pretty << "Pretend triangular sets arg: -> " << ll << "\n";
-    st().memo_last_triang_sets = ll;
+    Dispatcher<B>::keep_sets(ll);
     c.bus << sets;
     c.bus.flush();
   }
@@ -502,9 +424,8 @@ template <class B> struct Recall : Base<B> {
     Base<B>::verbose("La derniere liste de polynomes est transformee en base de Groebner sans "
                      "verification\n");
     s.last_lpol = qov::fam::monic_list<I>(by_leading<I>(s.last_lpol));
-    Dispatcher<B>::replace_basis(qov::fam::copy_list<I>(s.last_lpol));
-    B::dim_of_basis() = Base<B>::nb_solutions(s.memo_last_Groebner);
-    s.memo_last_time_Groebner = delay() - c.t0;
+    Dispatcher<B>::keep_basis(qov::fam::copy_list<I>(s.last_lpol), Dispatcher<B>::Count::kRecount,
+                              delay() - c.t0);
   }
 
   static void send_basis(Call& c) {
@@ -571,7 +492,8 @@ template <class B> struct Remote : Base<B> {
   /// two holders share it); answers the normal form.
   static P reduce_and_collect(P p, typename B::Coef& k) {
     DispatchState<B>& s = st();
-    P r = B::normal_form(p, s.memo_last_reduc_Groebner, k);
+    const Reducers<B> by(s.memo_last_reduc_Groebner);
+    P r = B::normal_form(p, by.list(), k);
     if (r)
       s.memo_list_reduc =
           qov::fam::cons<I, typename I::List>(qov::fam::copy<I>(r), s.memo_list_reduc);
@@ -585,13 +507,11 @@ template <class B> struct Remote : Base<B> {
     c.bus >> w;
     if (want_verbose_remote)
       Output("Calcul de la base de groebner debug=%d\n", v);
-    KeptBasisHeap<B> heap(st().memo_last_Groebner);
     L l = qov::fam::read_list<I>(c.bus);
     if (want_homog_before_compute)
       l = homog_d(l, last_var());
-    Dispatcher<B>::replace_basis(Base<B>::basis(l, v));
-    heap.keep(st().memo_last_Groebner);
-    st().memo_last_time_Groebner = Base<B>::time_plus_aux(c.t0);
+    l = Base<B>::basis(l, v);
+    Dispatcher<B>::keep_basis(l, Dispatcher<B>::Count::kAsComputed, Base<B>::time_plus_aux(c.t0));
   }
 
   static void recompute(Call& c) {
@@ -605,10 +525,11 @@ template <class B> struct Remote : Base<B> {
     Output("Add %u polynoms\n", Base<B>::length(s.memo_list_reduc));
     if (want_homog_before_compute)
       s.memo_list_reduc = homog_d(s.memo_list_reduc, last_var());
-    L l = Lists::append(s.memo_last_Groebner, s.memo_list_reduc);
-    s.memo_list_reduc = nullptr;
-    s.memo_last_Groebner = Base<B>::basis(l, v);
-    Output("Time %.2f sec, dim = %s\n", static_cast<double>(Base<B>::time_plus_aux(c.t0)),
+    L l = Lists::append(std::exchange(s.memo_last_Groebner, nullptr),
+                        std::exchange(s.memo_list_reduc, nullptr));
+    l = Base<B>::basis(l, v);
+    Dispatcher<B>::keep_basis(l, Dispatcher<B>::Count::kAsComputed, Base<B>::time_plus_aux(c.t0));
+    Output("Time %.2f sec, dim = %s\n", static_cast<double>(s.memo_last_time_Groebner),
            Base<B>::dimension().c_str());
   }
 
@@ -627,15 +548,17 @@ template <class B> struct Remote : Base<B> {
     DispatchState<B>& s = st();
     verbose("Forme normale du dernier polynome par Liste Reduction\n");
     s.last_pol = reduce_and_collect(s.last_pol, s.last_pol_coef);
+    s.heap.dirty |= kept_bit(kKeptLastPol); // its new terms may follow its first one
     s.memo_last_time_Groebner = delay() - c.t0;
   }
 
   static void map_normal_form_last(Call& c) {
     DispatchState<B>& s = st();
     verbose("Map normalform(.,Liste Reduction) sur la derniere liste\n");
+    const Reducers<B> by(s.memo_last_reduc_Groebner);
     for (L cell = s.last_lpol; cell; cell = cell->next) {
       typename B::Coef k = B::zero();
-      P r = B::normal_form(cell->element, s.memo_last_reduc_Groebner, k);
+      P r = B::normal_form(cell->element, by.list(), k);
       cell->element = nullptr;
       if (r) {
         s.memo_list_reduc = qov::fam::cons<I, typename I::List>(r, s.memo_list_reduc);
@@ -652,21 +575,23 @@ template <class B> struct Remote : Base<B> {
   static void compute_last(Call& c) {
     DispatchState<B>& s = st();
     verbose("Calcule la base de Groebner de la derniere liste de polynomes\n");
-    L l = s.last_lpol;
+    L l = std::exchange(s.last_lpol, nullptr);
     if (want_homog_before_compute)
       l = homog_d(l, last_var());
-    Dispatcher<B>::replace_basis(Base<B>::basis(l, 0));
+    l = Base<B>::basis(l, 0);
+    Dispatcher<B>::keep_basis(l, Dispatcher<B>::Count::kAsComputed, Base<B>::time_plus_aux(c.t0));
     s.last_lpol = qov::fam::copy_list<I>(s.memo_last_Groebner);
-    s.memo_last_time_Groebner = Base<B>::time_plus_aux(c.t0);
   }
 
   static void lextri(Call& c) {
-    st().memo_last_triang_sets = B::decompose(st().memo_last_Groebner);
+    Dispatcher<B>::keep_sets(B::decompose(st().memo_last_Groebner));
     st().memo_last_time_Groebner = delay() - c.t0;
   }
-  static void dehomog(Call&) {
+  /// The list the basis becomes is no basis known to be whole: no count.
+  static void dehomog(Call& c) {
     verbose("Desomogeneise la derniere base de groebner\n");
-    st().memo_last_Groebner = de_homog_d(st().memo_last_Groebner, last_var());
+    L l = de_homog_d(std::exchange(st().memo_last_Groebner, nullptr), last_var());
+    Dispatcher<B>::keep_basis(l, Dispatcher<B>::Count::kNone, delay() - c.t0);
   }
   static void homog(Call&) {
     verbose("Flag a homogeneiser <- TRUE\n");
@@ -868,6 +793,296 @@ template <class B> std::vector<std::string> ring_names() {
   return names;
 }
 
+/// The handle of each kept result (KeptHeap::heads): a change of one is a change of the result.
+template <class B> std::array<const void*, kKeptKinds> kept_heads() {
+  const DispatchState<B>& s = dispatch_state<B>;
+  std::array<const void*, kKeptKinds> h{};
+  h[kKeptBasis] = s.memo_last_Groebner;
+  h[kKeptLex] = s.memo_lex_Groebner;
+  h[kKeptSets] = s.memo_last_triang_sets;
+  h[kKeptReduc] = s.memo_last_reduc_Groebner;
+  h[kKeptCollected] = s.memo_list_reduc;
+  h[kKeptLastPol] = s.last_pol;
+  h[kKeptLastList] = s.last_lpol;
+  if constexpr (!B::kPrimeField) {
+    h[kKeptCoef] = s.last_pol_coef.v;
+    h[kKeptPrimes] = VGF::_prime;
+  }
+  return h;
+}
+
+/// The coefficient handles of the terms of a polynomial, a list or a list of lists.
+template <class F> void add_handles(typename F::Node* p, std::vector<VGF*>& out) {
+  for (; p; p = p->next)
+    out.push_back(&p->coef);
+}
+template <class F> void add_handles(typename F::List* l, std::vector<VGF*>& out) {
+  for (; l; l = l->next)
+    add_handles<F>(l->element, out);
+}
+template <class F> void add_handles(typename F::ListList* ll, std::vector<VGF*>& out) {
+  for (; ll; ll = ll->next)
+    add_handles<F>(ll->element, out);
+}
+
+/// The integer build's residue heap over one message: at its end, what the message made and no
+/// kept result holds is given back, and so is what the results it changed held before (KeptHeap,
+/// dispatcher.h). A message nested in another (a load, a "#read") settles at its own end; the
+/// message around it then starts from what the last one left. While a ring change is under way
+/// (a run of set-up messages) nothing is given back: its primes are kept, and the results of the
+/// ring before, whose vectors may be of another length, are not moved before the change is
+/// settled.
+template <class B> class MessageHeap {
+  using I = typename B::Family;
+  using Lex = qov::fam::BigLexpVgf;
+
+public:
+  MessageHeap() {
+    if constexpr (!B::kPrimeField) {
+      const KeptHeap& h = dispatch_state<B>.heap;
+      save_wz_state_VGF(&mark_);
+      ok_ = h.valid && (same(mark_, h.to) || h.setup_since);
+      settles_ = h.settles;
+    }
+  }
+  MessageHeap(const MessageHeap&) = delete;
+  MessageHeap& operator=(const MessageHeap&) = delete;
+
+  void settle() {
+    if constexpr (!B::kPrimeField) {
+      DispatchState<B>& s = dispatch_state<B>;
+      KeptHeap& h = s.heap;
+      bool ok = ok_;
+      Garbage_State base = mark_;
+      if (h.settles != settles_) { // a message inside this one settled: go on from there
+        ok = h.valid;
+        base = h.to;
+      }
+      Garbage_State now{};
+      save_wz_state_VGF(&now);
+      const bool moved = !same(now, base);
+      if (s.ring_before) {
+        if (!ok)
+          h.valid = false;
+        else if (moved)
+          h.setup_since = true;
+        return;
+      }
+      const std::array<const void*, kKeptKinds> heads = kept_heads<B>();
+      // Changed results: those whose handle changed, and those changed in place (marked). The
+      // collected forms only grow in front: their old forms stay where they are.
+      unsigned grown = 0;
+      for (unsigned k = 0; k < kKeptKinds; ++k)
+        if (heads[k] != h.heads[k] && (h.dirty >> k & 1u) == 0) {
+          if (k == kKeptCollected && grew(s.memo_list_reduc, h.heads[k]))
+            grown |= 1u << k;
+          else
+            h.dirty |= 1u << k;
+        }
+      if (!moved && h.dirty == 0 && grown == 0)
+        return;
+      // From: the start of the lowest layer that a changed result lay in, else the stretch's top.
+      std::size_t index = 0;
+      Garbage_State from = base;
+      if (ok) {
+        index = h.layers.size();
+        from = h.to;
+        for (unsigned k = 0; k < kKeptKinds; ++k)
+          if ((h.dirty >> k & 1u) != 0 && h.low[k] >= 0)
+            index = std::min(index, static_cast<std::size_t>(h.low[k]));
+        if (index < h.layers.size())
+          from = h.layers[index];
+      } else {
+        h.layers.clear();
+        h.low.fill(-1);
+        h.high.fill(-1);
+      }
+      // What slides: the changed results and every one with vectors at or above from. Those kept
+      // as they were slide first, each layer as a layer again (results of overlapping layers
+      // together), and the changed ones on top, a layer of their own: a change of them then
+      // slides them alone.
+      const unsigned changed = h.dirty | grown;
+      struct Group {
+        int low;
+        int high;
+        unsigned kinds;
+      };
+      std::vector<Group> groups;
+      for (unsigned k = 0; k < kKeptKinds; ++k)
+        if ((changed >> k & 1u) == 0 && h.high[k] >= static_cast<int>(index))
+          groups.push_back({h.low[k], h.high[k], 1u << k});
+      unsigned slid = changed;
+      for (const Group& g : groups)
+        slid |= g.kinds;
+      assert(below(from, slid));
+      std::sort(groups.begin(), groups.end(),
+                [](const Group& x, const Group& y) { return x.low < y.low; });
+      std::vector<Group> merged;
+      for (const Group& g : groups)
+        if (!merged.empty() && g.low <= merged.back().high) {
+          merged.back().high = std::max(merged.back().high, g.high);
+          merged.back().kinds |= g.kinds;
+        } else {
+          merged.push_back(g);
+        }
+      VGF primes{VGF::_prime};
+      VGF modulo6{qov::vgf::Modulo6};
+      // Grown forms whose old ones all lie below from: the new ones in front alone can move.
+      const void* old_forms = (grown & kept_bit(kKeptCollected)) != 0 &&
+                                      h.high[kKeptCollected] < static_cast<int>(index)
+                                  ? h.heads[kKeptCollected]
+                                  : nullptr;
+      std::vector<VGF*>& handles = handles_;
+      handles.clear();
+      for (unsigned k = 0; k < kKeptKinds; ++k)
+        if ((changed >> k & 1u) != 0)
+          add_kind(static_cast<Kept>(k), primes, modulo6, handles, old_forms);
+      // Taken out first: the slides below may write over their places.
+      const std::size_t n = size_of_vectors;
+      std::vector<std::uint32_t>& values = values_;
+      values.resize(handles.size() * n);
+      for (std::size_t i = 0; i < handles.size(); ++i)
+        std::memcpy(&values[i * n], handles[i]->v, n * sizeof(std::uint32_t));
+      restore_wz_state_VGF(&from);
+      h.layers.resize(index);
+      std::vector<VGF*>& group = group_handles_;
+      for (const Group& g : merged) {
+        group.clear();
+        for (unsigned k = 0; k < kKeptKinds; ++k)
+          if ((g.kinds >> k & 1u) != 0)
+            add_kind(static_cast<Kept>(k), primes, modulo6, group);
+        Garbage_State start{};
+        save_wz_state_VGF(&start);
+        compacteur_glissant(static_cast<int>(group.size()), group.data(), 1);
+        const int layer = push_layer(start, h.layers);
+        for (unsigned k = 0; k < kKeptKinds; ++k)
+          if ((g.kinds >> k & 1u) != 0)
+            place(h, k, layer, heads[k] != nullptr, h.low[k] >= static_cast<int>(index));
+      }
+      Garbage_State start{};
+      save_wz_state_VGF(&start);
+      for (std::size_t i = 0; i < handles.size(); ++i) {
+        handles[i]->v = new_Implement_VGF();
+        std::memcpy(handles[i]->v, &values[i * n], n * sizeof(std::uint32_t));
+      }
+      const int layer = push_layer(start, h.layers);
+      for (unsigned k = 0; k < kKeptKinds; ++k)
+        if ((changed >> k & 1u) != 0)
+          place(h, k, layer, heads[k] != nullptr, (h.dirty >> k & 1u) != 0 || !old_forms);
+      VGF::_prime = primes.v;
+      qov::vgf::Modulo6 = modulo6.v;
+      save_wz_state_VGF(&h.to);
+      h.valid = true;
+      h.setup_since = false;
+      h.dirty = 0;
+      h.heads = kept_heads<B>(); // the vectors slid have moved
+      ++h.settles;
+    }
+  }
+
+private:
+  static bool same(const Garbage_State& a, const Garbage_State& b) {
+    return a.in_use == b.in_use && a.top == b.top;
+  }
+
+  /// Result k slid into layer (the one below the new ones where nothing came): all of it where
+  /// whole (it lay at or above from), else what lay below stays where it was.
+  static void place(KeptHeap& h, unsigned k, int layer, bool held, bool whole) {
+    if (!held) {
+      h.low[k] = h.high[k] = -1;
+      return;
+    }
+    h.high[k] = layer;
+    if (whole || h.low[k] < 0 || h.low[k] > layer)
+      h.low[k] = layer;
+  }
+  /// A layer from start up to the top, where anything lies there; answers the top layer.
+  static int push_layer(const Garbage_State& start, std::vector<Garbage_State>& layers) {
+    Garbage_State now{};
+    save_wz_state_VGF(&now);
+    if (!same(now, start))
+      layers.push_back(start);
+    return static_cast<int>(layers.size()) - 1;
+  }
+
+  /// Whether the list l is the list that was before behind new cells in front (before: its
+  /// old first cell, not null).
+  static bool grew(const typename I::List* l, const void* before) {
+    if (!before || l == before)
+      return false;
+    for (; l; l = l->next)
+      if (l == before)
+        return true;
+    return false;
+  }
+
+  /// The vectors of kept result k.
+  static void add_kind(Kept k, VGF& primes, VGF& modulo6, std::vector<VGF*>& out,
+                       const void* old_forms = nullptr) {
+    DispatchState<B>& s = dispatch_state<B>;
+    switch (k) {
+    case kKeptBasis:
+      return add_handles<I>(s.memo_last_Groebner, out);
+    case kKeptLex:
+      return add_handles<Lex>(s.memo_lex_Groebner, out);
+    case kKeptSets:
+      return add_handles<I>(s.memo_last_triang_sets, out);
+    case kKeptReduc:
+      return add_handles<I>(s.memo_last_reduc_Groebner, out);
+    case kKeptCollected:
+      for (typename I::List* c = s.memo_list_reduc; c && c != old_forms; c = c->next)
+        add_handles<I>(c->element, out);
+      return;
+    case kKeptLastPol:
+      return add_handles<I>(s.last_pol, out);
+    case kKeptLastList:
+      return add_handles<I>(s.last_lpol, out);
+    case kKeptCoef:
+      if (s.coef_made)
+        out.push_back(&s.last_pol_coef);
+      return;
+    default: // kKeptPrimes
+      out.push_back(&primes);
+      out.push_back(&modulo6);
+      return;
+    }
+  }
+
+  /// The place of p in heap order (its block's slot, then its offset), or none outside the heap.
+  static std::optional<std::pair<int, std::ptrdiff_t>> heap_place(const char* p) {
+    for (int i = 0; i < qov::vgf::max_garbages; ++i)
+      if (const char* b = qov::vgf::all_garbages[i]; b && p >= b && p < b + qov::vgf::kBlockBytes)
+        return std::make_pair(i, p - b);
+    return std::nullopt;
+  }
+  /// Whether every vector of the kept results that will not slide lies below from: the check
+  /// that no result changed unseen (assertions on).
+  static bool below(const Garbage_State& from, unsigned slid) {
+    if (from.in_use == 0)
+      return true;
+    const int slot = static_cast<int>(from.in_use) - 1;
+    const std::pair<int, std::ptrdiff_t> limit{slot, from.top - qov::vgf::all_garbages[slot]};
+    std::vector<VGF*> handles;
+    VGF primes{VGF::_prime};
+    VGF modulo6{qov::vgf::Modulo6};
+    for (unsigned k = 0; k < kKeptKinds; ++k)
+      if ((slid >> k & 1u) == 0)
+        add_kind(static_cast<Kept>(k), primes, modulo6, handles);
+    return std::all_of(handles.begin(), handles.end(), [&](const VGF* v) {
+      const auto at = heap_place(reinterpret_cast<const char*>(v->v));
+      return !at || *at < limit;
+    });
+  }
+
+  Garbage_State mark_{};
+  bool ok_ = false;
+  int settles_ = 0;
+  /// The handles and the values that slide, reused from one settle to the next.
+  static inline std::vector<VGF*> handles_;
+  static inline std::vector<VGF*> group_handles_;
+  static inline std::vector<std::uint32_t> values_;
+};
+
 } // namespace
 
 template <class B>
@@ -954,10 +1169,7 @@ template <class B> void KeptRing<B>::check() {
 
 template <class B> int Dispatcher<B>::parse(BUS& bus, Messages& out, Messages m) {
   DispatchState<B>& s = dispatch_state<B>;
-  if (!s.coef_made) {
-    s.last_pol_coef = B::zero();
-    s.coef_made = true;
-  }
+  MessageHeap<B> heap;
   if (m == MSG_WZ_UNKNOWN)
     bus >> m;
   out = m;
@@ -967,37 +1179,30 @@ template <class B> int Dispatcher<B>::parse(BUS& bus, Messages& out, Messages m)
     Fatal("MSG_WZ_RMT_LIST_VARIABLES holds more names than the ring's set-up has variables for "
           "(%u): a string item follows its last name\n",
           s.names_count);
-  if (sets_ring(m)) {
-    if (!std::exchange(s.setting_ring, true)) {
-      s.ring_before = ring_domain<B>();
-      s.names_before = ring_names<B>();
-    }
-  } else if (std::exchange(s.setting_ring, false) &&
-             (ring_domain<B>() != s.ring_before || ring_names<B>() != s.names_before)) {
-    // Another ring: what was counted and timed in the one before does not hold in it.
-    (void)qov::sugar::note_count(qov::sugar::sugar_state<typename B::Family>, std::nullopt);
-    s.memo_last_time_Groebner = 0;
-  }
+  // A run of set-up messages changes the ring; the first message after it settles the change.
+  if (sets_ring(m))
+    ring_may_change();
+  else
+    ring_settled();
   // A ring set by the replay of a "#read" is compared before anything is read in it.
   KeptRing<B>* const kept = s.kept_ring;
   if (kept && !sets_ring(m))
     kept->check();
-  const dispatch::Handler handler = dispatch::Table<B>::find(m);
-  if (!handler) {
-    Pretty << "unknown msg " << static_cast<unsigned>(m) << " " << C__debugMessages(m) << "\n";
-    return 0;
+  if (!s.coef_made) {
+    s.last_pol_coef = B::zero();
+    s.coef_made = true;
   }
-  dispatch::Call call{bus, m, delay()};
-  handler(call);
+  if (const dispatch::Handler handler = dispatch::Table<B>::find(m)) {
+    dispatch::Call call{bus, m, delay()};
+    handler(call);
+  } else {
+    Pretty << "unknown msg " << static_cast<unsigned>(m) << " " << C__debugMessages(m) << "\n";
+  }
   if (m == MSG_WZ_RMT_LIST_VARIABLES)
     s.names_bus = &bus;
-  // A text source's header sets its ring by names: its polynomials are a peer's.
-  if (reads_header(m)) {
-    qov::fam::sent_extras<typename B::Family> = {};
-    s.sent_variables = 0;
-  }
   if (kept)
     kept->changing(m);
+  heap.settle();
   return 0;
 }
 
@@ -1041,8 +1246,21 @@ template <class B> void Dispatcher<B>::refused(Messages m) {
   refused(what.c_str());
 }
 
-template <class B> void Dispatcher<B>::forget() {
-  forget(B::Family::state_.last_Objet, qov::fam::BigLexpVgf::state_.last_Objet);
+template <class B> void Dispatcher<B>::ring_may_change() {
+  DispatchState<B>& s = dispatch_state<B>;
+  if (!s.ring_before)
+    s.ring_before = RingMark{ring_domain<B>(), ring_names<B>(), B::Family::state_.last_Objet,
+                             qov::fam::BigLexpVgf::state_.last_Objet};
+}
+
+template <class B> void Dispatcher<B>::ring_settled() {
+  DispatchState<B>& s = dispatch_state<B>;
+  if (!s.ring_before)
+    return;
+  const RingMark before = std::move(*s.ring_before);
+  s.ring_before.reset();
+  if (ring_domain<B>() != before.domain || ring_names<B>() != before.names)
+    forget(before.words, before.lex_words);
 }
 
 namespace {
@@ -1071,12 +1289,41 @@ template <class B> void Dispatcher<B>::forget(std::uint32_t words, std::uint32_t
   qov::fam::Pool<I, typename I::Node>::give_chain_for_words(std::exchange(s.last_pol, nullptr),
                                                             words);
   give_list_for_words<I>(std::exchange(s.last_lpol, nullptr), words);
+  s.last_pol_coef = {};
   s.coef_made = false;
+  (void)qov::sugar::note_count(qov::sugar::sugar_state<I>, std::nullopt);
+  s.memo_last_time_Groebner = 0;
+  s.heap.dirty |= kKeptResults;
 }
 
-template <class B> void Dispatcher<B>::replace_basis(typename B::Family::List* l) {
+template <class B>
+void Dispatcher<B>::keep_basis(typename B::Family::List* l, Count count, float time) {
+  using I = typename B::Family;
   DispatchState<B>& s = dispatch_state<B>;
-  qov::fam::kill_all_list<typename B::Family>(std::exchange(s.memo_last_Groebner, l));
+  qov::fam::kill_all_list<I>(std::exchange(s.memo_last_Groebner, l));
+  qov::fam::kill_all_list<qov::fam::BigLexpVgf>(std::exchange(s.memo_lex_Groebner, nullptr));
+  keep_sets(nullptr);
+  // A count above INT32_MAX is held as INT32_MAX beside the count itself (dimension_text).
+  if (count == Count::kRecount)
+    (void)qov::sugar::note_count(qov::sugar::sugar_state<I>,
+                                 qov::fam::calculer_nb_solutions_wide<I>(l));
+  else if (count == Count::kNone)
+    (void)qov::sugar::note_count(qov::sugar::sugar_state<I>, std::nullopt);
+  s.memo_last_time_Groebner = time;
+  // Its members may be the polynomials of the basis before, rewritten (MSG_WZ_RMT_DEHOMOG).
+  s.heap.dirty |= kept_bit(kKeptBasis);
+}
+
+template <class B> void Dispatcher<B>::keep_sets(typename B::Family::ListList* sets) {
+  qov::fam::kill_all_list_list<typename B::Family>(
+      std::exchange(dispatch_state<B>.memo_last_triang_sets, sets));
+}
+
+template <class B> typename B::Family::List* Dispatcher<B>::take_basis() {
+  DispatchState<B>& s = dispatch_state<B>;
+  // What the caller takes lies in the stretch of the kept results: nothing may slide over it.
+  s.heap.valid = false;
+  return std::exchange(s.memo_last_Groebner, nullptr);
 }
 
 template <class B> void Dispatcher<B>::close_text_source() {

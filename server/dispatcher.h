@@ -6,12 +6,15 @@
 // message.
 #pragma once
 
+#include "domains/vgf_heap.h"
 #include "families/family_traits.h"
 #include "runtime/bus.h"
 #include "server/build_traits.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +22,69 @@
 namespace qov::server {
 
 template <class B> class KeptRing;
+
+/// The results the dispatcher keeps, one bit each in KeptHeap::dirty: the basis, the
+/// lexicographic basis, the triangular sets, the reduction list, the normal forms it collected,
+/// the text source's polynomial and list, the multiplier of the last normal form, and the working
+/// primes of the integer build (two vectors of its residue heap, as the results' coefficients).
+enum Kept : unsigned {
+  kKeptBasis,
+  kKeptLex,
+  kKeptSets,
+  kKeptReduc,
+  kKeptCollected,
+  kKeptLastPol,
+  kKeptLastList,
+  kKeptCoef,
+  kKeptPrimes,
+  kKeptKinds
+};
+[[nodiscard]] constexpr unsigned kept_bit(Kept k) {
+  return 1u << static_cast<unsigned>(k);
+}
+/// Every kept result but the primes, which a set-up installs.
+inline constexpr unsigned kKeptResults = kept_bit(kKeptPrimes) - 1;
+
+/// The ring the kept results were computed in, taken before something that may change it: its
+/// domain (the variable count and blocks, the coefficients, the integer build's block split as
+/// sent), the names in order, and the word counts of the terms made in it.
+struct RingMark {
+  std::vector<std::uint32_t> domain;
+  std::vector<std::string> names;
+  std::uint32_t words = 0;
+  std::uint32_t lex_words = 0;
+};
+
+/// The layers of each kept result before any: none.
+[[nodiscard]] constexpr std::array<int, kKeptKinds> no_layers() {
+  std::array<int, kKeptKinds> a{};
+  for (int& x : a)
+    x = -1;
+  return a;
+}
+
+/// Where the kept results lie in the residue heap of the integer build (unused in the prime-field
+/// build, which has none). The stretch from the first layer's start up to `to` holds the kept
+/// results' vectors and vectors no result holds any more, nothing else. Each message that ends
+/// with a kept result changed releases the layers from the lowest one that a changed result lay
+/// in and slides what is kept above it down there, the changed results on top (Dispatcher::parse);
+/// new forms in front of the collected ones slide alone. A result is changed where its handle
+/// changed; a handler that rewrites one in place, its handle the same, marks it in dirty
+/// (keep_basis does for the basis).
+struct KeptHeap {
+  bool valid = false;
+  Garbage_State to{};                ///< the top the last settle left
+  std::vector<Garbage_State> layers; ///< their starts, bottom first
+  /// Per result, the lowest and the highest layer its vectors lie in; -1 when none is in the
+  /// stretch. The highest is never below the truth: what slides is found by it.
+  std::array<int, kKeptKinds> low = no_layers();
+  std::array<int, kKeptKinds> high = no_layers();
+  /// Per result, the handle the last settle saw (a list, a polynomial, a vector).
+  std::array<const void*, kKeptKinds> heads{};
+  unsigned dirty = 0;       ///< results changed in place since the last settle
+  bool setup_since = false; ///< set-up messages allocated since `to` (their primes only)
+  int settles = 0;          ///< settles so far: a message tells that one inside it settled
+};
 
 /// What the dispatcher of one build keeps for the life of the process. Lists and polynomials are
 /// never shared between two holders: a message that makes a second holder designate a value
@@ -40,7 +106,7 @@ template <class B> struct DispatchState {
   /// string), closed (kind 2) until one of them opens it; 140 and 141 read its next polynomial
   /// and list, 142. One at a time: opening one closes the previous one, never while a read of it
   /// is under way (a "#read" in it replays a message file that may hold them: they are refused);
-  /// a header of another domain forgets the stored state. A stream is the dispatcher's own; a
+  /// a header of another ring forgets the kept results. A stream is the dispatcher's own; a
   /// string's text is source_text. Read from this object itself,
   /// never a copy: is_channel_source tells the lexer by its address that a "#read" name in it
   /// came from a channel.
@@ -65,12 +131,10 @@ template <class B> struct DispatchState {
   /// a name too many), or null.
   const BUS* names_bus = nullptr;
   std::uint32_t names_count = 0; ///< the names it held
-  /// A run of set-up messages is under way; the ring before it (a ring change forgets the
-  /// solution count and the time kept from the ring before): its domain, the first block the
-  /// integer build was sent (which its exponents do not keep) and the names.
-  bool setting_ring = false;
-  std::vector<std::uint32_t> ring_before;
-  std::vector<std::string> names_before;
+  /// The ring the kept results belong to, while a change of it is under way (a run of set-up
+  /// messages, a text source's header): Dispatcher::ring_settled compares the ring with it.
+  std::optional<RingMark> ring_before;
+  KeptHeap heap;
   /// The kept connection of messages 75, 76 and 86, its socket stream and its address.
   BUS* second = nullptr;
   FILE* second_stream = nullptr;
@@ -167,19 +231,19 @@ template <class B> struct Dispatcher {
   /// number to handler (Table<B>::kRows, a row says in which build the message exists): to add a
   /// message, write its handler in its group and add its row. Replies carry their polynomials in
   /// the families' plain forms, which a peer decodes (saves keep the protocol forms, which the
-  /// readers take back). A new domain (9, 13, 85, 172) forgets the stored
-  /// lists (given back to the pools of their word counts), and a run of set-up messages that
-  /// changes the ring (its domain, its names or their order, the integer build's block split as
-  /// sent) the solution count and the time; a stored list that a new one replaces goes back to
-  /// its pool; a basis that comes out empty counts -1 (the zero ideal); a load of a bare saved
-  /// list (129's save, by 133 or 135) whose terms are of another variable count is fatal, naming
-  /// both rings; 170 gives the ring its names (list_variables), and a string item right after it (a
-  /// name too many) is fatal; 172 installs the primes it carries and 173 reads its word; 75, 76 and
-  /// 86 keep one second connection; 127 ends through the servers' one normal end
-  /// (Signals<B>::finish: the -save channel cut, then the runtime's process exit), as the mains and
-  /// SIGTERM do. The integer build's change of ordering (25, 153, 155) tests the last basis for
-  /// zero dimension first: a refused one gives a warning and the empty answer, and the server goes
-  /// on. A basis request that an interrupt stopped counts -1 too: its list is partial.
+  /// readers take back). The ring is changed by one road (ring_may_change, ring_settled) and the
+  /// kept basis replaced by one (keep_basis); a basis that comes out empty counts -1 (the zero
+  /// ideal); a load of a bare saved list (129's save, by 133 or 135) whose terms are of another
+  /// variable count is fatal, naming both rings; 170 gives the ring its names (list_variables),
+  /// and a string item right after it (a name too many) is fatal; 172 installs the primes it
+  /// carries and 173 reads its word; 75, 76 and 86 keep one second connection; 127 ends through
+  /// the servers' one normal end (Signals<B>::finish: the -save channel cut, then the runtime's
+  /// process exit), as the mains and SIGTERM do. The integer build's change of ordering (25, 153,
+  /// 155) tests the last basis for zero dimension first: a refused one gives a warning and the
+  /// empty answer, and the server goes on. In the integer build every message ends by giving the
+  /// residue heap back (KeptHeap): what it made and no kept result holds, and what the results
+  /// it changed held before. A basis request that an interrupt stopped counts -1 too: its list
+  /// is partial.
   static int parse(BUS& bus, Messages& out, Messages m);
   /// Dispatches the channel's messages until one leaves out = MSG_WZ_QUIT (end of input reads
   /// as QUIT), one load level deeper while it runs; the safe point (wz_safe_point) runs before
@@ -198,14 +262,31 @@ template <class B> struct Dispatcher {
   /// leaves would not be the file's, so the run ends there (fatal), before any result.
   static void refused(const char* what);
   static void refused(Messages m);
-  /// Forgets what was computed under the previous domain, giving its lists and polynomials back
-  /// to the pools of the word counts they were taken under (terms: words; lexicographic terms:
-  /// lex_words; by default the pools in use).
-  static void forget();
+  /// Before something that may change the ring (a set-up message, a text source's header): the
+  /// ring now is the one the kept results belong to, unless a change is already under way.
+  static void ring_may_change();
+  /// After it (at the first message after a run of set-up messages, at the end of a header): a
+  /// ring that differs from the one before in its domain (the variable count and blocks, the
+  /// primes, the integer build's block split as sent) or in its names in order forgets every kept
+  /// result (forget); the same ring keeps them all.
+  static void ring_settled();
+  /// Forgets every kept result together, giving its lists and polynomials back to the pools of
+  /// the word counts they were taken under (terms: words; lexicographic terms: lex_words): the
+  /// basis with its solution count (-1) and time (0), the lexicographic basis, the triangular
+  /// sets, the reduction list and the forms collected, the text source's polynomial and list.
   static void forget(std::uint32_t words, std::uint32_t lex_words);
-  /// Makes l the last basis, the one it replaces given back (l may not hold any of its
-  /// polynomials or cells).
-  static void replace_basis(typename B::Family::List* l);
+  /// How the solution count of a basis being kept is known: as the computation that made it left
+  /// the dimension global, counted from the list (a list taken as a basis), or not at all (a list
+  /// not known to be a whole basis: -1).
+  enum class Count { kAsComputed, kRecount, kNone };
+  /// Makes l the kept basis, with its solution count and its time: the basis it replaces goes
+  /// back to the pools, and so does what was derived from it (the lexicographic basis, the
+  /// triangular sets). l may hold none of the replaced basis's polynomials or cells.
+  static void keep_basis(typename B::Family::List* l, Count count, float time);
+  /// Makes sets the kept triangular sets, those it replaces given back.
+  static void keep_sets(typename B::Family::ListList* sets);
+  /// The kept basis, which the caller takes over (the dispatcher keeps none after).
+  [[nodiscard]] static typename B::Family::List* take_basis();
   /// Closes the text source (a stream is closed, a string's text given back); kind 2 after.
   static void close_text_source();
 };

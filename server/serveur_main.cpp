@@ -194,7 +194,7 @@ template <class B> struct Main : Run<B> {
       }
       Dispatcher<B>::require_system(channel);
       // The run takes the list over: the dispatcher no longer holds it.
-      list = std::exchange(dispatch_state<B>.memo_last_Groebner, nullptr);
+      list = Dispatcher<B>::take_basis();
     } else {
       stream = ouvrir(name, "r");
       InputFiles<B>::check_text_input(stream, name);
@@ -308,7 +308,7 @@ template <class B> struct Main : Run<B> {
     if (m == MSG_WZ_CHANGE || m == MSG_WZ_LEXTRI) {
       input_read();
       Base::stopped() = false;
-      basis = std::exchange(dispatch_state<B>.memo_last_Groebner, nullptr);
+      basis = Dispatcher<B>::take_basis();
     } else {
       List input = by_leading<I>(qov::fam::read_list<I>(channel));
       input_read();

@@ -491,8 +491,9 @@ TYPED_TEST(DispatcherTest, TextSourceStringsGiveTheirPolynomialsAndListsThenEndO
   const std::string header = "#vars [x1, x2, x3, x4]\n#begin\n";
   const std::string text = header + "x1*x2 + 3*x4,\n[x1 + 1, x2^2 - x3, 5*x4]\n";
   const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
-    peer.send(T::domain(4));
-    for (int i = 0; i < (T::kPrimeField ? 2 : 3); ++i)
+    peer.send(cat({T::domain(4), word(MSG_WZ_RMT_LIST_VARIABLES), atom("x1"), atom("x2"),
+                   atom("x3"), atom("x4")}));
+    for (int i = 0; i < (T::kPrimeField ? 3 : 4); ++i)
       (void)step();
     peer.send(cat({word(MSG_WZ_RMT_VERBOSE), word(MSG_WZ_GROEBNER), word(16), word(0),
                    list_bytes(system.polys, T::kPrimeField, T::kPrime)}));
@@ -522,11 +523,11 @@ TYPED_TEST(DispatcherTest, TextSourceStringsGiveTheirPolynomialsAndListsThenEndO
       return last_lpol() == "empty" ? "" : what + ": 141 read a list";
     };
 
-    // 159: the header (the same domain: the basis is kept), then a polynomial and a list.
+    // 159: the header (the same ring: the basis is kept), then a polynomial and a list.
     peer.send(cat({word(MSG_WZ_RMT_OPEN_FILE_STRING), atom(text)}));
     (void)step();
     if (basis_count() == 0)
-      return "a header of the same domain forgot the basis";
+      return "a header of the same ring forgot the basis";
     peer.send(word(MSG_WZ_RMT_READ_POLY_FROM_FILE));
     (void)step();
     if (last_pol() != canonical_text({"x1*x2 + 3*x4"}, T::kPrime))
@@ -557,7 +558,7 @@ TYPED_TEST(DispatcherTest, TextSourceStringsGiveTheirPolynomialsAndListsThenEndO
     (void)step();
     if (last_lpol() != canonical_text({"x1 - x2"}, T::kPrime))
       return "a list of lists differs";
-    // A header of another domain forgets the basis; its polynomials are then read.
+    // A header of another ring forgets the basis; its polynomials are then read.
     peer.send(cat({word(MSG_WZ_RMT_OPEN_FILE_STRING), atom("#vars [y1, y2, y3]\n#begin\n[y1*y3]"),
                    word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE)}));
     (void)step();
@@ -570,7 +571,7 @@ TYPED_TEST(DispatcherTest, TextSourceStringsGiveTheirPolynomialsAndListsThenEndO
     peer.send(word(MSG_WZ_RMT_SEND_GBASIS));
     (void)step();
     if (!read_plain_list(peer, T::kPrimeField, 3).empty())
-      return "a header of another domain kept the basis";
+      return "a header of another ring kept the basis";
     (void)peer.real();
     (void)peer.integer();
     peer.send(word(MSG_WZ_RMT_CLOSE_FILE));
@@ -2015,4 +2016,538 @@ TEST(DispatcherIntTest, ChangesOfOrderingThatReplyGiveTheResidueHeapBack) {
   });
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.report, "") << run.out.substr(0, 2000);
+}
+
+// ---- the kept state over the roads that change the ring or replace the basis ----
+
+namespace {
+
+/// What a message of a kept-state session leaves on the channel, to be read before the next: a
+/// list (a basis, a lexicographic basis) with its time and count, a count, a list of lists with
+/// its time and count, a polynomial with its time, a list with its time.
+enum class Leaves { kNothing, kBasis, kCount, kSets, kPoly, kListTime };
+
+/// One message of a kept-state session, the dispatches it takes, what it leaves and the variable
+/// count of its reply.
+struct Msg {
+  Bytes bytes;
+  int steps = 1;
+  Leaves reply = Leaves::kNothing;
+  int vars = 3;
+};
+
+/// A ring of three or four variables: its names and (the first working) prime.
+struct Ring {
+  std::vector<std::string> names;
+  std::uint64_t prime;
+};
+
+template <class T> Ring ring_a() {
+  return {{"a", "b", "c"}, T::kPrime};
+}
+
+/// The set-up of a ring by its three kinds of messages, in the order given by `order` (s: the
+/// variable count, p: the coefficients, n: the names); block: the first block sent (the integer
+/// build then sends MSG_WZ_set_nb_block too).
+template <class T> Msg set_up(const Ring& r, const char* order = "spn", int block = -1) {
+  const auto n = static_cast<std::uint32_t>(r.names.size());
+  Msg m{{}, 0};
+  for (const char* k = order; *k; ++k) {
+    if (*k == 's') {
+      const bool blocks = T::kPrimeField || block >= 0;
+      m.bytes =
+          cat({m.bytes, blocks ? cat({word(MSG_WZ_set_nb_block), word(n),
+                                      word(block >= 0 ? static_cast<std::uint32_t>(block) : n)})
+                               : cat({word(MSG_WZ_set_nb_var), word(n)})});
+      ++m.steps;
+    } else if (*k == 'p') {
+      m.bytes =
+          cat({m.bytes,
+               T::kPrimeField
+                   ? cat({word(MSG_WZ_set_module), word(static_cast<std::uint32_t>(r.prime))})
+                   : cat({word(MSG_WZ_set_vect), word(1), word(static_cast<std::uint32_t>(r.prime)),
+                          word(MSG_WZ_set_offset), word(0)})});
+      m.steps += T::kPrimeField ? 1 : 2;
+    } else {
+      m.bytes = cat({m.bytes, word(MSG_WZ_RMT_LIST_VARIABLES)});
+      for (const std::string& name : r.names)
+        m.bytes = cat({m.bytes, atom(name)});
+      ++m.steps;
+    }
+  }
+  return m;
+}
+
+std::vector<ref::IntPoly> polys_of(const std::vector<std::string>& texts,
+                                   const std::vector<std::string>& names) {
+  std::vector<ref::IntPoly> g;
+  for (const std::string& f : texts)
+    g.push_back(ref::parse_poly(f, names));
+  return g;
+}
+
+const std::vector<std::string> kL1 = {"a^2-1", "b-2", "c-3"};   // 2 solutions
+const std::vector<std::string> kL2 = {"a^2-a", "b^2-4", "c-3"}; // 4 solutions
+
+template <class T> Bytes list_of(const std::vector<std::string>& texts) {
+  return list_bytes(polys_of(texts, {"a", "b", "c"}), T::kPrimeField, T::kPrime);
+}
+/// q = names[0]^3 names[1] + names[1]^2 + names[2], the polynomial the sessions reduce.
+ref::IntPoly q_of(const std::vector<std::string>& names) {
+  return ref::parse_poly(names[0] + "^3*" + names[1] + "+" + names[1] + "^2+" + names[2], names);
+}
+/// One polynomial as the normal-form messages read it: [123] and its terms.
+Bytes poly_bytes(const ref::IntPoly& f, bool prime_field, std::uint64_t p) {
+  const Bytes l = list_bytes({f}, prime_field, p);
+  return Bytes(l.begin() + 4, l.end() - 4);
+}
+template <class T> Msg basis_of(Messages m, const std::vector<std::string>& texts) {
+  return {cat({word(m), word(16), word(0), list_of<T>(texts)}), 1,
+          m == MSG_WZ_RMT_GROEBNER ? Leaves::kNothing : Leaves::kBasis};
+}
+
+/// The files the sessions load or open, in the working directory.
+template <class T> void write_session_files() {
+  const auto file = [](const char* name, const Bytes& b) {
+    qov::test::write_file(name, std::string(b.begin(), b.end()));
+  };
+  const Ring xyz{{"x", "y", "z"}, T::kPrime};
+  file("l2.bin", list_of<T>(kL2)); // a bare save of L2
+  file("other.msg", cat({set_up<T>(xyz, "n").bytes, word(MSG_WZ_QUIT)}));
+  file("same.msg", cat({set_up<T>(ring_a<T>()).bytes, word(MSG_WZ_QUIT)}));
+  file("basis.msg", cat({basis_of<T>(MSG_WZ_GROEBNER, kL2).bytes, word(MSG_WZ_QUIT)}));
+  qov::test::write_file("order.txt", "#vars c,b,a\n#list\n");
+}
+
+/// The session: ring A set up, then msgs; then what the kept state answers, as text: 158 (the
+/// basis and its count; its time left out), 162, 165, the normal form of q (23), the text 149
+/// writes, and what was derived from the basis with its count: the lexicographic basis (183,
+/// integer build) or the triangular sets (184). after: the ring the session ends in.
+/// Sends each message, dispatches it and reads what it leaves.
+template <class T, class Step>
+void play(const Peer& peer, Step& step, const std::vector<Msg>& msgs) {
+  for (const Msg& m : msgs) {
+    const int n = m.vars;
+    peer.send(m.bytes);
+    for (int i = 0; i < m.steps; ++i)
+      (void)step();
+    switch (m.reply) {
+    case Leaves::kNothing:
+      break;
+    case Leaves::kBasis:
+      (void)read_plain_list(peer, T::kPrimeField, n);
+      (void)peer.real();
+      (void)peer.integer();
+      break;
+    case Leaves::kCount:
+      (void)peer.integer();
+      break;
+    case Leaves::kSets:
+      (void)qov::test::read_list_list(peer, true, n, qov::test::Form::kPlain);
+      (void)peer.real();
+      (void)peer.integer();
+      break;
+    case Leaves::kPoly:
+      (void)read_plain_poly(peer, T::kPrimeField, n);
+      (void)peer.real();
+      break;
+    case Leaves::kListTime:
+      (void)read_plain_list(peer, T::kPrimeField, n);
+      (void)peer.real();
+      break;
+    }
+  }
+}
+
+template <class T>
+qov::test::ChildRun kept_session(const std::vector<Msg>& msgs, const Ring& after) {
+  return serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+    WorkDir work;
+    write_session_files<T>();
+    play<T>(peer, step, {set_up<T>(ring_a<T>())});
+    play<T>(peer, step, msgs);
+    const int n = static_cast<int>(after.names.size());
+    const auto text = [&](const std::vector<std::vector<Term>>& l) {
+      return canonical_of(l, after.prime, after.names);
+    };
+    std::string answers;
+    peer.send(cat({word(MSG_WZ_RMT_SEND_GBASIS), word(MSG_WZ_RMT_SEND_DIMENSION)}));
+    (void)step();
+    (void)step();
+    answers += "basis " + text(read_plain_list(peer, T::kPrimeField, n));
+    (void)peer.real();
+    answers += "\ncount " + std::to_string(peer.integer());
+    answers += " " + std::to_string(peer.integer());
+    peer.send(word(MSG_WZ_RMT_SEND_VARIABLES));
+    (void)step();
+    answers += "\nnames";
+    for (std::uint32_t k = peer.u32(); k > 0; --k) {
+      peer.expect(MSG_WZ_Atome);
+      std::string name(peer.u32(), '\0');
+      peer.read_bytes(name.data(), name.size());
+      answers += " " + name;
+    }
+    peer.send(cat(
+        {word(MSG_WZ_NORMAL_FORM), poly_bytes(q_of(after.names), T::kPrimeField, after.prime)}));
+    (void)step();
+    answers += "\nnf " + text({read_plain_poly(peer, T::kPrimeField, n)});
+    (void)peer.real();
+    peer.send(cat({word(MSG_WZ_RMT_SAVE_TXT_GBASIS), atom("kept.txt")}));
+    (void)step();
+    std::ifstream saved("kept.txt");
+    const std::string written((std::istreambuf_iterator<char>(saved)),
+                              std::istreambuf_iterator<char>());
+    const ref::Zp k{after.prime};
+    const ref::Order o{n, 0, false};
+    answers += "\nsaved " + ref::canonical(k, text_polys(written, after.names, k, o), after.names);
+    if constexpr (T::kPrimeField) {
+      peer.send(word(MSG_WZ_RMT_SEND_TRIANG));
+      (void)step();
+      answers += "\nderived";
+      for (const auto& set : qov::test::read_list_list(peer, true, n, qov::test::Form::kPlain))
+        answers += " {" + text(set) + "}";
+      (void)peer.real();
+    } else {
+      peer.send(word(MSG_WZ_RMT_SEND_GLBASIS));
+      (void)step();
+      answers += "\nderived " + text(read_plain_list(peer, false, n));
+      (void)peer.real();
+      answers += " " + std::to_string(peer.integer());
+    }
+    return answers;
+  });
+}
+
+/// The answers kept_session gives where the kept basis is `basis` (in the names of after) with
+/// its count, computed by the reference code; derived: the basis is its own lexicographic basis
+/// and its one triangular set (as L1 is), else nothing was derived.
+template <class T>
+std::string expected_answers(const Ring& after, const std::vector<std::string>& basis, int count,
+                             bool derived) {
+  const int n = static_cast<int>(after.names.size());
+  const ref::Zp k{after.prime};
+  const ref::Order o{n, 0, false};
+  std::vector<ref::Poly<ref::Zp>> g;
+  for (const ref::IntPoly& f : polys_of(basis, after.names))
+    g.push_back(ref::convert(k, o, f));
+  const std::string text = ref::canonical(k, g, after.names);
+  std::string names;
+  for (const std::string& name : after.names)
+    names += " " + name;
+  const std::string nf = ref::canonical(
+      k, {ref::normal_form(k, o, ref::convert(k, o, q_of(after.names)), g)}, after.names);
+  const std::string lex = derived ? text : "";
+  return "basis " + text + "\ncount " + std::to_string(count) + " " + std::to_string(count) +
+         "\nnames" + names + "\nnf " + nf + "\nsaved " + text + "\nderived" +
+         (T::kPrimeField ? (derived ? " {" + text + "}" : std::string())
+                         : " " + lex + " " + std::to_string(count));
+}
+
+} // namespace
+
+// Every road that changes the ring, and every road that replaces the kept basis, after a session
+// that kept a basis of two solutions (L1 in (a,b,c)), what was derived from it (the
+// lexicographic basis or the triangular sets), a reduction list, a text source's list and a
+// collected normal form. A ring that differs in its names, their order, the variable count, the
+// first block or the prime forgets them all; the same ring, set up again in any form, keeps them
+// all; a new basis comes with its own count and without what was derived from the one before.
+// Each answer is checked against the reference code's (the basis it should keep, its count and
+// the normal form of a polynomial by it) and against a fresh server given only the ring then set
+// and the same list. Once a names message alone, a text source's header of other names or order,
+// a list message, a load of a bare save and a dehomogenised basis kept the basis or the count of
+// another ring or list, the same ring set up again forgot the basis, a new basis answered the
+// lexicographic basis or the sets of the one before, and 23 after 131 ended the prime-field server
+// ("Reduce by a non monic polynomial !").
+TYPED_TEST(DispatcherTest, TheKeptStateAfterEachRoadIsAFreshServersInThatRing) {
+  using T = TypeParam;
+  const Ring a = ring_a<T>();
+  const Ring xyz{{"x", "y", "z"}, T::kPrime};
+  const Ring cba{{"c", "b", "a"}, T::kPrime};
+  const Ring four{{"a", "b", "c", "d"}, T::kPrime};
+  const Ring other_prime{{"a", "b", "c"}, T::kPrimeField ? 32003u : 4294967279u};
+  const Msg derive =
+      T::kPrimeField ? Msg{word(MSG_WZ_LEXTRI), 1, Leaves::kSets} : Msg{word(MSG_WZ_RMT_CHANGE)};
+  // The session before each road (after ring A): everything the dispatcher keeps.
+  const std::vector<Msg> before = {
+      basis_of<T>(MSG_WZ_GROEBNER, kL1),
+      derive,
+      {word(MSG_WZ_RMT_USE_AS_REDUC)},
+      {cat({word(MSG_WZ_RMT_REOPEN_FILE_STRING), atom("[a+b]"),
+            word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE)}),
+       2},
+      {cat({word(MSG_WZ_RMT_NORMAL_FORM), poly_bytes(q_of(a.names), T::kPrimeField, T::kPrime)})}};
+  const auto text_list = [](const std::vector<std::string>& polys, Messages m) {
+    std::string t = "[";
+    for (const std::string& f : polys)
+      t += (t.size() > 1 ? "," : "") + f;
+    return Msg{cat({word(MSG_WZ_RMT_REOPEN_FILE_STRING), atom(t + "]"),
+                    word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE), word(m)}),
+               3};
+  };
+  const auto header = [](const std::string& text) {
+    return Msg{cat({word(MSG_WZ_RMT_OPEN_FILE_STRING), atom(text)})};
+  };
+  const Msg read_in_source = {cat({word(MSG_WZ_RMT_REOPEN_FILE_STRING), atom("#read other.msg\n"),
+                                   word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE)}),
+                              2};
+  const Msg basis_in_source = {cat({word(MSG_WZ_RMT_REOPEN_FILE_STRING), atom("#read basis.msg\n"),
+                                    word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE)}),
+                               2};
+  struct Road {
+    std::string what;
+    std::vector<Msg> road;
+    std::vector<Msg> fresh; ///< after the ring: the same list (empty: the road itself)
+    Ring after;
+    std::vector<std::string> basis; ///< the basis kept, in the names of after
+    int count;
+    bool derived;
+  };
+  const std::vector<std::string> none;
+  std::vector<Road> roads = {
+      // The ring changes: everything is forgotten.
+      {"names alone", {set_up<T>(xyz, "n")}, {}, xyz, none, -1, false},
+      {"the names in another order", {set_up<T>(cba, "n")}, {}, cba, none, -1, false},
+      {"another variable count", {set_up<T>(four)}, {}, four, none, -1, false},
+      {"another first block", {set_up<T>(a, "s", 1)}, {}, a, none, -1, false},
+      {"another prime", {set_up<T>(other_prime, "p")}, {}, other_prime, none, -1, false},
+      {"a header of other names", {header("#vars x,y,z\n#list\n")}, {}, xyz, none, -1, false},
+      {"a file's header of another order",
+       {{cat({word(MSG_WZ_RMT_OPEN_FILE), atom("order.txt")})}},
+       {},
+       cba,
+       none,
+       -1,
+       false},
+      {"a load that sets up other names",
+       {{cat({word(MSG_WZ_RMT_LOAD), atom("other.msg")})}},
+       {},
+       xyz,
+       none,
+       -1,
+       false},
+      {"a #read in a text source that sets up other names",
+       {read_in_source},
+       {},
+       xyz,
+       none,
+       -1,
+       false},
+      // The same ring: everything is kept.
+      {"the same ring again, names first", {set_up<T>(a, "nps")}, before, a, kL1, 2, true},
+      {"the coefficients alone again", {set_up<T>(a, "p")}, before, a, kL1, 2, true},
+      {"the variable count alone again", {set_up<T>(a, "s")}, before, a, kL1, 2, true},
+      {"a header of the same ring", {header("#vars a,b,c\n#list\n")}, before, a, kL1, 2, true},
+      {"a load that sets up the same ring",
+       {{cat({word(MSG_WZ_RMT_LOAD), atom("same.msg")})}},
+       before,
+       a,
+       kL1,
+       2,
+       true},
+      {"FGLM, which answers the basis it is given",
+       {{word(MSG_WZ_FGLM), 1, Leaves::kCount}},
+       before,
+       a,
+       kL1,
+       2,
+       true},
+      // A new basis: its own count, nothing derived from the one before.
+      {"15", {basis_of<T>(MSG_WZ_GROEBNER, kL2)}, {}, a, kL2, 4, false},
+      {"75",
+       {{cat({word(MSG_WZ_PGROEBNER), atom("localhost"), word(16), word(0), word(16), word(0),
+              list_of<T>(kL2)}),
+         1, Leaves::kBasis}},
+       {},
+       a,
+       kL2,
+       4,
+       false},
+      {"125", {basis_of<T>(MSG_WZ_RMT_GROEBNER, kL2)}, {}, a, kL2, 4, false},
+      {"59",
+       {{cat({word(MSG_WZ_PRETEND_GBASIS), list_of<T>(kL2)}), 1, Leaves::kCount}},
+       {},
+       a,
+       kL2,
+       4,
+       false},
+      {"134", {{cat({word(MSG_WZ_RMT_PRETEND_GBASIS), list_of<T>(kL2)})}}, {}, a, kL2, 4, false},
+      {"a list message (6)", {{list_of<T>(kL2)}}, {}, a, kL2, 4, false},
+      {"an empty list message", {{list_of<T>({})}}, {}, a, none, -1, false},
+      {"a load of a bare save (133)",
+       {{cat({word(MSG_WZ_RMT_LOAD), atom("l2.bin")})}},
+       {},
+       a,
+       kL2,
+       4,
+       false},
+      {"135", {{cat({word(MSG_WZ_RMT_LOAD_GBASIS), atom("l2.bin")})}}, {}, a, kL2, 4, false},
+      {"144", {text_list(kL2, MSG_WZ_RMT_PRETEND_GBASIS_LAST)}, {}, a, kL2, 4, false},
+      {"146", {text_list(kL2, MSG_WZ_RMT_COMPUTE_GBASIS_LAST)}, {}, a, kL2, 4, false},
+      {"128 (the basis and the collected 2a + 7: the unit ideal)",
+       {{cat({word(MSG_WZ_RMT_RECOMPUTE), word(16), word(0)})}},
+       {before[0], before[2], before[4], {cat({word(MSG_WZ_RMT_RECOMPUTE), word(16), word(0)})}},
+       a,
+       {"1"},
+       0,
+       false},
+      {"131 (the dehomogenised basis, not known to be whole)",
+       {{word(MSG_WZ_RMT_DEHOMOG)}},
+       {{list_of<T>(kL1)}, {word(MSG_WZ_RMT_DEHOMOG)}},
+       a,
+       {"a^2-1", "b-2", "-2"},
+       -1,
+       false},
+      {"a #read in a text source whose file asks a basis", {basis_in_source}, {}, a, kL2, 4, false},
+  };
+  for (const Road& r : roads) {
+    SCOPED_TRACE(r.what);
+    std::vector<Msg> road = before;
+    road.insert(road.end(), r.road.begin(), r.road.end());
+    const qov::test::ChildRun kept = kept_session<T>(road, r.after);
+    const qov::test::ChildRun fresh = kept_session<T>(r.fresh.empty() ? r.road : r.fresh, r.after);
+    ASSERT_EQ(kept.status, 0) << kept.out << kept.err;
+    ASSERT_EQ(fresh.status, 0) << fresh.out << fresh.err;
+    EXPECT_EQ(kept.report, expected_answers<T>(r.after, r.basis, r.count, r.derived))
+        << kept.out.substr(0, 3000);
+    EXPECT_EQ(kept.report, fresh.report);
+  }
+}
+
+// Requests of each kind that keeps, replaces or reads a kept result, repeated in one ring (and
+// set-ups of two rings in turn): after the second round every round leaves the term nodes, list
+// cells, list-of-list cells and records handed out, and in the integer build the residue heap's
+// top, where the round before left them. Once the integer build's heap grew with every request
+// that replaced or read a kept result (the lexicographic basis of 155 by some 1.2 KB a request,
+// 23 and 141 by a quarter of one), and the prime field's pools with every 82, 87 and 156, whose
+// triangular sets replaced those before without giving them back.
+TYPED_TEST(DispatcherTest, RequestsOfEachKindHoldThePoolsAndTheHeapSteady) {
+  using T = TypeParam;
+  using I = std::conditional_t<T::kPrimeField, qov::fam::DrldrlGfc, qov::fam::BigDexpVgf>;
+  using Lex = qov::fam::BigLexpVgf;
+  const std::vector<std::string> abc = {"a", "b", "c"};
+  const std::vector<std::string> system = {"a^2+3*b-5", "b^2+3*c-5", "c^2+3*a-5"}; // 8 solutions
+  const Ring a = ring_a<T>();
+  const Ring other{{"x", "y", "z", "t"}, T::kPrime};
+  const Msg basis = basis_of<T>(MSG_WZ_GROEBNER, system);
+  const auto poly = [&](Messages m, const std::string& f) {
+    return Msg{cat({word(m), poly_bytes(ref::parse_poly(f, abc), T::kPrimeField, T::kPrime)}), 1,
+               m == MSG_WZ_RMT_NORMAL_FORM ? Leaves::kNothing : Leaves::kPoly};
+  };
+  const auto source = [](Messages m, const std::string& text) {
+    return Msg{cat({word(m), atom(text)})};
+  };
+  const Msg reduc = {word(MSG_WZ_RMT_USE_AS_REDUC)};
+  const Msg read_list = {word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE)};
+  std::string listed = "[";
+  for (const std::string& f : system)
+    listed += (listed.size() > 1 ? "," : "") + f;
+  listed += "]";
+  const Bytes sets = cat({word(MSG_WZ_PRETEND_TRIANGSETS), word(MSG_WZ_Begin), list_of<T>(kL1),
+                          list_of<T>(kL2), word(MSG_WZ_End)});
+  struct Kind {
+    std::string what;
+    std::vector<Msg> round;
+  };
+  std::vector<Kind> kinds = {
+      {"6", {{list_of<T>(system)}}},
+      {"59", {{cat({word(MSG_WZ_PRETEND_GBASIS), list_of<T>(system)}), 1, Leaves::kCount}}},
+      {"134", {{cat({word(MSG_WZ_RMT_PRETEND_GBASIS), list_of<T>(system)})}}},
+      {"129 and 135", {source(MSG_WZ_RMT_SAVE, "g.bin"), source(MSG_WZ_RMT_LOAD_GBASIS, "g.bin")}},
+      {"129 and 133", {source(MSG_WZ_RMT_SAVE, "g.bin"), source(MSG_WZ_RMT_LOAD, "g.bin")}},
+      {"131 and 15", {{word(MSG_WZ_RMT_DEHOMOG)}, basis}},
+      {"23 and 71",
+       {poly(MSG_WZ_NORMAL_FORM, "a^3*b+b^2+c"), poly(MSG_WZ_FAST_NORMAL_FORM, "a^3*b+b^2+c")}},
+      {"130", {{cat({word(MSG_WZ_RMT_HILBERT), word(16), word(0)})}}},
+      {"136", {reduc}},
+      {"136, 126 and 128",
+       {reduc,
+        poly(MSG_WZ_RMT_NORMAL_FORM, "a*b*c+1"),
+        {cat({word(MSG_WZ_RMT_RECOMPUTE), word(16), word(0)})},
+        basis}},
+      {"160 and 141", {source(MSG_WZ_RMT_REOPEN_FILE_STRING, listed), read_list}},
+      {"159, 141 and 142",
+       {source(MSG_WZ_RMT_OPEN_FILE_STRING, "#vars a,b,c\n#list\n" + listed),
+        read_list,
+        {word(MSG_WZ_RMT_CLOSE_FILE)}}},
+      {"136, 160, 140, 143 and 161",
+       {reduc,
+        source(MSG_WZ_RMT_REOPEN_FILE_STRING, "a^3*b+b^2+c,"),
+        {word(MSG_WZ_RMT_READ_POLY_FROM_FILE)},
+        {word(MSG_WZ_RMT_NORMAL_FORM_LAST)},
+        {word(MSG_WZ_RMT_SEND_LAST_POL), 1, Leaves::kPoly},
+        {cat({word(MSG_WZ_RMT_RECOMPUTE), word(16), word(0)})},
+        basis}},
+      {"136, 160, 141 and 148",
+       {reduc,
+        source(MSG_WZ_RMT_REOPEN_FILE_STRING, listed),
+        read_list,
+        {word(MSG_WZ_RMT_MAP_NORMAL_FORM_LAST)}}},
+      {"144",
+       {source(MSG_WZ_RMT_REOPEN_FILE_STRING, listed),
+        read_list,
+        {word(MSG_WZ_RMT_PRETEND_GBASIS_LAST)}}},
+      {"146",
+       {source(MSG_WZ_RMT_REOPEN_FILE_STRING, listed),
+        read_list,
+        {word(MSG_WZ_RMT_COMPUTE_GBASIS_LAST)}}},
+      {"87", {{sets, 1, Leaves::kCount}}},
+      {"two rings in turn",
+       {set_up<T>(other),
+        {cat({word(MSG_WZ_GROEBNER), word(16), word(0),
+              list_bytes(polys_of({"x^2-y", "y^2-t", "z*t-1", "t^2-1"}, other.names),
+                         T::kPrimeField, T::kPrime)}),
+         1, Leaves::kBasis, 4},
+        set_up<T>(a),
+        basis}},
+  };
+  if constexpr (T::kPrimeField) {
+    kinds.push_back({"82", {{word(MSG_WZ_LEXTRI), 1, Leaves::kSets}}});
+    kinds.push_back({"156", {{word(MSG_WZ_RMT_LEXTRI)}}});
+  } else {
+    kinds.push_back({"155", {{word(MSG_WZ_RMT_CHANGE)}}});
+    kinds.push_back(
+        {"155 and 183",
+         {{word(MSG_WZ_RMT_CHANGE)}, {word(MSG_WZ_RMT_SEND_GLBASIS), 1, Leaves::kBasis}}});
+    kinds.push_back({"25 and 153",
+                     {{word(MSG_WZ_CHANGE), 1, Leaves::kListTime},
+                      {word(MSG_WZ_CHANGE_FIRST_POL), 1, Leaves::kPoly}}});
+  }
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+      WorkDir work;
+      const auto held = [] {
+        std::vector<std::int64_t> h = {qov::test::out_of_pool<I, typename I::Node>(),
+                                       qov::test::out_of_pool<I, typename I::List>(),
+                                       qov::test::out_of_pool<I, typename I::ListList>(),
+                                       qov::test::out_of_pool<I, typename I::Stats>()};
+        if constexpr (!T::kPrimeField) {
+          h.push_back(qov::test::out_of_pool<Lex, Lex::Node>());
+          h.push_back(qov::test::out_of_pool<Lex, Lex::List>());
+          h.push_back(qov::vgf::cur_garbages);
+          h.push_back(
+              static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(qov::vgf::wz_bignum_tas)));
+        }
+        return h;
+      };
+      play<T>(peer, step, {set_up<T>(a), basis});
+      std::vector<std::int64_t> second;
+      for (int round = 0; round < 8; ++round) {
+        play<T>(peer, step, kind.round);
+        const std::vector<std::int64_t> now = held();
+        if (round == 1) {
+          second = now;
+        } else if (round > 1 && now != second) {
+          std::string text = "round " + std::to_string(round + 1) + ": held";
+          for (std::size_t i = 0; i < now.size(); ++i)
+            text += " " + std::to_string(now[i] - second[i]);
+          return text + " more (terms, cells, cells of lists, records[, lexicographic terms and "
+                        "cells, heap blocks, heap bytes]) than round 2";
+        }
+      }
+      return "";
+    });
+    EXPECT_EQ(run.status, 0) << run.out.substr(0, 2000) << run.err;
+    EXPECT_EQ(run.report, "") << run.out.substr(0, 2000);
+  }
 }
