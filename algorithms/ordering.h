@@ -72,6 +72,12 @@ bool zero_dim_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(List_DMP__BigDexp__
 
 namespace qov::ordering {
 
+/// The end of a change of ordering that an interrupt (SIGUSR1) stopped: the normal forms it is
+/// built from stop where they are at a set want_interupt, and the lexicographic list it would
+/// answer is another ideal's.
+inline constexpr const char* kInterruptedChange =
+    "The change of ordering was stopped by an interrupt: its basis is not whole\n";
+
 /// What the last change of ordering found about its primes.
 struct Outcome {
   bool bad_prime = false; ///< a prime gave no shape basis, or not the first prime's degrees

@@ -339,6 +339,7 @@ template <class B> struct Replies : Base<B> {
             ok ? first_pol_degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(
                      s.memo_last_Groebner)
                : nullptr;
+        refuse_interrupted_change();
         Base<B>::template reply_poly<Lex>(c.bus, p);
         c.bus << (delay() - c.t0);
         c.bus.flush();
@@ -348,6 +349,7 @@ template <class B> struct Replies : Base<B> {
       Lex::List* l =
           ok ? degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(s.memo_last_Groebner)
              : nullptr;
+      refuse_interrupted_change();
       if (c.m == MSG_WZ_RMT_CHANGE) {
         qov::fam::kill_all_list<Lex>(std::exchange(s.memo_lex_Groebner, l));
         Output("Time %.2f sec\n", static_cast<double>(delay() - c.t0));
@@ -358,6 +360,14 @@ template <class B> struct Replies : Base<B> {
       c.bus.flush();
       qov::fam::kill_all_list<Lex>(l); // not kept
     }
+  }
+
+  /// A change of ordering that an interrupt (SIGUSR1) stopped built its list from normal forms
+  /// cut short, another ideal's: it is neither answered nor kept, and the session ends, as a
+  /// decomposition an interrupt stops ends it.
+  static void refuse_interrupted_change() {
+    if (want_interupt)
+      Fatal("%s", qov::ordering::kInterruptedChange);
   }
 
   /// The triangular decomposition of the last basis (prime-field build).
@@ -1293,6 +1303,7 @@ template <class B> void Dispatcher<B>::forget(std::uint32_t words, std::uint32_t
   s.coef_made = false;
   (void)qov::sugar::note_count(qov::sugar::sugar_state<I>, std::nullopt);
   s.memo_last_time_Groebner = 0;
+  s.basis_stopped = false;
   s.heap.dirty |= kKeptResults;
 }
 
@@ -1310,6 +1321,7 @@ void Dispatcher<B>::keep_basis(typename B::Family::List* l, Count count, float t
   else if (count == Count::kNone)
     (void)qov::sugar::note_count(qov::sugar::sugar_state<I>, std::nullopt);
   s.memo_last_time_Groebner = time;
+  s.basis_stopped = count == Count::kAsComputed && qov::sugar::sugar_state<I>.stopped;
   // Its members may be the polynomials of the basis before, rewritten (MSG_WZ_RMT_DEHOMOG).
   s.heap.dirty |= kept_bit(kKeptBasis);
 }
@@ -1323,6 +1335,7 @@ template <class B> typename B::Family::List* Dispatcher<B>::take_basis() {
   DispatchState<B>& s = dispatch_state<B>;
   // What the caller takes lies in the stretch of the kept results: nothing may slide over it.
   s.heap.valid = false;
+  s.basis_stopped = false;
   return std::exchange(s.memo_last_Groebner, nullptr);
 }
 

@@ -102,6 +102,9 @@ template <class B> struct DispatchState {
   bool coef_made = false; ///< last_pol_coef holds this domain's zero
   typename I::List* last_lpol = nullptr;
   float memo_last_time_Groebner = 0;
+  /// The kept basis is the partial list of a basis request that an interrupt stopped (its count
+  /// is -1): what needs a whole basis does not start from it.
+  bool basis_stopped = false;
   /// The text source of 139 (a file through the opener of runtime/named_file.h), 159 and 160 (a
   /// string), closed (kind 2) until one of them opens it; 140 and 141 read its next polynomial
   /// and list, 142. One at a time: opening one closes the previous one, never while a read of it
@@ -285,7 +288,8 @@ template <class B> struct Dispatcher {
   static void keep_basis(typename B::Family::List* l, Count count, float time);
   /// Makes sets the kept triangular sets, those it replaces given back.
   static void keep_sets(typename B::Family::ListList* sets);
-  /// The kept basis, which the caller takes over (the dispatcher keeps none after).
+  /// The kept basis, which the caller takes over (the dispatcher keeps none after; whether an
+  /// interrupt stopped it is basis_stopped, read first).
   [[nodiscard]] static typename B::Family::List* take_basis();
   /// Closes the text source (a stream is closed, a string's text given back); kind 2 after.
   static void close_text_source();

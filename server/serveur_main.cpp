@@ -307,7 +307,8 @@ template <class B> struct Main : Run<B> {
     List basis = nullptr;
     if (m == MSG_WZ_CHANGE || m == MSG_WZ_LEXTRI) {
       input_read();
-      Base::stopped() = false;
+      // The basis the replay kept: one an interrupt stopped starts nothing (after_basis).
+      Base::stopped() = dispatch_state<B>.basis_stopped;
       basis = Dispatcher<B>::take_basis();
     } else {
       List input = by_leading<I>(qov::fam::read_list<I>(channel));

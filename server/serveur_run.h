@@ -471,7 +471,7 @@ template <class B> struct Run {
   /// they were: the lexicographic list would be another ideal's, so the run ends before it.
   static void refuse_interrupted_change() {
     if (want_interupt)
-      Fatal("The change of ordering was stopped by an interrupt: its basis is not whole\n");
+      Fatal("%s", qov::ordering::kInterruptedChange);
   }
 
   /// An interrupt (SIGUSR1) stops a reduction where it is: normal forms (and the quotients and

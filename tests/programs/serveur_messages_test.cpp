@@ -626,6 +626,91 @@ TEST_P(MessageRun, Usr1DuringABasisRequestStopsItAlone) {
   }
 }
 
+// A change of ordering (integer build) that an interrupt stops builds its list from normal forms
+// cut short, another ideal's: neither answered nor kept, it ends the session (status 3, no
+// reply), as a decomposition an interrupt stops does. The signal lands during a load (133, one
+// request) whose message file, a named pipe, sends 25 once the signal has come; 25 answered such
+// a list as if whole.
+TEST(MessageRunInt, Usr1DuringAChangeOfOrderingEndsTheSession) {
+  if (!qov::test::sees_blocked_reads())
+    GTEST_SKIP() << "needs /proc/PID/syscall to see where the server is blocked";
+  const Build& b = kBuilds[0];
+  const std::string fifo = testing::TempDir() + "serveur_msg_usr1_change.fifo";
+  (void)unlink(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Controller controller;
+  Usr1Session session(b, controller);
+  try {
+    controller.send(b.domain(4));
+    controller.send(katsura3_request(b));
+    expect_katsura3_reply(controller, b);
+    controller.send(cat({word(MSG_WZ_RMT_LOAD), qov::test::atom(fifo)}));
+    const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC); // once the server opens it
+    ASSERT_GE(fd, 0);
+    for (int i = 0; !qov::test::reading_from(session.server().pid(), fifo); ++i) {
+      if (i == 60000)
+        throw std::runtime_error("the server never waited for the load's messages");
+      usleep(1000);
+    }
+    session.server().signal(SIGUSR1);
+    const Bytes change = cat({word(MSG_WZ_CHANGE), word(MSG_WZ_QUIT)});
+    EXPECT_EQ(write(fd, change.data(), change.size()), static_cast<ssize_t>(change.size()));
+    close(fd);
+    EXPECT_THROW((void)controller.u32(), std::exception) << "a reply to the change of ordering";
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+  // A server that went on ends at QUIT (the write is lost on a connection already closed).
+  const Bytes quit = word(MSG_WZ_QUIT);
+  (void)!send(controller.fd, quit.data(), quit.size(), MSG_NOSIGNAL);
+  const ProgramResult r = session.server().finish();
+  (void)unlink(fifo.c_str());
+  EXPECT_EQ(r.status, 3) << r.out << r.err;
+  EXPECT_NE(r.out.find("#error (fatal): The change of ordering was stopped by an interrupt: its "
+                       "basis is not whole\n"),
+            std::string::npos)
+      << r.out;
+}
+
+// A -file run whose replay kept a basis that an interrupt stopped starts nothing from it after
+// its QUIT (82, the prime-field decomposition; 25 under -change, the integer change of
+// ordering): it ends with status 3 in the stopped basis's words. The signal is pending while
+// the replay reads its basis request; once the stopped basis was decomposed or changed as if
+// whole, or (counted -1) left with status 0 and a warning that the system is not
+// zero-dimensional.
+TEST_P(MessageRun, AFileRunStartsNothingFromAStoppedKeptBasis) {
+  if (!qov::test::sees_blocked_reads())
+    GTEST_SKIP() << "needs /proc/PID/syscall to see where the run is blocked";
+  const Build& b = GetParam();
+  const Messages after = b.prime_field ? MSG_WZ_LEXTRI : MSG_WZ_CHANGE;
+  const Bytes file = cat({b.domain(4), katsura3_request(b), word(MSG_WZ_QUIT), word(after)});
+  std::vector<std::string> args{"-quiet"};
+  if (!b.prime_field)
+    args.emplace_back("-change");
+  // Without the signal, the run answers from the kept basis.
+  const std::string path = write_bytes(std::string("stopped_kept_") + b.label + ".msg", file);
+  std::vector<std::string> whole_args = args;
+  whole_args.insert(whole_args.end(), {"-file", path});
+  const ProgramResult whole = run_program(b.program, whole_args);
+  std::remove(path.c_str());
+  ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+  ASSERT_NE(whole.out.find("Output: "), std::string::npos) << whole.out;
+  const ProgramResult r = qov::test::run_stopped_at_once(
+      b.program, args, std::string(file.begin(), file.end()),
+      testing::TempDir() + "serveur_msg_stopped_kept_" + b.label + ".fifo", "-file");
+  EXPECT_EQ(r.status, 3) << r.out << r.err;
+  EXPECT_NE(r.out.find("Interupt: end of gbasis computation"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(b.prime_field
+                           ? "#error (fatal): The triangular decomposition needs the whole basis "
+                             "of the system, whose computation an interrupt stopped\n"
+                           : "#error (fatal): The change of ordering (-fglm, -change and their "
+                             "variants) needs the whole basis of the system, whose computation an "
+                             "interrupt stopped\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Output: "), std::string::npos) << r.out;
+}
+
 // SIGTERM while the client run waits for its controller, which sends nothing: the clean end,
 // status 0. Ctrl-C there is never a success: SIGINT ends it after the same text and then kills
 // it (once it ended with status 0, then with 130, which a shell takes for Ctrl-C handled).

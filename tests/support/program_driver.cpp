@@ -45,10 +45,6 @@ std::string read_target(pid_t pid) {
   return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "";
 }
 
-bool reading_from(pid_t pid, const std::string& path) {
-  return read_target(pid) == path;
-}
-
 /// Whether the process has ended (left for its owner to reap).
 bool has_ended(pid_t pid) {
   siginfo_t info{};
@@ -198,6 +194,10 @@ ProgramResult run_program(const std::string& path, const std::vector<std::string
                           const std::vector<std::string>& env, const std::string& input) {
   Program program(path, args, env, input);
   return program.finish();
+}
+
+bool reading_from(pid_t pid, const std::string& path) {
+  return read_target(pid) == path;
 }
 
 bool reading_a_socket(pid_t pid) {

@@ -60,6 +60,9 @@ ProgramResult run_program(const std::string& path, const std::vector<std::string
 /// reading_a_socket need it).
 bool sees_blocked_reads();
 
+/// Whether the process is blocked in a read of the file at path (a named pipe, say).
+bool reading_from(pid_t pid, const std::string& path);
+
 /// Whether the process is blocked in a read of a socket.
 bool reading_a_socket(pid_t pid);
 
