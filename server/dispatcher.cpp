@@ -1331,6 +1331,40 @@ template <class B> void Dispatcher<B>::keep_sets(typename B::Family::ListList* s
       std::exchange(dispatch_state<B>.memo_last_triang_sets, sets));
 }
 
+template <class B> void Dispatcher<B>::refuse_elimination() {
+  if constexpr (!B::kPrimeField) {
+    if (state_of<B>.options.want_elim_option == 0)
+      return;
+    const std::uint32_t n = B::Family::Exp::nvars();
+    std::uint32_t b = 0;
+    if (want_block >= 0) {
+      b = static_cast<std::uint32_t>(want_block);
+    } else if (const unsigned declared = state_of<B>.registry.declared_first_block; declared > 0) {
+      b = declared;
+    } else if (const DispatchState<B>& s = dispatch_state<B>;
+               s.sent_variables != 0 && s.sent_blocks && s.sent_block != 0) {
+      // The leading extra names stand in front of the block sent.
+      b = s.sent_block + (qov::fam::sent_extras<typename B::Family>.leading ? 0 : B::extra_vars());
+    }
+    if (b == 0 || b >= n)
+      return;
+    // The names as the lists print them (a sample system's are generated).
+    const auto names = [n](std::uint32_t from, std::uint32_t to) {
+      std::string text = "[";
+      qov::wz::forms::NameBuffer buf{};
+      for (std::uint32_t i = from; i < to; ++i)
+        text +=
+            std::string(i > from ? "," : "") + qov::wz::forms::variable_name(B::names(), n, i, buf);
+      return text + "]";
+    };
+    Fatal("-elim with the first block %s of the ring %s %s: the integer build (serveur-int) has "
+          "no elimination order (it computes in one degree order, whose basis members free of a "
+          "block are no elimination ideal); eliminate with serveur-modp -elim, or over Q with the "
+          "module's two-block order\n",
+          names(0, b).c_str(), names(0, b).c_str(), names(b, n).c_str());
+  }
+}
+
 template <class B> typename B::Family::List* Dispatcher<B>::take_basis() {
   DispatchState<B>& s = dispatch_state<B>;
   // What the caller takes lies in the stretch of the kept results: nothing may slide over it.

@@ -288,6 +288,14 @@ template <class B> struct Dispatcher {
   static void keep_basis(typename B::Family::List* l, Count count, float time);
   /// Makes sets the kept triangular sets, those it replaces given back.
   static void keep_sets(typename B::Family::ListList* sets);
+  /// The integer build computes in one degree order, which is no elimination order: the members
+  /// of its basis free of a first block are not the elimination ideal of that block. Fatal where
+  /// -elim asks for one with a first block shorter than the ring (-block's; without it the first
+  /// group of a header that declares names after it, the -lvar names after a group among them,
+  /// or the first block a set-up message (85) sends): a run checks it once its input is read,
+  /// before any output, and a peer's basis request before its basis. No first block, or one of
+  /// the whole ring, and the prime-field build, pass.
+  static void refuse_elimination();
   /// The kept basis, which the caller takes over (the dispatcher keeps none after; whether an
   /// interrupt stopped it is basis_stopped, read first).
   [[nodiscard]] static typename B::Family::List* take_basis();

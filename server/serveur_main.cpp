@@ -2,7 +2,6 @@
 // its traits (build_traits.h); the actions other than the basis are in actions.cpp.
 #include "server/serveur_main.h"
 
-#include "domains/exponent_forms_core.h"
 #include "server/actions.h"
 #include "server/command_line.h"
 #include "server/header.h"
@@ -90,53 +89,10 @@ template <class B> struct Main : Run<B> {
   }
 
   /// The input read whole and its ring settled: an elimination the ring cannot give ends the run
-  /// here, before any output (refuse_elimination); then Signals::input_read.
+  /// here, before any output (Dispatcher::refuse_elimination); then Signals::input_read.
   static void input_read() {
-    refuse_elimination();
+    Dispatcher<B>::refuse_elimination();
     Signals<B>::input_read();
-  }
-
-  /// The integer build computes in one degree order, which is no elimination order: the members
-  /// of its basis free of a first block are not the elimination ideal of that block. -elim with
-  /// a first block shorter than the ring (-block's; without it the first group of a header that
-  /// declares names after it, the -lvar names after a group among them, or the first block a
-  /// message file's set-up sends) ends the run. No first block, or one of the whole ring, keeps
-  /// the basis as before.
-  static void refuse_elimination() {
-    if constexpr (!B::kPrimeField) {
-      if (options().want_elim_option == 0)
-        return;
-      const std::uint32_t n = I::Exp::nvars();
-      const std::uint32_t b =
-          want_block >= 0 ? static_cast<std::uint32_t>(want_block) : declared_first_block();
-      if (b == 0 || b >= n)
-        return;
-      // The names as the lists print them (a sample system's are generated).
-      const auto names = [n](std::uint32_t from, std::uint32_t to) {
-        std::string text = "[";
-        qov::wz::forms::NameBuffer buf{};
-        for (std::uint32_t i = from; i < to; ++i)
-          text += std::string(i > from ? "," : "") +
-                  qov::wz::forms::variable_name(B::names(), n, i, buf);
-        return text + "]";
-      };
-      Fatal("-elim with the first block %s of the ring %s %s: the integer build (serveur-int) has "
-            "no elimination order (it computes in one degree order, whose basis members free of "
-            "a block are no elimination ideal); eliminate with serveur-modp -elim, or over Q with "
-            "the module's two-block order\n",
-            names(0, b).c_str(), names(0, b).c_str(), names(b, n).c_str());
-    }
-  }
-
-  /// The first block the ring's declaration asks for: the last header's groups, else a message
-  /// file's set-up of two blocks (the leading extra names in front); 0 for none.
-  static std::uint32_t declared_first_block() {
-    if (const unsigned b = state_of<B>.registry.declared_first_block; b > 0)
-      return b;
-    const DispatchState<B>& s = dispatch_state<B>;
-    if (s.sent_variables == 0 || !s.sent_blocks || s.sent_block == 0)
-      return 0;
-    return s.sent_block + (qov::fam::sent_extras<I>.leading ? 0 : B::extra_vars());
   }
 
   /// The action letter 'b' refined by the options, first match wins.
