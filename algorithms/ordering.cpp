@@ -12,6 +12,7 @@
 #include "families/family.h"
 #include "runtime/files.h"
 #include "runtime/log.h"
+#include "runtime/options.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -349,6 +350,10 @@ void set_rows_hook(RowsHook hook) {
 void forget_unit_state() {
   old_base = nullptr;
   base_irred = nullptr;
+}
+void refuse_interrupted_change() {
+  if (want_interupt)
+    Fatal("The change of ordering was stopped by an interrupt: its basis is not whole\n");
 }
 
 } // namespace qov::ordering

@@ -72,11 +72,11 @@ bool zero_dim_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(List_DMP__BigDexp__
 
 namespace qov::ordering {
 
-/// The end of a change of ordering that an interrupt (SIGUSR1) stopped: the normal forms it is
-/// built from stop where they are at a set want_interupt, and the lexicographic list it would
-/// answer is another ideal's.
-inline constexpr const char* kInterruptedChange =
-    "The change of ordering was stopped by an interrupt: its basis is not whole\n";
+/// After a change of ordering: fatal ("The change of ordering was stopped by an interrupt: its
+/// basis is not whole") where an interrupt (SIGUSR1) stopped it. The normal forms it is built
+/// from stop where they are at a set want_interupt, and the lexicographic list it would answer
+/// is another ideal's.
+void refuse_interrupted_change();
 
 /// What the last change of ordering found about its primes.
 struct Outcome {

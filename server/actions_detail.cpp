@@ -209,7 +209,7 @@ template <class B> void DetailActions<B>::change_order(List& list, String_or_Fil
           : mode == -2 ? compute_C_Mult_by_xn__BigDexp__VGF(list)
           : mode == -3 ? compute_C_Mult_by_xi__BigDexp__VGF(list, -3, 1, 1, -1)
                        : compute_C_Mult_by_xi__BigDexp__VGF(list, mode, 0, 1, -1);
-      R::refuse_interrupted_change();
+      qov::ordering::refuse_interrupted_change();
       if (mode != -1)
         refuse_failed_prime();
       order_header<B>(mode == -1 || lexicographic_basis(lex, n));

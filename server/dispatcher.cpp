@@ -339,7 +339,8 @@ template <class B> struct Replies : Base<B> {
             ok ? first_pol_degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(
                      s.memo_last_Groebner)
                : nullptr;
-        refuse_interrupted_change();
+        // Neither answered nor kept: the session ends, as a stopped decomposition ends it.
+        qov::ordering::refuse_interrupted_change();
         Base<B>::template reply_poly<Lex>(c.bus, p);
         c.bus << (delay() - c.t0);
         c.bus.flush();
@@ -349,7 +350,7 @@ template <class B> struct Replies : Base<B> {
       Lex::List* l =
           ok ? degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(s.memo_last_Groebner)
              : nullptr;
-      refuse_interrupted_change();
+      qov::ordering::refuse_interrupted_change();
       if (c.m == MSG_WZ_RMT_CHANGE) {
         qov::fam::kill_all_list<Lex>(std::exchange(s.memo_lex_Groebner, l));
         Output("Time %.2f sec\n", static_cast<double>(delay() - c.t0));
@@ -360,14 +361,6 @@ template <class B> struct Replies : Base<B> {
       c.bus.flush();
       qov::fam::kill_all_list<Lex>(l); // not kept
     }
-  }
-
-  /// A change of ordering that an interrupt (SIGUSR1) stopped built its list from normal forms
-  /// cut short, another ideal's: it is neither answered nor kept, and the session ends, as a
-  /// decomposition an interrupt stops ends it.
-  static void refuse_interrupted_change() {
-    if (want_interupt)
-      Fatal("%s", qov::ordering::kInterruptedChange);
   }
 
   /// The triangular decomposition of the last basis (prime-field build).

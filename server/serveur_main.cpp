@@ -55,7 +55,7 @@ template <class B> struct Main : Run<B> {
     const float t9 = delay();
     List_DMP__BigLexp__VGF lex =
         degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(basis);
-    Base::refuse_interrupted_change();
+    qov::ordering::refuse_interrupted_change();
     if (want_output) {
       // The pretty printer keeps its last lines until a flush.
       pretty_List_DMP__BigLexp__VGF(lex);

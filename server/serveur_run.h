@@ -467,13 +467,6 @@ template <class B> struct Run {
     return false;
   }
 
-  /// An interrupt (SIGUSR1) that came during a change of order stopped its normal forms where
-  /// they were: the lexicographic list would be another ideal's, so the run ends before it.
-  static void refuse_interrupted_change() {
-    if (want_interupt)
-      Fatal("%s", qov::ordering::kInterruptedChange);
-  }
-
   /// An interrupt (SIGUSR1) stops a reduction where it is: normal forms (and the quotients and
   /// matrix built from them) that it cut short would be answered as if whole, so the run ends
   /// before they are written. One flag test after the reductions.
