@@ -25,6 +25,9 @@ typedef struct sQov_Expos* Expos;
 #define QOV_COMPUTE_RRFORM_SQFR 3
 #define QOV_COMPUTE_MINPOLY 4
 #define QOV_COMPUTE_MINPOLY_SQFR 5
+/* The normal forms of the first _nb inputs modulo the other inputs taken as they stand: code 6
+ * reduces by that list as staged, which must already be a Groebner basis (a list that is not
+ * one leaves forms that hold its basis's leading monomials); code 7 computes the basis first. */
 #define QOV_COMPUTE_GBASIS_NF 6
 #define QOV_COMPUTE_GBASIS_NF_RECOMPUTE 7
 #define QOV_COMPUTE_RADICAL_STRATEG1 8
