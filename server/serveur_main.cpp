@@ -346,7 +346,8 @@ template <class B> struct Main : Run<B> {
   }
 
   /// The built-in sample run on the word argv[1] (a positive decimal number of variables; a
-  /// word that is no number is left over, and named).
+  /// word that is no number is left over, and named). Under -var its ring is the one a -read of
+  /// the system's names gives.
   [[noreturn]] static void sample_run(char** argv) {
     const char* word = argv[1];
     if (!decimal_word(word))
