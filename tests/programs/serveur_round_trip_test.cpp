@@ -369,7 +369,7 @@ TEST_P(ServeurRoundTrip, WhatALvarRunWritesReadsBackUnderItsOwnOptions) {
 // The sample run under -var t names the sample's variables as without it (a, b, c), behind t,
 // in the ring a -read of "#vars [a,b,c]" under the same options gives: it printed "?" for them,
 // the system in t and two of them. Its input and its basis are the -read run's, and its basis
-// read back under those options is that list again.
+// read back under those options, written out or from its -save, is that list again.
 TEST_P(ServeurRoundTrip, ASampleRunUnderVarNamesItsVariablesAsARead) {
   const Build& b = GetParam();
   const std::string dir = folder();
@@ -392,7 +392,9 @@ TEST_P(ServeurRoundTrip, ASampleRunUnderVarNamesItsVariablesAsARead) {
       for (const std::string& word : with(options, sample))
         trace += " " + word;
       SCOPED_TRACE(trace);
-      const ProgramResult s = run_program(b.program, with(with(options, {"-quiet"}), sample));
+      const std::string save = dir + "/sample.sav";
+      const ProgramResult s =
+          run_program(b.program, with(with(options, {"-quiet", "-save", save}), sample));
       ASSERT_EQ(s.status, 0) << s.out;
       EXPECT_EQ(s.out.find('?'), std::string::npos) << s.out;
       const std::vector<std::string> input = qov::test::list_items(s.out, s.out.find("Input: "));
@@ -404,10 +406,12 @@ TEST_P(ServeurRoundTrip, ASampleRunUnderVarNamesItsVariablesAsARead) {
       ASSERT_EQ(r.status, 0) << r.out;
       EXPECT_EQ(printed_list(r.out), basis);
       EXPECT_EQ(line_of(r.out, "#C Dimension"), line_of(s.out, "#C Dimension"));
-      qov::test::write_file(file, header + qov::test::bracketed(basis));
-      const ProgramResult again = run_read(b.program, with(options, {"-quiet", "-pipe"}), file);
-      ASSERT_EQ(again.status, 0) << again.out;
-      EXPECT_EQ(printed_list(again.out), basis);
+      for (const std::string& list : {qov::test::bracketed(basis), "#read " + save + "\n"}) {
+        qov::test::write_file(file, header + list);
+        const ProgramResult again = run_read(b.program, with(options, {"-quiet", "-pipe"}), file);
+        ASSERT_EQ(again.status, 0) << again.out;
+        EXPECT_EQ(printed_list(again.out), basis);
+      }
     }
   }
   std::filesystem::remove_all(dir);
