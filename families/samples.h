@@ -1,9 +1,9 @@
 // The built-in sample systems of a family, written once over the family's traits I: cyclic-m,
 // Katsura and the binary system in m variables from a first one (0 unless leading variables of
 // the ring stand in front), each homogenised on request with the next variable, and random
-// polynomials over given monomials. Lists are built by putting
-// each new polynomial in front, sums with add_dd and products with mul_dd; every coefficient is
-// new (one, minus one or a power of two), and a coefficient the prime annuls is left out.
+// polynomials over given monomials. Lists are built by putting each new polynomial in front,
+// sums with add_dd and products with mul_dd; every coefficient is new (one, minus one or a power
+// of two), and a coefficient the prime annuls is left out.
 #pragma once
 
 #include "families/arith.h"
