@@ -399,6 +399,8 @@ TEST_P(ServeurRoundTrip, ASampleRunUnderVarNamesItsVariablesAsARead) {
       EXPECT_EQ(s.out.find('?'), std::string::npos) << s.out;
       const std::vector<std::string> input = qov::test::list_items(s.out, s.out.find("Input: "));
       const std::vector<std::string> basis = qov::test::list_items(s.out, s.out.find("Output: "));
+      for (const std::string& member : input)
+        EXPECT_EQ(member.find_first_of("st"), std::string::npos) << member;
       // The same system from a file, and the basis read back.
       const std::string header = "#vars [a,b,c]\n" + coefficients + "#list\n";
       qov::test::write_file(file, header + qov::test::bracketed(input));
