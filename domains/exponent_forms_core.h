@@ -22,9 +22,19 @@ inline constexpr std::uint32_t kNameSlots = 2000;
 /// The buffer a generated name is written into ("x%u" needs at most 12 characters).
 using NameBuffer = std::array<char, 256>;
 
+/// The generated name of variable i of n, written into buf: 'a' + i when n is at most 9,
+/// otherwise "x<i+1>".
+inline const char* generated_name(std::uint32_t n, std::uint32_t i, NameBuffer& buf) {
+  if (n <= 9)
+    std::snprintf(buf.data(), buf.size(), "%c", static_cast<char>(97 + i));
+  else
+    std::snprintf(buf.data(), buf.size(), "x%u", i + 1);
+  return buf.data();
+}
+
 /// The name of variable i of a type with n variables and name table `own`: from
 /// global_List_variables while it is set (a null entry is "?"), else from `own` when the slot
-/// holds a name, else generated into buf: 'a' + i when n is at most 9, otherwise "x<i+1>".
+/// holds a name, else generated_name(n, i).
 /// Indices from kNameSlots on have no slot in either table and always get a generated name.
 [[nodiscard]] inline const char* variable_name(char* const* own, std::uint32_t n, std::uint32_t i,
                                                NameBuffer& buf) {
@@ -36,11 +46,7 @@ using NameBuffer = std::array<char, 256>;
     if (own[i] != nullptr)
       return own[i];
   }
-  if (n <= 9)
-    std::snprintf(buf.data(), buf.size(), "%c", static_cast<char>(97 + i));
-  else
-    std::snprintf(buf.data(), buf.size(), "x%u", i + 1);
-  return buf.data();
+  return generated_name(n, i, buf);
 }
 
 /// "?" and "@" stand for no variable: the lists leave them out, the monomials print them.

@@ -1,8 +1,9 @@
 // The built-in sample systems of a family, written once over the family's traits I: cyclic-m,
-// Katsura and the binary system in the first m variables, each homogenised on request with the
-// next variable x(m), and random polynomials over given monomials. Lists are built by putting
-// each new polynomial in front, sums with add_dd and products with mul_dd; every coefficient is
-// new (one, minus one or a power of two), and a coefficient the prime annuls is left out.
+// Katsura and the binary system in m variables from a first one (0 unless leading variables of
+// the ring stand in front), each homogenised on request with the next variable, and random
+// polynomials over given monomials. Lists are built by putting each new polynomial in front,
+// sums with add_dd and products with mul_dd; every coefficient is new (one, minus one or a power
+// of two), and a coefficient the prime annuls is left out.
 #pragma once
 
 #include "families/arith.h"
@@ -52,13 +53,14 @@ template <class I> [[nodiscard]] CoefOf<I> minus_one() {
 
 /// The number m of variables of the system proper (a, or a - 1 with h, the next variable
 /// x(m) homogenising), or nothing, with the list to answer in `instead`: the empty list, after an
-/// error line naming the builder, when a exceeds the domain's variables (a peer can ask for any
-/// size); one zero polynomial when m < 0.
+/// error line naming the builder, when a exceeds the domain's variables from `first` on (a peer
+/// can ask for any size); one zero polynomial when m < 0.
 template <class I>
 [[nodiscard]] std::optional<std::uint32_t> sample_size(const char* builder, int a, bool h,
-                                                       typename I::List*& instead) {
+                                                       typename I::List*& instead,
+                                                       std::uint32_t first = 0) {
   instead = nullptr;
-  if (a > static_cast<int>(I::Exp::nvars())) {
+  if (static_cast<long long>(a) + first > static_cast<long long>(I::Exp::nvars())) {
     Erreur("%s%s: %d variables asked of a domain of %u\n", builder, I::kNames.family, a,
            I::Exp::nvars());
     return std::nullopt;
@@ -71,35 +73,37 @@ template <class I>
   return static_cast<std::uint32_t>(m);
 }
 
-/// The variable x(|i|) with coefficient one when |i| <= nmax, else the zero polynomial.
-template <class I> [[nodiscard]] NodeOf<I>* var_u(int i, int nmax) {
+/// The variable x(first + |i|) with coefficient one when |i| <= nmax, else the zero polynomial.
+template <class I> [[nodiscard]] NodeOf<I>* var_u(int i, int nmax, std::uint32_t first = 0) {
   const int v = std::abs(i);
   if (v > nmax)
     return nullptr;
-  return sample_term<I>(I::Coef::one(), {{static_cast<std::uint32_t>(v), 1}});
+  return sample_term<I>(I::Coef::one(), {{first + static_cast<std::uint32_t>(v), 1}});
 }
 
 /// The cyclic-m system in x0 ... x(m-1), m = a or, homogenised, a - 1: the sums S_(m-1), ...,
 /// S_1 of the products of i cyclically consecutive variables, then x0...x(m-1) - 1 (with h:
-/// - x(m)^m). A negative m gives one zero polynomial; too many variables, the empty list.
-template <class I> [[nodiscard]] typename I::List* cyclic_list(int a, bool h) {
+/// - x(m)^m), x0 being the variable first. A negative m gives one zero polynomial; too many
+/// variables, the empty list.
+template <class I>
+[[nodiscard]] typename I::List* cyclic_list(int a, bool h, std::uint32_t first = 0) {
   typename I::List* instead = nullptr;
-  const std::optional<std::uint32_t> size = sample_size<I>("cyclic_List_", a, h, instead);
+  const std::optional<std::uint32_t> size = sample_size<I>("cyclic_List_", a, h, instead, first);
   if (!size)
     return instead;
   const std::uint32_t um = *size;
   NodeOf<I>* product = sample_term<I>(I::Coef::one(), {});
   for (std::uint32_t k = 0; k < um; ++k)
-    I::Exp::put(product->exp(), 1, k);
+    I::Exp::put(product->exp(), 1, first + k);
   NodeOf<I>* constant =
-      h ? sample_term<I>(minus_one<I>(), {{um, um}}) : sample_term<I>(minus_one<I>(), {});
+      h ? sample_term<I>(minus_one<I>(), {{first + um, um}}) : sample_term<I>(minus_one<I>(), {});
   typename I::List* l = cons<I, typename I::List>(add_dd<I>(product, constant), nullptr);
   for (std::uint32_t i = 1; i < um; ++i) {
     NodeOf<I>* s = nullptr;
     for (std::uint32_t k = 0; k < um; ++k) {
       NodeOf<I>* t = sample_term<I>(I::Coef::one(), {});
       for (std::uint32_t j = 0; j < i; ++j)
-        I::Exp::put(t->exp(), 1, (k + j) % um);
+        I::Exp::put(t->exp(), 1, first + (k + j) % um);
       s = add_dd<I>(s, t);
     }
     l = cons<I, typename I::List>(s, l);
@@ -109,55 +113,60 @@ template <class I> [[nodiscard]] typename I::List* cyclic_list(int a, bool h) {
 
 /// The Katsura system in u0 ... u(e), e = m - 1: first u0 + 2 u1 + ... + 2 u(e) - 1, then for
 /// i = e - 1 down to 0 the sum over j of u_j u_(i-j) (u_j = x(|j|), 0 beyond e) minus u_i; with
-/// h the constants become x(m) and u_i becomes u_i x(m).
-template <class I> [[nodiscard]] typename I::List* katsura_list(int a, bool h) {
+/// h the constants become x(m) and u_i becomes u_i x(m); u0 is the variable first.
+template <class I>
+[[nodiscard]] typename I::List* katsura_list(int a, bool h, std::uint32_t first = 0) {
   typename I::List* instead = nullptr;
-  const std::optional<std::uint32_t> size = sample_size<I>("katsura_List_", a, h, instead);
+  const std::optional<std::uint32_t> size = sample_size<I>("katsura_List_", a, h, instead, first);
   if (!size)
     return instead;
   const std::uint32_t um = *size;
+  const std::uint32_t hv = first + um;
   const int e = static_cast<int>(um) - 1;
   typename I::List* l = nullptr;
   for (int i = 0; i < e; ++i) {
     NodeOf<I>* q = nullptr;
     for (int j = -e; j <= e; ++j)
-      q = add_dd<I>(q, mul_dd<I>(var_u<I>(j, e), var_u<I>(i - j, e)));
-    const auto ui = static_cast<std::uint32_t>(i);
-    q = add_dd<I>(q, h ? sample_term<I>(minus_one<I>(), {{ui, 1}, {um, 1}})
+      q = add_dd<I>(q, mul_dd<I>(var_u<I>(j, e, first), var_u<I>(i - j, e, first)));
+    const auto ui = first + static_cast<std::uint32_t>(i);
+    q = add_dd<I>(q, h ? sample_term<I>(minus_one<I>(), {{ui, 1}, {hv, 1}})
                        : sample_term<I>(minus_one<I>(), {{ui, 1}}));
     l = cons<I, typename I::List>(q, l);
   }
   NodeOf<I>* linear = nullptr;
   for (int j = -e; j <= e; ++j)
-    linear = add_dd<I>(linear, var_u<I>(j, e));
-  linear = add_dd<I>(linear, h ? sample_term<I>(minus_one<I>(), {{um, 1}})
+    linear = add_dd<I>(linear, var_u<I>(j, e, first));
+  linear = add_dd<I>(linear, h ? sample_term<I>(minus_one<I>(), {{hv, 1}})
                                : sample_term<I>(minus_one<I>(), {}));
   return cons<I, typename I::List>(linear, l);
 }
 
 /// The binary system: x0 + 2 x1 + ... + 2^(m-1) x(m-1) + 2^m (with h: 2^m x(m)), then
-/// x(i)^2 - x(i) (with h: x(i)^2 - x(i) x(m)) for i = m - 1 down to 0. Each term of the linear
-/// polynomial gets its own coefficient.
-template <class I> [[nodiscard]] typename I::List* binary_list(int a, bool h) {
+/// x(i)^2 - x(i) (with h: x(i)^2 - x(i) x(m)) for i = m - 1 down to 0, x0 being the variable
+/// first. Each term of the linear polynomial gets its own coefficient.
+template <class I>
+[[nodiscard]] typename I::List* binary_list(int a, bool h, std::uint32_t first = 0) {
   typename I::List* instead = nullptr;
-  const std::optional<std::uint32_t> size = sample_size<I>("exemple_binaire_List_", a, h, instead);
+  const std::optional<std::uint32_t> size =
+      sample_size<I>("exemple_binaire_List_", a, h, instead, first);
   if (!size)
     return instead;
   const std::uint32_t um = *size;
+  const std::uint32_t hv = first + um;
   typename I::List* l = nullptr;
   for (std::uint32_t i = 0; i < um; ++i) {
-    NodeOf<I>* square = sample_term<I>(I::Coef::one(), {{i, 2}});
-    NodeOf<I>* linear = h ? sample_term<I>(minus_one<I>(), {{i, 1}, {um, 1}})
-                          : sample_term<I>(minus_one<I>(), {{i, 1}});
+    NodeOf<I>* square = sample_term<I>(I::Coef::one(), {{first + i, 2}});
+    NodeOf<I>* linear = h ? sample_term<I>(minus_one<I>(), {{first + i, 1}, {hv, 1}})
+                          : sample_term<I>(minus_one<I>(), {{first + i, 1}});
     l = cons<I, typename I::List>(add_dd<I>(square, linear), l);
   }
   CoefOf<I> power = I::Coef::one();
   NodeOf<I>* sum = nullptr;
   for (std::uint32_t i = 0; i < um; ++i) {
-    sum = add_sample_term<I>(sum, sample_term<I>(I::Coef::copy(power), {{i, 1}}));
+    sum = add_sample_term<I>(sum, sample_term<I>(I::Coef::copy(power), {{first + i, 1}}));
     I::Coef::mul_by_int(power, 2);
   }
-  sum = add_sample_term<I>(sum, h ? sample_term<I>(power, {{um, 1}}) : sample_term<I>(power, {}));
+  sum = add_sample_term<I>(sum, h ? sample_term<I>(power, {{hv, 1}}) : sample_term<I>(power, {}));
   return cons<I, typename I::List>(sum, l);
 }
 

@@ -455,33 +455,25 @@ HeaderShape HeaderReader<B>::read_header(String_or_File& source, const char* nam
   const unsigned last_block =
       B::kPrimeField && want_intersect == 0 ? std::min(groups_closed, 1u) : 0;
   const bool block_ring = B::kPrimeField && want_block >= 0 && r.current_id_vars[1] == 0;
-  // The ring -lvar asks for: the header's groups without the trailing names, and those names
-  // last in the block given above.
+  // A header whose last names are the -lvar names, in their order, declares the whole ring as
+  // written, in one group or two: the header of what a run under them writes (#vars [x,y,h] of
+  // a run over #vars x,y, #vars [h] of its -elim). One that names them elsewhere, another ring:
+  // the -lvar ring is the header's groups without those names, and the names last in the block
+  // given above.
   const std::vector<std::string> trail(r.memo_lvar, r.memo_lvar + B::extra_end_vars());
-  Groups wanted;
-  if (!trail.empty()) {
-    wanted = without(declared.groups(), trail);
-    const unsigned at = block_ring ? 0 : last_block;
-    wanted[at].insert(wanted[at].end(), trail.begin(), trail.end());
-  }
-  const auto refuse_trail = [&](const std::string& way) {
-    const std::string option = option_words("-lvar", trail);
-    Fatal("The header declares the ring %s, and %s the ring %s: %s, or read the list without "
-          "%s\n",
-          ring_text(declared.groups()).c_str(), option.c_str(), ring_text(wanted).c_str(),
-          way.c_str(), option.c_str());
-  };
-  // A header whose last names are the -lvar names, in their order and in the block -lvar puts
-  // them in, declares those variables (the header of what a run under them writes); one that
-  // names them elsewhere, or in another block (#vars [x,y,h], where -lvar h gives h a block of
-  // its own), another ring. Under -block the names alone make the ring, which -block splits.
   const bool trail_named = declared.ends_with(trail);
-  if (trail_named && !block_ring && wanted != declared.groups())
-    refuse_trail("write #vars " + ring_text(wanted) + " in the header");
   for (std::uint32_t i = 0; i < B::extra_end_vars() && !trail_named; ++i) {
     const char* name = r.memo_lvar[i];
-    if (declared.holds(name))
-      refuse_trail("declare " + joined(trail) + " last in the header");
+    if (declared.holds(name)) {
+      Groups wanted = without(declared.groups(), trail);
+      const unsigned at = block_ring ? 0 : last_block;
+      wanted[at].insert(wanted[at].end(), trail.begin(), trail.end());
+      const std::string option = option_words("-lvar", trail);
+      Fatal("The header declares the ring %s, and %s the ring %s: declare %s last in the "
+            "header, or read the list without %s\n",
+            ring_text(declared.groups()).c_str(), option.c_str(), ring_text(wanted).c_str(),
+            joined(trail).c_str(), option.c_str());
+    }
     if (Registry<B>::find(name) >= 0)
       Fatal("The variable %s of -lvar is declared twice\n", name);
     const bool joins_ring = block_ring && std::strcmp(name, kSplitTrailingName) != 0;

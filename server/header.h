@@ -35,9 +35,10 @@ template <class B> struct HeaderReader {
   /// Reads the header up to its action command. A name declares a variable inside a bracket
   /// group or on a "#vars" line; a name anywhere else is fatal, naming it and its line. End of
   /// input first is fatal, and so are a name declared twice (in the header, by -var or by
-  /// -lvar), a -var or -lvar name the header declares at another place or in another block than
-  /// the option gives it (both rings named), a "#read" (it gives a list only after the action
-  /// command), a "#coeffring" that names no ring (Lexer::get_header_token), a bracket group
+  /// -lvar), a -var name the header declares at another place or in another block than the
+  /// option gives it and a -lvar name it declares elsewhere than last (both rings named; the
+  /// -lvar names last declare the ring as written), a "#read" (it gives a list only after the
+  /// action command), a "#coeffring" that names no ring (Lexer::get_header_token), a bracket group
   /// after the names of a "#vars", on a later line, that holds an exponent, a sign or a number
   /// (the input list with its action command left out), and in the prime-field build a -block
   /// longer than the variables it sets up. Where the input has no header at all (nothing

@@ -1,6 +1,7 @@
 // The variable registry, written once for both builds.
 #include "server/registry.h"
 
+#include "domains/exponent_forms_core.h"
 #include "runtime/log.h"
 #include "server/build_traits.h"
 
@@ -94,6 +95,25 @@ template <class B> void Registry<B>::mirror_names() {
   for (unsigned i = 0; i < r.current_id_vars[1]; ++i)
     table[r.current_id_vars[0] + i] = r.internal_id_vars[1][i];
   global_List_variables = table;
+}
+
+template <class B> std::uint32_t Registry<B>::sample_variables(unsigned n) {
+  const std::uint32_t lead = B::extra_vars();
+  const char* const* names = state_of<B>.registry.internal_id_vars[0];
+  if (std::all_of(names, names + lead, [](const char* name) {
+        return std::strcmp(name, qov::rt::kSplitLeadingName) == 0;
+      }))
+    return 0;
+  qov::wz::forms::NameBuffer buf;
+  for (unsigned i = 0; i < n; ++i) {
+    const char* name = qov::wz::forms::generated_name(n, i, buf);
+    if (find(name) >= 0)
+      Fatal("The variable %s of -var is a variable of the sample system too: give -var another "
+            "name\n",
+            name);
+    (void)add_variable(name, 0);
+  }
+  return lead;
 }
 
 template struct Registry<IntServer>;

@@ -30,6 +30,12 @@ template <class B> struct Registry {
   static void add_lvariable(const char* name);
   /// Writes both blocks into the name table (block 0 from slot 0, block 1 after it).
   static void mirror_names();
+  /// The first variable of a sample system of n variables. Where a -var name leads the ring
+  /// (-split's own leading name alone does not), the system's variables come behind the leading
+  /// names, declared with the names a ring of n variables is printed with (a, b, ... or x1, x2,
+  /// ...), as a -read of a header of those names declares them; a -var name among them is
+  /// fatal. Otherwise 0: the system starts at the first variable.
+  [[nodiscard]] static std::uint32_t sample_variables(unsigned n);
 };
 
 } // namespace qov::server

@@ -7,6 +7,7 @@
 #include "server/header.h"
 #include "server/input_files.h"
 #include "server/parser.h"
+#include "server/registry.h"
 #include "server/serveur_run.h"
 #include "server/whole_number.h"
 
@@ -345,7 +346,8 @@ template <class B> struct Main : Run<B> {
   }
 
   /// The built-in sample run on the word argv[1] (a positive decimal number of variables; a
-  /// word that is no number is left over, and named).
+  /// word that is no number is left over, and named). Under -var its ring is the one a -read of
+  /// the system's names gives.
   [[noreturn]] static void sample_run(char** argv) {
     const char* word = argv[1];
     if (!decimal_word(word))
@@ -354,15 +356,19 @@ template <class B> struct Main : Run<B> {
     if (k == 0)
       Fatal("%s", kUsage);
     const int n = static_cast<int>(k);
+    // Under -var the ring is the one a -read of the system's names gives: they come behind.
+    const std::uint32_t first = Registry<B>::sample_variables(static_cast<unsigned>(n));
+    const unsigned ring = static_cast<unsigned>(n) + first;
     if constexpr (B::kPrimeField)
-      refuse_long_block(static_cast<unsigned>(n), "the sample system");
-    B::set_sucre(static_cast<unsigned>(n), B::run_block());
+      refuse_long_block(ring, "the sample system");
+    B::set_sucre(ring, B::run_block());
     B::sample_coefficients();
     if (want_random_input)
       qov::fam::random_list<I>(options().want_random_deg, options().want_random_dim);
-    List input = options().want_bin_sample   ? qov::fam::binary_list<I>(n, want_homog != 0)
-                 : options().want_kat_sample ? qov::fam::katsura_list<I>(n, want_homog != 0)
-                                             : qov::fam::cyclic_list<I>(n, want_homog != 0);
+    const bool h = want_homog != 0;
+    List input = options().want_bin_sample   ? qov::fam::binary_list<I>(n, h, first)
+                 : options().want_kat_sample ? qov::fam::katsura_list<I>(n, h, first)
+                                             : qov::fam::cyclic_list<I>(n, h, first);
     input = by_leading<I>(input);
     input_read();
     show("Input: ", input);
@@ -385,7 +391,7 @@ template <class B> struct Main : Run<B> {
       Signals<B>::display_stats(basis);
     Base::basis_header(computed, heads, false);
     aux_cpu = 0;
-    after_basis(basis, static_cast<unsigned>(n), false);
+    after_basis(basis, ring, false);
     finish();
   }
 

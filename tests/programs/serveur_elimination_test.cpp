@@ -1,14 +1,13 @@
 // The first block of a run's ring, where -lvar and -elim meet it, in both server programs.
-// Under -lvar x4 a prime-field header that names x4 last in its one group (#vars [x1,x2,x3,x4])
-// read as that header's one-block ring without a word, where -lvar x4 after a bracket group asks
-// for [x1,x2,x3] [x4], and -elim answered [] there; it ends naming both rings, and each reading
-// its words name gives that ring's basis. The integer build computes in one degree order, which
-// eliminates nothing: its -elim with a first block shorter than the ring (-block's, a header's
-// first of two groups, the names before -lvar's) kept the members of a degree basis free of that
-// block, which is no elimination ideal, under GB with status 0; it ends with status 3 before any
-// output on every road. Its -elim over the whole ring, and the prime-field -elim, answer as
-// before. Lists are checked against the fixtures' bases (degree order, two-block order, and the
-// members of a two-block basis free of its first block).
+// Under -lvar x4 a prime-field header that names x4 last in its one group (#vars [x1,x2,x3,x4],
+// what a run over #vars x1,x2,x3 writes) declares that one-block ring, which -elim eliminates
+// whole, where -lvar x4 after a bracket group gives [x1,x2,x3] [x4]. The integer build computes in
+// one degree order, which eliminates nothing: its -elim with a first block shorter than the ring
+// (-block's, a header's first of two groups, the names before -lvar's) kept the members of a degree
+// basis free of that block, which is no elimination ideal, under GB with status 0; it ends with
+// status 3 before any output on every road. Its -elim over the whole ring, and the prime-field
+// -elim, answer as before. Lists are checked against the fixtures' bases (degree order, two-block
+// order, and the members of a two-block basis free of its first block).
 #include "tests/programs/serveur_faults.h"
 #include "tests/programs/serveur_output.h"
 #include "tests/support/program_driver.h"
@@ -116,8 +115,8 @@ class ServeurElimination : public testing::TestWithParam<Build> {};
 // katsura-3 in x1..x4 modulo 65521 (the integer build: modulo its working prime), read under
 // -lvar x4 and its neighbours. The prime-field readings give the degree basis (one block), the
 // two-block basis of [x1,x2,x3] [x4] (lextri/katsura-3-block3) or, under -elim, its members in
-// x4 alone; the integer build reads one block, and refuses -elim where -lvar's name stands in a
-// block of its own.
+// x4 alone (none where -elim eliminates the one block whole); the integer build reads one block,
+// and refuses -elim where -lvar's name stands in a block of its own.
 TEST_P(ServeurElimination, TheLvarRingIsTheOneItsHeaderAndOptionsBothGive) {
   const Build& b = GetParam();
   const std::string dir = folder(b);
@@ -126,10 +125,7 @@ TEST_P(ServeurElimination, TheLvarRingIsTheOneItsHeaderAndOptionsBothGive) {
   // The two-block fixtures are the prime field's.
   const std::string blocks = fixture("lextri/katsura-3-block3.p65521.txt", 65521);
   const std::string eliminated = fixture("lextri/katsura-3-block3.p65521.txt", 65521, 3);
-  const std::string one_group =
-      "#error (fatal): The header declares the ring [x1,x2,x3,x4], and -lvar x4 the ring "
-      "[x1,x2,x3] [x4]: write #vars [x1,x2,x3] [x4] in the header, or read the list without "
-      "-lvar x4\n";
+  const std::string nothing = fixture("lextri/katsura-3-block3.p65521.txt", 65521, 4);
   const std::string int_elim = elim_refusal("[x1,x2,x3]", "[x4]");
   struct Case {
     const char* vars;
@@ -141,11 +137,12 @@ TEST_P(ServeurElimination, TheLvarRingIsTheOneItsHeaderAndOptionsBothGive) {
       // -lvar after a bracket group: a block of its own in the prime field.
       {"#vars [x1,x2,x3]", {"-lvar", "x4"}, blocks, degree},
       {"#vars [x1,x2,x3]", {"-lvar", "x4", "-elim"}, eliminated, int_elim},
-      // The -lvar name last in the one group: refused where the blocks differ.
-      {"#vars [x1,x2,x3,x4]", {"-lvar", "x4"}, one_group, degree},
-      {"#vars [x1,x2,x3,x4]", {"-lvar", "x4", "-elim"}, one_group, degree},
-      // The ways out: the header's ring without -lvar, or -lvar's ring declared.
+      // The -lvar name last in the one group: that one block, as without -lvar.
+      {"#vars [x1,x2,x3,x4]", {"-lvar", "x4"}, degree, degree},
+      {"#vars [x1,x2,x3,x4]", {"-lvar", "x4", "-elim"}, nothing, degree},
       {"#vars [x1,x2,x3,x4]", {}, degree, degree},
+      {"#vars [x1,x2,x3,x4]", {"-elim"}, nothing, degree},
+      // -lvar's ring declared.
       {"#vars [x1,x2,x3] [x4]", {"-lvar", "x4"}, blocks, degree},
       // Under -block the names alone make the ring; without brackets -lvar joins their block.
       {"#vars [x1,x2,x3,x4]", {"-lvar", "x4", "-block", "3"}, blocks, degree},

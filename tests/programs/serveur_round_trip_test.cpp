@@ -2,7 +2,8 @@
 // "#read", a stopped run's output) of each ring shape (one block, two blocks, -var, -lvar,
 // -block, -homog -lvar and their combinations), read back in a run with the options of the run
 // that wrote it, gives the list and the ring that run printed; read back under other options it
-// gives the same list or is refused, naming both rings.
+// gives the same list or is refused, naming both rings. So do the outputs of -lvar runs over
+// each #vars form and of the sample runs under -var.
 #include "tests/programs/serveur_faults.h"
 #include "tests/programs/serveur_output.h"
 #include "tests/support/program_driver.h"
@@ -20,6 +21,7 @@ namespace {
 
 using qov::test::Program;
 using qov::test::ProgramResult;
+using qov::test::run_program;
 using qov::test::run_read;
 using Build = qov::test::FaultBuild;
 
@@ -259,6 +261,158 @@ TEST_P(ServeurRoundTrip, WhatARunWritesReadsTheSameUnderOtherOptionsOrNamesBothR
           EXPECT_EQ(rings.count(ring), 1u) << r.out;
         }
         EXPECT_EQ(refusal.find("parse_"), std::string::npos) << r.out;
+      }
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+/// "#vars " and the names as a form writes them: "x,y,z", "[x,y,z]" or "[x,y] [z]".
+struct VarsForm {
+  const char* what;
+  const char* names;
+};
+const VarsForm kVarsForms[] = {
+    {"no brackets", "x,y,z"}, {"one group", "[x,y,z]"}, {"two groups", "[x,y] [z]"}};
+
+/// The -lvar options of a read-back row, and whether it eliminates.
+struct LvarRow {
+  std::vector<std::string> options;
+  [[nodiscard]] bool has(const char* word) const {
+    return std::find(options.begin(), options.end(), word) != options.end();
+  }
+  /// The options without the -lvar names: the ring the header declares alone.
+  [[nodiscard]] std::vector<std::string> without_lvar() const {
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+      if (options[i] == "-lvar")
+        ++i;
+      else
+        kept.push_back(options[i]);
+    }
+    return kept;
+  }
+};
+
+// The -pipe output of every -lvar run (one and two names, with -var t, -homog, -elim and -block,
+// over a #vars line without brackets, of one group and of two groups) reads back under the run's
+// own options: its header names the -lvar names last, in the one group of the ring a one-block
+// run used (#vars [x,y,z,h]) or after the first group, and declares that ring as written. That
+// output was refused ("The header declares the ring [x,y,z,h], and -lvar h the ring [x,y,z]
+// [h]: ..."), and so was -elim's #vars [h]. A basis reads back as the list and the ring its
+// writer printed. An elimination's output is the system of its ring, which -elim eliminates
+// again: it reads as its header declares it, giving the list of the same file read without the
+// -lvar options.
+TEST_P(ServeurRoundTrip, WhatALvarRunWritesReadsBackUnderItsOwnOptions) {
+  const Build& b = GetParam();
+  const std::string dir = folder();
+  // A list in h (free of k): each ring of the rows gives it another basis. -homog takes none that
+  // holds its last variable.
+  const std::string in_h = "#coeffring modulo 101\n#list\n[x^2+y*h-2, y^2-x*z+1, z^2-x-h, h^2-y]\n";
+  const std::string free = "#coeffring modulo 101\n#list\n[x^2+y*z-2, y^2-x*z+1, z^2-x-y]\n";
+  const LvarRow rows[] = {
+      {{"-lvar", "h"}},
+      {{"-lvar", "h", "-lvar", "k"}},
+      {{"-var", "t", "-lvar", "h"}},
+      {{"-homog", "-lvar", "h"}},
+      {{"-homog", "-lvar", "h", "-lvar", "k"}},
+      {{"-lvar", "h", "-block", "2"}},
+      {{"-lvar", "h", "-elim"}},
+      {{"-lvar", "h", "-lvar", "k", "-elim"}},
+      {{"-var", "t", "-lvar", "h", "-elim"}},
+  };
+  const std::string input = dir + "/input.txt";
+  const std::string back = dir + "/back.txt";
+  for (const VarsForm& form : kVarsForms) {
+    SCOPED_TRACE(form.what);
+    for (const LvarRow& row : rows) {
+      std::string trace;
+      for (const std::string& word : row.options)
+        trace += " " + word;
+      SCOPED_TRACE(trace);
+      const bool elim = row.has("-elim");
+      // The integer build refuses -elim of a first block shorter than the ring (tested apart);
+      // -block takes no two-group header of another first group; and the prime-field domain has
+      // no ring of an empty first block and two variables after it, which the #vars [] of -lvar
+      // h -lvar k -elim over one block would need.
+      if ((!b.prime_field && elim && form.names[0] == '[') ||
+          (row.has("-block") && std::string(form.names) == "[x,y] [z]") ||
+          (elim && row.has("k") && form.names[0] != '['))
+        continue;
+      qov::test::write_file(input, "#vars " + std::string(form.names) + "\n" +
+                                       (row.has("-homog") ? free : in_h));
+      const ProgramResult w = run_read(b.program, with(row.options, {"-pipe", "-quiet"}), input);
+      ASSERT_EQ(w.status, 0) << w.out;
+      qov::test::write_file(back, w.out);
+      const ProgramResult r = run_read(b.program, with(row.options, {"-pipe", "-quiet"}), back);
+      ASSERT_EQ(r.status, 0) << w.out << r.out;
+      if (!elim) {
+        EXPECT_EQ(line_of(r.out, "#vars"), line_of(w.out, "#vars"));
+        EXPECT_EQ(line_of(r.out, "#properties"), line_of(w.out, "#properties"));
+        EXPECT_EQ(printed_list(r.out), printed_list(w.out));
+        continue;
+      }
+      const ProgramResult declared =
+          run_read(b.program, with(row.without_lvar(), {"-pipe", "-quiet"}), back);
+      ASSERT_EQ(declared.status, 0) << declared.out;
+      EXPECT_EQ(printed_list(r.out), printed_list(declared.out));
+      // A header that leaves the -lvar names out (#vars [] of a one-block elimination) gets them.
+      if (line_of(w.out, "#vars").find('h') != std::string::npos) {
+        EXPECT_EQ(line_of(r.out, "#vars"), line_of(declared.out, "#vars"));
+        EXPECT_EQ(line_of(r.out, "#properties"), line_of(declared.out, "#properties"));
+      }
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// The sample run under -var t names the sample's variables as without it (a, b, c), behind t,
+// in the ring a -read of "#vars [a,b,c]" under the same options gives: it printed "?" for them,
+// the system in t and two of them. Its input and its basis are the -read run's, and its basis
+// read back under those options, written out or from its -save, is that list again.
+TEST_P(ServeurRoundTrip, ASampleRunUnderVarNamesItsVariablesAsARead) {
+  const Build& b = GetParam();
+  const std::string dir = folder();
+  const std::string coefficients =
+      b.prime_field ? "#coeffring modulo 65521\n" : "#coeffring integer\n";
+  // The prime-field sample run takes its first block from -block, which counts the -var names.
+  const std::vector<std::vector<std::string>> option_sets =
+      b.prime_field
+          ? std::vector<std::vector<std::string>>{{"-var", "t", "-block", "3"},
+                                                  {"-var", "t", "-block", "1"},
+                                                  {"-var", "s", "-var", "t", "-block", "4"},
+                                                  {"-var", "t", "-homog", "-block", "4"}}
+          : std::vector<std::vector<std::string>>{
+                {"-var", "t"}, {"-var", "s", "-var", "t"}, {"-var", "t", "-homog"}};
+  const std::string file = dir + "/list.txt";
+  for (const std::vector<std::string>& options : option_sets) {
+    for (const std::vector<std::string>& sample :
+         std::vector<std::vector<std::string>>{{"-kat", "3"}, {"-bin", "3"}, {"3"}}) {
+      std::string trace;
+      for (const std::string& word : with(options, sample))
+        trace += " " + word;
+      SCOPED_TRACE(trace);
+      const std::string save = dir + "/sample.sav";
+      const ProgramResult s =
+          run_program(b.program, with(with(options, {"-quiet", "-save", save}), sample));
+      ASSERT_EQ(s.status, 0) << s.out;
+      EXPECT_EQ(s.out.find('?'), std::string::npos) << s.out;
+      const std::vector<std::string> input = qov::test::list_items(s.out, s.out.find("Input: "));
+      const std::vector<std::string> basis = qov::test::list_items(s.out, s.out.find("Output: "));
+      for (const std::string& member : input)
+        EXPECT_EQ(member.find_first_of("st"), std::string::npos) << member;
+      // The same system from a file, and the basis read back.
+      const std::string header = "#vars [a,b,c]\n" + coefficients + "#list\n";
+      qov::test::write_file(file, header + qov::test::bracketed(input));
+      const ProgramResult r = run_read(b.program, with(options, {"-quiet", "-pipe"}), file);
+      ASSERT_EQ(r.status, 0) << r.out;
+      EXPECT_EQ(printed_list(r.out), basis);
+      EXPECT_EQ(line_of(r.out, "#C Dimension"), line_of(s.out, "#C Dimension"));
+      for (const std::string& list : {qov::test::bracketed(basis), "#read " + save + "\n"}) {
+        qov::test::write_file(file, header + list);
+        const ProgramResult again = run_read(b.program, with(options, {"-quiet", "-pipe"}), file);
+        ASSERT_EQ(again.status, 0) << again.out;
+        EXPECT_EQ(printed_list(again.out), basis);
       }
     }
   }

@@ -458,11 +458,10 @@ TYPED_TEST(ServerHeaderDeathTest, AVarsLineGoesOnAfterACommaOrWithoutAName) {
 // under -block, a first group of that length declares that ring: it is the header of what a run
 // under those options writes, which read back under them ended with "The variable t is declared
 // twice", "The variable h of -lvar is declared twice" or, in the prime-field build, "no variable
-// x2 in a domain of 2 variables". A name an option adds that the header does not name is added
-// as before. Elsewhere the option's variable, or a first group of another length, ends naming
-// the header's ring and the option's; so do -lvar names last in another block than -lvar gives
-// them (in the prime-field build, after a bracket group, a block of their own: "#vars [x,y,h]"
-// under -lvar h read as the one-block ring [x,y,h]).
+// x2 in a domain of 2 variables". The -lvar names last declare the ring as written, in one group
+// or two (#vars [x,y,h] is the one-block ring a run over #vars x,y writes). A name an option adds
+// that the header does not name is added as before. Elsewhere the option's variable, or a first
+// group of another length, ends naming the header's ring and the option's.
 TYPED_TEST(ServerHeaderDeathTest, TheOptionsVariablesAtTheirPlacesAreTheHeaders) {
   struct Case {
     const char* what;
@@ -484,19 +483,31 @@ TYPED_TEST(ServerHeaderDeathTest, TheOptionsVariablesAtTheirPlacesAreTheHeaders)
       {"-lvar last, in the second group", lvar("h"), "#vars [x,y] [h]\n#list", "b 3 0 0 | x y h",
        "b 3 2 0 | x y h"},
       {"-lvar last, in the one group", lvar("h"), "#vars [x,y,h]\n#list", "b 3 0 0 | x y h",
-       "The header declares the ring [x,y,h], and -lvar h the ring [x,y] [h]: write #vars [x,y] "
-       "[h] in the header, or read the list without -lvar h\n"},
+       "b 3 3 0 | x y h"},
       {"-lvar last, the one group's only name", lvar("h"), "#vars [h]\n#list", "b 1 0 0 | h",
-       "The header declares the ring [h], and -lvar h the ring [] [h]: write #vars [] [h] in "
-       "the header, or read the list without -lvar h\n"},
+       "b 1 1 0 | h"},
       {"-lvar names last, across the groups",
        [] {
          TypeParam::add_lvariable("h1");
          TypeParam::add_lvariable("h2");
        },
-       "#vars [x,h1] [h2]\n#list", "b 3 0 0 | x h1 h2",
-       "The header declares the ring [x,h1] [h2], and -lvar h1 -lvar h2 the ring [x] [h1,h2]: "
-       "write #vars [x] [h1,h2] in the header, or read the list without -lvar h1 -lvar h2\n"},
+       "#vars [x,h1] [h2]\n#list", "b 3 0 0 | x h1 h2", "b 3 2 0 | x h1 h2"},
+      {"-lvar names last, in the one group",
+       [] {
+         TypeParam::add_lvariable("h1");
+         TypeParam::add_lvariable("h2");
+       },
+       "#vars [x,h1,h2]\n#list", "b 3 0 0 | x h1 h2", "b 3 3 0 | x h1 h2"},
+      {"-lvar names in another order",
+       [] {
+         TypeParam::add_lvariable("h1");
+         TypeParam::add_lvariable("h2");
+       },
+       "#vars [x,h2,h1]\n#list",
+       "The header declares the ring [x,h2,h1], and -lvar h1 -lvar h2 the ring [x,h1,h2]: "
+       "declare h1,h2 last in the header, or read the list without -lvar h1 -lvar h2\n",
+       "The header declares the ring [x,h2,h1], and -lvar h1 -lvar h2 the ring [x] [h1,h2]: "
+       "declare h1,h2 last in the header, or read the list without -lvar h1 -lvar h2\n"},
       {"-lvar last, the one block of names without brackets", lvar("h"), "#vars x,y,h\n#list",
        "b 3 0 0 | x y h", "b 3 3 0 | x y h"},
       {"-lvar last, after an empty first group", lvar("h"), "#vars [] [h]\n#list", "b 1 0 0 | h",
