@@ -116,11 +116,10 @@ L silent_basis(L G) {
 
 } // namespace
 
-std::int32_t qov::lextri::local::ideal_dimension(L S) {
+std::int32_t qov::lextri::local::ideal_dimension(L S, std::int32_t& degree) {
   L basis = silent_basis(S);
   std::int32_t dim = 0;
-  std::int32_t deg = 0;
-  hilbertFunction(basis, dim, deg);
+  hilbertFunction(basis, dim, degree);
   qov::fam::kill_all_list<I>(basis);
   return dim;
 }
@@ -219,6 +218,7 @@ LL holding_the_system(LL sets, L basis, std::vector<L>& mended) {
       continue;
     }
     cell->element = trier_List_DMP__DRLDRL__GFC(both, &comp_List_DMP__DRLDRL__GFC);
+    record_set(cell->element, true);
     mended.push_back(cell->element);
     link = &cell->next;
   }
@@ -531,9 +531,37 @@ State work(State top) {
   return top;
 }
 
+/// Whether no variable is in two leading monomials of the members of T free of the first block.
+bool last_block_coprime(L T) {
+  L last = nullptr;
+  for (L c = T; c; c = c->next)
+    if (is_eliminated_DRLDRL(c->element->exp()))
+      last = cons(c->element, last);
+  const bool coprime = qov::fam::coprime_leads<I>(last);
+  Cells::give_chain(last);
+  return coprime;
+}
+
+/// decomp_step1 of G, which from_basis says is a Groebner basis of the block order. Each
+/// component's record is made here: from a basis, the walk keeps the members whose first-block
+/// leading coefficient is a unit modulo the component's last block, made monic, and leaves out
+/// those whose coefficient vanishes there or whose first-block monomial one kept divides, as
+/// the specialisation of a basis to that last block does (Kalkbrener): where the last block is
+/// a basis of its own (no variable in two of its leading monomials), so is the component.
+LL walk(L G, bool from_basis);
+
 } // namespace
 
 List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G) {
+  // An inner decomposition adds its sets to those its two-level decomposition records.
+  if (!in_two_levels)
+    forget_sets_made();
+  return walk(G, false);
+}
+
+namespace {
+
+LL walk(L G, bool from_basis) {
   if (!G)
     return nullptr;
   const float start = delay();
@@ -591,6 +619,8 @@ List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G) {
   const float factor_start = delay();
   result = split_components(result);
   const float factor_time = delay() - factor_start;
+  for (LL c = result; c; c = c->next)
+    record_set(c->element, from_basis && last_block_coprime(c->element));
   if (!want_quiet)
     Outputc('\n');
   if (want_pipe2)
@@ -600,10 +630,12 @@ List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G) {
     return display_components(result, nullptr, nullptr);
   if (want_rr)
     for (LL c = result; c; c = c->next)
-      if (is_triang(c->element))
-        (void)GSL_form(&c->element);
+      if (is_triang(c->element) && GSL_form(&c->element))
+        record_set(c->element, false);
   return result;
 }
+
+} // namespace
 
 bool can_decompose(List_DMP__DRLDRL__GFC G) {
   return last_block_size(G) == nb_second_block_DRLDRL();
@@ -646,7 +678,9 @@ List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G, bool 
   if (unwritten && !want_graph)
     Fatal("%s", qov::lextri::kCutFilesNeedPipe);
   positive_dimensional = !finite;
-  LL sets = decomp_step1(G);
+  // G is the system's reduced basis, or the system itself where it is a basis.
+  forget_sets_made();
+  LL sets = walk(G, true);
   positive_dimensional = false;
   if (want_interupt)
     Fatal("The triangular decomposition was stopped by an interrupt: its sets are not whole\n");
@@ -806,6 +840,7 @@ void two_steps(L G, std::uint32_t n, bool minimal) {
   qov::lextri::refuse_unopenable_graph();
   qov::lextri::refuse_invalid_cut();
   const qov::rt::FlagScope two_levels(in_two_levels, 1);
+  forget_sets_made();
   // -mini shows its components in cut files alone, or draws them in a graph: without either, a
   // system with solutions is refused once the first level has components, before the second.
   L system =
@@ -814,6 +849,8 @@ void two_steps(L G, std::uint32_t n, bool minimal) {
   L Pl = retain_polys(G, R, n);
   if (!Pl && R && (minimal || !want_avoid_first_split))
     refuse_where_solutions(R, empty_first_level(n));
+  // The first level's basis is its reduced basis where the options cut or change none.
+  const bool first_level_basis = !want_avoid_first_gbasis && qov::rt::WholeBasisOptions::in_force();
   if (!want_avoid_first_gbasis)
     Pl = Qov(Pl, 0);
   // With cut files, -mini's sets are checked against the system's basis, taken before the first
@@ -834,7 +871,7 @@ void two_steps(L G, std::uint32_t n, bool minimal) {
   if (minimal) {
     {
       const InnerOptions inner;
-      components = decomp_step1(Pl);
+      components = walk(Pl, first_level_basis);
     }
     if (system && components)
       refuse_where_solutions(system, qov::lextri::kComponentsOnlyInCutFiles);
@@ -842,6 +879,10 @@ void two_steps(L G, std::uint32_t n, bool minimal) {
   } else {
     components = want_avoid_first_split ? cons_list(Pl, nullptr) : simple_decomp(Pl, 0);
     if (want_decomp_immediate_save) {
+      // Each set is shown with the rest of the system as it stands, a basis only where there
+      // is no rest and the set is the first level's basis.
+      for (LL C = components; C; C = C->next)
+        record_set(C->element, !R && first_level_basis && want_avoid_first_split);
       // A system without solutions has no component to save: its graph is drawn as without cut
       // files, and no cut file is written (the answer [] says it has none).
       char* const pattern_kept = want_cut;

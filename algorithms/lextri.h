@@ -182,10 +182,35 @@ inline constexpr const char* kCutFilesNeedPipe =
 /// neither, and the pipe header of -lextri and -decomp says it only where every set it prints
 /// or writes to a cut file is one.
 [[nodiscard]] bool triangular_set(List_DMP__DRLDRL__GFC C);
-/// The number of cut files written in the process whose set is not a triangular set (their
-/// header leaves TRIANG out). A header that stands for the sets a run wrote to cut files says
-/// TRIANG only where this count did not grow during the run.
-[[nodiscard]] std::uint64_t cut_files_not_triangular();
+
+/// What is known of a set a decomposition shows, which its cut file and the pipe header over
+/// its sets say: a Groebner basis of the set's own ideal, reduced (GB) or not (GBNR), or not
+/// known to be one (NONE); and whether it is a triangular set (TRIANG).
+struct SetFacts {
+  enum Basis : std::uint8_t { kNone, kNotReduced, kReduced };
+  Basis basis = kNone;
+  bool triangular = false;
+};
+/// The facts of the set C. It is a basis where the decomposition that made it recorded so (a
+/// component its walk made from a Groebner basis of the system, the reduced basis it computed
+/// of a list) or where no variable is in two of its leading monomials (every triangular set);
+/// a basis is reduced where its members are monic and their tails free of its leading
+/// monomials. A list with a member whose terms are out of order (the shape form of -rr of a set
+/// not in shape position) is none. Nothing is computed but these tests on the list.
+[[nodiscard]] SetFacts facts_of(List_DMP__DRLDRL__GFC C);
+/// The header's word for b: "GB", "GBNR" or "NONE".
+[[nodiscard]] const char* basis_word(SetFacts::Basis b);
+/// The counts of the cut files written in the process whose set is not a triangular set, not
+/// a basis, and not a reduced basis (as each file's header says).
+struct CutFileCounts {
+  std::uint64_t not_triangular = 0;
+  std::uint64_t not_basis = 0;
+  std::uint64_t not_reduced = 0;
+};
+[[nodiscard]] CutFileCounts cut_file_counts();
+/// What a header that stands for the sets printed (sets) and those written to cut files since
+/// the counts were before says: the weakest claim of any of them (GB over none at all).
+[[nodiscard]] SetFacts facts_of_sets(List_List_DMP__DRLDRL__GFC sets, CutFileCounts before);
 
 /// Fatal where the graph file of -graph cannot be opened for appending, as the drawing of a line
 /// is (ouvrir's "Fichier NAME non ouvrable !"): checked before a decomposition, which may draw no
