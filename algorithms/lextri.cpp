@@ -531,24 +531,62 @@ State work(State top) {
   return top;
 }
 
-/// Whether no variable is in two leading monomials of the members of T free of the first block.
-bool last_block_coprime(L T) {
-  L last = nullptr;
-  for (L c = T; c; c = c->next)
-    if (is_eliminated_DRLDRL(c->element->exp()))
-      last = cons(c->element, last);
-  const bool coprime = qov::fam::coprime_leads<I>(last);
-  Cells::give_chain(last);
-  return coprime;
+/// What the walk knows of its input G: a Groebner basis of the block order (whole), or at least
+/// that the members of G free of the first block are one (last_block).
+struct WalkFrom {
+  bool whole = false;
+  bool last_block = false;
+};
+
+/// Whether the leading monomial of p holds no variable of the last block.
+bool led_in_first_block(P p) {
+  for (std::uint32_t v = internal_nb_var_block1_DRLDRL; v < Nombre_variables_DRLDRL(); ++v)
+    if (extraire_DRLDRL(p->exp(), v) != 0)
+      return false;
+  return true;
 }
 
-/// decomp_step1 of G, which from_basis says is a Groebner basis of the block order. Each
-/// component's record is made here: from a basis, the walk keeps the members whose first-block
-/// leading coefficient is a unit modulo the component's last block, made monic, and leaves out
-/// those whose coefficient vanishes there or whose first-block monomial one kept divides, as
-/// the specialisation of a basis to that last block does (Kalkbrener): where the last block is
-/// a basis of its own (no variable in two of its leading monomials), so is the component.
-LL walk(L G, bool from_basis);
+/// Whether the walk's component T is a Groebner basis of its own ideal. Its first-block members
+/// are led by first-block monomials (each made monic modulo the last block), which share no
+/// variable with the last block's: T is one where its last block is one and the first-block
+/// members' S-polynomials reduce to zero. The last block is one where its leading monomials are
+/// coprime, or where it is the one the walk started from (last, which no split replaced: a
+/// split makes new cells up to the member it replaces) and that was one. The first-block
+/// members are where their leading monomials are coprime, or where the walk started from a
+/// basis: it keeps the members whose leading coefficient is a unit modulo the last block and
+/// leaves out those whose coefficient vanishes there or whose first-block monomial one kept
+/// divides, as the specialisation of a basis to that last block does (Kalkbrener).
+bool known_basis(L T, L last, WalkFrom from) {
+  L first_block = nullptr;
+  L last_block = nullptr;
+  bool led = true;
+  bool started = !last;
+  for (L c = T; c; c = c->next) {
+    started = started || c == last;
+    if (is_eliminated_DRLDRL(c->element->exp())) {
+      last_block = cons(c->element, last_block);
+    } else {
+      first_block = cons(c->element, first_block);
+      led = led && led_in_first_block(c->element);
+    }
+  }
+  const bool known = led && (from.whole || qov::fam::coprime_leads<I>(first_block)) &&
+                     ((started && from.last_block) || qov::fam::coprime_leads<I>(last_block));
+  Cells::give_chain(first_block);
+  Cells::give_chain(last_block);
+  return known;
+}
+
+/// decomp_step1 of G, with what is known of G; each component's record is made here.
+LL walk(L G, WalkFrom from);
+
+/// Whether every member of R holds a first-block variable.
+bool none_in_last_block(L R) {
+  for (L c = R; c; c = c->next)
+    if (is_eliminated_DRLDRL(c->element->exp()))
+      return false;
+  return true;
+}
 
 } // namespace
 
@@ -556,12 +594,12 @@ List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G) {
   // An inner decomposition adds its sets to those its two-level decomposition records.
   if (!in_two_levels)
     forget_sets_made();
-  return walk(G, false);
+  return walk(G, {});
 }
 
 namespace {
 
-LL walk(L G, bool from_basis) {
+LL walk(L G, WalkFrom from) {
   if (!G)
     return nullptr;
   const float start = delay();
@@ -587,6 +625,7 @@ LL walk(L G, bool from_basis) {
     cell = next;
   }
   *pending_end = nullptr;
+  const L last = T;
   if (size != nb_second_block_DRLDRL()) {
     if (!in_two_levels)
       Fatal(qov::lextri::kTriangularSetSize, size, nb_second_block_DRLDRL());
@@ -620,7 +659,7 @@ LL walk(L G, bool from_basis) {
   result = split_components(result);
   const float factor_time = delay() - factor_start;
   for (LL c = result; c; c = c->next)
-    record_set(c->element, from_basis && last_block_coprime(c->element));
+    record_set(c->element, known_basis(c->element, last, from));
   if (!want_quiet)
     Outputc('\n');
   if (want_pipe2)
@@ -680,7 +719,7 @@ List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G, bool 
   positive_dimensional = !finite;
   // G is the system's reduced basis, or the system itself where it is a basis.
   forget_sets_made();
-  LL sets = walk(G, true);
+  LL sets = walk(G, {true, true});
   positive_dimensional = false;
   if (want_interupt)
     Fatal("The triangular decomposition was stopped by an interrupt: its sets are not whole\n");
@@ -793,8 +832,12 @@ List_List_DMP__DRLDRL__GFC decomp_univ_prime_minimal(List_DMP__DRLDRL__GFC C,
                                                      List_DMP__DRLDRL__GFC R) {
   LL components = nullptr;
   if (R) {
+    // The last block of the rest with a first-level set is that set's where the rest has none,
+    // and a basis where the set is one.
+    const bool last_block =
+        none_in_last_block(R) && qov::lextri::facts_of(C).basis != qov::lextri::SetFacts::kNone;
     const InnerOptions inner;
-    components = decomp_step1(joined_copies(R, C));
+    components = walk(joined_copies(R, C), {false, last_block});
   } else {
     components = cons_list(C, nullptr);
   }
@@ -871,7 +914,7 @@ void two_steps(L G, std::uint32_t n, bool minimal) {
   if (minimal) {
     {
       const InnerOptions inner;
-      components = walk(Pl, first_level_basis);
+      components = walk(Pl, {first_level_basis, first_level_basis});
     }
     if (system && components)
       refuse_where_solutions(system, qov::lextri::kComponentsOnlyInCutFiles);
@@ -879,10 +922,16 @@ void two_steps(L G, std::uint32_t n, bool minimal) {
   } else {
     components = want_avoid_first_split ? cons_list(Pl, nullptr) : simple_decomp(Pl, 0);
     if (want_decomp_immediate_save) {
-      // Each set is shown with the rest of the system as it stands, a basis only where there
-      // is no rest and the set is the first level's basis.
-      for (LL C = components; C; C = C->next)
-        record_set(C->element, !R && first_level_basis && want_avoid_first_split);
+      // The set, the first level's basis, is shown with the rest of the system as it stands: a
+      // basis where there is no rest, or where the rest and the set's first-block members are
+      // led by first-block monomials that share no variable.
+      for (LL C = components; C; C = C->next) {
+        const Hang hang(C->element, R);
+        L whole = C->element ? C->element : R;
+        const WalkFrom from{false, first_level_basis && none_in_last_block(R)};
+        record_set(whole, want_avoid_first_split &&
+                              ((!R && first_level_basis) || known_basis(whole, nullptr, from)));
+      }
       // A system without solutions has no component to save: its graph is drawn as without cut
       // files, and no cut file is written (the answer [] says it has none).
       char* const pattern_kept = want_cut;
