@@ -107,7 +107,11 @@ extern int want_ntl_factor_split;
 /// the ideal (every input reduces to zero modulo each) but may hold more polynomials than
 /// variables. Under -rr every triangular component is replaced by its derivative-scaled shape form
 /// (GSL_form; a cut file then shows ", RR" when the form was made, for a univariate member of more
-/// than two terms); inner decompositions clear want_rr and restore it.
+/// than two terms); inner decompositions clear want_rr and restore it. Each component's record
+/// for qov::lextri::facts_of is made here, G taken for no more than a list: a component is a
+/// basis where its first-block members are led by first-block monomials that share no variable,
+/// and so is its last block. Outside a two-level decomposition the records of an earlier
+/// decomposition are forgotten first.
 List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G);
 /// Whether decomp_step1 can start from the basis G: its members free of the first block number
 /// one per second-block variable.
@@ -259,7 +263,8 @@ private:
 /// does not serve (kNotZeroDimensional, kTriangularSetSize then kNoTriangularStart, or the
 /// inversion's refusals), and first where the graph file cannot be opened
 /// (refuse_unopenable_graph) or the cut pattern names no file (refuse_invalid_cut). G is
-/// taken. With needs_cut_files (the servers' runs, which print [] for a null
+/// taken. Its components are recorded as made from a basis (qov::lextri::facts_of). With
+/// needs_cut_files (the servers' runs, which print [] for a null
 /// answer), -cut without -pipe, which shows the sets in no file, ends a system with
 /// solutions with kCutFilesNeedPipe: before the decomposition, or after it under -graph, which
 /// draws its sets.
