@@ -116,11 +116,10 @@ L silent_basis(L G) {
 
 } // namespace
 
-std::int32_t qov::lextri::local::ideal_dimension(L S) {
+std::int32_t qov::lextri::local::ideal_dimension(L S, std::int32_t& degree) {
   L basis = silent_basis(S);
   std::int32_t dim = 0;
-  std::int32_t deg = 0;
-  hilbertFunction(basis, dim, deg);
+  hilbertFunction(basis, dim, degree);
   qov::fam::kill_all_list<I>(basis);
   return dim;
 }
@@ -219,6 +218,7 @@ LL holding_the_system(LL sets, L basis, std::vector<L>& mended) {
       continue;
     }
     cell->element = trier_List_DMP__DRLDRL__GFC(both, &comp_List_DMP__DRLDRL__GFC);
+    record_set(cell->element, true);
     mended.push_back(cell->element);
     link = &cell->next;
   }
@@ -531,9 +531,75 @@ State work(State top) {
   return top;
 }
 
+/// What the walk knows of its input G: a Groebner basis of the block order (whole), or at least
+/// that the members of G free of the first block are one (last_block).
+struct WalkFrom {
+  bool whole = false;
+  bool last_block = false;
+};
+
+/// Whether the leading monomial of p holds no variable of the last block.
+bool led_in_first_block(P p) {
+  for (std::uint32_t v = internal_nb_var_block1_DRLDRL; v < Nombre_variables_DRLDRL(); ++v)
+    if (extraire_DRLDRL(p->exp(), v) != 0)
+      return false;
+  return true;
+}
+
+/// Whether the walk's component T is a Groebner basis of its own ideal. Its first-block members
+/// are led by first-block monomials (each made monic modulo the last block), which share no
+/// variable with the last block's: T is one where its last block is one and the first-block
+/// members' S-polynomials reduce to zero. The last block is one where its leading monomials are
+/// coprime, or where it is the one the walk started from (last, which no split replaced: a
+/// split makes new cells up to the member it replaces) and that was one. The first-block
+/// members are where their leading monomials are coprime, or where the walk started from a
+/// basis: it keeps the members whose leading coefficient is a unit modulo the last block and
+/// leaves out those whose coefficient vanishes there or whose first-block monomial one kept
+/// divides, as the specialisation of a basis to that last block does (Kalkbrener).
+bool known_basis(L T, L last, WalkFrom from) {
+  L first_block = nullptr;
+  L last_block = nullptr;
+  bool led = true;
+  bool started = !last;
+  for (L c = T; c; c = c->next) {
+    started = started || c == last;
+    if (is_eliminated_DRLDRL(c->element->exp())) {
+      last_block = cons(c->element, last_block);
+    } else {
+      first_block = cons(c->element, first_block);
+      led = led && led_in_first_block(c->element);
+    }
+  }
+  const bool known = led && (from.whole || qov::fam::coprime_leads<I>(first_block)) &&
+                     ((started && from.last_block) || qov::fam::coprime_leads<I>(last_block));
+  Cells::give_chain(first_block);
+  Cells::give_chain(last_block);
+  return known;
+}
+
+/// decomp_step1 of G, with what is known of G; each component's record is made here.
+LL walk(L G, WalkFrom from);
+
+/// Whether every member of R holds a first-block variable.
+bool none_in_last_block(L R) {
+  for (L c = R; c; c = c->next)
+    if (is_eliminated_DRLDRL(c->element->exp()))
+      return false;
+  return true;
+}
+
 } // namespace
 
 List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G) {
+  // An inner decomposition adds its sets to those its two-level decomposition records.
+  if (!in_two_levels)
+    forget_sets_made();
+  return walk(G, {});
+}
+
+namespace {
+
+LL walk(L G, WalkFrom from) {
   if (!G)
     return nullptr;
   const float start = delay();
@@ -559,6 +625,7 @@ List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G) {
     cell = next;
   }
   *pending_end = nullptr;
+  const L last = T;
   if (size != nb_second_block_DRLDRL()) {
     if (!in_two_levels)
       Fatal(qov::lextri::kTriangularSetSize, size, nb_second_block_DRLDRL());
@@ -591,6 +658,8 @@ List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G) {
   const float factor_start = delay();
   result = split_components(result);
   const float factor_time = delay() - factor_start;
+  for (LL c = result; c; c = c->next)
+    record_set(c->element, known_basis(c->element, last, from));
   if (!want_quiet)
     Outputc('\n');
   if (want_pipe2)
@@ -600,10 +669,12 @@ List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G) {
     return display_components(result, nullptr, nullptr);
   if (want_rr)
     for (LL c = result; c; c = c->next)
-      if (is_triang(c->element))
-        (void)GSL_form(&c->element);
+      if (is_triang(c->element) && GSL_form(&c->element))
+        record_set(c->element, false);
   return result;
 }
+
+} // namespace
 
 bool can_decompose(List_DMP__DRLDRL__GFC G) {
   return last_block_size(G) == nb_second_block_DRLDRL();
@@ -646,7 +717,9 @@ List_List_DMP__DRLDRL__GFC decomp_step1_of_system(List_DMP__DRLDRL__GFC G, bool 
   if (unwritten && !want_graph)
     Fatal("%s", qov::lextri::kCutFilesNeedPipe);
   positive_dimensional = !finite;
-  LL sets = decomp_step1(G);
+  // G is the system's reduced basis, or the system itself where it is a basis.
+  forget_sets_made();
+  LL sets = walk(G, {true, true});
   positive_dimensional = false;
   if (want_interupt)
     Fatal("The triangular decomposition was stopped by an interrupt: its sets are not whole\n");
@@ -759,8 +832,12 @@ List_List_DMP__DRLDRL__GFC decomp_univ_prime_minimal(List_DMP__DRLDRL__GFC C,
                                                      List_DMP__DRLDRL__GFC R) {
   LL components = nullptr;
   if (R) {
+    // The last block of the rest with a first-level set is that set's where the rest has none,
+    // and a basis where the set is one.
+    const bool last_block =
+        none_in_last_block(R) && qov::lextri::facts_of(C).basis != qov::lextri::SetFacts::kNone;
     const InnerOptions inner;
-    components = decomp_step1(joined_copies(R, C));
+    components = walk(joined_copies(R, C), {false, last_block});
   } else {
     components = cons_list(C, nullptr);
   }
@@ -806,6 +883,7 @@ void two_steps(L G, std::uint32_t n, bool minimal) {
   qov::lextri::refuse_unopenable_graph();
   qov::lextri::refuse_invalid_cut();
   const qov::rt::FlagScope two_levels(in_two_levels, 1);
+  forget_sets_made();
   // -mini shows its components in cut files alone, or draws them in a graph: without either, a
   // system with solutions is refused once the first level has components, before the second.
   L system =
@@ -814,6 +892,8 @@ void two_steps(L G, std::uint32_t n, bool minimal) {
   L Pl = retain_polys(G, R, n);
   if (!Pl && R && (minimal || !want_avoid_first_split))
     refuse_where_solutions(R, empty_first_level(n));
+  // The first level's basis is its reduced basis where the options cut or change none.
+  const bool first_level_basis = !want_avoid_first_gbasis && qov::rt::WholeBasisOptions::in_force();
   if (!want_avoid_first_gbasis)
     Pl = Qov(Pl, 0);
   // With cut files, -mini's sets are checked against the system's basis, taken before the first
@@ -834,7 +914,7 @@ void two_steps(L G, std::uint32_t n, bool minimal) {
   if (minimal) {
     {
       const InnerOptions inner;
-      components = decomp_step1(Pl);
+      components = walk(Pl, {first_level_basis, first_level_basis});
     }
     if (system && components)
       refuse_where_solutions(system, qov::lextri::kComponentsOnlyInCutFiles);
@@ -842,6 +922,16 @@ void two_steps(L G, std::uint32_t n, bool minimal) {
   } else {
     components = want_avoid_first_split ? cons_list(Pl, nullptr) : simple_decomp(Pl, 0);
     if (want_decomp_immediate_save) {
+      // The set, the first level's basis, is shown with the rest of the system as it stands: a
+      // basis where there is no rest, or where the rest and the set's first-block members are
+      // led by first-block monomials that share no variable.
+      for (LL C = components; C; C = C->next) {
+        const Hang hang(C->element, R);
+        L whole = C->element ? C->element : R;
+        const WalkFrom from{false, first_level_basis && none_in_last_block(R)};
+        record_set(whole, want_avoid_first_split &&
+                              ((!R && first_level_basis) || known_basis(whole, nullptr, from)));
+      }
       // A system without solutions has no component to save: its graph is drawn as without cut
       // files, and no cut file is written (the answer [] says it has none).
       char* const pattern_kept = want_cut;

@@ -107,7 +107,11 @@ extern int want_ntl_factor_split;
 /// the ideal (every input reduces to zero modulo each) but may hold more polynomials than
 /// variables. Under -rr every triangular component is replaced by its derivative-scaled shape form
 /// (GSL_form; a cut file then shows ", RR" when the form was made, for a univariate member of more
-/// than two terms); inner decompositions clear want_rr and restore it.
+/// than two terms); inner decompositions clear want_rr and restore it. Each component's record
+/// for qov::lextri::facts_of is made here, G taken for no more than a list: a component is a
+/// basis where its first-block members are led by first-block monomials that share no variable,
+/// and so is its last block. Outside a two-level decomposition the records of an earlier
+/// decomposition are forgotten first.
 List_List_DMP__DRLDRL__GFC decomp_step1(List_DMP__DRLDRL__GFC G);
 /// Whether decomp_step1 can start from the basis G: its members free of the first block number
 /// one per second-block variable.
@@ -182,10 +186,35 @@ inline constexpr const char* kCutFilesNeedPipe =
 /// neither, and the pipe header of -lextri and -decomp says it only where every set it prints
 /// or writes to a cut file is one.
 [[nodiscard]] bool triangular_set(List_DMP__DRLDRL__GFC C);
-/// The number of cut files written in the process whose set is not a triangular set (their
-/// header leaves TRIANG out). A header that stands for the sets a run wrote to cut files says
-/// TRIANG only where this count did not grow during the run.
-[[nodiscard]] std::uint64_t cut_files_not_triangular();
+
+/// What is known of a set a decomposition shows, which its cut file and the pipe header over
+/// its sets say: a Groebner basis of the set's own ideal, reduced (GB) or not (GBNR), or not
+/// known to be one (NONE); and whether it is a triangular set (TRIANG).
+struct SetFacts {
+  enum Basis : std::uint8_t { kNone, kNotReduced, kReduced };
+  Basis basis = kNone;
+  bool triangular = false;
+};
+/// The facts of the set C. It is a basis where the decomposition that made it recorded so (a
+/// component its walk made from a Groebner basis of the system, the reduced basis it computed
+/// of a list) or where no variable is in two of its leading monomials (every triangular set);
+/// a basis is reduced where its members are monic and their tails free of its leading
+/// monomials. A list with a member whose terms are out of order (the shape form of -rr of a set
+/// not in shape position) is none. Nothing is computed but these tests on the list.
+[[nodiscard]] SetFacts facts_of(List_DMP__DRLDRL__GFC C);
+/// The header's word for b: "GB", "GBNR" or "NONE".
+[[nodiscard]] const char* basis_word(SetFacts::Basis b);
+/// The counts of the cut files written in the process whose set is not a triangular set, not
+/// a basis, and not a reduced basis (as each file's header says).
+struct CutFileCounts {
+  std::uint64_t not_triangular = 0;
+  std::uint64_t not_basis = 0;
+  std::uint64_t not_reduced = 0;
+};
+[[nodiscard]] CutFileCounts cut_file_counts();
+/// What a header that stands for the sets printed (sets) and those written to cut files since
+/// the counts were before says: the weakest claim of any of them (GB over none at all).
+[[nodiscard]] SetFacts facts_of_sets(List_List_DMP__DRLDRL__GFC sets, CutFileCounts before);
 
 /// Fatal where the graph file of -graph cannot be opened for appending, as the drawing of a line
 /// is (ouvrir's "Fichier NAME non ouvrable !"): checked before a decomposition, which may draw no
@@ -234,7 +263,8 @@ private:
 /// does not serve (kNotZeroDimensional, kTriangularSetSize then kNoTriangularStart, or the
 /// inversion's refusals), and first where the graph file cannot be opened
 /// (refuse_unopenable_graph) or the cut pattern names no file (refuse_invalid_cut). G is
-/// taken. With needs_cut_files (the servers' runs, which print [] for a null
+/// taken. Its components are recorded as made from a basis (qov::lextri::facts_of). With
+/// needs_cut_files (the servers' runs, which print [] for a null
 /// answer), -cut without -pipe, which shows the sets in no file, ends a system with
 /// solutions with kCutFilesNeedPipe: before the decomposition, or after it under -graph, which
 /// draws its sets.

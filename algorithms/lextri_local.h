@@ -148,9 +148,16 @@ inline const char* graph_label() {
 LL display_components(LL l, L extra, const char* name, const std::vector<L>& unnamed);
 
 /// The dimension of the ideal of S, from the Hilbert series of its reduced basis (computed whole,
-/// without progress; fatal where an interrupt stops it): a set need not be a basis, and the
-/// leading monomials of one that is not can say a larger dimension. -1 for the unit ideal.
-std::int32_t ideal_dimension(L S);
+/// without progress; fatal where an interrupt stops it), and its degree in degree: a set need not
+/// be a basis, and the leading monomials of one that is not can say a larger dimension. -1 for
+/// the unit ideal.
+std::int32_t ideal_dimension(L S, std::int32_t& degree);
+
+/// The record facts_of reads, set where a set is made: known that C is a Groebner basis of its
+/// own ideal, or not (a set's entry is written whenever it is made, so that no list at the same
+/// address inherits an older one's). Every decomposition clears it first (forget_sets_made).
+void record_set(L C, bool basis);
+void forget_sets_made();
 
 /// Asks the main variable with its degree, which the exponent type does not provide (fatal).
 [[noreturn]] inline void main_variable_with_degree(P p) {

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 using namespace qov::lextri::local;
@@ -107,6 +108,17 @@ std::int32_t split_variables() {
   return count;
 }
 
+/// Whether the terms of every member of l come in decreasing order, so that each leads with its
+/// leading term: the shape form of a set that is not in shape position can hold a tail with
+/// larger terms.
+bool in_term_order(L l) {
+  for (; l; l = l->next)
+    for (P t = l->element; t && t->next; t = t->next)
+      if (I::Exp::compare(t->exp(), t->next->exp()) >= 0)
+        return false;
+  return true;
+}
+
 } // namespace
 
 bool qov::lextri::triangular_set(List_DMP__DRLDRL__GFC C) {
@@ -125,11 +137,61 @@ int sum_display_component = 0;
 std::uint64_t qov::lextri::local::cut_files_written = 0;
 
 namespace {
-std::uint64_t not_triangular_files = 0;
+qov::lextri::CutFileCounts written_counts;
+/// The sets of the decomposition under way that it knows for Groebner bases (a set whose entry
+/// says false is known for no more than its leading monomials tell).
+std::unordered_map<L, bool> sets_made;
 } // namespace
 
-std::uint64_t qov::lextri::cut_files_not_triangular() {
-  return not_triangular_files;
+void qov::lextri::local::record_set(L C, bool basis) {
+  sets_made[C] = basis;
+}
+
+void qov::lextri::local::forget_sets_made() {
+  sets_made.clear();
+}
+
+qov::lextri::SetFacts qov::lextri::facts_of(List_DMP__DRLDRL__GFC C) {
+  SetFacts facts;
+  facts.triangular = triangular_set(C);
+  const auto made = sets_made.find(C);
+  const bool known = made != sets_made.end() && made->second;
+  if (in_term_order(C) && (known || qov::fam::coprime_leads<I>(C)))
+    facts.basis = qov::fam::is_reduced<I>(C) ? SetFacts::kReduced : SetFacts::kNotReduced;
+  return facts;
+}
+
+const char* qov::lextri::basis_word(SetFacts::Basis b) {
+  switch (b) {
+  case SetFacts::kReduced:
+    return "GB";
+  case SetFacts::kNotReduced:
+    return "GBNR";
+  case SetFacts::kNone:
+    break;
+  }
+  return "NONE";
+}
+
+qov::lextri::CutFileCounts qov::lextri::cut_file_counts() {
+  return written_counts;
+}
+
+qov::lextri::SetFacts qov::lextri::facts_of_sets(List_List_DMP__DRLDRL__GFC sets,
+                                                 CutFileCounts before) {
+  SetFacts all{SetFacts::kReduced, true};
+  const auto weaken = [&all](SetFacts f) {
+    all.basis = std::min(all.basis, f.basis);
+    all.triangular = all.triangular && f.triangular;
+  };
+  const CutFileCounts now = written_counts;
+  weaken({now.not_basis != before.not_basis       ? SetFacts::kNone
+          : now.not_reduced != before.not_reduced ? SetFacts::kNotReduced
+                                                  : SetFacts::kReduced,
+          now.not_triangular == before.not_triangular});
+  for (; sets; sets = sets->next)
+    weaken(facts_of(sets->element));
+  return all;
 }
 
 void qov::lextri::reset_display_memo() {
@@ -208,13 +270,6 @@ void display_component(List_DMP__DRLDRL__GFC C, List_DMP__DRLDRL__GFC extra, con
   const int d = drawn(whole, nullptr, global_index_cut, name, dim);
   const Boolean tri = is_triang(whole);
   sum_display_component += d;
-  // The dimension a cut file says of a set that is not zero-dimensional, which its leading
-  // monomials can only bound (it need not be a basis); any other keeps the 0 it always said. The
-  // variables -split adds are in no polynomial: they do not count.
-  const std::int32_t added = split_variables();
-  if (want_pipe && want_cut && dim > added)
-    dim = ideal_dimension(whole);
-  dim -= added;
   // Under -rr a triangular component is shown in its derivative-scaled shape form.
   L shown = whole;
   const int rr = tri && want_rr ? GSL_form(&shown) : 0;
@@ -223,6 +278,20 @@ void display_component(List_DMP__DRLDRL__GFC C, List_DMP__DRLDRL__GFC extra, con
       qov::fam::kill_all_list<I>(shown);
     return;
   }
+  // What the file says of the list it shows: a shape form is a list of its own, known only by
+  // its leading monomials.
+  if (rr)
+    record_set(shown, false);
+  const qov::lextri::SetFacts facts = qov::lextri::facts_of(shown);
+  const bool basis = facts.basis != qov::lextri::SetFacts::kNone;
+  // The series of a basis's leading monomials is its ideal's; of another list's, only a bound of
+  // the dimension (0, or a larger one, which the reduced basis of the list then gives with the
+  // degree). The variables -split adds are in no polynomial: they do not count.
+  std::int32_t degree = want_hilbert && basis ? d : -1;
+  const std::int32_t added = split_variables();
+  if (want_hilbert && !basis && dim > added)
+    dim = ideal_dimension(whole, degree);
+  dim -= added;
   const std::string file = qov::lextri::cut_file_name(want_cut, global_index_cut);
   FILE* out = ouvrir(file.c_str(), "w");
   FILE* saved_log = log_output;
@@ -233,14 +302,17 @@ void display_component(List_DMP__DRLDRL__GFC C, List_DMP__DRLDRL__GFC extra, con
   afficherHeader_DRLDRL(0);
   Output("%ccoeffring %codulo %u\n", '#', 'm', static_cast<unsigned>(MAGIC));
   Output("#C Dimension: %d, ", dim > 0 ? static_cast<int>(dim) : 0);
-  if (d < 0)
+  if (degree < 0)
     Output("Degree: ?\n");
   else
-    Output("Degree: %d\n", d);
+    Output("Degree: %d\n", degree);
   // The TRIANG of the header, and a name that says TRIANG, only for a triangular set.
   const bool triangular = tri && qov::lextri::triangular_set(whole);
-  Output("#properties [GB, ");
-  afficherName_DRLDRL();
+  Output("#properties [%s", qov::lextri::basis_word(facts.basis));
+  if (basis) {
+    Output(", ");
+    afficherName_DRLDRL();
+  }
   if (triangular)
     Output(", TRIANG");
   if (rr)
@@ -255,7 +327,11 @@ void display_component(List_DMP__DRLDRL__GFC C, List_DMP__DRLDRL__GFC extra, con
   fermer(out);
   ++cut_files_written;
   if (!triangular)
-    ++not_triangular_files;
+    ++written_counts.not_triangular;
+  if (!basis)
+    ++written_counts.not_basis;
+  if (facts.basis != qov::lextri::SetFacts::kReduced)
+    ++written_counts.not_reduced;
   if (rr)
     qov::fam::kill_all_list<I>(shown);
 }

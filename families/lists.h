@@ -172,6 +172,33 @@ template <class I>
   }
   return true;
 }
+/// Whether a Groebner basis is reduced: every member monic, and no term of a member but its own
+/// leading term a multiple of a leading monomial of the list.
+template <class I> [[nodiscard]] bool is_reduced(typename I::List* basis) {
+  for (typename I::List* a = basis; a; a = a->next) {
+    if (!a->element || !I::Coef::is_one(a->element->coef))
+      return false;
+    for (typename I::List* b = basis; b; b = b->next)
+      for (typename I::Node* t = b->element; t; t = t->next)
+        if ((a != b || t != b->element) && I::Exp::divides(t->exp(), a->element->exp()))
+          return false;
+  }
+  return true;
+}
+/// Whether l holds no zero polynomial and no variable is in two of its leading monomials: l is
+/// then a Groebner basis of its own ideal (every S-polynomial reduces to zero, Buchberger's first
+/// criterion), with no basis to compute.
+template <class I> [[nodiscard]] bool coprime_leads(const typename I::List* l) {
+  for (const typename I::List* a = l; a; a = a->next) {
+    if (!a->element)
+      return false;
+    for (const typename I::List* b = a->next; b && b->element; b = b->next)
+      for (std::uint32_t v = 0; v < I::Exp::nvars(); ++v)
+        if (I::Exp::get(a->element->exp(), v) != 0 && I::Exp::get(b->element->exp(), v) != 0)
+          return false;
+  }
+  return true;
+}
 template <class I>
 [[nodiscard]] typename I::ListList* copy_list_list(const typename I::ListList* ll) {
   return copy_cells<I>(ll, [](const typename I::List* l) { return copy_list<I>(l); });

@@ -182,6 +182,13 @@ public:
   WholeBasisOptions() = default;
   WholeBasisOptions(const WholeBasisOptions&) = delete;
   WholeBasisOptions& operator=(const WholeBasisOptions&) = delete;
+  /// Whether the options are as the scope sets them (the progress aside), and -ignore-cste
+  /// leaves no constant as it is: a whole basis computed under them is the reduced basis.
+  [[nodiscard]] static bool in_force() {
+    return want_dGroebner == -1 && want_dGroebner_min == -1 && want_fake == 0 &&
+           want_mingbasis_only == 0 && want_reduct == 1 && want_elim == 0 &&
+           want_differentiate_output == 0 && want_cste == 0;
+  }
 
 private:
   FlagScope quiet_{want_quiet, 1};

@@ -415,16 +415,16 @@ template <class B> void DetailActions<B>::triangular(List& list, String_or_File&
   if constexpr (B::kPrimeField) {
     const float t4 = delay();
     qov::lextri::refuse_zero_ideal(list);
-    const std::uint64_t not_triangular = qov::lextri::cut_files_not_triangular();
+    const qov::lextri::CutFileCounts files = qov::lextri::cut_file_counts();
     List_List_DMP__DRLDRL__GFC sets = decomp_step1_of_system(list, true);
     const float decomposed = delay();
-    // The header says TRIANG only where every set it stands for is a triangular set: those it
-    // prints, and under -cut those written to cut files, each as its own file says.
+    // The header says of the sets it stands for what every one of them is: those it prints,
+    // and under -cut those written to cut files, each as its own file says.
     if (want_pipe) {
-      bool triangular = qov::lextri::cut_files_not_triangular() == not_triangular;
-      for (List_List_DMP__DRLDRL__GFC c = sets; c && triangular; c = c->next)
-        triangular = qov::lextri::triangular_set(c->element);
-      R::header({"GB", true, triangular ? ", TRIANG" : ""}, true);
+      const qov::lextri::SetFacts facts = qov::lextri::facts_of_sets(sets, files);
+      R::header({qov::lextri::basis_word(facts.basis), facts.basis != qov::lextri::SetFacts::kNone,
+                 facts.triangular ? ", TRIANG" : ""},
+                true);
     }
     R::display_sets(sets);
     if (want_output) {

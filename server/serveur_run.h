@@ -264,17 +264,7 @@ template <class B> struct Run {
 
   /// Whether a Groebner basis is reduced: every member monic, and no term of a member but its
   /// own leading term a multiple of a leading monomial of the list.
-  static bool is_reduced(List basis) {
-    for (List a = basis; a; a = a->next) {
-      if (!a->element || !I::Coef::is_one(a->element->coef))
-        return false;
-      for (List b = basis; b; b = b->next)
-        for (const auto* t = b->element; t; t = t->next)
-          if ((a != b || t != b->element) && I::Exp::divides(t->exp(), a->element->exp()))
-            return false;
-    }
-    return true;
-  }
+  static bool is_reduced(List basis) { return qov::fam::is_reduced<I>(basis); }
 
   /// Whether the last basis computation ended at an interrupt (SIGUSR1): its list is partial.
   /// Cleared by basis_of before a run's basis (a run without one keeps it clear).
