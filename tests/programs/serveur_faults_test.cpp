@@ -122,10 +122,12 @@ ProgramResult run_with_output(const std::string& dir, const std::string& program
 
 // A -save file holds this run's result or nothing, however the run ends once its input is read:
 // a consumer of its output that went away after the result (a broken pipe: an output failure,
-// status 6), SIGINT (which then kills the run), SIGTERM, SIGQUIT or SIGKILL during its basis. A
-// fatal error while the input is read leaves the older save: it goes only once the input has been
-// read whole. Each run starts over the save of another system; once the older save stayed at the
-// name and read back as this run's result (and a broken pipe or SIGINT ended the run silently).
+// status 6), SIGINT (which then kills the run), SIGTERM or SIGKILL during its basis. A fatal
+// error, while the input is read or after (SIGQUIT, status 3), leaves the older save: it goes
+// only once the input has been read whole, and a run that ends with status 3 puts it back.
+// SIGKILL leaves it beside the name (".older-"). Each run starts over the save of another system;
+// once the older save stayed at the name and read back as this run's result (and a broken pipe or
+// SIGINT ended the run silently).
 TEST_P(ServeurFault, ASaveHoldsThisRunsResultOrNothing) {
   const Build& b = GetParam();
   const std::string dir = fresh_folder(b);
@@ -153,7 +155,7 @@ TEST_P(ServeurFault, ASaveHoldsThisRunsResultOrNothing) {
       {"no reader", new_input, 0, Out::NoReader, qov::rt::kOutputFailedStatus, Left::Result},
       {"SIGINT", long_input, SIGINT, Out::Captured, -1, Left::Nothing},
       {"SIGTERM", long_input, SIGTERM, Out::Captured, 128 + SIGTERM, Left::Nothing},
-      {"SIGQUIT", long_input, SIGQUIT, Out::Captured, 3, Left::Nothing},
+      {"SIGQUIT", long_input, SIGQUIT, Out::Captured, 3, Left::Older},
       {"SIGKILL", long_input, SIGKILL, Out::Captured, -1, Left::Nothing},
       {"fatal error", fault("server-coeffring-modulus-too-big.txt"), 0, Out::Captured, 3,
        Left::Older},
@@ -186,6 +188,10 @@ TEST_P(ServeurFault, ASaveHoldsThisRunsResultOrNothing) {
     const std::vector<std::string> partial = names_beginning(dir, "s.bin.partial-");
     EXPECT_EQ(partial.size(), c.signal == SIGKILL ? 1u : 0u);
     for (const std::string& name : partial)
+      std::filesystem::remove(dir + "/" + name);
+    const std::vector<std::string> older = names_beginning(dir, "s.bin.older-");
+    EXPECT_EQ(older.size(), c.signal == SIGKILL ? 1u : 0u);
+    for (const std::string& name : older)
       std::filesystem::remove(dir + "/" + name);
   }
 
@@ -343,7 +349,7 @@ TEST_P(ServeurFault, ARunThatSavesNothingLeavesNoFile) {
                              ? std::string(option) == "-fglm"
                              : std::string(option) == "-lextri" || std::string(option) == "-decomp";
     // The integer build's change of order refuses the system, which is no degree basis, once
-    // it is read: nothing is saved there either.
+    // it is read: the refusal (status 3) keeps the older save.
     const bool refused = !b.prime_field && std::string(option) == "-fglm";
     EXPECT_EQ(r.status, missing || refused ? 3 : 0) << r.out;
     if (missing) {
@@ -354,7 +360,7 @@ TEST_P(ServeurFault, ARunThatSavesNothingLeavesNoFile) {
     if (refused) {
       EXPECT_NE(r.out.find("needs a Groebner basis of the degree order"), std::string::npos)
           << r.out;
-      EXPECT_FALSE(std::filesystem::exists(save));
+      EXPECT_EQ(file_bytes(save), std::optional<std::string>("an older save"));
       EXPECT_TRUE(names_beginning(dir, "s.bin.partial-").empty());
       continue;
     }
@@ -363,13 +369,13 @@ TEST_P(ServeurFault, ARunThatSavesNothingLeavesNoFile) {
     EXPECT_TRUE(names_beginning(dir, "s.bin.partial-").empty());
   }
   // The square-free form of a list is not built in: the run ends as the factorisation does,
-  // leaving no file either.
+  // with status 3, and keeps the older save.
   qov::test::write_file(save, "an older save");
   const ProgramResult sqfr =
       run_program(b.program, {"-quiet", "-sqfr", "-save", save, "-read", input});
   EXPECT_EQ(sqfr.status, 3) << sqfr.out;
   EXPECT_NE(sqfr.out.find("#error (fatal): NTL not compiled\n"), std::string::npos) << sqfr.out;
-  EXPECT_FALSE(std::filesystem::exists(save));
+  EXPECT_EQ(file_bytes(save), std::optional<std::string>("an older save"));
   EXPECT_TRUE(names_beginning(dir, "s.bin.partial-").empty());
   const ProgramResult basis = run_program(b.program, {"-quiet", "-save", save, "-read", input});
   EXPECT_EQ(basis.status, 0) << basis.out;
