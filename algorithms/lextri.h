@@ -280,8 +280,8 @@ void inter_info_LEXTRI__DMP__DRLDRL__GFC();
 extern qov::fam::StatusHandler LEXTRI__DMP__DRLDRL__GFC_handler;
 
 // Operations the package uses internally, declared for its tests.
-/// The basis of G (taken) with want_block set to n (-1 for 0, and left so); fatal
-/// (kStoppedDecomposition) where an interrupt stops it.
+/// The basis of G (taken) with want_block set to n (-1 for 0, and left so), without the
+/// derivatives of -diff; fatal (kStoppedDecomposition) where an interrupt stops it.
 List_DMP__DRLDRL__GFC Qov(List_DMP__DRLDRL__GFC G, int n);
 DMP__DRLDRL__GFC Nf(DMP__DRLDRL__GFC p, List_DMP__DRLDRL__GFC L);
 DMP__DRLDRL__GFC creduire1(DMP__DRLDRL__GFC f, List_DMP__DRLDRL__GFC L, unsigned& m,

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -868,6 +869,74 @@ TEST_P(ServeurFault, AnOutputThatCannotBeWrittenIsAFailedRun) {
   std::ifstream in(dir + "/target");
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
             "keep");
+  std::filesystem::remove_all(dir);
+}
+
+// -unrr takes the derivative of its last member by the ring's last variable, and -split computes
+// its first level's basis: under -lvar h (a last variable the list does not hold, or a list
+// already homogeneous under -homog -lvar h) the derivative is zero, and under -diff the
+// derivatives went into the first level's basis as members (zero ones as null members). Both
+// ended on SIGSEGV (status 3 from the handler). Now -unrr refuses such a list in words before any
+// output, and -split decomposes as without -diff, which shapes only a printed basis.
+TEST_P(ServeurFault, UnformAndSplitEndInWordsOrAnAnswer) {
+  const Build& b = GetParam();
+  const std::string dir = fresh_folder(b);
+  const std::string ring = b.prime_field ? "#coeffring modulo 32003\n" : "";
+  const auto input = [&](const char* name, const char* vars, const char* list) {
+    qov::test::write_file(dir + "/" + name,
+                          std::string("#vars ") + vars + "\n" + ring + "#list\n" + list + "\n");
+    return dir + "/" + name;
+  };
+  const std::string k2 =
+      input("k2.txt", "[x,y,z]", "[x+2*y+2*z-1, x^2+2*y^2+2*z^2-x, 2*x*y+2*y*z-y]");
+  const std::string homogeneous =
+      input("hom.txt", "[x,y,z]", "[x^2+y^2+z^2, x*y+y*z+z^2, x^3+y^3+z^3]");
+  const std::string two = input("rb.txt", "[x,y]", "[x^2-1, y^3-x-2]");
+  const std::string unit = input("unit.txt", "[x,y]", "[x*y-1, x^2, y+3]");
+  const std::string refusal =
+      "#error (fatal): GSL_unform: the last member has no derivative in the last variable of the "
+      "ring";
+  struct Case {
+    std::vector<std::string> options;
+    std::string input;
+    bool prime_only;
+    /// The refusal the run ends with before any output; empty: the answer of the run without
+    /// -diff.
+    std::string refused;
+  };
+  const Case cases[] = {
+      {{"-unrr", "-lvar", "h"}, k2, false, refusal},
+      {{"-unrr", "-homog", "-lvar", "h"}, homogeneous, false, refusal},
+      {{"-split", "-diff"}, two, true, ""},
+      {{"-split", "-diff"}, k2, true, ""},
+      {{"-split", "-mingbasis", "-diff"}, unit, true, ""},
+      {{"-split", "-mingbasis", "-diff"}, k2, true, ""},
+  };
+  for (const Case& c : cases) {
+    if (c.prime_only && !b.prime_field)
+      continue;
+    std::vector<std::string> args{"-quiet", "-pipe"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"-read", c.input});
+    SCOPED_TRACE(testing::PrintToString(args));
+    const ProgramResult r = run_program(b.program, args);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.out.find("received signal"), std::string::npos) << r.out;
+    if (!c.refused.empty()) {
+      EXPECT_EQ(r.status, 3) << r.out;
+      EXPECT_EQ(r.out.rfind(c.refused, 0), 0u) << r.out;
+      continue;
+    }
+    std::vector<std::string> without = args;
+    without.erase(std::find(without.begin(), without.end(), "-diff"));
+    const ProgramResult plain = run_program(b.program, without);
+    EXPECT_EQ(r.status, plain.status) << r.out;
+    EXPECT_EQ(r.out, plain.out);
+  }
+  // Without -lvar the last variable is the list's own: -unrr answers.
+  const ProgramResult own = run_program(b.program, {"-quiet", "-pipe", "-unrr", "-read", k2});
+  EXPECT_EQ(own.status, b.prime_field ? 0 : 3) << own.out;
+  EXPECT_EQ(own.out.find("GSL_unform"), std::string::npos) << own.out;
   std::filesystem::remove_all(dir);
 }
 
