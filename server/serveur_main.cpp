@@ -2,6 +2,7 @@
 // its traits (build_traits.h); the actions other than the basis are in actions.cpp.
 #include "server/serveur_main.h"
 
+#include "algorithms/sucre_front.h"
 #include "server/actions.h"
 #include "server/command_line.h"
 #include "server/header.h"
@@ -269,31 +270,70 @@ template <class B> struct Main : Run<B> {
     } else {
       List input = by_leading<I>(qov::fam::read_list<I>(channel));
       input_read();
-      show("Input: ", input);
+      show_whole("Input: ", input);
       Signals<B>::safe_point();
       const float t5 = delay();
       const bool pretended = options().want_pretend_gbasis != 0;
       const List system = Base::system_to_check(input, pretended);
-      basis = Base::basis_of(input, pretended);
+      basis = whole_basis_of(input, pretended);
       const float t6 = delay();
       Signals<B>::safe_point();
       const float extra = aux_cpu;
       aux_cpu = 0;
       want_to_save = 1;
-      const auto heads = Base::basis_heads(basis, system, Base::stopped(), pretended, false);
+      const auto heads = Base::basis_heads(basis, system, Base::stopped(), pretended,
+                                           want_differentiate_output != 0);
       qov::fam::kill_all_list<I>(system);
-      const List computed = basis; // the display may keep its last cell alone
-      show("Output: ", basis);
+      show_basis(basis);
       if (!want_quiet)
         Output("       Nb sol: %s Sp dim: %u Serveur: %.2f sec\n",
                qov::sugar::dimension_text<I>().c_str(), Base::sparse_dimension(basis),
                static_cast<double>(t6 - t5 + extra));
-      Base::basis_header(computed, heads, false);
+      Base::basis_header(basis, heads, false);
       if (options().want_statistics)
         Signals<B>::display_stats(basis);
     }
     after_basis(basis, I::Exp::nvars(), true);
     finish();
+  }
+
+  /// The basis of a -file or sample run's input (taken), without the derivatives of -diff: the
+  /// steps after it start from the basis, and only the display puts them in front (show_basis).
+  static List whole_basis_of(List input, bool pretended) {
+    const qov::rt::FlagScope basis_alone(want_differentiate_output, 0);
+    return Base::basis_of(input, pretended);
+  }
+
+  /// Shows the copy (taken) under text, then gives it back whole: the display cuts the list it
+  /// shows in place (-last keeps the last cell; -head, whose tails are given back first).
+  static void show_copy(const char* text, List copy) {
+    if (want_head && want_output)
+      for (List c = copy; c; c = c->next)
+        if (c->element) {
+          qov::fam::TermPool<I>::give_chain(c->element->next);
+          c->element->next = nullptr;
+        }
+    List cells = copy;
+    show(text, copy);
+    qov::fam::kill_all_list<I>(cells);
+  }
+
+  /// Shows l under text as the display shows it, and leaves l whole for the basis and the steps
+  /// after it: a list the display cuts (-last, -head) is shown from a copy.
+  static void show_whole(const char* text, List l) {
+    if (Base::display_changes(l))
+      show_copy(text, qov::fam::copy_list<I>(l));
+    else
+      show(text, l);
+  }
+
+  /// The "Output: " of a -file or sample run's basis, which is also the list the display saves:
+  /// under -diff the derivatives in front of a copy of it.
+  static void show_basis(List basis) {
+    if (want_differentiate_output == 0)
+      show_whole("Output: ", basis);
+    else
+      show_copy("Output: ", qov::sucre::derivatives_in_front<I>(qov::fam::copy_list<I>(basis)));
   }
 
   /// What follows the basis of a -file or sample run: the triangular decomposition of a basis
@@ -365,25 +405,25 @@ template <class B> struct Main : Run<B> {
                                              : qov::fam::cyclic_list<I>(n, want_homog != 0);
     input = by_leading<I>(input);
     input_read();
-    show("Input: ", input);
+    show_whole("Input: ", input);
     Signals<B>::safe_point();
     const float t7 = delay();
     const List system = Base::system_to_check(input, false);
-    List basis = Base::basis_of(input);
+    List basis = whole_basis_of(input, false);
     const float t8 = delay();
     Signals<B>::safe_point();
     want_to_save = 1;
-    const auto heads = Base::basis_heads(basis, system, Base::stopped(), false, false);
+    const auto heads =
+        Base::basis_heads(basis, system, Base::stopped(), false, want_differentiate_output != 0);
     qov::fam::kill_all_list<I>(system);
-    const List computed = basis; // the display may keep its last cell alone
-    show("Output: ", basis);
+    show_basis(basis);
     if (!want_quiet)
       Output("       Nb sol: %s Sp dim: %u Serveur: %.2f sec + %.2f sec\n",
              qov::sugar::dimension_text<I>().c_str(), Base::sparse_dimension(basis),
              static_cast<double>(t8 - t7), static_cast<double>(aux_cpu));
     if (options().want_statistics)
       Signals<B>::display_stats(basis);
-    Base::basis_header(computed, heads, false);
+    Base::basis_header(basis, heads, false);
     aux_cpu = 0;
     after_basis(basis, static_cast<unsigned>(n), false);
     finish();
