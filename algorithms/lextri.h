@@ -194,8 +194,10 @@ inline constexpr const char* kCutFilesNeedPipe =
 void refuse_unopenable_graph();
 
 /// Fatal ("Invalid cut file: %s") where -cut gave a pattern that names no cut file (it needs
-/// exactly one %d or %u, and %% for a '%'): checked before a decomposition, whatever its sets
-/// (one without solutions writes no file) and with or without -pipe. Nothing without -cut.
+/// exactly one %d or %u, and %% for a '%'), and under -pipe, which writes the cut files, where
+/// the next cut file cannot be opened for writing (ouvrir's "Fichier NAME non ouvrable !"; a file
+/// that was not there is not left behind): checked before a decomposition, whatever its sets (one
+/// without solutions writes no file). Nothing without -cut.
 void refuse_invalid_cut();
 
 /// Fatal (kNotZeroDimensional) for the empty list: the empty system ([] or [0]) is the zero

@@ -96,6 +96,15 @@ template <class B> struct Main : Run<B> {
     Signals<B>::input_read();
   }
 
+  /// The input of a -file or sample run read whole (input_read): the prime-field build's run
+  /// decomposes its basis, so a -cut that cannot give its cut files ends it here, before the
+  /// basis, whatever the system (qov::lextri::refuse_invalid_cut, the decompositions' own check).
+  static void decomposed_input_read() {
+    input_read();
+    if constexpr (B::kPrimeField)
+      qov::lextri::refuse_invalid_cut();
+  }
+
   /// The action letter 'b' refined by the options, first match wins.
   static unsigned refine(unsigned action) {
     const BuildFlags& o = options();
@@ -263,13 +272,13 @@ template <class B> struct Main : Run<B> {
     channel >> m;
     List basis = nullptr;
     if (m == MSG_WZ_CHANGE || m == MSG_WZ_LEXTRI) {
-      input_read();
+      decomposed_input_read();
       // The basis the replay kept: one an interrupt stopped starts nothing (after_basis).
       Base::stopped() = dispatch_state<B>.basis_stopped;
       basis = Dispatcher<B>::take_basis();
     } else {
       List input = by_leading<I>(qov::fam::read_list<I>(channel));
-      input_read();
+      decomposed_input_read();
       show_whole("Input: ", input);
       Signals<B>::safe_point();
       const float t5 = delay();
@@ -404,7 +413,7 @@ template <class B> struct Main : Run<B> {
                  : options().want_kat_sample ? qov::fam::katsura_list<I>(n, want_homog != 0)
                                              : qov::fam::cyclic_list<I>(n, want_homog != 0);
     input = by_leading<I>(input);
-    input_read();
+    decomposed_input_read();
     show_whole("Input: ", input);
     Signals<B>::safe_point();
     const float t7 = delay();

@@ -1151,7 +1151,11 @@ TEST(ServeurLextriCut, FileAndSampleRunsWithoutPipeRefuseASystemWithSolutions) {
 
 // A -cut pattern that names no file (no %d) ends every decomposition road with "Invalid cut
 // file: cut" (status 3) before the decomposition, whatever the system's sets and with or without
-// -pipe; the -file and sample runs print their basis first. Once -lextri, -decomp and
+// -pipe, and the -file and sample runs before their basis (a positive-dimensional sample, which
+// they do not decompose, too); under -pipe so does a pattern whose first file no folder can take
+// ("Fichier NAME non ouvrable !"). Once the -file and sample runs printed their basis first (18 s
+// for -kat 10), the positive-dimensional sample was not refused, and a folder that does not
+// exist ended a run only at its first cut file, after the decomposition. Once -lextri, -decomp and
 // -split-save -avoid-first-split of a system without solutions (1 in its ideal) answered [] with
 // status 0, as did the -file run of its save, since they write no cut file for it; other roads
 // ended with what they met first (a missing factorisation, a set they cannot start from, -cut
@@ -1189,21 +1193,38 @@ TEST(ServeurLextriCut, APatternThatNamesNoFileIsRefusedOnEveryRoad) {
           args.insert(args.end(), {"-read", std::string(system) + ".txt"});
         const ProgramResult r = run_in(dir, kModp, args);
         EXPECT_EQ(r.status, 3) << r.out;
-        if (file_run)
-          EXPECT_TRUE(r.out.ends_with("\n" + refusal)) << r.out;
-        else
-          EXPECT_EQ(r.out, refusal);
+        EXPECT_EQ(r.out, refusal);
         EXPECT_FALSE(std::filesystem::exists(dir + "/cut")) << r.out;
+        if (!pipe)
+          continue;
+        // A folder that does not exist: the same roads end before any output.
+        args[2] = "none/c%d";
+        const ProgramResult folder = run_in(dir, kModp, args);
+        EXPECT_EQ(folder.status, 3) << folder.out;
+        EXPECT_EQ(folder.out, "fopen(none/c1,w) : No such file or directory\n"
+                              "#error (fatal): Fichier none/c1 non ouvrable !\n");
       }
-  // The sample run (cyclic-2 in [a] [b]) decomposes its basis too.
-  for (const bool pipe : {true, false}) {
-    SCOPED_TRACE(pipe ? "sample -pipe" : "sample");
-    std::vector<std::string> args{"-quiet", "-cut", "cut", "-block", "1", "2"};
-    if (pipe)
-      args.insert(args.begin() + 1, "-pipe");
-    const ProgramResult r = run_in(dir, kModp, args);
-    EXPECT_EQ(r.status, 3) << r.out;
-    EXPECT_TRUE(r.out.ends_with("\n" + refusal)) << r.out;
+  // The sample runs (cyclic-2 in [a] [b], cyclic-4 of dimension 1) decompose their basis too.
+  for (const char* sample : {"2", "4"})
+    for (const bool pipe : {true, false}) {
+      SCOPED_TRACE(std::string("sample ") + sample + (pipe ? " -pipe" : ""));
+      std::vector<std::string> args{"-quiet", "-cut", "cut", "-block", "1", sample};
+      if (pipe)
+        args.insert(args.begin() + 1, "-pipe");
+      const ProgramResult r = run_in(dir, kModp, args);
+      EXPECT_EQ(r.status, 3) << r.out;
+      EXPECT_EQ(r.out, refusal);
+    }
+  // A folder that can take the cut files keeps no file of the check: the system without
+  // solutions writes none, and the one with a point writes its one set.
+  for (const char* system : {"none", "some"}) {
+    SCOPED_TRACE(std::string(system) + " written");
+    const ProgramResult r = run_in(
+        dir, kModp,
+        {"-quiet", "-pipe", "-cut", "c%d", "-lextri", "-read", std::string(system) + ".txt"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(std::filesystem::exists(dir + "/c1"), std::string(system) == "some");
+    std::filesystem::remove(dir + "/c1");
   }
   std::filesystem::remove_all(dir);
 }
