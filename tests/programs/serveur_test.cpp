@@ -902,12 +902,20 @@ TEST(ServeurLextri, SampleRunDecomposesTheBasis) {
   std::remove(save.c_str());
 }
 
-// -head cuts the sample's polynomials in place as "Input: " shows them, so the run computes the
-// basis of their leading terms: abcd, abc, ab and a give a alone.
-TEST(ServeurSample, HeadComputesWithTheLeadingTerms) {
+// -head shows the leading terms of the sample's input and of its basis, and the run computes
+// the basis of the sample itself: the leading terms of the basis the run without -head prints.
+// Once "Input: " cut the input in place, and abcd, abc, ab and a gave the basis [a].
+TEST(ServeurSample, HeadShowsTheLeadingTermsOfTheWholeBasis) {
+  const ProgramResult plain = run_program(kInt, {"-quiet", "4"});
+  ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+  std::string heads;
+  for (const std::string& item : qov::test::list_items(plain.out, plain.out.find("Output: ")))
+    heads += (heads.empty() ? "" : ",") + item.substr(0, item.find_first_of("+-", 1));
   const ProgramResult r = run_program(kInt, {"-quiet", "-head", "4"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("Input: [a*b*c*d,a*b*c,a*b,a]\nOutput: [a]\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Input: [a*b*c*d,a*b*c,a*b,a]\nOutput: [" + heads + "]\n"),
+            std::string::npos)
+      << r.out;
 }
 
 // -stats after the sample run: the count and the largest length of the fixture basis, and the
