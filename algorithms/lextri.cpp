@@ -280,6 +280,8 @@ qov::fam::StatusHandler LEXTRI__DMP__DRLDRL__GFC_handler = &inter_info_LEXTRI__D
 
 List_DMP__DRLDRL__GFC Qov(List_DMP__DRLDRL__GFC G, int n) {
   want_block = n == 0 ? -1 : n;
+  // The derivatives -diff prints are no members of the basis: zero ones would be null members.
+  const qov::rt::FlagScope basis_alone(want_differentiate_output, 0);
   return whole_groebner(G);
 }
 

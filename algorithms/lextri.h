@@ -223,8 +223,10 @@ struct CutFileCounts {
 void refuse_unopenable_graph();
 
 /// Fatal ("Invalid cut file: %s") where -cut gave a pattern that names no cut file (it needs
-/// exactly one %d or %u, and %% for a '%'): checked before a decomposition, whatever its sets
-/// (one without solutions writes no file) and with or without -pipe. Nothing without -cut.
+/// exactly one %d or %u, and %% for a '%'), and under -pipe, which writes the cut files, where
+/// the next cut file cannot be opened for writing (ouvrir's "Fichier NAME non ouvrable !"; a file
+/// that was not there is not left behind): checked before a decomposition, whatever its sets (one
+/// without solutions writes no file). Nothing without -cut.
 void refuse_invalid_cut();
 
 /// Fatal (kNotZeroDimensional) for the empty list: the empty system ([] or [0]) is the zero
@@ -310,8 +312,8 @@ void inter_info_LEXTRI__DMP__DRLDRL__GFC();
 extern qov::fam::StatusHandler LEXTRI__DMP__DRLDRL__GFC_handler;
 
 // Operations the package uses internally, declared for its tests.
-/// The basis of G (taken) with want_block set to n (-1 for 0, and left so); fatal
-/// (kStoppedDecomposition) where an interrupt stops it.
+/// The basis of G (taken) with want_block set to n (-1 for 0, and left so), without the
+/// derivatives of -diff; fatal (kStoppedDecomposition) where an interrupt stops it.
 List_DMP__DRLDRL__GFC Qov(List_DMP__DRLDRL__GFC G, int n);
 DMP__DRLDRL__GFC Nf(DMP__DRLDRL__GFC p, List_DMP__DRLDRL__GFC L);
 DMP__DRLDRL__GFC creduire1(DMP__DRLDRL__GFC f, List_DMP__DRLDRL__GFC L, unsigned& m,

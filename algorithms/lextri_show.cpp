@@ -216,27 +216,38 @@ std::string qov::lextri::sub_cut_pattern(const char* pattern, int b) {
   return out;
 }
 
-void qov::lextri::refuse_invalid_cut() {
-  if (want_cut)
-    (void)conversion_of(want_cut);
-}
-
-void qov::lextri::refuse_unopenable_graph() {
-  if (!want_graph)
-    return;
-  // An existing file (or link) opens as a line's drawing opens it, and keeps its text.
-  if (struct stat st{}; lstat(want_graph, &st) == 0) {
-    fermer(open_graph());
+namespace {
+/// Fatal where the file name cannot be opened for writing as the run opens it (mode, ouvrir's
+/// "Fichier NAME non ouvrable !"): an existing file (or link) is opened for appending and keeps
+/// its text; a new one is made and taken away again; where it cannot be made, ouvrir opens it in
+/// mode, says why and ends.
+void refuse_unopenable(const char* name, const char* mode) {
+  if (struct stat st{}; lstat(name, &st) == 0) {
+    fermer(ouvrir(name, "a"));
     return;
   }
-  // A new one is made and taken away again; where it cannot be made, ouvrir says why and ends.
-  const int fd = open(want_graph, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
-    fermer(open_graph());
+    fermer(ouvrir(name, mode));
     return;
   }
   close(fd);
-  unlink(want_graph);
+  unlink(name);
+}
+} // namespace
+
+void qov::lextri::refuse_invalid_cut() {
+  if (!want_cut)
+    return;
+  (void)conversion_of(want_cut);
+  // Only -pipe writes cut files: the next one must be one its folder can take.
+  if (want_pipe)
+    refuse_unopenable(qov::lextri::cut_file_name(want_cut, global_index_cut).c_str(), "w");
+}
+
+void qov::lextri::refuse_unopenable_graph() {
+  if (want_graph)
+    refuse_unopenable(want_graph, "a");
 }
 
 int compute_degree(List_DMP__DRLDRL__GFC A, List_DMP__DRLDRL__GFC B) {

@@ -174,8 +174,9 @@ template <class F> [[nodiscard]] List<F>* gsl_form(List<F>* l) {
 
 /// The plain shape form of a derivative-scaled one (l kept) as a new list: each member
 /// x_i + t becomes x_i + NF(t·d^-1), d the monic derivative of the univariate member f, its
-/// inverse modulo [f] from invert(d, [f], z) up to a constant. An inverse that does not exist
-/// (z not constant: f is not square-free) is fatal: the form cannot be undone.
+/// inverse modulo [f] from invert(d, [f], z) up to a constant. A zero d (f free of the last
+/// variable) and an inverse that does not exist (z not constant: f is not square-free) are fatal:
+/// the form cannot be undone.
 template <class F, class Invert> [[nodiscard]] List<F>* gsl_unform(List<F>* l, Invert invert) {
   if (!l || !l->next)
     return l;
@@ -187,6 +188,10 @@ template <class F, class Invert> [[nodiscard]] List<F>* gsl_unform(List<F>* l, I
     return S;
   Poly<F> Fp = qov::fam::copy<F>(last->element);
   Poly<F> d = monic_derivative<F>(Fp, F::Exp::nvars() - 1);
+  if (!d)
+    Fatal("GSL_unform: the last member has no derivative in the last variable of the ring (it "
+          "does not hold that variable, as with a variable -lvar adds, or only in powers of the "
+          "characteristic): the list is no shape form in that variable\n");
   Poly<F> D = qov::fam::copy<F>(d);
   const Coef<F> c = F::Coef::copy(D->coef);
   List<F>* reducer = single<F>(Fp);

@@ -62,6 +62,16 @@ template <class F> [[nodiscard]] List<F>* without_zeros(List<F>* L) {
   return qov::fam::delete_cells<F>(static_cast<Poly<F>>(nullptr), L);
 }
 
+/// B (taken over) with the derivatives in x0 of its members in front, the last member's first: the
+/// list -diff prints.
+template <class F> [[nodiscard]] List<F>* derivatives_in_front(List<F>* B) {
+  List<F>* front = B;
+  for (const List<F>* c = B; c; c = c->next)
+    front =
+        qov::fam::cons<F>(qov::fam::differentiate_d<F>(qov::fam::copy<F>(c->element), 0), front);
+  return front;
+}
+
 /// The Groebner basis of L (taken over) with the front end's options: zero inputs dropped;
 /// want_mingbasis_only minimises by leading monomials (pass1, no loop); want_fake minimises the
 /// loop's basis again; want_reduct inter-reduces, otherwise the headers are stripped;
@@ -77,13 +87,8 @@ template <class F> [[nodiscard]] List<F>* groebner(List<F>* L, int trace_reduced
     B = pass1<F>(sort_by_leading<F>(qov::sugar::strip_headers<F>(B)));
   B = want_reduct ? qov::sugar::min_gbasis<F>(B) : qov::sugar::strip_headers<F>(B);
   want_interupt = 0;
-  if (want_differentiate_output && B) {
-    List<F>* front = B;
-    for (const List<F>* c = B; c; c = c->next)
-      front =
-          qov::fam::cons<F>(qov::fam::differentiate_d<F>(qov::fam::copy<F>(c->element), 0), front);
-    B = front;
-  }
+  if (want_differentiate_output && B)
+    B = derivatives_in_front<F>(B);
   return B;
 }
 

@@ -211,13 +211,17 @@ public:
   /// ftruncate, close, rename, unlink), so that a signal's handler may make it: the pending bytes
   /// written, and the file kept as kill keeps it (cut to the bytes written) when the part marked
   /// by mark_complete reached it; otherwise a new file is removed, and nothing is left at the
-  /// name once remove_old has run. Errors are ignored; the channel is then not valid.
-  void cut_now() noexcept;
+  /// name once remove_old has run. A refused end (refused) keeps no new file, complete or not,
+  /// and puts back at the name the older file that remove_old took away (but in place, where the
+  /// older bytes are gone). Errors are ignored; the channel is then not valid.
+  void cut_now(bool refused = false) noexcept;
   /// Records that what was written so far reads back whole: from here on cut_now keeps the file.
   void mark_complete();
   /// Removes the file at the name (an older file that a new one is to replace), so that a run
   /// that ends before kill leaves nothing there; a file written in place is cut to what this
-  /// channel wrote (and cut_now then removes it); a device or pipe is left alone.
+  /// channel wrote (and cut_now then removes it); a device or pipe is left alone. The older file
+  /// is kept beside the name as name + ".older-XXXXXX" (a hard link, where the folder allows one)
+  /// until the end, for a refused end to put back; kill, cut_now and the destructor remove it.
   void remove_old();
   /// Whether path names the file at this channel's name (false when written directly).
   [[nodiscard]] bool names_file(const char* path) const;
@@ -229,6 +233,8 @@ private:
   /// channel writes its file directly.
   std::string target_;
   std::string partial_;
+  /// The older file's link that remove_old made beside the name (empty: none).
+  std::string older_;
   /// Bytes of the stream that cut_now must find in the file to keep it (0: none marked).
   std::size_t complete_at_ = 0;
   /// The file at target_ is written in place; created_: this channel created it.
@@ -239,6 +245,8 @@ private:
   /// The end of an in-place file that is not kept, with end the bytes that reached it: the file
   /// goes unless it still is the older file untouched. Async-signal-safe.
   void drop_in_place(off_t end) noexcept;
+  /// The older file's link removed, or put back at the name (restore). Async-signal-safe.
+  void end_older(bool restore) noexcept;
 };
 
 /// Reads a gzip-compressed message file through `gzip -cd`. A missing file is reported and the

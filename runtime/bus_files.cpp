@@ -192,6 +192,15 @@ WBUS::~WBUS() {
   fd = listen_fd = -1;
   if (!partial_.empty())
     ::unlink(partial_.c_str());
+  end_older(false);
+}
+
+void WBUS::end_older(bool restore) noexcept {
+  if (older_.empty())
+    return;
+  if (!restore || ::rename(older_.c_str(), target_.c_str()) != 0)
+    (void)::unlink(older_.c_str());
+  older_.clear();
 }
 
 void WBUS::drop_in_place(off_t end) noexcept {
@@ -228,9 +237,10 @@ void WBUS::kill() {
     qov::rt::note_output_failure();
   }
   partial_.clear();
+  end_older(false);
 }
 
-void WBUS::cut_now() noexcept {
+void WBUS::cut_now(bool refused) noexcept {
   if (fd < 0)
     return;
   const int saved = errno;
@@ -250,7 +260,7 @@ void WBUS::cut_now() noexcept {
     }
     end += static_cast<off_t>(done);
   }
-  const bool keep = complete_at_ > 0 && end >= static_cast<off_t>(complete_at_);
+  const bool keep = !refused && complete_at_ > 0 && end >= static_cast<off_t>(complete_at_);
   if (in_place_ && !keep) {
     drop_in_place(end);
   } else if (partial_.empty()) {
@@ -263,6 +273,7 @@ void WBUS::cut_now() noexcept {
     (void)::close(fd);
     if (!keep || ::rename(partial_.c_str(), target_.c_str()) != 0)
       (void)::unlink(partial_.c_str());
+    end_older(refused);
   }
   fd = listen_fd = -1;
   x_out = 0;
@@ -282,8 +293,16 @@ void WBUS::remove_old() {
     // What this channel wrote stays; the older bytes after it go.
     if (::ftruncate(fd, static_cast<off_t>(bytes_written_)) != 0)
       ::perror("ftruncate");
-  } else if (::unlink(target_.c_str()) != 0 && errno != ENOENT) {
-    ::perror("unlink");
+  } else {
+    // partial_ is target_ + ".partial-XXXXXX": the link takes its unique suffix.
+    constexpr std::size_t kPartial = sizeof ".partial-" - 1;
+    if (partial_.size() > target_.size() + kPartial) {
+      std::string older = target_ + ".older-" + partial_.substr(target_.size() + kPartial);
+      if (::link(target_.c_str(), older.c_str()) == 0)
+        older_ = std::move(older);
+    }
+    if (::unlink(target_.c_str()) != 0 && errno != ENOENT)
+      ::perror("unlink");
   }
 }
 

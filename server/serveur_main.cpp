@@ -2,6 +2,7 @@
 // its traits (build_traits.h); the actions other than the basis are in actions.cpp.
 #include "server/serveur_main.h"
 
+#include "algorithms/sucre_front.h"
 #include "server/actions.h"
 #include "server/command_line.h"
 #include "server/header.h"
@@ -94,6 +95,15 @@ template <class B> struct Main : Run<B> {
   static void input_read() {
     Dispatcher<B>::refuse_elimination();
     Signals<B>::input_read();
+  }
+
+  /// The input of a -file or sample run read whole (input_read): the prime-field build's run
+  /// decomposes its basis, so a -cut that cannot give its cut files ends it here, before the
+  /// basis, whatever the system (qov::lextri::refuse_invalid_cut, the decompositions' own check).
+  static void decomposed_input_read() {
+    input_read();
+    if constexpr (B::kPrimeField)
+      qov::lextri::refuse_invalid_cut();
   }
 
   /// The action letter 'b' refined by the options, first match wins.
@@ -263,38 +273,77 @@ template <class B> struct Main : Run<B> {
     channel >> m;
     List basis = nullptr;
     if (m == MSG_WZ_CHANGE || m == MSG_WZ_LEXTRI) {
-      input_read();
+      decomposed_input_read();
       // The basis the replay kept: one an interrupt stopped starts nothing (after_basis).
       Base::stopped() = dispatch_state<B>.basis_stopped;
       basis = Dispatcher<B>::take_basis();
     } else {
       List input = by_leading<I>(qov::fam::read_list<I>(channel));
-      input_read();
-      show("Input: ", input);
+      decomposed_input_read();
+      show_whole("Input: ", input);
       Signals<B>::safe_point();
       const float t5 = delay();
       const bool pretended = options().want_pretend_gbasis != 0;
       const List system = Base::system_to_check(input, pretended);
-      basis = Base::basis_of(input, pretended);
+      basis = whole_basis_of(input, pretended);
       const float t6 = delay();
       Signals<B>::safe_point();
       const float extra = aux_cpu;
       aux_cpu = 0;
       want_to_save = 1;
-      const auto heads = Base::basis_heads(basis, system, Base::stopped(), pretended, false);
+      const auto heads = Base::basis_heads(basis, system, Base::stopped(), pretended,
+                                           want_differentiate_output != 0);
       qov::fam::kill_all_list<I>(system);
-      const List computed = basis; // the display may keep its last cell alone
-      show("Output: ", basis);
+      show_basis(basis);
       if (!want_quiet)
         Output("       Nb sol: %s Sp dim: %u Serveur: %.2f sec\n",
                qov::sugar::dimension_text<I>().c_str(), Base::sparse_dimension(basis),
                static_cast<double>(t6 - t5 + extra));
-      Base::basis_header(computed, heads, false);
+      Base::basis_header(basis, heads, false);
       if (options().want_statistics)
         Signals<B>::display_stats(basis);
     }
     after_basis(basis, I::Exp::nvars(), true);
     finish();
+  }
+
+  /// The basis of a -file or sample run's input (taken), without the derivatives of -diff: the
+  /// steps after it start from the basis, and only the display puts them in front (show_basis).
+  static List whole_basis_of(List input, bool pretended) {
+    const qov::rt::FlagScope basis_alone(want_differentiate_output, 0);
+    return Base::basis_of(input, pretended);
+  }
+
+  /// Shows the copy (taken) under text, then gives it back whole: the display cuts the list it
+  /// shows in place (-last keeps the last cell; -head, whose tails are given back first).
+  static void show_copy(const char* text, List copy) {
+    if (want_head && want_output)
+      for (List c = copy; c; c = c->next)
+        if (c->element) {
+          qov::fam::TermPool<I>::give_chain(c->element->next);
+          c->element->next = nullptr;
+        }
+    List cells = copy;
+    show(text, copy);
+    qov::fam::kill_all_list<I>(cells);
+  }
+
+  /// Shows l under text as the display shows it, and leaves l whole for the basis and the steps
+  /// after it: a list the display cuts (-last, -head) is shown from a copy.
+  static void show_whole(const char* text, List l) {
+    if (Base::display_changes(l))
+      show_copy(text, qov::fam::copy_list<I>(l));
+    else
+      show(text, l);
+  }
+
+  /// The "Output: " of a -file or sample run's basis, which is also the list the display saves:
+  /// under -diff the derivatives in front of a copy of it.
+  static void show_basis(List basis) {
+    if (want_differentiate_output == 0)
+      show_whole("Output: ", basis);
+    else
+      show_copy("Output: ", qov::sucre::derivatives_in_front<I>(qov::fam::copy_list<I>(basis)));
   }
 
   /// What follows the basis of a -file or sample run: the triangular decomposition of a basis
@@ -370,26 +419,26 @@ template <class B> struct Main : Run<B> {
                  : options().want_kat_sample ? qov::fam::katsura_list<I>(n, h, first)
                                              : qov::fam::cyclic_list<I>(n, h, first);
     input = by_leading<I>(input);
-    input_read();
-    show("Input: ", input);
+    decomposed_input_read();
+    show_whole("Input: ", input);
     Signals<B>::safe_point();
     const float t7 = delay();
     const List system = Base::system_to_check(input, false);
-    List basis = Base::basis_of(input);
+    List basis = whole_basis_of(input, false);
     const float t8 = delay();
     Signals<B>::safe_point();
     want_to_save = 1;
-    const auto heads = Base::basis_heads(basis, system, Base::stopped(), false, false);
+    const auto heads =
+        Base::basis_heads(basis, system, Base::stopped(), false, want_differentiate_output != 0);
     qov::fam::kill_all_list<I>(system);
-    const List computed = basis; // the display may keep its last cell alone
-    show("Output: ", basis);
+    show_basis(basis);
     if (!want_quiet)
       Output("       Nb sol: %s Sp dim: %u Serveur: %.2f sec + %.2f sec\n",
              qov::sugar::dimension_text<I>().c_str(), Base::sparse_dimension(basis),
              static_cast<double>(t8 - t7), static_cast<double>(aux_cpu));
     if (options().want_statistics)
       Signals<B>::display_stats(basis);
-    Base::basis_header(computed, heads, false);
+    Base::basis_header(basis, heads, false);
     aux_cpu = 0;
     after_basis(basis, ring, false);
     finish();

@@ -32,6 +32,8 @@ SignalRequests signal_requests;
 namespace {
 
 constexpr char kExitText[] = "Exit serveur \n";
+/// The status of a refusal or a fatal error (Fatal, a fatal signal).
+constexpr int kRefusedStatus = 3;
 
 struct FatalSignal {
   int number;
@@ -56,11 +58,12 @@ constexpr std::size_t kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[
 // The fatal texts, made before the handlers are installed (the handler only writes them).
 std::array<std::string, kFatalCount> fatal_texts;
 
-/// The -save file's end from a handler (cut_now), for the build that installed the handlers.
-void (*cut_save)() = nullptr;
-template <class B> void cut_save_of() {
+/// The -save file's end from a handler (cut_now; refused for an end with status 3), for the
+/// build that installed the handlers.
+void (*cut_save)(bool refused) = nullptr;
+template <class B> void cut_save_of(bool refused) {
   if (WBUS* save = state_of<B>.options.bin_save_file)
-    save->cut_now();
+    save->cut_now(refused);
 }
 
 /// The status the process exits with, recorded by the runtime's exit (-1 before it).
@@ -71,7 +74,7 @@ volatile std::sig_atomic_t exit_status = -1;
 /// -version.
 template <class B> void abandon_save_at_exit(int status) {
   exit_status = status;
-  Signals<B>::abandon_save();
+  Signals<B>::abandon_save(status == kRefusedStatus);
 }
 
 /// The status of a termination: kTerminatedStatus plus the signal's number for SIGINT (Ctrl-C is
@@ -166,7 +169,7 @@ void write_all(int fd, const char* text, std::size_t length) {
   if (text != nullptr)
     write_all(signal_requests.log_fd, text, length);
   if (cut_save != nullptr)
-    cut_save();
+    cut_save(status == kRefusedStatus);
   if (killed_by != 0)
     die_by(killed_by);
   _exit(status);
@@ -290,11 +293,11 @@ template <class B> void Signals<B>::close_save() {
   }
 }
 
-template <class B> void Signals<B>::abandon_save() {
+template <class B> void Signals<B>::abandon_save(bool refused) {
   BuildFlags& options = state_of<B>.options;
   if (WBUS* save = options.bin_save_file) {
     options.bin_save_file = nullptr;
-    save->cut_now();
+    save->cut_now(refused);
     delete save;
   }
 }
@@ -340,7 +343,7 @@ template <class B> void Signals<B>::safe_point() {
   (void)alarm(0);
   signal_requests.grace = 0;
   Pretty.flush();
-  abandon_save();
+  abandon_save(signal_requests.fatal > 0); // the fatal end's status is 3
   if (const std::sig_atomic_t k = signal_requests.fatal; k > 0)
     Fatal("server received signal %s !\n", kFatalSignals[static_cast<std::size_t>(k - 1)].name);
   Inform(kExitText);

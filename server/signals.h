@@ -38,7 +38,8 @@ inline constexpr int kTerminatedStatus = 128;
 /// end the process from the handler. SIGPIPE has a handler that does nothing, so that a reader
 /// that went away makes the writes fail: the safe point then ends the run as any lost output of
 /// the log or standard output (status kOutputFailedStatus). Every end but the normal one ends
-/// the -save file with cut_now: kept when its first result is whole in it, removed otherwise.
+/// the -save file with cut_now: kept when its first result is whole in it, removed otherwise; an
+/// end with status 3 (a refusal, a fatal error or signal) keeps none, and the older file stays.
 /// Every end of a termination by SIGINT, the safe point's and the handlers', then kills the
 /// process by SIGINT (its default action restored), so that a shell stops the script that runs
 /// the server at Ctrl-C; so does a SIGINT that comes during the normal end, after the last safe
@@ -89,11 +90,14 @@ template <class B> struct Signals {
   static void safe_point();
   /// Closes the -save file (complete: it takes its name) and forgets it.
   static void close_save();
-  /// The end of the -save file on every end but the normal one (cut_now), and forgets it.
-  static void abandon_save();
+  /// The end of the -save file on every end but the normal one (cut_now), and forgets it. A
+  /// refused end (status 3: a refusal, a fatal error, a fatal signal) leaves no new file, and
+  /// the older file at the name stays.
+  static void abandon_save(bool refused = false);
   /// Once the input has been read whole (a #read of the older save included): the file an older
   /// save left at the -save name is removed, so that a run that does not end normally leaves
-  /// nothing there. A run that ends before keeps it.
+  /// nothing there. A run that ends before keeps it, and so does a refused one (WBUS::remove_old
+  /// keeps it aside until the end).
   static void input_read();
   /// A request of a peer's session begins: its message number has been read. An interrupt
   /// that came before it (SIGUSR1 while the server waited, or after the reply before) is

@@ -1152,7 +1152,11 @@ TEST(ServeurLextriCut, FileAndSampleRunsWithoutPipeRefuseASystemWithSolutions) {
 
 // A -cut pattern that names no file (no %d) ends every decomposition road with "Invalid cut
 // file: cut" (status 3) before the decomposition, whatever the system's sets and with or without
-// -pipe; the -file and sample runs print their basis first. Once -lextri, -decomp and
+// -pipe, and the -file and sample runs before their basis (a positive-dimensional sample, which
+// they do not decompose, too); under -pipe so does a pattern whose first file no folder can take
+// ("Fichier NAME non ouvrable !"). Once the -file and sample runs printed their basis first (18 s
+// for -kat 10), the positive-dimensional sample was not refused, and a folder that does not
+// exist ended a run only at its first cut file, after the decomposition. Once -lextri, -decomp and
 // -split-save -avoid-first-split of a system without solutions (1 in its ideal) answered [] with
 // status 0, as did the -file run of its save, since they write no cut file for it; other roads
 // ended with what they met first (a missing factorisation, a set they cannot start from, -cut
@@ -1190,21 +1194,38 @@ TEST(ServeurLextriCut, APatternThatNamesNoFileIsRefusedOnEveryRoad) {
           args.insert(args.end(), {"-read", std::string(system) + ".txt"});
         const ProgramResult r = run_in(dir, kModp, args);
         EXPECT_EQ(r.status, 3) << r.out;
-        if (file_run)
-          EXPECT_TRUE(r.out.ends_with("\n" + refusal)) << r.out;
-        else
-          EXPECT_EQ(r.out, refusal);
+        EXPECT_EQ(r.out, refusal);
         EXPECT_FALSE(std::filesystem::exists(dir + "/cut")) << r.out;
+        if (!pipe)
+          continue;
+        // A folder that does not exist: the same roads end before any output.
+        args[2] = "none/c%d";
+        const ProgramResult folder = run_in(dir, kModp, args);
+        EXPECT_EQ(folder.status, 3) << folder.out;
+        EXPECT_EQ(folder.out, "fopen(none/c1,w) : No such file or directory\n"
+                              "#error (fatal): Fichier none/c1 non ouvrable !\n");
       }
-  // The sample run (cyclic-2 in [a] [b]) decomposes its basis too.
-  for (const bool pipe : {true, false}) {
-    SCOPED_TRACE(pipe ? "sample -pipe" : "sample");
-    std::vector<std::string> args{"-quiet", "-cut", "cut", "-block", "1", "2"};
-    if (pipe)
-      args.insert(args.begin() + 1, "-pipe");
-    const ProgramResult r = run_in(dir, kModp, args);
-    EXPECT_EQ(r.status, 3) << r.out;
-    EXPECT_TRUE(r.out.ends_with("\n" + refusal)) << r.out;
+  // The sample runs (cyclic-2 in [a] [b], cyclic-4 of dimension 1) decompose their basis too.
+  for (const char* sample : {"2", "4"})
+    for (const bool pipe : {true, false}) {
+      SCOPED_TRACE(std::string("sample ") + sample + (pipe ? " -pipe" : ""));
+      std::vector<std::string> args{"-quiet", "-cut", "cut", "-block", "1", sample};
+      if (pipe)
+        args.insert(args.begin() + 1, "-pipe");
+      const ProgramResult r = run_in(dir, kModp, args);
+      EXPECT_EQ(r.status, 3) << r.out;
+      EXPECT_EQ(r.out, refusal);
+    }
+  // A folder that can take the cut files keeps no file of the check: the system without
+  // solutions writes none, and the one with a point writes its one set.
+  for (const char* system : {"none", "some"}) {
+    SCOPED_TRACE(std::string(system) + " written");
+    const ProgramResult r = run_in(
+        dir, kModp,
+        {"-quiet", "-pipe", "-cut", "c%d", "-lextri", "-read", std::string(system) + ".txt"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(std::filesystem::exists(dir + "/c1"), std::string(system) == "some");
+    std::filesystem::remove(dir + "/c1");
   }
   std::filesystem::remove_all(dir);
 }
@@ -1817,6 +1838,131 @@ TEST(ServeurFileRun, SaveActionFileReadsBackWithFile) {
         << replay.out;
     std::filesystem::remove_all(dir);
   }
+}
+
+// ---- what the -file and sample runs print and what they go on from
+
+/// The leading term of a printed monic polynomial: its text up to the sign of its second term.
+std::string leading_term(const std::string& item) {
+  return item.substr(0, item.find_first_of("+-", 1));
+}
+
+// -last, -head and -diff shape only what the -file and sample runs print (and save, with output
+// on): the count of solutions, the decomposition and the change of ordering start from the whole
+// basis, as on -read. Checked against a fresh -read run of the same system (its basis and its
+// -lextri sets; katsura-2 has 4 zeros) for the prime-field build, and for the integer build
+// against its run without the option. Once -last kept the basis of the last member alone
+// ("Dimension 2 Degree 1", nothing decomposed), -head the leading monomials' and -diff
+// decomposed the derivatives in front of the basis (answer []).
+TEST(ServeurRoads, DisplayOptionsShapeOnlyWhatIsPrinted) {
+  const std::string dir = fresh_dir("roads");
+  const std::string k2 = "[x+2*y+2*z-1, x^2+2*y^2+2*z^2-x, 2*x*y+2*y*z-y]";
+  write_file(dir + "/k2.txt", "#vars [x,y,z]\n#coeffring modulo 32003\n#list\n" + k2 + "\n");
+  // The sample -kat 3 under -block 3: the same system in a, b, c modulo 65521.
+  write_file(dir + "/k3.txt", "#vars [a,b,c]\n#coeffring modulo 65521\n#list\n"
+                              "[a+2*b+2*c-1, a^2+2*b^2+2*c^2-a, 2*a*b+2*b*c-b]\n");
+  ASSERT_EQ(run_in(dir, kModp, {"-quiet", "-save", "k2.sav", "-read", "k2.txt"}).status, 0);
+  struct Reference {
+    std::vector<std::string> basis;
+    std::vector<std::vector<std::string>> sets;
+  };
+  const auto reference = [&](const char* input) {
+    const ProgramResult basis = run_in(dir, kModp, {"-quiet", "-read", input});
+    const ProgramResult sets = run_in(dir, kModp, {"-quiet", "-lextri", "-read", input});
+    EXPECT_EQ(basis.status + sets.status, 0) << basis.out << sets.out;
+    return Reference{list_items(basis.out, 0), list_list_items(sets.out, 0)};
+  };
+  const Reference file_ref = reference("k2.txt");
+  const Reference sample_ref = reference("k3.txt");
+  ASSERT_EQ(file_ref.sets.size() + sample_ref.sets.size(), 2u);
+  enum class Shown : unsigned char { Whole, Last, Head, Diff };
+  const std::vector<std::pair<const char*, Shown>> shapes = {{nullptr, Shown::Whole},
+                                                             {"-last", Shown::Last},
+                                                             {"-head", Shown::Head},
+                                                             {"-diff", Shown::Diff}};
+  const std::vector<std::pair<std::vector<std::string>, const Reference*>> roads = {
+      {{"-block", "3", "-kat", "3"}, &sample_ref},
+      {{"-lextri", "-block", "3", "-kat", "3"}, &sample_ref},
+      {{"-file", "k2.sav"}, &file_ref},
+      {{"-lextri", "-file", "k2.sav"}, &file_ref}};
+  for (const auto& [road, ref_of] : roads)
+    for (const auto& [option, shown] : shapes)
+      for (const bool quiet : {true, false}) {
+        std::vector<std::string> args = road;
+        if (option)
+          args.insert(args.begin(), option);
+        if (quiet)
+          args.insert(args.begin(), "-quiet");
+        args.insert(args.begin(), {"-save", "s.sav"});
+        SCOPED_TRACE(joined(args));
+        const ProgramResult r = run_in(dir, kModp, args);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::size_t output = r.out.find("Output: ");
+        ASSERT_NE(output, std::string::npos) << r.out;
+        const std::vector<std::string> printed = list_items(r.out, output);
+        const std::vector<std::string>& basis = ref_of->basis;
+        switch (shown) {
+        case Shown::Whole:
+          EXPECT_EQ(printed, basis);
+          break;
+        case Shown::Last:
+          EXPECT_EQ(printed, std::vector<std::string>{basis.back()});
+          break;
+        case Shown::Head: {
+          std::vector<std::string> heads;
+          for (const std::string& item : basis)
+            heads.push_back(leading_term(item));
+          EXPECT_EQ(printed, heads);
+          break;
+        }
+        case Shown::Diff:
+          ASSERT_EQ(printed.size(), 2 * basis.size());
+          EXPECT_EQ(std::vector<std::string>(printed.begin() + basis.size(), printed.end()), basis);
+          break;
+        }
+        // The Input: display does not cut the input, nor the basis its count comes from.
+        if (!quiet) {
+          EXPECT_NE(r.out.find(" Nb sol: 4 "), std::string::npos) << r.out;
+        }
+        const std::size_t sets = r.out.find("Output: [[", output);
+        ASSERT_NE(sets, std::string::npos) << r.out;
+        EXPECT_EQ(list_list_items(r.out, sets), ref_of->sets) << r.out;
+        // The save holds the printed list: read back, its first list is the list shown.
+        const ProgramResult back = run_in(dir, kModp, {"-quiet", "-display", "-read", "@s.sav"});
+        ASSERT_EQ(back.status, 0) << back.out;
+        std::vector<std::string> saved = list_items(back.out, back.out.find('['));
+        std::vector<std::string> sorted_printed = printed;
+        std::sort(saved.begin(), saved.end());
+        std::sort(sorted_printed.begin(), sorted_printed.end());
+        if (shown != Shown::Diff) { // the zero derivatives are no members of a list read back
+          EXPECT_EQ(saved, sorted_printed) << back.out;
+        }
+      }
+  // Under -nooutput nothing is printed and the save holds the whole basis.
+  for (const char* option : {"-last", "-head"}) {
+    SCOPED_TRACE(option);
+    const ProgramResult r =
+        run_in(dir, kModp, {"-quiet", "-nooutput", "-save", "s.sav", option, "-file", "k2.sav"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const ProgramResult back = run_in(dir, kModp, {"-quiet", "-read", "@s.sav"});
+    EXPECT_EQ(list_items(back.out, 0), file_ref.basis) << back.out;
+  }
+  // The integer build: the count and the change of ordering are those of the run without the
+  // option (katsura-2 over the integers, 4 zeros).
+  const ProgramResult plain = run_in(dir, kInt, {"-change", "-kat", "3"});
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  const std::size_t lex_at = plain.out.find("Output: ", plain.out.find("Nb sol"));
+  ASSERT_NE(lex_at, std::string::npos) << plain.out;
+  for (const char* option : {"-last", "-head", "-diff"}) {
+    SCOPED_TRACE(std::string("integer ") + option);
+    const ProgramResult r = run_in(dir, kInt, {option, "-change", "-kat", "3"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(" Nb sol: 4 "), std::string::npos) << r.out;
+    const std::size_t at = r.out.find("Output: ", r.out.find("Nb sol"));
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(list_items(r.out, at), list_items(plain.out, lex_at)) << r.out;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // ---- solution counts (integer build)

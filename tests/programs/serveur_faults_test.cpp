@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -122,10 +123,12 @@ ProgramResult run_with_output(const std::string& dir, const std::string& program
 
 // A -save file holds this run's result or nothing, however the run ends once its input is read:
 // a consumer of its output that went away after the result (a broken pipe: an output failure,
-// status 6), SIGINT (which then kills the run), SIGTERM, SIGQUIT or SIGKILL during its basis. A
-// fatal error while the input is read leaves the older save: it goes only once the input has been
-// read whole. Each run starts over the save of another system; once the older save stayed at the
-// name and read back as this run's result (and a broken pipe or SIGINT ended the run silently).
+// status 6), SIGINT (which then kills the run), SIGTERM or SIGKILL during its basis. A fatal
+// error, while the input is read or after (SIGQUIT, status 3), leaves the older save: it goes
+// only once the input has been read whole, and a run that ends with status 3 puts it back.
+// SIGKILL leaves it beside the name (".older-"). Each run starts over the save of another system;
+// once the older save stayed at the name and read back as this run's result (and a broken pipe or
+// SIGINT ended the run silently).
 TEST_P(ServeurFault, ASaveHoldsThisRunsResultOrNothing) {
   const Build& b = GetParam();
   const std::string dir = fresh_folder(b);
@@ -153,7 +156,7 @@ TEST_P(ServeurFault, ASaveHoldsThisRunsResultOrNothing) {
       {"no reader", new_input, 0, Out::NoReader, qov::rt::kOutputFailedStatus, Left::Result},
       {"SIGINT", long_input, SIGINT, Out::Captured, -1, Left::Nothing},
       {"SIGTERM", long_input, SIGTERM, Out::Captured, 128 + SIGTERM, Left::Nothing},
-      {"SIGQUIT", long_input, SIGQUIT, Out::Captured, 3, Left::Nothing},
+      {"SIGQUIT", long_input, SIGQUIT, Out::Captured, 3, Left::Older},
       {"SIGKILL", long_input, SIGKILL, Out::Captured, -1, Left::Nothing},
       {"fatal error", fault("server-coeffring-modulus-too-big.txt"), 0, Out::Captured, 3,
        Left::Older},
@@ -186,6 +189,10 @@ TEST_P(ServeurFault, ASaveHoldsThisRunsResultOrNothing) {
     const std::vector<std::string> partial = names_beginning(dir, "s.bin.partial-");
     EXPECT_EQ(partial.size(), c.signal == SIGKILL ? 1u : 0u);
     for (const std::string& name : partial)
+      std::filesystem::remove(dir + "/" + name);
+    const std::vector<std::string> older = names_beginning(dir, "s.bin.older-");
+    EXPECT_EQ(older.size(), c.signal == SIGKILL ? 1u : 0u);
+    for (const std::string& name : older)
       std::filesystem::remove(dir + "/" + name);
   }
 
@@ -343,7 +350,7 @@ TEST_P(ServeurFault, ARunThatSavesNothingLeavesNoFile) {
                              ? std::string(option) == "-fglm"
                              : std::string(option) == "-lextri" || std::string(option) == "-decomp";
     // The integer build's change of order refuses the system, which is no degree basis, once
-    // it is read: nothing is saved there either.
+    // it is read: the refusal (status 3) keeps the older save.
     const bool refused = !b.prime_field && std::string(option) == "-fglm";
     EXPECT_EQ(r.status, missing || refused ? 3 : 0) << r.out;
     if (missing) {
@@ -354,7 +361,7 @@ TEST_P(ServeurFault, ARunThatSavesNothingLeavesNoFile) {
     if (refused) {
       EXPECT_NE(r.out.find("needs a Groebner basis of the degree order"), std::string::npos)
           << r.out;
-      EXPECT_FALSE(std::filesystem::exists(save));
+      EXPECT_EQ(file_bytes(save), std::optional<std::string>("an older save"));
       EXPECT_TRUE(names_beginning(dir, "s.bin.partial-").empty());
       continue;
     }
@@ -363,13 +370,13 @@ TEST_P(ServeurFault, ARunThatSavesNothingLeavesNoFile) {
     EXPECT_TRUE(names_beginning(dir, "s.bin.partial-").empty());
   }
   // The square-free form of a list is not built in: the run ends as the factorisation does,
-  // leaving no file either.
+  // with status 3, and keeps the older save.
   qov::test::write_file(save, "an older save");
   const ProgramResult sqfr =
       run_program(b.program, {"-quiet", "-sqfr", "-save", save, "-read", input});
   EXPECT_EQ(sqfr.status, 3) << sqfr.out;
   EXPECT_NE(sqfr.out.find("#error (fatal): NTL not compiled\n"), std::string::npos) << sqfr.out;
-  EXPECT_FALSE(std::filesystem::exists(save));
+  EXPECT_EQ(file_bytes(save), std::optional<std::string>("an older save"));
   EXPECT_TRUE(names_beginning(dir, "s.bin.partial-").empty());
   const ProgramResult basis = run_program(b.program, {"-quiet", "-save", save, "-read", input});
   EXPECT_EQ(basis.status, 0) << basis.out;
@@ -862,6 +869,74 @@ TEST_P(ServeurFault, AnOutputThatCannotBeWrittenIsAFailedRun) {
   std::ifstream in(dir + "/target");
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
             "keep");
+  std::filesystem::remove_all(dir);
+}
+
+// -unrr takes the derivative of its last member by the ring's last variable, and -split computes
+// its first level's basis: under -lvar h (a last variable the list does not hold, or a list
+// already homogeneous under -homog -lvar h) the derivative is zero, and under -diff the
+// derivatives went into the first level's basis as members (zero ones as null members). Both
+// ended on SIGSEGV (status 3 from the handler). Now -unrr refuses such a list in words before any
+// output, and -split decomposes as without -diff, which shapes only a printed basis.
+TEST_P(ServeurFault, UnformAndSplitEndInWordsOrAnAnswer) {
+  const Build& b = GetParam();
+  const std::string dir = fresh_folder(b);
+  const std::string ring = b.prime_field ? "#coeffring modulo 32003\n" : "";
+  const auto input = [&](const char* name, const char* vars, const char* list) {
+    qov::test::write_file(dir + "/" + name,
+                          std::string("#vars ") + vars + "\n" + ring + "#list\n" + list + "\n");
+    return dir + "/" + name;
+  };
+  const std::string k2 =
+      input("k2.txt", "[x,y,z]", "[x+2*y+2*z-1, x^2+2*y^2+2*z^2-x, 2*x*y+2*y*z-y]");
+  const std::string homogeneous =
+      input("hom.txt", "[x,y,z]", "[x^2+y^2+z^2, x*y+y*z+z^2, x^3+y^3+z^3]");
+  const std::string two = input("rb.txt", "[x,y]", "[x^2-1, y^3-x-2]");
+  const std::string unit = input("unit.txt", "[x,y]", "[x*y-1, x^2, y+3]");
+  const std::string refusal =
+      "#error (fatal): GSL_unform: the last member has no derivative in the last variable of the "
+      "ring";
+  struct Case {
+    std::vector<std::string> options;
+    std::string input;
+    bool prime_only;
+    /// The refusal the run ends with before any output; empty: the answer of the run without
+    /// -diff.
+    std::string refused;
+  };
+  const Case cases[] = {
+      {{"-unrr", "-lvar", "h"}, k2, false, refusal},
+      {{"-unrr", "-homog", "-lvar", "h"}, homogeneous, false, refusal},
+      {{"-split", "-diff"}, two, true, ""},
+      {{"-split", "-diff"}, k2, true, ""},
+      {{"-split", "-mingbasis", "-diff"}, unit, true, ""},
+      {{"-split", "-mingbasis", "-diff"}, k2, true, ""},
+  };
+  for (const Case& c : cases) {
+    if (c.prime_only && !b.prime_field)
+      continue;
+    std::vector<std::string> args{"-quiet", "-pipe"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"-read", c.input});
+    SCOPED_TRACE(testing::PrintToString(args));
+    const ProgramResult r = run_program(b.program, args);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.out.find("received signal"), std::string::npos) << r.out;
+    if (!c.refused.empty()) {
+      EXPECT_EQ(r.status, 3) << r.out;
+      EXPECT_EQ(r.out.rfind(c.refused, 0), 0u) << r.out;
+      continue;
+    }
+    std::vector<std::string> without = args;
+    without.erase(std::find(without.begin(), without.end(), "-diff"));
+    const ProgramResult plain = run_program(b.program, without);
+    EXPECT_EQ(r.status, plain.status) << r.out;
+    EXPECT_EQ(r.out, plain.out);
+  }
+  // Without -lvar the last variable is the list's own: -unrr answers.
+  const ProgramResult own = run_program(b.program, {"-quiet", "-pipe", "-unrr", "-read", k2});
+  EXPECT_EQ(own.status, b.prime_field ? 0 : 3) << own.out;
+  EXPECT_EQ(own.out.find("GSL_unform"), std::string::npos) << own.out;
   std::filesystem::remove_all(dir);
 }
 

@@ -841,11 +841,14 @@ TEST(ServeurHeaders, AListIsHeadedAsABasisOnlyWhereItIsTheSystemsBasis) {
     }
 }
 
-// The sample and message-file runs print the Hilbert lines of their basis after it (these runs
-// compute from the input list they show, which -head and -last cut): the quiet dimension line
-// and the long form only where the list printed is the reduced basis of that input, checked by
-// separate polynomial code, and of the whole system by the fixtures (cyclic-4, katsura-3);
-// -dGrob, -fake and -mingbasis may leave it partial, -diff puts derivatives in front.
+// The sample and message-file runs print the Hilbert lines of their basis after it: the quiet
+// dimension line and the long form only where the list printed is the reduced basis of the
+// input, checked by separate polynomial code, and of the whole system by the fixtures
+// (cyclic-4, katsura-3); -dGrob, -fake and -mingbasis may leave it partial, -diff puts
+// derivatives in front. -head and -last cut only what is printed, not the list the run
+// computes from: no quiet line over the cut list, and the long form reports the system's basis
+// (whose leading terms -head prints, and whose last member -last prints). Once "Input: " cut
+// the input in place and the run reported the basis of the cut input.
 TEST(ServeurHeaders, TheSampleAndMessageFileRunsReportTheirListOnlyWhereItIsABasis) {
   const struct {
     const char* label;
@@ -910,27 +913,42 @@ TEST(ServeurHeaders, TheSampleAndMessageFileRunsReportTheirListOnlyWhereItIsABas
           bool no_zero = true;
           const std::vector<ref::Poly<ref::Zp>> input = polys(input_at, input_no_zero);
           const std::vector<ref::Poly<ref::Zp>> g = polys(output_at, no_zero);
-          // The input -head or -last cut is a basis of its own ideal (one polynomial, or
-          // monomials): a list is its reduced basis where each reduces to zero modulo the other.
           // The whole system's reduced basis is the fixture's.
-          const bool whole_system =
-              std::find(option.begin(), option.end(), "-head") == option.end() &&
-              std::find(option.begin(), option.end(), "-last") == option.end();
+          const bool head = std::find(option.begin(), option.end(), "-head") != option.end();
+          const bool last = std::find(option.begin(), option.end(), "-last") != option.end();
+          const bool whole_system = !head && !last;
           bool basis = no_zero && ref::is_reduced(k, g) && ref::is_groebner(k, order, g) &&
                        ref::reduces_to_zero(k, order, input, g);
           const std::vector<std::string> fixture_vars = {"x1", "x2", "x3", "x4"};
-          if (whole_system) {
-            basis = basis && ref::canonical(k, g, fixture_vars) == fixture_basis(road.stem, b.p);
-          } else {
-            ASSERT_TRUE(ref::is_groebner(k, order, input)) << r.out;
-            basis = basis && ref::reduces_to_zero(k, order, g, input);
-          }
+          const std::string fixture = fixture_basis(road.stem, b.p);
+          basis = basis && ref::canonical(k, g, fixture_vars) == fixture;
           std::vector<ref::Exps> leading;
           for (const ref::Poly<ref::Zp>& f : g)
             leading.push_back(f.terms.front().first);
           const std::pair<int, long> own = dimension_and_degree(leading, 4);
           const std::string dimension = line_of(r.out, "#C Dimension ");
           const bool has_long = !line_of(r.out, "Dim : ").empty();
+          if (!whole_system) {
+            const std::vector<std::string> series =
+                fixture_lines(std::string("hilbert/") + road.stem + ".p65521.txt");
+            const std::pair<int, long> system_lines{
+                fixture_value(series, "dim"), static_cast<long>(fixture_value(series, "degree"))};
+            if (head) { // the leading terms of the whole basis: the system's Hilbert function
+              EXPECT_EQ(own, system_lines) << r.out;
+            }
+            if (last) {
+              ASSERT_EQ(g.size(), 1u) << r.out;
+              EXPECT_NE(fixture.find(ref::canonical(k, g, fixture_vars)), std::string::npos)
+                  << r.out;
+            }
+            EXPECT_EQ(dimension, "") << r.out;
+            EXPECT_EQ(has_long, !quiet) << r.out;
+            if (has_long) {
+              EXPECT_EQ(value_after(r.out, "Dim : "), system_lines.first) << r.out;
+              EXPECT_EQ(value_after(r.out, "Deg : "), system_lines.second) << r.out;
+            }
+            continue;
+          }
           if (quiet) {
             EXPECT_EQ(dimension, basis ? dimension_text(own) : "") << r.out;
           } else {

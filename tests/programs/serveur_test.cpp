@@ -9,6 +9,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -669,11 +670,12 @@ std::string file_bytes(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The fatal signals end with status 3 and their message, and leave no -save file (over an older,
-// longer file, before any result): a signal from outside (SIGQUIT, SIGXCPU, SIGALRM) at the next
-// safe point, where the log written through -o is flushed too ("Input: " and the list, which
-// stdio held back); a fault of the program itself (SIGSEGV, SIGBUS) at once from its handler.
-// Once both ended with _exit, which left the stale bytes and the held-back text behind.
+// The fatal signals end with status 3 and their message, and leave no -save file of their own
+// (the older, longer file stays as it was, before any result): a signal from outside (SIGQUIT,
+// SIGXCPU, SIGALRM) at the next safe point, where the log written through -o is flushed too
+// ("Input: " and the list, which stdio held back); a fault of the program itself (SIGSEGV,
+// SIGBUS) at once from its handler. Once both ended with _exit, which left the stale bytes cut
+// and the held-back text behind.
 TEST(ServeurSignals, FatalSignalsCloseTheOutputs) {
   for (const int sig : {SIGQUIT, SIGXCPU, SIGALRM, SIGSEGV, SIGBUS}) {
     const std::string name = sig == SIGQUIT   ? "SIGQUIT"
@@ -698,10 +700,107 @@ TEST(ServeurSignals, FatalSignalsCloseTheOutputs) {
     if (sig != SIGSEGV && sig != SIGBUS) {
       EXPECT_EQ(text.rfind("Input: [", 0), 0u) << text.substr(0, 200);
     }
-    EXPECT_FALSE(std::ifstream(save).is_open()) << "a file left at the -save name";
+    EXPECT_EQ(file_bytes(save), std::string(100000, 'x'));
     std::remove(save.c_str());
     std::remove(log.c_str());
   }
+}
+
+/// The names in the folder of path that begin with its file name and then suffix.
+std::vector<std::string> beside(const std::string& path, const std::string& suffix) {
+  const std::filesystem::path p(path);
+  const std::string prefix = p.filename().string() + suffix;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(p.parent_path()))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0)
+      names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// A run that ends with status 3 leaves no file of its own at the -save name and keeps the older
+// one there, whatever it saved before the end; a basis that SIGUSR1 stopped and that nothing
+// follows (status 0) keeps its save of the stopped list. Katsura-8 (a text input, a message file,
+// the sample -kat 9) is stopped at once, or at its first pair for the sample, and the step after
+// the basis refuses it; the sample's decomposition under -cut without -pipe refuses a system
+// with solutions after the basis was printed and saved. Once the sample and -file runs left the
+// stopped basis in place of the older save, and the -read road left no file at all.
+TEST(ServeurSignals, ARunThatEndsWithStatus3KeepsTheOlderSave) {
+  const std::string dir = qov::test::per_test_temp("serveur_", "dir");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directory(dir);
+  const std::string save = dir + "/s.save";
+  const std::string older = "an older save";
+  const std::string system = file_bytes(qov::ref::data_path("faults/server-katsura-8.txt"));
+  // The message file goes through a pipe, half of it before the run starts: a small system.
+  const std::string small = dir + "/k3.txt";
+  qov::test::write_file(small, "#vars [x1,x2,x3,x4]\n#list\n[x1+2*x2+2*x3+2*x4-1, "
+                               "x1^2+2*x2^2+2*x3^2+2*x4^2-x1, 2*x1*x2+2*x2*x3+2*x3*x4-x2, "
+                               "x2^2+2*x1*x3+2*x2*x4-x3]\n");
+  const std::string message = dir + "/k3.msg";
+  ASSERT_EQ(run_program(kModp, {"-quiet", "-save", message, "-read", small}).status, 0);
+  const std::string message_bytes = file_bytes(message);
+  const auto expect_left = [&](const ProgramResult& r, int status, bool older_kept) {
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, status) << r.out << r.err;
+    if (older_kept) {
+      EXPECT_EQ(file_bytes(save), older);
+    } else {
+      EXPECT_NE(file_bytes(save), older);
+    }
+    EXPECT_TRUE(beside(save, ".partial-").empty());
+    EXPECT_TRUE(beside(save, ".older-").empty());
+  };
+  struct Case {
+    const char* label;
+    std::string program;
+    std::vector<std::string> args;
+    std::string input;
+    const char* how;
+    int status;
+  };
+  const Case stopped[] = {
+      {"-read -lextri", kModp, {"-lextri"}, system, "-read", 3},
+      {"-read -fglm", kInt, {"-fglm"}, system, "-read", 3},
+      {"-file", kModp, {}, message_bytes, "-file", 3},
+      {"-read, the basis alone", kModp, {}, system, "-read", 0},
+      {"-read, the basis alone, integer", kInt, {}, system, "-read", 0},
+  };
+  if (qov::test::sees_blocked_reads())
+    for (const Case& c : stopped) {
+      SCOPED_TRACE(c.label);
+      qov::test::write_file(save, older);
+      std::vector<std::string> args{"-quiet", "-save", save};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      const ProgramResult r = stopped_at_once(c.program, args, c.input, c.how);
+      expect_left(r, c.status, c.status == 3);
+      if (c.status == 0) {
+        // The save reads back as the stopped list the run printed.
+        const ProgramResult back =
+            run_program(c.program, {"-quiet", "-display", "-read", "@" + save});
+        std::vector<std::string> saved = qov::test::list_items(back.out, 0);
+        std::sort(saved.begin(), saved.end());
+        EXPECT_EQ(saved, first_list(r.out)) << back.out;
+      }
+    }
+  {
+    SCOPED_TRACE("sample, SIGUSR1");
+    qov::test::write_file(save, older);
+    Program p(kModp, {"-pipe2", "-save", save, "-block", "9", "-kat", "9"});
+    ASSERT_TRUE(p.wait_for("[2]"));
+    p.signal(SIGUSR1);
+    expect_left(p.finish(), 3, true);
+  }
+  for (const bool refused : {true, false}) {
+    SCOPED_TRACE(refused ? "sample, -cut without -pipe" : "sample");
+    qov::test::write_file(save, older);
+    std::vector<std::string> args{"-quiet", "-save", save, "-block", "3", "-kat", "3"};
+    if (refused)
+      args.insert(args.begin() + 1, {"-cut", dir + "/c%d.txt"});
+    const ProgramResult r = run_program(kModp, args);
+    EXPECT_NE(r.out.find("Output: ["), std::string::npos) << r.out;
+    expect_left(r, refused ? 3 : 0, refused);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 } // namespace
@@ -803,12 +902,20 @@ TEST(ServeurLextri, SampleRunDecomposesTheBasis) {
   std::remove(save.c_str());
 }
 
-// -head cuts the sample's polynomials in place as "Input: " shows them, so the run computes the
-// basis of their leading terms: abcd, abc, ab and a give a alone.
-TEST(ServeurSample, HeadComputesWithTheLeadingTerms) {
+// -head shows the leading terms of the sample's input and of its basis, and the run computes
+// the basis of the sample itself: the leading terms of the basis the run without -head prints.
+// Once "Input: " cut the input in place, and abcd, abc, ab and a gave the basis [a].
+TEST(ServeurSample, HeadShowsTheLeadingTermsOfTheWholeBasis) {
+  const ProgramResult plain = run_program(kInt, {"-quiet", "4"});
+  ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+  std::string heads;
+  for (const std::string& item : qov::test::list_items(plain.out, plain.out.find("Output: ")))
+    heads += (heads.empty() ? "" : ",") + item.substr(0, item.find_first_of("+-", 1));
   const ProgramResult r = run_program(kInt, {"-quiet", "-head", "4"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("Input: [a*b*c*d,a*b*c,a*b,a]\nOutput: [a]\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Input: [a*b*c*d,a*b*c,a*b,a]\nOutput: [" + heads + "]\n"),
+            std::string::npos)
+      << r.out;
 }
 
 // -stats after the sample run: the count and the largest length of the fixture basis, and the
