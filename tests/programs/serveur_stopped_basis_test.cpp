@@ -282,10 +282,10 @@ void finish(Controller& c, Program& server, Answers& a) {
   a.out = r.out;
 }
 
-/// A load (133) whose message file, a named pipe, sends bytes once SIGUSR1 has come: the
-/// interrupt lands during the replay, one request.
+/// A load (133) whose message file, a named pipe, sends bytes once SIGUSR1 has come (signal):
+/// the interrupt lands during the replay, one request.
 void load_after_signal(Usr1Session& session, const Controller& c, const ScratchDir& dir,
-                       const Bytes& bytes) {
+                       const Bytes& bytes, bool signal = true) {
   const std::string fifo = dir.at("replay.fifo");
   (void)unlink(fifo.c_str());
   if (mkfifo(fifo.c_str(), 0600) != 0)
@@ -294,7 +294,8 @@ void load_after_signal(Usr1Session& session, const Controller& c, const ScratchD
   const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC); // once the server opens it
   if (fd < 0)
     throw std::runtime_error("open " + fifo);
-  session.signal_once_reading(fifo);
+  if (signal)
+    session.signal_once_reading(fifo);
   const Bytes all = cat({bytes, word(MSG_WZ_QUIT)});
   const bool whole = write(fd, all.data(), all.size()) == static_cast<ssize_t>(all.size());
   close(fd);
@@ -463,5 +464,150 @@ INSTANTIATE_TEST_SUITE_P(Serveur, StoppedBasis,
                                                           Kept::kStoppedInReplay, Kept::kNone,
                                                           Kept::kRingChanged)),
                          kept_label);
+
+/// The replies to bytes, in order.
+std::string replies(const Controller& c, const Build& b, const Bytes& bytes,
+                    const std::vector<Reply>& kinds) {
+  c.send(bytes);
+  std::string text;
+  for (const Reply r : kinds)
+    text += read_reply(c, b, r) + " | ";
+  return text;
+}
+
+Bytes source_list(const std::vector<std::string>& polys) {
+  std::string text = "[";
+  for (const std::string& f : polys)
+    text += (text.size() > 1 ? ", " : "") + f;
+  return cat({word(MSG_WZ_RMT_REOPEN_FILE_STRING), atom(text + "]"),
+              word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE)});
+}
+
+/// A request that does not start from the kept basis, after one an interrupt stopped.
+struct Other {
+  const char* label;
+  char build;
+  /// A whole basis and its copy as the reduction list (136) before the stopped one.
+  bool reduction_first;
+  Bytes (*request)(const Build&);
+  std::vector<Reply> kinds;
+};
+
+Bytes sets_words(const Build& b) {
+  return cat({word(MSG_WZ_PRETEND_TRIANGSETS), word(MSG_WZ_Begin), list_of(b, {"a^2-1", "b-1"}),
+              list_of(b, {"c+1", "d"}), word(MSG_WZ_End)});
+}
+Bytes form_and_basis(const Build& b) {
+  return cat({word(MSG_WZ_NORMAL_FORM), form_words(b), word(MSG_WZ_RMT_SEND_GBASIS)});
+}
+
+const Other kOthers[] = {
+    {"87 reads its own sets", 'b', false, sets_words, {Reply::kCount}},
+    {"87 then 184",
+     'm',
+     false,
+     [](const Build& b) {
+       return cat({sets_words(b), word(MSG_WZ_RMT_SEND_TRIANG)});
+     },
+     {Reply::kCount, Reply::kSets}},
+    {"183 sends what is kept",
+     'i',
+     false,
+     [](const Build&) { return word(MSG_WZ_RMT_SEND_GLBASIS); },
+     {Reply::kBasis}},
+    {"184 sends what is kept",
+     'm',
+     false,
+     [](const Build&) { return word(MSG_WZ_RMT_SEND_TRIANG); },
+     {Reply::kSets}},
+    {"146 computes from the last list read",
+     'b',
+     false,
+     [](const Build&) {
+       return cat({source_list(kSystem), word(MSG_WZ_RMT_COMPUTE_GBASIS_LAST),
+                   word(MSG_WZ_RMT_SEND_GBASIS)});
+     },
+     {Reply::kBasis}},
+    {"6 declares a basis",
+     'b',
+     false,
+     [](const Build& b) {
+       return cat({list_of(b, kDeclared), form_and_basis(b)});
+     },
+     {Reply::kPoly, Reply::kBasis}},
+    {"59 declares a basis",
+     'b',
+     false,
+     [](const Build& b) {
+       return cat({word(MSG_WZ_PRETEND_GBASIS), list_of(b, kDeclared), form_and_basis(b)});
+     },
+     {Reply::kCount, Reply::kPoly, Reply::kBasis}},
+    {"134 declares a basis",
+     'b',
+     false,
+     [](const Build& b) {
+       return cat({word(MSG_WZ_RMT_PRETEND_GBASIS), list_of(b, kDeclared), form_and_basis(b)});
+     },
+     {Reply::kPoly, Reply::kBasis}},
+    {"144 declares the last list read",
+     'b',
+     false,
+     [](const Build& b) {
+       return cat(
+           {source_list(kDeclared), word(MSG_WZ_RMT_PRETEND_GBASIS_LAST), form_and_basis(b)});
+     },
+     {Reply::kPoly, Reply::kBasis}},
+    {"143 reduces by the whole basis 136 copied before",
+     'b',
+     true,
+     [](const Build&) {
+       return cat({word(MSG_WZ_RMT_REOPEN_FILE_STRING), atom(kText),
+                   word(MSG_WZ_RMT_READ_POLY_FROM_FILE), word(MSG_WZ_RMT_NORMAL_FORM_LAST),
+                   word(MSG_WZ_RMT_SEND_LAST_POL)});
+     },
+     {Reply::kPoly}},
+};
+
+class StoppedBasisThen : public testing::TestWithParam<Build> {};
+
+// After a basis an interrupt stopped, the requests that start from another list answer as a
+// fresh server given the same requests: 87 keeps the sets it reads, 183 and 184 send what is
+// kept, 146 computes from the last list read, the declaring messages keep a basis that is not
+// stopped (23 reduces by it), and a reduction list that 136 copied from a whole basis before
+// still reduces (143).
+TEST_P(StoppedBasisThen, TheRequestsFromOtherListsAnswerAsAFreshServer) {
+  if (!qov::test::sees_blocked_reads())
+    GTEST_SKIP() << "needs /proc/PID/syscall to see where the server is blocked";
+  const Build& b = GetParam();
+  for (const Other& o : kOthers) {
+    if (o.build != 'b' && o.build != (b.prime_field ? 'm' : 'i'))
+      continue;
+    SCOPED_TRACE(o.label);
+    std::string got;
+    std::string want;
+    for (const bool stopped : {true, false}) {
+      Controller c;
+      Usr1Session s(b, c);
+      try {
+        c.send(cat({b.domain(4), names_of(kNames)}));
+        if (o.reduction_first)
+          (void)replies(c, b, cat({basis_request(b), word(MSG_WZ_RMT_USE_AS_REDUC)}),
+                        {Reply::kBasis});
+        if (stopped)
+          stopped_request(s, c, b);
+        (stopped ? got : want) = replies(c, b, o.request(b), o.kinds);
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+      }
+      (void)s.quit();
+    }
+    EXPECT_EQ(got, want);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Serveur, StoppedBasisThen, testing::ValuesIn(kBuilds),
+                         [](const testing::TestParamInfo<Build>& info) {
+                           return std::string(info.param.label);
+                         });
 
 } // namespace
