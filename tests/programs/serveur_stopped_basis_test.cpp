@@ -610,4 +610,170 @@ INSTANTIATE_TEST_SUITE_P(Serveur, StoppedBasisThen, testing::ValuesIn(kBuilds),
                            return std::string(info.param.label);
                          });
 
+/// What an interrupt during a long request does to it.
+enum class Effect {
+  kPartialBasis, ///< a basis request: its partial list, the count -1
+  kFormCut,      ///< a normal form: reduced as far as it went, the count kept
+  kNone,         ///< nothing: the same reply
+  kEmptyChange,  ///< a change of ordering: its empty answer, nothing else changed
+  kEnds,         ///< the session ends (status 3) in the decomposition's words
+};
+
+/// A long request, with an interrupt that lands during it: while the rest of its words are on
+/// their way (half sent), or during the load (133) of a message file that holds it.
+struct Long {
+  const char* label;
+  char build;
+  bool replayed;
+  Bytes (*request)(const Build&);
+  Reply reply;
+  Effect effect;
+};
+
+const Long kLongs[] = {
+    {"15", 'b', false, [](const Build& b) { return basis_request(b); }, Reply::kBasis,
+     Effect::kPartialBasis},
+    {"125", 'b', false,
+     [](const Build& b) {
+       return cat({word(MSG_WZ_RMT_GROEBNER), int_item(0), list_of(b, kSystem)});
+     },
+     Reply::kNone, Effect::kPartialBasis},
+    {"15 in a load", 'b', true, [](const Build& b) { return basis_request(b); }, Reply::kNone,
+     Effect::kPartialBasis},
+    {"23", 'b', false,
+     [](const Build& b) {
+       return cat({word(MSG_WZ_NORMAL_FORM), form_words(b)});
+     },
+     Reply::kPoly, Effect::kFormCut},
+    {"87", 'b', false, sets_words, Reply::kCount, Effect::kNone},
+    {"121", 'b', false,
+     [](const Build&) {
+       return cat({word(MSG_WZ_FN_HILBERT), int_item(0)});
+     },
+     Reply::kHilbert, Effect::kNone},
+    {"25 in a load", 'i', true, [](const Build&) { return word(MSG_WZ_CHANGE); }, Reply::kNone,
+     Effect::kEmptyChange},
+    {"153 in a load", 'i', true, [](const Build&) { return word(MSG_WZ_CHANGE_FIRST_POL); },
+     Reply::kNone, Effect::kEmptyChange},
+    {"155 in a load", 'i', true, [](const Build&) { return word(MSG_WZ_RMT_CHANGE); }, Reply::kNone,
+     Effect::kEmptyChange},
+    {"82 in a load", 'm', true, [](const Build&) { return word(MSG_WZ_LEXTRI); }, Reply::kNone,
+     Effect::kEnds},
+    {"156 in a load", 'm', true, [](const Build&) { return word(MSG_WZ_RMT_LEXTRI); }, Reply::kNone,
+     Effect::kEnds},
+};
+
+/// A long request after a whole basis (and, integer build, its lexicographic basis kept by 155),
+/// with or without the interrupt: its reply, then the count, what the change of ordering or the
+/// decomposition kept, and a whole basis request, a normal form and a change of ordering or a
+/// decomposition after it.
+Answers long_request(const Build& b, const Long& l, bool signal) {
+  Answers a;
+  const ScratchDir dir(std::string("serveur_stopped_long_") + b.label);
+  Controller c;
+  Usr1Session s(b, c);
+  const Messages kept = b.prime_field ? MSG_WZ_RMT_SEND_TRIANG : MSG_WZ_RMT_SEND_GLBASIS;
+  const Reply kept_reply = b.prime_field ? Reply::kSets : Reply::kBasis;
+  try {
+    c.send(cat({b.domain(4), names_of(kNames)}));
+    a.before = replies(c, b, basis_request(b), {Reply::kBasis});
+    // 155 answers nothing: the count after it tells that it is done before the request.
+    if (!b.prime_field)
+      (void)replies(c, b, cat({word(MSG_WZ_RMT_CHANGE), word(MSG_WZ_RMT_SEND_DIMENSION)}),
+                    {Reply::kCount});
+    a.ended = true;
+    const Bytes request = l.request(b);
+    if (l.replayed) {
+      load_after_signal(s, c, dir, request, signal);
+    } else {
+      const std::size_t half = request.size() / 2;
+      if (signal)
+        s.send_then_signal(Bytes(request.begin(), request.begin() + half));
+      else
+        c.send(Bytes(request.begin(), request.begin() + half));
+      c.send(Bytes(request.begin() + half, request.end()));
+    }
+    a.reply = read_reply(c, b, l.reply);
+    a.reply += " | 162 " + replies(c, b, word(MSG_WZ_RMT_SEND_DIMENSION), {Reply::kCount});
+    a.reply += " kept " + replies(c, b, word(kept), {kept_reply});
+    a.after =
+        replies(c, b,
+                cat({basis_request(b), word(MSG_WZ_NORMAL_FORM), form_words(b),
+                     word(b.prime_field ? MSG_WZ_LEXTRI : MSG_WZ_CHANGE)}),
+                {Reply::kBasis, Reply::kPoly, b.prime_field ? Reply::kSetsCount : Reply::kList});
+    a.ended = false;
+  } catch (const std::exception&) {
+  }
+  finish(c, s.server(), a);
+  return a;
+}
+
+class InterruptDuring : public testing::TestWithParam<Build> {};
+
+// An interrupt that lands during a long request stops that request alone: a basis request
+// keeps and answers its partial list (count -1), a normal form comes back reduced as far as it
+// went, 87 and 121 answer as without it; a change of ordering gives its empty answer (155
+// leaves the lexicographic basis empty) and keeps everything else, where it ended the session
+// and lost the peer's basis; a decomposition ends the session. The requests after it answer as
+// without the interrupt.
+TEST_P(InterruptDuring, ALongRequestStopsAloneAndTheSessionGoesOn) {
+  if (!qov::test::sees_blocked_reads())
+    GTEST_SKIP() << "needs /proc/PID/syscall to see where the server is blocked";
+  const Build& b = GetParam();
+  for (const Long& l : kLongs) {
+    if (l.build != 'b' && l.build != (b.prime_field ? 'm' : 'i'))
+      continue;
+    SCOPED_TRACE(l.label);
+    const Answers want = long_request(b, l, false);
+    const Answers got = long_request(b, l, true);
+    ASSERT_FALSE(want.ended) << want.out;
+    EXPECT_EQ(want.status, 0) << want.out;
+    if (l.effect == Effect::kEnds) {
+      EXPECT_TRUE(got.ended);
+      EXPECT_EQ(got.status, 3) << got.out;
+      EXPECT_NE(got.out.find("#error (fatal): The triangular decomposition"), std::string::npos)
+          << got.out;
+      continue;
+    }
+    EXPECT_FALSE(got.ended) << got.out;
+    EXPECT_EQ(got.status, 0) << got.out;
+    EXPECT_EQ(got.before, want.before);
+    EXPECT_EQ(got.after, want.after);
+    switch (l.effect) {
+    case Effect::kPartialBasis:
+      EXPECT_NE(got.reply.find(" | 162 -1 | "), std::string::npos) << got.reply;
+      EXPECT_NE(got.reply, want.reply);
+      break;
+    case Effect::kFormCut:
+      EXPECT_NE(got.reply.substr(0, got.reply.find(" | 162 ")),
+                want.reply.substr(0, want.reply.find(" | 162 ")));
+      EXPECT_EQ(got.reply.substr(got.reply.find(" | 162 ")),
+                want.reply.substr(want.reply.find(" | 162 ")));
+      break;
+    case Effect::kNone:
+      EXPECT_EQ(got.reply, want.reply);
+      break;
+    case Effect::kEmptyChange: {
+      const bool lex = l.label[1] == '5' && l.label[2] == '5';
+      if (lex)
+        EXPECT_EQ(got.reply, " | 162 4 |  kept [] count 4 | ");
+      else
+        EXPECT_EQ(got.reply, want.reply);
+      EXPECT_NE(got.out.find("#C Warning: The change of ordering was stopped by an interrupt: its "
+                             "basis is not whole; message "),
+                std::string::npos)
+          << got.out;
+      break;
+    }
+    case Effect::kEnds:
+      break;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Serveur, InterruptDuring, testing::ValuesIn(kBuilds),
+                         [](const testing::TestParamInfo<Build>& info) {
+                           return std::string(info.param.label);
+                         });
+
 } // namespace
