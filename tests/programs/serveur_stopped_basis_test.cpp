@@ -229,8 +229,13 @@ const Probe kProbes[] = {
      MSG_WZ_RMT_SEND_TRIANG, Reply::kSets},
 };
 
-bool in_build(const Probe& p, const Build& b) {
-  return p.build == 'b' || p.build == (b.prime_field ? 'm' : 'i');
+/// Whether a row of build ('i', 'm', or 'b' for both) runs in b.
+bool in_build(char build, const Build& b) {
+  return build == 'b' || build == (b.prime_field ? 'm' : 'i');
+}
+
+std::string build_label(const testing::TestParamInfo<Build>& info) {
+  return info.param.label;
 }
 
 /// How the kept basis came before the request.
@@ -410,7 +415,7 @@ TEST_P(StoppedBasis, ARequestFromTheKeptBasisAnswersAsItsMarkSays) {
   const auto& [b, kept] = GetParam();
   const bool stopped = kept == Kept::kStoppedInRequest || kept == Kept::kStoppedInReplay;
   for (const Probe& p : kProbes) {
-    if (!in_build(p, b))
+    if (!in_build(p.build, b))
       continue;
     SCOPED_TRACE(p.name);
     const Answers got = session(b, kept, p);
@@ -424,6 +429,7 @@ TEST_P(StoppedBasis, ARequestFromTheKeptBasisAnswersAsItsMarkSays) {
       EXPECT_EQ(got.status, want.status) << got.out;
       continue;
     }
+    EXPECT_NE(got.before.find(" count -1 162 -1 "), std::string::npos) << got.before;
     const std::string words = stopped_words(p);
     switch (p.stopped) {
     case OnStopped::kEnd:
@@ -580,7 +586,7 @@ TEST_P(StoppedBasisThen, TheRequestsFromOtherListsAnswerAsAFreshServer) {
     GTEST_SKIP() << "needs /proc/PID/syscall to see where the server is blocked";
   const Build& b = GetParam();
   for (const Other& o : kOthers) {
-    if (o.build != 'b' && o.build != (b.prime_field ? 'm' : 'i'))
+    if (!in_build(o.build, b))
       continue;
     SCOPED_TRACE(o.label);
     std::string got;
@@ -605,10 +611,7 @@ TEST_P(StoppedBasisThen, TheRequestsFromOtherListsAnswerAsAFreshServer) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Serveur, StoppedBasisThen, testing::ValuesIn(kBuilds),
-                         [](const testing::TestParamInfo<Build>& info) {
-                           return std::string(info.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(Serveur, StoppedBasisThen, testing::ValuesIn(kBuilds), build_label);
 
 /// What an interrupt during a long request does to it.
 enum class Effect {
@@ -721,7 +724,7 @@ TEST_P(InterruptDuring, ALongRequestStopsAloneAndTheSessionGoesOn) {
     GTEST_SKIP() << "needs /proc/PID/syscall to see where the server is blocked";
   const Build& b = GetParam();
   for (const Long& l : kLongs) {
-    if (l.build != 'b' && l.build != (b.prime_field ? 'm' : 'i'))
+    if (!in_build(l.build, b))
       continue;
     SCOPED_TRACE(l.label);
     const Answers want = long_request(b, l, false);
@@ -771,9 +774,6 @@ TEST_P(InterruptDuring, ALongRequestStopsAloneAndTheSessionGoesOn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Serveur, InterruptDuring, testing::ValuesIn(kBuilds),
-                         [](const testing::TestParamInfo<Build>& info) {
-                           return std::string(info.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(Serveur, InterruptDuring, testing::ValuesIn(kBuilds), build_label);
 
 } // namespace
