@@ -174,6 +174,60 @@ template <class B> struct SetUp : Base<B> {
   }
 };
 
+/// The kept lists a request may start from: the basis, or the reduction list that 136 copied
+/// from it.
+enum class From { kBasis, kReduction };
+
+/// What a request does where its list is the partial one of a basis computation that an
+/// interrupt (SIGUSR1) stopped, another ideal's, as the text roads' refuse_stopped ends a run.
+enum class IfStopped {
+  /// Its reply, now or later (143's form that 161 sends, 156's sets that 184 sends), would claim
+  /// something of the ideal: the session ends, in the stopped basis's words.
+  kEnd,
+  /// It has a refusal form its peers read as one: the caller gives it and keeps nothing new.
+  kRefusalForm,
+  /// It answers nothing: ignored with a log line, every kept result as it was.
+  kIgnore,
+};
+
+/// The name of message m in a log line (without the lead space some names carry).
+inline const char* message_name(Messages m) {
+  const char* name = C__debugMessages(m);
+  return name + std::strspn(name, " ");
+}
+
+/// The one check of every request that starts from a kept list: whether that list (from) is
+/// whole. Its mark says where it came from (DispatchState::basis_stopped, which keep_basis sets
+/// for a basis request or a replay that an interrupt stopped; reduc_stopped, which 136 copies
+/// with the list): a stopped one ends the session or answers false, as then says.
+template <class B> bool starts_whole(const Call& c, From from, IfStopped then) {
+  const DispatchState<B>& s = dispatch_state<B>;
+  if (!(from == From::kBasis ? s.basis_stopped : s.reduc_stopped))
+    return true;
+  const auto m = static_cast<unsigned>(c.m);
+  const char* name = message_name(c.m);
+  const char* list =
+      from == From::kBasis ? "" : " (the reduction list is its copy, by message 136)";
+  switch (then) {
+  case IfStopped::kEnd:
+    Fatal("Message %u (%s) needs the whole basis of the system, whose computation an interrupt "
+          "stopped%s\n",
+          m, name, list);
+  case IfStopped::kRefusalForm:
+    Warning("Message %u (%s) needs the whole basis of the system, whose computation an interrupt "
+            "stopped%s: the empty answer\n",
+            m, name, list);
+    return false;
+  case IfStopped::kIgnore:
+    break;
+  }
+  Erreur("Message %u (%s) needs the whole basis of the system, whose computation an interrupt "
+         "stopped%s: message ignored\n",
+         m, name, list);
+  Dispatcher<B>::refused(c.m);
+  return false;
+}
+
 /// The kept second connection of MSG_WZ_PGROEBNER, MSG_WZ_PGROEBNER2 and MSG_WZ_LPGROEBNER.
 template <class B> struct SecondChannel {
   /// The kept second connection for host:port (port > 0), made or reused; the report stream.
@@ -250,6 +304,7 @@ template <class B> struct Replies : Base<B> {
 
   /// MSG_WZ_NORMAL_FORM and MSG_WZ_FAST_NORMAL_FORM.
   static void normal_form(Call& c) {
+    starts_whole<B>(c, From::kBasis, IfStopped::kEnd);
     P p = Base<B>::read_poly(c.bus);
     typename B::Coef c1 = B::zero();
     typename B::Coef c2 = B::zero();
@@ -278,6 +333,8 @@ template <class B> struct Replies : Base<B> {
       Base<B>::verbose("Calcul de la fonction de Hilbert de la derniere base calculee\n");
     int level = 0;
     c.bus >> level;
+    if (!starts_whole<B>(c, From::kBasis, reply ? IfStopped::kEnd : IfStopped::kIgnore))
+      return;
     B::hilbert_verbose() = level;
     typename B::Hilb* r = nullptr;
     std::int32_t dim = 0;
@@ -308,6 +365,7 @@ template <class B> struct Replies : Base<B> {
   }
 
   static void report_basis(Call& c) {
+    starts_whole<B>(c, From::kBasis, IfStopped::kEnd);
     Second::report(c.bus, c.m, [] { Preparation(dispatch_state<B>.memo_last_Groebner); });
     c.bus << Base<B>::time_plus_aux(c.t0);
     c.bus.flush();
@@ -322,25 +380,38 @@ template <class B> struct Replies : Base<B> {
   /// of ordering of the last basis. The basis itself is tested first, since the change of
   /// ordering ends the process on one that is not zero-dimensional and the stored solution
   /// count may be stale (MSG_WZ_Begin does not recount it): a refused basis gives the empty
-  /// list or the zero polynomial, and the server goes on.
+  /// list or the zero polynomial, and the server goes on. So do a basis that an interrupt
+  /// stopped and a change whose normal forms an interrupt cut short (its list is another
+  /// ideal's): nothing built from them is answered or kept, 155 leaves the lexicographic basis
+  /// empty, and every other kept result stays.
   static void change_order(Call& c) {
     if constexpr (!B::kPrimeField) {
       using Lex = qov::fam::BigLexpVgf;
       DispatchState<B>& s = st();
       if (c.m == MSG_WZ_RMT_CHANGE)
         Base<B>::verbose("Algorithme FGLM a partir de la derniere base !\n");
-      const bool ok = zero_dim_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(s.memo_last_Groebner);
+      const bool whole = starts_whole<B>(c, From::kBasis, IfStopped::kRefusalForm);
+      const bool ok =
+          whole && zero_dim_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(s.memo_last_Groebner);
       if (ok)
         set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(I::Exp::nvars(), 0, 0);
-      else
+      else if (whole)
         Warning(" not a zero dimensinal system\n");
+      const auto cut = [&c] {
+        if (want_interupt == 0)
+          return false;
+        Warning("The change of ordering was stopped by an interrupt: its basis is not whole; "
+                "message %u (%s) gives the empty answer\n",
+                static_cast<unsigned>(c.m), message_name(c.m));
+        return true;
+      };
       if (c.m == MSG_WZ_CHANGE_FIRST_POL) {
         Lex::Node* p =
             ok ? first_pol_degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(
                      s.memo_last_Groebner)
                : nullptr;
-        // Neither answered nor kept: the session ends, as a stopped decomposition ends it.
-        qov::ordering::refuse_interrupted_change();
+        if (ok && cut())
+          qov::fam::Pool<Lex, Lex::Node>::give_chain(std::exchange(p, nullptr));
         Base<B>::template reply_poly<Lex>(c.bus, p);
         c.bus << (delay() - c.t0);
         c.bus.flush();
@@ -350,7 +421,8 @@ template <class B> struct Replies : Base<B> {
       Lex::List* l =
           ok ? degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(s.memo_last_Groebner)
              : nullptr;
-      qov::ordering::refuse_interrupted_change();
+      if (ok && cut())
+        qov::fam::kill_all_list<Lex>(std::exchange(l, nullptr));
       if (c.m == MSG_WZ_RMT_CHANGE) {
         qov::fam::kill_all_list<Lex>(std::exchange(s.memo_lex_Groebner, l));
         Output("Time %.2f sec\n", static_cast<double>(delay() - c.t0));
@@ -366,6 +438,7 @@ template <class B> struct Replies : Base<B> {
   /// The triangular decomposition of the last basis (prime-field build).
   static void lextri(Call& c) {
     DispatchState<B>& s = st();
+    starts_whole<B>(c, From::kBasis, IfStopped::kEnd);
     Dispatcher<B>::keep_sets(B::decompose(s.memo_last_Groebner));
     int sets = 0;
     for (LL cell = s.memo_last_triang_sets; cell; cell = cell->next)
@@ -378,6 +451,7 @@ template <class B> struct Replies : Base<B> {
   /// The shape form of the last basis (prime-field build).
   static void gsl(Call& c) {
     if constexpr (B::kPrimeField) {
+      starts_whole<B>(c, From::kBasis, IfStopped::kEnd);
       Base<B>::reply_list(c.bus, GSL_form(st().memo_last_Groebner));
       c.bus << (delay() - c.t0);
       c.bus.flush();
@@ -525,6 +599,8 @@ template <class B> struct Remote : Base<B> {
              want_homog_before_compute ? "homogene" : "");
     int v = 0;
     c.bus >> v;
+    if (!starts_whole<B>(c, From::kBasis, IfStopped::kIgnore))
+      return;
     Output("Add %u polynoms\n", Base<B>::length(s.memo_list_reduc));
     if (want_homog_before_compute)
       s.memo_list_reduc = homog_d(s.memo_list_reduc, last_var());
@@ -539,6 +615,10 @@ template <class B> struct Remote : Base<B> {
   static void normal_form(Call& c) {
     P p = Base<B>::read_poly(c.bus);
     verbose("Forme normale d'un polynome par Liste Reduction\n");
+    if (!starts_whole<B>(c, From::kReduction, IfStopped::kIgnore)) {
+      Terms::give_chain(p);
+      return;
+    }
     const std::uint32_t d1 = degree(p);
     typename B::Coef k = B::zero();
     P r = reduce_and_collect(p, k);
@@ -550,6 +630,7 @@ template <class B> struct Remote : Base<B> {
   static void normal_form_last(Call& c) {
     DispatchState<B>& s = st();
     verbose("Forme normale du dernier polynome par Liste Reduction\n");
+    starts_whole<B>(c, From::kReduction, IfStopped::kEnd);
     s.last_pol = reduce_and_collect(s.last_pol, s.last_pol_coef);
     s.heap.dirty |= kept_bit(kKeptLastPol); // its new terms may follow its first one
     s.memo_last_time_Groebner = delay() - c.t0;
@@ -558,6 +639,8 @@ template <class B> struct Remote : Base<B> {
   static void map_normal_form_last(Call& c) {
     DispatchState<B>& s = st();
     verbose("Map normalform(.,Liste Reduction) sur la derniere liste\n");
+    if (!starts_whole<B>(c, From::kReduction, IfStopped::kIgnore))
+      return;
     const Reducers<B> by(s.memo_last_reduc_Groebner);
     for (L cell = s.last_lpol; cell; cell = cell->next) {
       typename B::Coef k = B::zero();
@@ -587,12 +670,15 @@ template <class B> struct Remote : Base<B> {
   }
 
   static void lextri(Call& c) {
+    starts_whole<B>(c, From::kBasis, IfStopped::kEnd);
     Dispatcher<B>::keep_sets(B::decompose(st().memo_last_Groebner));
     st().memo_last_time_Groebner = delay() - c.t0;
   }
   /// The list the basis becomes is no basis known to be whole: no count.
   static void dehomog(Call& c) {
     verbose("Desomogeneise la derniere base de groebner\n");
+    if (!starts_whole<B>(c, From::kBasis, IfStopped::kIgnore))
+      return;
     L l = de_homog_d(std::exchange(st().memo_last_Groebner, nullptr), last_var());
     Dispatcher<B>::keep_basis(l, Dispatcher<B>::Count::kNone, delay() - c.t0);
   }
@@ -604,6 +690,7 @@ template <class B> struct Remote : Base<B> {
     verbose("Liste Reduction <- Derniere base de groebner\n");
     qov::fam::kill_all_list<I>(std::exchange(st().memo_last_reduc_Groebner,
                                              qov::fam::copy_list<I>(st().memo_last_Groebner)));
+    st().reduc_stopped = st().basis_stopped;
   }
   static void reverse_reduc(Call&) {
     verbose("Liste Reduction <- reverse(Liste reduction)\n");
@@ -1297,6 +1384,7 @@ template <class B> void Dispatcher<B>::forget(std::uint32_t words, std::uint32_t
   (void)qov::sugar::note_count(qov::sugar::sugar_state<I>, std::nullopt);
   s.memo_last_time_Groebner = 0;
   s.basis_stopped = false;
+  s.reduc_stopped = false;
   s.heap.dirty |= kKeptResults;
 }
 

@@ -103,8 +103,10 @@ template <class B> struct DispatchState {
   typename I::List* last_lpol = nullptr;
   float memo_last_time_Groebner = 0;
   /// The kept basis is the partial list of a basis request that an interrupt stopped (its count
-  /// is -1): what needs a whole basis does not start from it.
+  /// is -1): what needs a whole basis does not start from it. Set by keep_basis alone.
   bool basis_stopped = false;
+  /// The reduction list is 136's copy of a basis that an interrupt stopped: it carries the mark.
+  bool reduc_stopped = false;
   /// The text source of 139 (a file through the opener of runtime/named_file.h), 159 and 160 (a
   /// string), closed (kind 2) until one of them opens it; 140 and 141 read its next polynomial
   /// and list, 142. One at a time: opening one closes the previous one, never while a read of it
@@ -246,7 +248,13 @@ template <class B> struct Dispatcher {
   /// empty answer, and the server goes on. In the integer build every message ends by giving the
   /// residue heap back (KeptHeap): what it made and no kept result holds, and what the results
   /// it changed held before. A basis request that an interrupt stopped counts -1 too: its list
-  /// is partial.
+  /// is partial, and every request that starts from it (the kept basis, or 136's copy of it as
+  /// the reduction list) passes one check (starts_whole, dispatcher.cpp): one whose reply, now or
+  /// later, would claim something of the ideal (23, 71, 76, 77, 82, 121, 143, 156) ends the
+  /// session; the change of ordering gives the empty answer, as to a basis that is not
+  /// zero-dimensional; one that answers nothing (126, 128, 130, 131, 148) is ignored with a log
+  /// line. A change of ordering that an interrupt stops gives the same empty answer and keeps
+  /// nothing built from its forms (155 leaves the lexicographic basis empty).
   static int parse(BUS& bus, Messages& out, Messages m);
   /// Dispatches the channel's messages until one leaves out = MSG_WZ_QUIT (end of input reads
   /// as QUIT), one load level deeper while it runs; the safe point (wz_safe_point) runs before

@@ -1,6 +1,7 @@
 // The message runs of both server programs: a message file written byte by byte (-file, -test,
 // '@' names), and the client run against a controlling process listening on 127.0.0.1.
 #include "runtime/messages.h"
+#include "tests/programs/serveur_channel.h"
 #include "tests/programs/serveur_output.h"
 #include "tests/support/hilbert_fixture.h"
 #include "tests/support/program_driver.h"
@@ -27,34 +28,20 @@
 
 namespace {
 
+using qov::test::Build;
 using qov::test::Bytes;
 using qov::test::canonical_items;
 using qov::test::cat;
+using qov::test::Controller;
 using qov::test::fixture_basis;
+using qov::test::kBuilds;
 using qov::test::list_bytes;
 using qov::test::list_items;
 using qov::test::Program;
 using qov::test::ProgramResult;
 using qov::test::run_program;
+using qov::test::Usr1Session;
 using qov::test::word;
-
-struct Build {
-  const char* label;
-  std::string program;
-  bool prime_field;
-  std::uint64_t prime;
-  /// The set-up messages of a domain of n variables modulo prime.
-  [[nodiscard]] Bytes domain(int n) const {
-    const auto v = static_cast<std::uint32_t>(n);
-    if (prime_field)
-      return cat({word(MSG_WZ_set_module), word(static_cast<std::uint32_t>(prime)),
-                  word(MSG_WZ_set_nb_block), word(v), word(v)});
-    return cat({word(MSG_WZ_set_vect), word(1), word(static_cast<std::uint32_t>(prime)),
-                word(MSG_WZ_set_offset), word(0), word(MSG_WZ_set_nb_var), word(v)});
-  }
-};
-const Build kBuilds[] = {{"int", QOV_SERVEUR_INT, false, 4294967291u},
-                         {"modp", QOV_SERVEUR_MODP, true, 65521}};
 
 std::string write_bytes(const std::string& name, const Bytes& bytes) {
   const std::string path = testing::TempDir() + "serveur_msg_" + name;
@@ -324,56 +311,6 @@ TEST(MessageRunInt, SaveFileReadsBack) {
   std::remove(save.c_str());
 }
 
-// A controlling process on 127.0.0.1: it accepts the server's connection and reads its replies.
-class Controller : public qov::test::WireReader {
-public:
-  Controller() {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        listen(listener_, 1) != 0)
-      throw std::runtime_error("cannot listen");
-    socklen_t n = sizeof a;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n);
-    port_ = ntohs(a.sin_port);
-  }
-  ~Controller() {
-    if (fd >= 0)
-      close(fd);
-    close(listener_);
-  }
-  Controller(const Controller&) = delete;
-  Controller& operator=(const Controller&) = delete;
-  [[nodiscard]] int port() const { return port_; }
-  void accept_peer() { fd = accept(listener_, nullptr, nullptr); }
-  void send(const Bytes& b) const { (void)!write(fd, b.data(), b.size()); }
-  /// The bytes sent to the peer that it has not read yet: the receive queue of its end of the
-  /// connection, as /proc/net/tcp shows it (its local port, then ours); -1 where it is not shown.
-  [[nodiscard]] long peer_unread() const {
-    sockaddr_in peer{};
-    socklen_t n = sizeof peer;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &n) != 0)
-      return -1;
-    char ends[32];
-    std::snprintf(ends, sizeof ends, "0100007F:%04X 0100007F:%04X", ntohs(peer.sin_port), port_);
-    std::ifstream table("/proc/net/tcp");
-    for (std::string line; std::getline(table, line);) {
-      std::istringstream fields(line);
-      std::string slot, local, remote, state, queues;
-      if (fields >> slot >> local >> remote >> state >> queues && local + " " + remote == ends)
-        return std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
-    }
-    return -1;
-  }
-
-private:
-  int listener_ = -1;
-  int port_ = 0;
-};
-
-// The reply to a basis request (15) for katsura-3: the fixture basis, the time, 8 solutions.
 void expect_katsura3_reply(const Controller& controller, const Build& b) {
   const qov::ref::Zp k{b.prime};
   const qov::ref::Order o{4, 0, false};
@@ -491,44 +428,6 @@ Bytes katsura3_request(const Build& b) {
               list_bytes(system.polys, b.prime_field, b.prime)});
 }
 
-// The client run's requests and SIGUSR1: the signal is sent once the server waits for the rest
-// of what the controller sent, all of it read (its socket holds nothing unread, and the server
-// is blocked reading it), so that it lands where the case says.
-class Usr1Session {
-public:
-  Usr1Session(const Build& b, Controller& controller)
-      : server_(b.program, {"-quiet", "127.0.0.1", std::to_string(controller.port())}),
-        controller_(controller) {
-    controller.accept_peer();
-    controller.expect(MSG_WZ_PID);
-    (void)controller.u32();
-  }
-  Program& server() { return server_; }
-  /// Sends bytes, waits until the server has read them and waits for more, then signals it.
-  void send_then_signal(const Bytes& bytes) {
-    controller_.send(bytes);
-    for (int i = 0; controller_.peer_unread() != 0 || !qov::test::reading_a_socket(server_.pid());
-         ++i) {
-      if (i == 60000)
-        throw std::runtime_error("the server never waited for the rest of the request");
-      usleep(1000);
-    }
-    server_.signal(SIGUSR1);
-  }
-  /// QUIT, then the server's end (status 0); its standard output.
-  std::string quit() {
-    controller_.send(word(MSG_WZ_QUIT));
-    const ProgramResult r = server_.finish();
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    return r.out;
-  }
-
-private:
-  Program server_;
-  Controller& controller_;
-};
-
-// Only a SIGUSR1 that lands during a request stops it: one that came while the client run
 // waited for a request, after a reply, or during a request that never looks at the interrupt
 // (163, its word not yet sent) is forgotten once the next request's number has been read, so
 // the basis after it is whole (the fixture's, 8 solutions) and no "Interupt" is written. Each
@@ -624,52 +523,6 @@ TEST_P(MessageRun, Usr1DuringABasisRequestStopsItAlone) {
     EXPECT_NE(interrupt, std::string::npos) << out;
     EXPECT_EQ(out.find("Interupt", interrupt + 1), std::string::npos) << out;
   }
-}
-
-// A change of ordering (integer build) that an interrupt stops builds its list from normal forms
-// cut short, another ideal's: neither answered nor kept, it ends the session (status 3, no
-// reply), as a decomposition an interrupt stops does. The signal lands during a load (133, one
-// request) whose message file, a named pipe, sends 25 once the signal has come; 25 answered such
-// a list as if whole.
-TEST(MessageRunInt, Usr1DuringAChangeOfOrderingEndsTheSession) {
-  if (!qov::test::sees_blocked_reads())
-    GTEST_SKIP() << "needs /proc/PID/syscall to see where the server is blocked";
-  const Build& b = kBuilds[0];
-  const std::string fifo = testing::TempDir() + "serveur_msg_usr1_change.fifo";
-  (void)unlink(fifo.c_str());
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  Controller controller;
-  Usr1Session session(b, controller);
-  try {
-    controller.send(b.domain(4));
-    controller.send(katsura3_request(b));
-    expect_katsura3_reply(controller, b);
-    controller.send(cat({word(MSG_WZ_RMT_LOAD), qov::test::atom(fifo)}));
-    const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC); // once the server opens it
-    ASSERT_GE(fd, 0);
-    for (int i = 0; !qov::test::reading_from(session.server().pid(), fifo); ++i) {
-      if (i == 60000)
-        throw std::runtime_error("the server never waited for the load's messages");
-      usleep(1000);
-    }
-    session.server().signal(SIGUSR1);
-    const Bytes change = cat({word(MSG_WZ_CHANGE), word(MSG_WZ_QUIT)});
-    EXPECT_EQ(write(fd, change.data(), change.size()), static_cast<ssize_t>(change.size()));
-    close(fd);
-    EXPECT_THROW((void)controller.u32(), std::exception) << "a reply to the change of ordering";
-  } catch (const std::exception& e) {
-    ADD_FAILURE() << e.what();
-  }
-  // A server that went on ends at QUIT (the write is lost on a connection already closed).
-  const Bytes quit = word(MSG_WZ_QUIT);
-  (void)!send(controller.fd, quit.data(), quit.size(), MSG_NOSIGNAL);
-  const ProgramResult r = session.server().finish();
-  (void)unlink(fifo.c_str());
-  EXPECT_EQ(r.status, 3) << r.out << r.err;
-  EXPECT_NE(r.out.find("#error (fatal): The change of ordering was stopped by an interrupt: its "
-                       "basis is not whole\n"),
-            std::string::npos)
-      << r.out;
 }
 
 // The integer build's -elim with a first block shorter than the ring (-block 2 of the three
