@@ -494,8 +494,11 @@ enum class Input { kSystem, kBasis, kTwin, kAndSecond };
 
 /// What a row's header may say: exactly what its list is (GB or GBNR and a dimension line
 /// where it is a basis of the system, NONE elsewhere), the user's word under -pretend (GB
-/// whatever the list), or never a basis (NONE).
-enum class Says { kExact, kPretended, kNothing };
+/// whatever the list), never a basis (NONE), at most what the list is (-dGrob and -fake, whose
+/// record says NONE wherever the loop left out a pair), or exactly what it is, with GB also
+/// over the leading terms of the system's reduced basis (-head: the reduced basis of the
+/// initial ideal, which has the system's Hilbert function).
+enum class Says { kExact, kPretended, kNothing, kAtMost, kLeadingTerms };
 
 /// What the long form of the Hilbert lines ("Dim :", "Deg :") reports: the system's basis,
 /// computed whole; the printed list where it is a basis of the system, nothing where it is not;
@@ -694,19 +697,29 @@ void check_rule(const RuleRow& row, const RuleBuild& build, const RuleSystem& sy
                      ref::reduces_to_zero(k, order, g, ideal);
   const std::pair<int, long> own =
       dimension_and_degree(leading_of(items, ring, order, k), static_cast<int>(ring.size()));
-  const bool claims_basis = row.says == Says::kPretended || basis;
+  // The leading terms of the system's reduced basis.
+  std::vector<ref::Poly<ref::Zp>> leading;
+  for (const ref::Poly<ref::Zp>& q : ideal)
+    leading.push_back(ref::Poly<ref::Zp>{{{q.terms.front().first, k.one()}}});
+  const bool heads = row.says == Says::kLeadingTerms && no_zero && !ideal.empty() &&
+                     ref::canonical(k, g, ring) == ref::canonical(k, leading, ring);
+  const bool claims_basis = row.says == Says::kPretended || basis || heads;
+  const bool may_claim_less = row.says == Says::kAtMost;
 
   if (pipe) {
     const std::string basis_word = row.lex ? "#properties [GB, Lexp]" : "#properties [GB, ";
-    if (properties.rfind("#properties [GB, ", 0) == 0 && row.says == Says::kExact) {
-      EXPECT_TRUE(reduced_basis) << "a list headed GB is not the system's basis\n" << r.out;
+    if (properties.rfind("#properties [GB, ", 0) == 0 && row.says != Says::kPretended) {
+      EXPECT_TRUE(reduced_basis || heads) << "a list headed GB is not the system's basis\n"
+                                          << r.out;
     }
     if (properties.rfind("#properties [GBNR, ", 0) == 0) {
       EXPECT_TRUE(basis && !reduced_basis) << r.out;
     }
     if (row.says == Says::kPretended) {
       EXPECT_EQ(properties.rfind("#properties [GB, ", 0), 0u) << r.out;
-    } else if (reduced_basis) {
+    } else if (may_claim_less && properties == "#properties [NONE]") {
+      EXPECT_EQ(dimension, "") << r.out;
+    } else if (reduced_basis || heads) {
       EXPECT_EQ(properties.rfind(basis_word, 0), 0u) << r.out;
     } else if (basis) {
       EXPECT_EQ(properties.rfind("#properties [GBNR, ", 0), 0u) << r.out;
@@ -718,11 +731,13 @@ void check_rule(const RuleRow& row, const RuleBuild& build, const RuleSystem& sy
   // one), and then that list's own in the header's ring, the system's where it is its basis.
   if (quiet && row.basis_run) {
     if (claims_basis && !items.empty()) {
-      EXPECT_EQ(dimension, dimension_text(own)) << r.out;
+      if (!may_claim_less || !dimension.empty()) {
+        EXPECT_EQ(dimension, dimension_text(own)) << r.out;
+      }
     } else {
       EXPECT_EQ(dimension, "") << r.out;
     }
-    if (!dimension.empty() && reduced_basis && !restricts) {
+    if (!dimension.empty() && (reduced_basis || heads) && !restricts) {
       EXPECT_EQ(dimension, dimension_text(of_system)) << r.out;
     }
   }
@@ -737,7 +752,8 @@ void check_rule(const RuleRow& row, const RuleBuild& build, const RuleSystem& sy
     check_long(true, of_system);
     break;
   case Long::kIfBasis:
-    check_long(basis, of_system);
+    if (!may_claim_less || has_long)
+      check_long(basis, of_system);
     break;
   case Long::kInput:
     check_long(true, in_input_ring(std::vector<std::string>(lines.begin() + 1, lines.end())));
@@ -756,7 +772,9 @@ void check_rule(const RuleRow& row, const RuleBuild& build, const RuleSystem& sy
 // form: a header says GB (GBNR) and a dimension line goes with it only where the list printed
 // is the reduced basis (a basis) of the system in the ring and order the header declares, by
 // the independent system's fixtures, and the line is that list's own; the long form reports
-// the list the run computed, where it is a basis. -pretend keeps the user's word.
+// the list the run computed, where it is a basis. -pretend keeps the user's word; the leading
+// terms -head shows of the reduced basis are GB; -dGrob and -fake, whose loop may leave pairs
+// out, may claim less, never more.
 TEST(ServeurHeaders, AListIsHeadedAsABasisOnlyWhereItIsTheSystemsBasis) {
   const RuleSystem systems[] = {
       {"zero_dimensional", "katsura-3", "lextri/katsura-3-block3.txt",
@@ -772,11 +790,12 @@ TEST(ServeurHeaders, AListIsHeadedAsABasisOnlyWhereItIsTheSystemsBasis) {
   const RuleRow rows[] = {
       {"basis", {}},
       {"last", {"-last"}},
-      {"head", {"-head"}},
-      {"dgrob", {"-dGrob", "2"}, Input::kSystem, Says::kExact, Long::kIfBasis},
-      {"dgrob_low", {"-dGrob", "1"}, Input::kSystem, Says::kExact, Long::kIfBasis},
-      {"fake", {"-fake"}, Input::kSystem, Says::kExact, Long::kIfBasis},
-      {"mingbasis", {"-mingbasis"}, Input::kSystem, Says::kExact, Long::kIfBasis},
+      {"head", {"-head"}, Input::kSystem, Says::kLeadingTerms},
+      {"dgrob", {"-dGrob", "2"}, Input::kSystem, Says::kAtMost, Long::kIfBasis},
+      {"dgrob_low", {"-dGrob", "1"}, Input::kSystem, Says::kAtMost, Long::kIfBasis},
+      {"fake", {"-fake"}, Input::kSystem, Says::kAtMost, Long::kIfBasis},
+      // -mingbasis runs no loop: its list is never claimed a basis.
+      {"mingbasis", {"-mingbasis"}, Input::kSystem, Says::kNothing, Long::kNone},
       {"ignore_cste", {"-ignore-cste"}},
       {"noreduc", {"-noreduc"}},
       {"diff", {"-diff"}, Input::kSystem, Says::kExact, Long::kNone},
@@ -845,7 +864,8 @@ TEST(ServeurHeaders, AListIsHeadedAsABasisOnlyWhereItIsTheSystemsBasis) {
 // compute from the input list they show, which -head and -last cut): the quiet dimension line
 // and the long form only where the list printed is the reduced basis of that input, checked by
 // separate polynomial code, and of the whole system by the fixtures (cyclic-4, katsura-3);
-// -dGrob, -fake and -mingbasis may leave it partial, -diff puts derivatives in front.
+// -dGrob, -fake and -mingbasis may leave it partial (the first two are reported only where
+// their loop left out no pair, the last never), -diff puts derivatives in front.
 TEST(ServeurHeaders, TheSampleAndMessageFileRunsReportTheirListOnlyWhereItIsABasis) {
   const struct {
     const char* label;
@@ -931,10 +951,19 @@ TEST(ServeurHeaders, TheSampleAndMessageFileRunsReportTheirListOnlyWhereItIsABas
           const std::pair<int, long> own = dimension_and_degree(leading, 4);
           const std::string dimension = line_of(r.out, "#C Dimension ");
           const bool has_long = !line_of(r.out, "Dim : ").empty();
+          // -mingbasis runs no loop: its list is never reported. -dGrob and -fake report it
+          // only where the loop left out no pair: they may report less, never more.
+          const auto has = [&option](const char* word) {
+            return std::find(option.begin(), option.end(), word) != option.end();
+          };
+          const bool may_report_less = has("-dGrob") || has("-fake");
+          const bool reported = basis && !has("-mingbasis");
           if (quiet) {
-            EXPECT_EQ(dimension, basis ? dimension_text(own) : "") << r.out;
-          } else {
-            EXPECT_EQ(has_long, basis) << r.out;
+            if (!may_report_less || !dimension.empty()) {
+              EXPECT_EQ(dimension, reported ? dimension_text(own) : "") << r.out;
+            }
+          } else if (!may_report_less || has_long) {
+            EXPECT_EQ(has_long, reported) << r.out;
             if (has_long && basis) {
               EXPECT_EQ(value_after(r.out, "Dim : "), own.first) << r.out;
               EXPECT_EQ(value_after(r.out, "Deg : "), own.second) << r.out;
