@@ -705,6 +705,36 @@ TEST(MessageRunInt, AnEliminationWithABlockIsRefusedToAPeer) {
       << r.out;
 }
 
+// -mingbasis with -elim refuses a peer's basis request in both builds, as the runs refuse the
+// pair: it runs no loop, so its list would keep the members in the eliminated variables.
+TEST(MessageRun, AMinimisedEliminationIsRefusedToAPeer) {
+  for (const Build& b : kBuilds) {
+    SCOPED_TRACE(b.label);
+    Controller controller;
+    Program server(b.program, {"-quiet", "-elim", "-mingbasis", "127.0.0.1",
+                               std::to_string(controller.port())});
+    controller.accept_peer();
+    try {
+      controller.expect(MSG_WZ_PID);
+      (void)controller.u32();
+      const std::vector<std::string> vars{"x", "y", "z"};
+      std::vector<qov::ref::IntPoly> katsura2;
+      for (const char* f : {"x+2*y+2*z-1", "x^2+2*y^2+2*z^2-x", "2*x*y+2*y*z-y"})
+        katsura2.push_back(qov::ref::parse_poly(f, vars));
+      controller.send(cat({b.domain(3), word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
+                           list_bytes(katsura2, b.prime_field, b.prime)}));
+      EXPECT_THROW((void)controller.u32(), std::exception) << "a reply to the basis request";
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+    const Bytes quit = word(MSG_WZ_QUIT);
+    (void)!send(controller.fd, quit.data(), quit.size(), MSG_NOSIGNAL);
+    const ProgramResult r = server.finish();
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
+    EXPECT_NE(r.out.find("#error (fatal): -mingbasis with -elim"), std::string::npos) << r.out;
+  }
+}
+
 // A -file run whose replay kept a basis that an interrupt stopped starts nothing from it after
 // its QUIT (82, the prime-field decomposition; 25 under -change, the integer change of
 // ordering): it ends with status 3 in the stopped basis's words. The signal is pending while
