@@ -24,6 +24,7 @@ namespace {
 using qov::test::bracketed;
 using qov::test::fixture_basis;
 using qov::test::fixture_lines;
+using qov::test::line_of;
 using qov::test::list_items;
 using qov::test::ProgramResult;
 using qov::test::run_program;
@@ -126,15 +127,6 @@ std::pair<int, long> dimension_and_degree(const std::vector<ref::Exps>& leading,
     ++divisions;
   }
   return {n - divisions, at_one()};
-}
-
-/// The text of the line that begins with prefix, or "" when none does.
-std::string line_of(const std::string& out, const std::string& prefix) {
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(prefix, 0) == 0)
-      return line;
-  return "";
 }
 
 /// The names of the #vars line and the length of its first group when it has two.

@@ -20,6 +20,7 @@
 
 namespace {
 
+using qov::test::line_of;
 using qov::test::list_items;
 using qov::test::ProgramResult;
 using qov::test::run_program;
@@ -41,18 +42,9 @@ struct Answer {
   std::vector<std::string> items;
 };
 
-/// The first line of out that begins with prefix, or "".
-std::string first_line(const std::string& out, const std::string& prefix) {
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(prefix, 0) == 0)
-      return line;
-  return "";
-}
-
 Answer read_answer(const std::string& out) {
   Answer a;
-  const std::string vars_line = first_line(out, "#vars ");
+  const std::string vars_line = line_of(out, "#vars ");
   std::string name;
   for (char c : vars_line.substr(6)) {
     if (c == ',' || c == ']') {
@@ -65,9 +57,9 @@ Answer read_answer(const std::string& out) {
   }
   a.header = vars_line + "\n";
   for (const char* coefficients : {"#coeffring ", "#modulo "})
-    if (const std::string line = first_line(out, coefficients); !line.empty())
+    if (const std::string line = line_of(out, coefficients); !line.empty())
       a.header += line + "\n";
-  const std::string properties = first_line(out, "#properties [");
+  const std::string properties = line_of(out, "#properties [");
   a.words = properties.substr(13, properties.find_first_of(",]", 13) - 13);
   // DRLDRL(a,b) with b > 0 is the two-block order of a and b variables.
   int b1 = 0;
@@ -76,7 +68,7 @@ Answer read_answer(const std::string& out) {
   const int read =
       open == std::string::npos ? 0 : std::sscanf(properties.c_str() + open, "(%d,%d)", &b1, &b2);
   a.order = ref::Order{static_cast<int>(a.vars.size()), read == 2 && b2 > 0 ? b1 : 0, false};
-  a.dimension = first_line(out, "#C Dimension ");
+  a.dimension = line_of(out, "#C Dimension ");
   a.items = list_items(out, out.find("\n#list\n"));
   a.items.erase(std::remove(a.items.begin(), a.items.end(), std::string()), a.items.end());
   return a;
@@ -332,8 +324,8 @@ TEST(ServeurListRecord, AnEliminationOfTheWholeRingHeadsTheRingWithoutVariables)
     args.insert(args.end(), {"-read", input});
     const ProgramResult r = run_program(*c.program, args);
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(first_line(r.out, "#vars "), "#vars []") << r.out;
-    EXPECT_EQ(first_line(r.out, "#properties "), c.properties) << r.out;
+    EXPECT_EQ(line_of(r.out, "#vars "), "#vars []") << r.out;
+    EXPECT_EQ(line_of(r.out, "#properties "), c.properties) << r.out;
     EXPECT_EQ(list_items(r.out, r.out.find("\n#list\n")), std::vector<std::string>{}) << r.out;
     // The answer reads back as the ring it declares.
     write_file(input, r.out);
