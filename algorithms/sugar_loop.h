@@ -3,6 +3,7 @@
 // entries, the set-up and its status report. Polynomials are headed (sugar in the record) from the
 // preparation to the result; the reducer list only grows during a run, and what the result does
 // not hold goes back to the pools at its end. Every want_interupt check runs the safe point first.
+// A pair the -dGrob window leaves out marks the run's list cut in its record (SugarState::facts).
 #pragma once
 
 #include "algorithms/sugar_history.h"

@@ -1,7 +1,8 @@
 // What the servers' runs and actions share, once for both builds (Run<B>): the result display
-// with its labels, the pipe header, the Hilbert lines, the display of triangular sets and the
-// normal end. Each build's own names come from its traits (build_traits.h), apart from the
-// triangular sets, which are the prime-field build's List_List_DMP__DRLDRL__GFC.
+// with its labels, the pipe header and what it says of a list (read from the record the basis
+// computation left, SugarState's stop mark and facts), the Hilbert lines, the display of
+// triangular sets and the normal end. Each build's own names come from its traits (build_traits.h),
+// apart from the triangular sets, which are the prime-field build's List_List_DMP__DRLDRL__GFC.
 #pragma once
 
 #include "algorithms/hilbert.h"
