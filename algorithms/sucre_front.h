@@ -1,7 +1,8 @@
 // The SUCRE package over the family traits F, written once for both builds: the front end of
 // every Groebner-basis request (zero inputs dropped, the minimal-basis-only shortcut, the final
 // inter-reduction or header removal, the derivative output) and the ideal intersection and
-// quotients built on it. Results never carry header nodes; lists passed in are taken over.
+// quotients built on it. Results never carry header nodes; lists passed in are taken over. What
+// each result is (whole, cut, unreduced, no basis at all) is in its record, SugarState::facts.
 #pragma once
 
 #include "algorithms/normal_form.h"
@@ -76,8 +77,15 @@ template <class F> [[nodiscard]] List<F>* derivatives_in_front(List<F>* B) {
 /// want_mingbasis_only minimises by leading monomials (pass1, no loop); want_fake minimises the
 /// loop's basis again; want_reduct inter-reduces, otherwise the headers are stripped;
 /// want_interupt is cleared; under want_differentiate_output the derivatives in x0 of the members
-/// go in front, the last member's first.
+/// go in front, the last member's first. The record of what the list is (SugarState::facts) is
+/// set here and by the loop.
 template <class F> [[nodiscard]] List<F>* groebner(List<F>* L, int trace_reduced, int trace_info) {
+  qov::sugar::ListFacts& facts = qov::sugar::sugar_state<F>.facts;
+  facts = {};
+  facts.no_loop = want_mingbasis_only != 0;
+  // A constant left as it is under want_cste is not monic.
+  facts.may_be_unreduced = !want_reduct || want_cste;
+  facts.other_list = want_differentiate_output != 0;
   if (!L)
     return nullptr;
   L = without_zeros<F>(L);
@@ -149,8 +157,11 @@ template <class F> [[nodiscard]] List<F>* intersect(List<F>* I, List<F>* J) {
       Fatal("Intersection needs a first block made of the auxiliary variable x0 alone\n");
   }
   List<F>* L = intersection_generators<F>(I, J);
-  if (want_quotient_display)
+  if (want_quotient_display) {
+    qov::sugar::sugar_state<F>.facts = {};
+    qov::sugar::sugar_state<F>.facts.other_list = true;
     return L;
+  }
   // Keep the members free of x0, whatever block restriction the caller asked for.
   const qov::rt::FlagScope elim(want_elim, 1);
   const qov::rt::FlagScope block(want_block, -1);
@@ -158,7 +169,8 @@ template <class F> [[nodiscard]] List<F>* intersect(List<F>* I, List<F>* J) {
 }
 
 /// I : f for one polynomial f, as (I ∩ (f)) / f up to a non-zero factor per member; I and f taken
-/// over; I : 0 is the unit ideal. Under want_quotient_display the intersection's generators.
+/// over; I : 0 is the unit ideal. Under want_quotient_display the intersection's generators. An
+/// intersection the loop cut ends the run: its members need not be multiples of f.
 template <class F> [[nodiscard]] List<F>* quotient(List<F>* I, Poly<F> f) {
   List<F>* single = qov::fam::cons<F>(f, static_cast<List<F>*>(nullptr));
   List<F>* I2 = qov::fam::copy_list<F>(I);
@@ -166,15 +178,23 @@ template <class F> [[nodiscard]] List<F>* quotient(List<F>* I, Poly<F> f) {
   List<F>* K = intersect<F>(I, single);
   if (want_quotient_display)
     return K;
+  // Members of a list the loop cut need not be multiples of f.
+  if (qov::sugar::sugar_state<F>.facts.cut)
+    Fatal("The quotient needs the whole basis of the intersection with the divisor, of which "
+          "-dGrob or -fake left out pairs\n");
   if (!K) {
     Output("#C Exact division\n");
     K = I2;
   }
+  qov::sugar::ListFacts& facts = qov::sugar::sugar_state<F>.facts;
   if (!divisor->element) {
     // I : 0 is the whole ring, for I = (0) too.
     qov::fam::kill_all_list<F>(K);
+    facts = {};
     return qov::fam::cons<F>(qov::fam::one<F>(), static_cast<List<F>*>(nullptr));
   }
+  // The quotients of a basis of I ∩ (f) by f are a basis of I : f, each up to its factor.
+  facts.may_be_unreduced = true;
   for (List<F>* c = K; c; c = c->next) {
     typename F::Coef::Value m{};
     Poly<F> q = nullptr;
@@ -211,9 +231,14 @@ template <class F> [[nodiscard]] List<F>* outside(List<F>* Q, List<F>* S) {
 /// Under want_quotient_strict only the members that do not lie in I (so [] for I = (1)).
 /// Under want_quotient_display the generators of the quotient by the one member of J; an
 /// empty J has none to show and gives the empty list (I itself with want_quotient_strict).
+/// The record (SugarState::facts) says what the answer is: the members a strict quotient keeps
+/// and the displayed generators are no basis of the quotient.
 template <class F> [[nodiscard]] List<F>* quotient(List<F>* I, List<F>* J) {
+  qov::sugar::ListFacts& facts = qov::sugar::sugar_state<F>.facts;
   List<F>* S = want_quotient_strict ? qov::fam::copy_list<F>(I) : nullptr;
   if (!J) {
+    facts = {};
+    facts.other_list = want_quotient_display || want_quotient_strict;
     if (want_quotient_display)
       return S;
     List<F>* unit = qov::fam::cons<F>(qov::fam::one<F>(), static_cast<List<F>*>(nullptr));
@@ -225,13 +250,21 @@ template <class F> [[nodiscard]] List<F>* quotient(List<F>* I, List<F>* J) {
   List<F>* Q = quotient<F>(qov::fam::copy_list<F>(I), J->element);
   if (want_quotient_display)
     return Q;
+  // What a step left out stays left out of the answer.
+  qov::sugar::ListFacts seen = facts;
   int step = 2;
   for (const List<F>* g = J->next; g; g = g->next, ++step) {
     Stderr("#C Step %d\n", step);
-    Q = intersect<F>(Q, quotient<F>(qov::fam::copy_list<F>(I), g->element));
+    List<F>* by_g = quotient<F>(qov::fam::copy_list<F>(I), g->element);
+    seen.add(facts);
+    Q = intersect<F>(Q, by_g);
+    facts.add(seen);
+    seen = facts;
   }
-  if (want_quotient_strict)
+  if (want_quotient_strict) {
     Q = outside<F>(Q, S);
+    facts.other_list = true;
+  }
   return Q;
 }
 

@@ -3,6 +3,7 @@
 // entries, the set-up and its status report. Polynomials are headed (sugar in the record) from the
 // preparation to the result; the reducer list only grows during a run, and what the result does
 // not hold goes back to the pools at its end. Every want_interupt check runs the safe point first.
+// A pair the -dGrob window leaves out marks the run's list cut in its record (SugarState::facts).
 #pragma once
 
 #include "algorithms/sugar_history.h"
@@ -121,6 +122,7 @@ public:
       note_power(c->element->exp());
     st_.dim_of_basis = -2;
     st_.stopped = false;
+    st_.facts.cut = false;
     list = qov::fam::merge_sort<F>(list,
                                    qov::fam::IntOrder<ListOf<F>>{+[](ListOf<F>* a, ListOf<F>* b) {
                                      return qov::fam::comp_list<F>(a, b);
@@ -153,13 +155,17 @@ public:
     D_ = sort_pairs<F>(D_);
   }
 
-  /// Loop steps 1-5: the next pair out of D, after its degree mark; null ends the loop.
+  /// Loop steps 1-5: the next pair out of D, after its degree mark; null ends the loop. A pair
+  /// the -dGrob window leaves out marks the run's list cut (SugarState::facts).
   [[nodiscard]] Pair<F>* select() {
     if (!D_)
       return nullptr;
     if (want_dGroebner >= 0) {
-      while (D_ && !in_window<F>(D_))
+      // A pair left out here may leave the list partial: the record says so.
+      while (D_ && !in_window<F>(D_)) {
+        st_.facts.cut = true;
         D_ = Pairs<F>::give(D_);
+      }
       if (!D_)
         return nullptr;
     }
@@ -175,6 +181,7 @@ public:
       Output("Nombre de paires critiques: %d\n", static_cast<int>(Pairs<F>::size(D_)));
     const Sugar s = c->sugar;
     if (want_dGroebner > 0 && s > static_cast<Sugar>(want_dGroebner)) {
+      st_.facts.cut = true;
       (void)Pairs<F>::give(c);
       return nullptr;
     }
@@ -253,6 +260,8 @@ public:
     if (!F::Exp::is_one(r->next->exp()))
       return nullptr;
     st_.info_string = "pas de solutions";
+    // A constant in the ideal makes [constant] its basis, whatever pairs were left out.
+    st_.facts.cut = false;
     Pairs<F>::give_chain(D_);
     Lists<F>::give_chain(G_);
     drop_reducers<F>(reducers_, nullptr);

@@ -1,6 +1,7 @@
 // What the SUGAR package keeps per build between and during runs (labels, the one-shot report
-// request, the replay channels, the dimension global with the solution count behind it and the
-// mark of a run an interrupt stopped), what the loop needs of a build beyond the
+// request, the replay channels, the dimension global with the solution count behind it, the
+// mark of a run an interrupt stopped and the record of what is known of the last list a basis
+// computation returned), what the loop needs of a build beyond the
 // pairs (pure powers, quotients of monomials, the debug form), and the reduction kernel of the
 // family behind one adapter. A reset of a build is one assignment of its state.
 #pragma once
@@ -25,6 +26,24 @@ namespace qov::sugar {
 
 class HistoryWriter;
 
+/// What is known of the list the last basis computation returned, beside the mark of an
+/// interrupt (SugarState::stopped): set by the code that made the list (the loop, the front end,
+/// the intersection and the quotients), reset by the front end at each call. A list is the
+/// basis of its ideal only where whole() holds; it is then reduced unless may_be_unreduced.
+struct ListFacts {
+  bool cut = false;     ///< the -dGrob window (-fake's too) left out a pair its criteria kept
+  bool no_loop = false; ///< -mingbasis: the inputs only minimised by leading monomials
+  bool may_be_unreduced = false; ///< the reduction skipped, a constant or a divisor's factor left
+  bool other_list = false;       ///< -diff's derivatives in front, generators, a strict quotient
+  [[nodiscard]] bool whole() const { return !cut && !no_loop && !other_list; }
+  /// What a list built from two such lists keeps of both: a part left out stays left out.
+  void add(const ListFacts& o) {
+    cut = cut || o.cut;
+    no_loop = no_loop || o.no_loop;
+    other_list = other_list || o.other_list;
+  }
+};
+
 /// Everything one build of the package keeps; a reset is one assignment.
 template <class F> struct SugarState {
   const char* info_string = nullptr;   ///< label of the step in progress; null outside a run
@@ -36,6 +55,7 @@ template <class F> struct SugarState {
   int dim_of_basis = -1;               ///< -2 during a run, -1 open staircase, 0 unit ideal, count
   std::uint64_t solutions = 0;         ///< the count itself when dim_of_basis holds INT32_MAX
   bool stopped = false;                ///< the last run ended at an interrupt: its basis is partial
+  ListFacts facts{};                   ///< what is known of the last list returned
   int maxi_bignum = 0;                 ///< cleared at each run; nothing reads it
   bool initialised = false;            ///< init_SUGAR ran
 };

@@ -18,7 +18,12 @@ struct DexpTraits {
   static void set_one(ExpWord* m) { set_null_BigDexp(m); }
   static char* const* table() { return Liste_variables_BigDexp; }
   static std::uint32_t list_start() { return 0; }
-  static std::uint32_t header_start() { return 0; }
+  /// The header's first variable: past the whole ring where -elim's block covers it, whose
+  /// members free of the block hold no variable.
+  static std::uint32_t header_start() {
+    const bool whole_block = want_block >= 0 && static_cast<std::uint32_t>(want_block) >= nvars();
+    return qov::wz::forms::elim_header_start(whole_block ? nvars() : 0);
+  }
   static void print_name();
   static void out_domain(BUS& bus) {
     const std::uint32_t words[2] = {MSG_WZ_set_nb_var, internal_nb_var_BigDexp};

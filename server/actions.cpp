@@ -187,11 +187,9 @@ template <class B> struct TableActions : Run<B> {
     // Computed before the header, so that a refusal of the computation (a basis an interrupt
     // stopped, a ring without its auxiliary variable in front) ends the run before any output.
     List result = want_quotient ? B::quotient(list, second) : B::intersect(list, second);
-    // The displayed generators of the quotient and the members a strict quotient keeps are no
-    // basis of the ideal the action computes: their header claims none.
-    R::header(R::properties(want_quotient && (want_quotient_display || want_quotient_strict)
-                                ? ListIs::kNoBasis
-                                : ListIs::kReducedBasis));
+    // Its record says what it is: the displayed generators of the quotient, the members a strict
+    // quotient keeps and a list -dGrob cut are no basis of the ideal the action computes.
+    R::header(R::properties(R::computed_list_is(result, false, true)));
     Fortran << result;
     Fortran << "\n";
   }

@@ -1413,6 +1413,11 @@ template <class B> void Dispatcher<B>::keep_sets(typename B::Family::ListList* s
 }
 
 template <class B> void Dispatcher<B>::refuse_elimination() {
+  // -mingbasis runs no loop, so nothing restricts its list to the ring the header declares.
+  if (want_mingbasis_only != 0 && want_elim != 0)
+    Fatal("-mingbasis with -elim, -intersect or -quotient: -mingbasis computes no basis, so its "
+          "list keeps members in the variables the elimination leaves out; use one of them "
+          "alone\n");
   if constexpr (!B::kPrimeField) {
     if (state_of<B>.options.want_elim_option == 0)
       return;

@@ -302,7 +302,9 @@ template <class B> struct Dispatcher {
   /// group of a header that declares names after it, the -lvar names after a group among them,
   /// or the first block a set-up message (85) sends): a run checks it once its input is read,
   /// before any output, and a peer's basis request before its basis. No first block, or one of
-  /// the whole ring, and the prime-field build, pass.
+  /// the whole ring, and the prime-field build, pass. In both builds -mingbasis with an
+  /// elimination (-elim, -intersect, -quotient) is refused there too: it runs no loop, and its
+  /// list keeps members in the variables the elimination leaves out.
   static void refuse_elimination();
   /// The kept basis, which the caller takes over (the dispatcher keeps none after; whether an
   /// interrupt stopped it is basis_stopped, read first).

@@ -204,7 +204,6 @@ template <class B> struct Main : Run<B> {
 
   static void action_b(List list, float t0) {
     const bool pretended = options().want_pretend_gbasis != 0;
-    const List system = Base::system_to_check(list, pretended);
     list = Base::basis_of(list, pretended);
     // A basis an interrupt (SIGUSR1) stopped is partial: its header does not say GB, and what
     // would start from it as if whole (the forms of -gbasis-NF, the list -eval-one evaluates)
@@ -213,6 +212,7 @@ template <class B> struct Main : Run<B> {
     const int evaluated = state_of<B>.parser.want_eval_var_one;
     Base::refuse_stopped(poly_are_on_command_line != nullptr, kStoppedFormsBasis);
     Base::refuse_stopped(evaluated >= 0, kStoppedEvaluation);
+    Base::refuse_cut(poly_are_on_command_line != nullptr || evaluated >= 0);
     const float t1 = delay();
     Signals<B>::safe_point();
     want_to_save = 1;
@@ -232,9 +232,7 @@ template <class B> struct Main : Run<B> {
     // The forms, the list -eval-one evaluates and a list the display cuts are no basis: their
     // header claims none, and the basis's dimension line does not head them.
     const bool another_list = poly_are_on_command_line != nullptr || evaluated >= 0;
-    Base::basis_header(list, Base::basis_heads(list, system, stopped, pretended, another_list),
-                       true);
-    qov::fam::kill_all_list<I>(system);
+    Base::basis_header(list, Base::basis_heads(list, stopped, pretended, another_list), true);
     if (evaluated >= 0)
       result = qov::fam::eval_var_one_list_d<I>(result, evaluated);
     if (want_quiet) {
@@ -284,16 +282,14 @@ template <class B> struct Main : Run<B> {
       Signals<B>::safe_point();
       const float t5 = delay();
       const bool pretended = options().want_pretend_gbasis != 0;
-      const List system = Base::system_to_check(input, pretended);
       basis = whole_basis_of(input, pretended);
       const float t6 = delay();
       Signals<B>::safe_point();
       const float extra = aux_cpu;
       aux_cpu = 0;
       want_to_save = 1;
-      const auto heads = Base::basis_heads(basis, system, Base::stopped(), pretended,
-                                           want_differentiate_output != 0);
-      qov::fam::kill_all_list<I>(system);
+      const auto heads =
+          Base::basis_heads(basis, Base::stopped(), pretended, want_differentiate_output != 0);
       show_basis(basis);
       if (!want_quiet)
         Output("       Nb sol: %s Sp dim: %u Serveur: %.2f sec\n",
@@ -350,14 +346,17 @@ template <class B> struct Main : Run<B> {
   /// with finitely many solutions (prime-field build), or under -change the change of order of a
   /// zero-dimensional one (integer build; a -file run exports the multiplication matrix instead
   /// under -fglm-matrix, with matrix_export). Neither starts from a basis that an interrupt
-  /// stopped, which cannot tell its own dimension: the run ends there.
+  /// stopped, which cannot tell its own dimension: the run ends there. Nor from one the loop
+  /// cut: the decomposition, which no option asks for, is left out; the change of order ends
+  /// the run.
   static void after_basis(List basis, unsigned n, bool matrix_export) {
     if constexpr (B::kPrimeField) {
       Base::refuse_stopped(true, kStoppedDecomposition);
-      if (Base::finitely_many_solutions(basis))
+      if (!Base::cut() && Base::finitely_many_solutions(basis))
         decompose(basis);
     } else if (options().want_compute_change) {
       Base::refuse_stopped(true, kStoppedChangeOfOrder);
+      Base::refuse_cut(true);
       if (!can_change_order(basis))
         return;
       if (matrix_export && options().want_fglm_matrix)
@@ -423,14 +422,12 @@ template <class B> struct Main : Run<B> {
     show_whole("Input: ", input);
     Signals<B>::safe_point();
     const float t7 = delay();
-    const List system = Base::system_to_check(input, false);
     List basis = whole_basis_of(input, false);
     const float t8 = delay();
     Signals<B>::safe_point();
     want_to_save = 1;
     const auto heads =
-        Base::basis_heads(basis, system, Base::stopped(), false, want_differentiate_output != 0);
-    qov::fam::kill_all_list<I>(system);
+        Base::basis_heads(basis, Base::stopped(), false, want_differentiate_output != 0);
     show_basis(basis);
     if (!want_quiet)
       Output("       Nb sol: %s Sp dim: %u Serveur: %.2f sec + %.2f sec\n",

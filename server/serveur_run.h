@@ -1,7 +1,8 @@
 // What the servers' runs and actions share, once for both builds (Run<B>): the result display
-// with its labels, the pipe header, the Hilbert lines, the display of triangular sets and the
-// normal end. Each build's own names come from its traits (build_traits.h), apart from the
-// triangular sets, which are the prime-field build's List_List_DMP__DRLDRL__GFC.
+// with its labels, the pipe header and what it says of a list (read from the record the basis
+// computation left, SugarState's stop mark and facts), the Hilbert lines, the display of
+// triangular sets and the normal end. Each build's own names come from its traits (build_traits.h),
+// apart from the triangular sets, which are the prime-field build's List_List_DMP__DRLDRL__GFC.
 #pragma once
 
 #include "algorithms/hilbert.h"
@@ -54,6 +55,12 @@ inline constexpr const char* kStoppedEvaluation =
 inline constexpr const char* kStoppedElimination =
     "The elimination (-elim) needs the whole basis of the system, whose computation an interrupt "
     "stopped\n";
+
+/// The end of a run where a step would start from a basis of which -dGrob (or -fake) left out
+/// pairs.
+inline constexpr const char* kCutBasis =
+    "The step after the basis (its change of ordering, normal forms or evaluation) needs the "
+    "whole basis of the system, and -dGrob or -fake left out pairs of its computation\n";
 
 /// What a printed list is in the ring and order its header declares: what its header says,
 /// and whether a dimension line goes with it.
@@ -188,35 +195,29 @@ template <class B> struct Run {
     return false;
   }
 
-  /// Whether the options may leave a basis run's list partial: pairs past a degree left out
-  /// (-dGrob, and -fake, which leaves out every pair), or the inputs only minimised by their
-  /// leading monomials (-mingbasis).
-  static bool may_cut_basis() {
-    return want_dGroebner >= 0 || want_fake != 0 || want_mingbasis_only != 0;
+  /// Whether the display shows the leading terms of l alone (-head without a cut of -last): of
+  /// the reduced basis of an ideal, that is the reduced basis of its initial ideal, which has
+  /// the same Hilbert function.
+  static bool display_shows_leading_terms(List l) {
+    return want_output && want_head && !(want_last_equation && l && l->next);
   }
 
-  /// A copy of a basis run's input where the options may leave its list partial: what that list
-  /// is is then checked against it (computed_list_is); null otherwise.
-  static List system_to_check(List input, bool pretended) {
-    return !pretended && may_cut_basis() ? qov::fam::copy_list<I>(input) : nullptr;
-  }
-
-  /// What the list a basis run computed from its input is, in the run's ring and order: under
-  /// -pretend the user's own word, a basis (the list as given); with the derivatives of -diff in
-  /// front, none; where the options may have left it partial (system, the copy of the input, is
-  /// then given), a basis only where the input reduces to zero modulo it and the shared check
-  /// says it is one; otherwise the basis the run computed whole, which pays no check. Whether a
-  /// basis is reduced is asked only where a header says it (reduced_asked), and only where
-  /// -noreduc, -ignore-cste (a constant left as it is) or a partial run may leave it otherwise.
-  static ListIs computed_list_is(List basis, List system, bool pretended, bool reduced_asked) {
+  /// What the list the last basis computation returned is, in the run's ring and order, read
+  /// from the record the code that made it left (SugarState's stop mark and facts): under
+  /// -pretend the user's own word, a basis (the list as given); a list an interrupt stopped,
+  /// partial; a list the loop cut, one it never ran for (-mingbasis), derivatives in front or
+  /// other members, none; otherwise the basis of the run's ideal. Whether it is reduced is asked
+  /// only where a header says it (reduced_asked), and only where the record says the reduction
+  /// may have left it otherwise. Nothing is computed again.
+  static ListIs computed_list_is(List basis, bool pretended, bool reduced_asked) {
     if (pretended)
       return ListIs::kReducedBasis;
-    if (want_differentiate_output != 0)
+    const auto& state = qov::sugar::sugar_state<I>;
+    if (state.stopped)
+      return ListIs::kStopped;
+    if (!state.facts.whole())
       return ListIs::kNoBasis;
-    if (system && !is_groebner_basis(basis, nullptr, system))
-      return ListIs::kNoBasis;
-    const bool may_be_unreduced = system || !want_reduct || want_cste;
-    if (reduced_asked && may_be_unreduced && !is_reduced(basis))
+    if (reduced_asked && state.facts.may_be_unreduced && !is_reduced(basis))
       return ListIs::kBasis;
     return ListIs::kReducedBasis;
   }
@@ -227,23 +228,26 @@ template <class B> struct Run {
     ListIs computed;
   };
 
-  /// What a basis run's printed list and computed list are (basis, before the display; system
-  /// as computed_list_is takes it; another_list where the run prints forms or an evaluation in its
-  /// place). A list the display cuts is none. Only what the run prints is asked: the header
-  /// goes with the printed list, and so does the quiet dimension line, which the long form of
-  /// the Hilbert lines replaces with a report of the computed list.
-  static Heads basis_heads(List basis, List system, bool stopped, bool pretended,
-                           bool another_list) {
+  /// What a basis run's printed list and computed list are (basis, before the display;
+  /// another_list where the run prints forms or an evaluation in its place). A list the display
+  /// cuts is none, but the leading terms of a reduced basis (-head), which are the reduced basis
+  /// of its initial ideal. Only what the run prints is asked: the header goes with the printed
+  /// list, and so does the quiet dimension line, which the long form of the Hilbert lines
+  /// replaces with a report of the computed list.
+  static Heads basis_heads(List basis, bool stopped, bool pretended, bool another_list) {
     if (stopped)
       return {another_list ? ListIs::kNoBasis : ListIs::kStopped, ListIs::kStopped};
-    const bool shown_whole = !another_list && !display_changes(basis);
+    const bool changed = another_list || display_changes(basis);
+    const bool leading = changed && !another_list && display_shows_leading_terms(basis);
     const bool header = want_pipe && want_output;
     const bool lines = basis && want_hilbert;
-    const bool asked = (shown_whole && header) || (lines && (shown_whole || !want_quiet));
-    const ListIs computed = asked
-                                ? computed_list_is(basis, system, pretended, shown_whole && header)
-                                : ListIs::kNoBasis;
-    return {shown_whole ? computed : ListIs::kNoBasis, computed};
+    const bool shown = !changed || leading;
+    const bool asked = (shown && header) || (lines && (shown || !want_quiet));
+    const ListIs computed =
+        asked ? computed_list_is(basis, pretended, shown && (header || leading)) : ListIs::kNoBasis;
+    if (!changed)
+      return {computed, computed};
+    return {leading && computed == ListIs::kReducedBasis ? computed : ListIs::kNoBasis, computed};
   }
 
   /// The header of a basis run's printed list (with_header: the text-file run's), and the
@@ -279,16 +283,30 @@ template <class B> struct Run {
       Fatal("%s", words);
   }
 
+  /// Whether -dGrob's window (or -fake's) left out a pair of the last basis, as its record
+  /// says: its list need not even generate the system's ideal.
+  static bool cut() { return qov::sugar::sugar_state<I>.facts.cut; }
+
+  /// Ends the run with words where a step the options ask for follows the basis just computed
+  /// (step) and the loop cut that basis (kCutBasis), before the step's output.
+  static void refuse_cut(bool step) {
+    if (step && cut())
+      Fatal("%s", kCutBasis);
+  }
+
   /// The basis of list (taken) as a run computes it, or the list itself where the run takes it
   /// for its basis (-pretend); the mark of an interrupt is cleared first. Under -elim its last
   /// step is the restriction to the members free of the first block, which needs the whole
   /// basis: one an interrupt stopped ends the run there (kStoppedElimination), before its list.
   static List basis_of(List list, bool pretended = false) {
     stopped() = false;
-    if (pretended)
+    if (pretended) {
+      qov::sugar::sugar_state<I>.facts = {};
       return list;
+    }
     List basis = B::groebner(list, 0, 0);
-    refuse_stopped(want_elim != 0, kStoppedElimination);
+    if (want_elim != 0 && stopped())
+      Fatal("%s", kStoppedElimination);
     return basis;
   }
 
@@ -304,29 +322,14 @@ template <class B> struct Run {
 
   /// Whether list is a Groebner basis of the run's order: every leading monomial of its basis
   /// (computed whole and silently on a copy, no history read or written) is a multiple of one
-  /// of its own; with members (of an ideal that holds list), a basis of that ideal: each member
-  /// reduces to zero modulo list, which is tested first, as it needs no basis. The run's own
-  /// marks (its stop, its solution count, its auxiliary time) stay as they were. A basis that an
-  /// interrupt stopped decides nothing: with stopped_end, that ends the run with those words;
-  /// without, the answer is no.
-  static bool is_groebner_basis(List list, const char* stopped_end = nullptr,
-                                List members = nullptr) {
-    // Fraction-free, so that no leading coefficient is divided by (-mingbasis and -ignore-cste
-    // leave some as they are): a zero remainder shows the member is in the ideal of list.
-    for (List c = members; c; c = c->next) {
-      if (!c->element)
-        continue;
-      typename B::Coef m{};
-      typename B::P quotient = nullptr;
-      typename B::P rest = B::by_normal_form(c->element, list, m, quotient);
-      qov::fam::TermPool<I>::give_chain(quotient);
-      if (rest) {
-        qov::fam::TermPool<I>::give_chain(rest);
-        return false;
-      }
-    }
+  /// of its own. For a list no basis loop made (the actions' own lists); the run's own marks
+  /// (its stop, its record, its solution count, its auxiliary time) stay as they were. A basis
+  /// that an interrupt stopped decides nothing: with stopped_end, that ends the run with those
+  /// words; without, the answer is no.
+  static bool is_groebner_basis(List list, const char* stopped_end = nullptr) {
     auto& state = qov::sugar::sugar_state<I>;
     const bool run_stopped = state.stopped;
+    const qov::sugar::ListFacts run_facts = state.facts;
     const int run_dimension = state.dim_of_basis;
     const std::uint64_t run_solutions = state.solutions;
     const float run_extra = aux_cpu;
@@ -340,6 +343,7 @@ template <class B> struct Run {
     }
     const bool stopped = state.stopped;
     state.stopped = run_stopped;
+    state.facts = run_facts;
     state.dim_of_basis = run_dimension;
     state.solutions = run_solutions;
     aux_cpu = run_extra;

@@ -24,6 +24,7 @@ namespace {
 using qov::test::bracketed;
 using qov::test::fixture_basis;
 using qov::test::fixture_lines;
+using qov::test::line_of;
 using qov::test::list_items;
 using qov::test::ProgramResult;
 using qov::test::run_program;
@@ -126,15 +127,6 @@ std::pair<int, long> dimension_and_degree(const std::vector<ref::Exps>& leading,
     ++divisions;
   }
   return {n - divisions, at_one()};
-}
-
-/// The text of the line that begins with prefix, or "" when none does.
-std::string line_of(const std::string& out, const std::string& prefix) {
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(prefix, 0) == 0)
-      return line;
-  return "";
 }
 
 /// The names of the #vars line and the length of its first group when it has two.
@@ -494,8 +486,11 @@ enum class Input { kSystem, kBasis, kTwin, kAndSecond };
 
 /// What a row's header may say: exactly what its list is (GB or GBNR and a dimension line
 /// where it is a basis of the system, NONE elsewhere), the user's word under -pretend (GB
-/// whatever the list), or never a basis (NONE).
-enum class Says { kExact, kPretended, kNothing };
+/// whatever the list), never a basis (NONE), at most what the list is (-dGrob and -fake, whose
+/// record says NONE wherever the loop left out a pair), or exactly what it is, with GB also
+/// over the leading terms of the system's reduced basis (-head: the reduced basis of the
+/// initial ideal, which has the system's Hilbert function).
+enum class Says { kExact, kPretended, kNothing, kAtMost, kLeadingTerms };
 
 /// What the long form of the Hilbert lines ("Dim :", "Deg :") reports: the system's basis,
 /// computed whole; the printed list where it is a basis of the system, nothing where it is not;
@@ -694,19 +689,29 @@ void check_rule(const RuleRow& row, const RuleBuild& build, const RuleSystem& sy
                      ref::reduces_to_zero(k, order, g, ideal);
   const std::pair<int, long> own =
       dimension_and_degree(leading_of(items, ring, order, k), static_cast<int>(ring.size()));
-  const bool claims_basis = row.says == Says::kPretended || basis;
+  // The leading terms of the system's reduced basis.
+  std::vector<ref::Poly<ref::Zp>> leading;
+  for (const ref::Poly<ref::Zp>& q : ideal)
+    leading.push_back(ref::Poly<ref::Zp>{{{q.terms.front().first, k.one()}}});
+  const bool heads = row.says == Says::kLeadingTerms && no_zero && !ideal.empty() &&
+                     ref::canonical(k, g, ring) == ref::canonical(k, leading, ring);
+  const bool claims_basis = row.says == Says::kPretended || basis || heads;
+  const bool may_claim_less = row.says == Says::kAtMost;
 
   if (pipe) {
     const std::string basis_word = row.lex ? "#properties [GB, Lexp]" : "#properties [GB, ";
-    if (properties.rfind("#properties [GB, ", 0) == 0 && row.says == Says::kExact) {
-      EXPECT_TRUE(reduced_basis) << "a list headed GB is not the system's basis\n" << r.out;
+    if (properties.rfind("#properties [GB, ", 0) == 0 && row.says != Says::kPretended) {
+      EXPECT_TRUE(reduced_basis || heads) << "a list headed GB is not the system's basis\n"
+                                          << r.out;
     }
     if (properties.rfind("#properties [GBNR, ", 0) == 0) {
       EXPECT_TRUE(basis && !reduced_basis) << r.out;
     }
     if (row.says == Says::kPretended) {
       EXPECT_EQ(properties.rfind("#properties [GB, ", 0), 0u) << r.out;
-    } else if (reduced_basis) {
+    } else if (may_claim_less && properties == "#properties [NONE]") {
+      EXPECT_EQ(dimension, "") << r.out;
+    } else if (reduced_basis || heads) {
       EXPECT_EQ(properties.rfind(basis_word, 0), 0u) << r.out;
     } else if (basis) {
       EXPECT_EQ(properties.rfind("#properties [GBNR, ", 0), 0u) << r.out;
@@ -718,11 +723,13 @@ void check_rule(const RuleRow& row, const RuleBuild& build, const RuleSystem& sy
   // one), and then that list's own in the header's ring, the system's where it is its basis.
   if (quiet && row.basis_run) {
     if (claims_basis && !items.empty()) {
-      EXPECT_EQ(dimension, dimension_text(own)) << r.out;
+      if (!may_claim_less || !dimension.empty()) {
+        EXPECT_EQ(dimension, dimension_text(own)) << r.out;
+      }
     } else {
       EXPECT_EQ(dimension, "") << r.out;
     }
-    if (!dimension.empty() && reduced_basis && !restricts) {
+    if (!dimension.empty() && (reduced_basis || heads) && !restricts) {
       EXPECT_EQ(dimension, dimension_text(of_system)) << r.out;
     }
   }
@@ -737,7 +744,8 @@ void check_rule(const RuleRow& row, const RuleBuild& build, const RuleSystem& sy
     check_long(true, of_system);
     break;
   case Long::kIfBasis:
-    check_long(basis, of_system);
+    if (!may_claim_less || has_long)
+      check_long(basis, of_system);
     break;
   case Long::kInput:
     check_long(true, in_input_ring(std::vector<std::string>(lines.begin() + 1, lines.end())));
@@ -756,7 +764,9 @@ void check_rule(const RuleRow& row, const RuleBuild& build, const RuleSystem& sy
 // form: a header says GB (GBNR) and a dimension line goes with it only where the list printed
 // is the reduced basis (a basis) of the system in the ring and order the header declares, by
 // the independent system's fixtures, and the line is that list's own; the long form reports
-// the list the run computed, where it is a basis. -pretend keeps the user's word.
+// the list the run computed, where it is a basis. -pretend keeps the user's word; the leading
+// terms -head shows of the reduced basis are GB; -dGrob and -fake, whose loop may leave pairs
+// out, may claim less, never more.
 TEST(ServeurHeaders, AListIsHeadedAsABasisOnlyWhereItIsTheSystemsBasis) {
   const RuleSystem systems[] = {
       {"zero_dimensional", "katsura-3", "lextri/katsura-3-block3.txt",
@@ -772,11 +782,12 @@ TEST(ServeurHeaders, AListIsHeadedAsABasisOnlyWhereItIsTheSystemsBasis) {
   const RuleRow rows[] = {
       {"basis", {}},
       {"last", {"-last"}},
-      {"head", {"-head"}},
-      {"dgrob", {"-dGrob", "2"}, Input::kSystem, Says::kExact, Long::kIfBasis},
-      {"dgrob_low", {"-dGrob", "1"}, Input::kSystem, Says::kExact, Long::kIfBasis},
-      {"fake", {"-fake"}, Input::kSystem, Says::kExact, Long::kIfBasis},
-      {"mingbasis", {"-mingbasis"}, Input::kSystem, Says::kExact, Long::kIfBasis},
+      {"head", {"-head"}, Input::kSystem, Says::kLeadingTerms},
+      {"dgrob", {"-dGrob", "2"}, Input::kSystem, Says::kAtMost, Long::kIfBasis},
+      {"dgrob_low", {"-dGrob", "1"}, Input::kSystem, Says::kAtMost, Long::kIfBasis},
+      {"fake", {"-fake"}, Input::kSystem, Says::kAtMost, Long::kIfBasis},
+      // -mingbasis runs no loop: its list is never claimed a basis.
+      {"mingbasis", {"-mingbasis"}, Input::kSystem, Says::kNothing, Long::kNone},
       {"ignore_cste", {"-ignore-cste"}},
       {"noreduc", {"-noreduc"}},
       {"diff", {"-diff"}, Input::kSystem, Says::kExact, Long::kNone},
@@ -844,11 +855,13 @@ TEST(ServeurHeaders, AListIsHeadedAsABasisOnlyWhereItIsTheSystemsBasis) {
 // The sample and message-file runs print the Hilbert lines of their basis after it: the quiet
 // dimension line and the long form only where the list printed is the reduced basis of the
 // input, checked by separate polynomial code, and of the whole system by the fixtures
-// (cyclic-4, katsura-3); -dGrob, -fake and -mingbasis may leave it partial, -diff puts
-// derivatives in front. -head and -last cut only what is printed, not the list the run
-// computes from: no quiet line over the cut list, and the long form reports the system's basis
-// (whose leading terms -head prints, and whose last member -last prints). Once "Input: " cut
-// the input in place and the run reported the basis of the cut input.
+// (cyclic-4, katsura-3); -dGrob, -fake and -mingbasis may leave it partial (the first two are
+// reported only where their loop left out no pair, the last never). -diff, -head and -last
+// shape only what is printed, not the list the run computes from: -diff puts the derivatives in
+// front of the whole basis (no quiet line over them), the
+// leading terms of the whole basis (-head) have the system's Hilbert function and their quiet
+// line, the last member alone (-last) none, and the long form reports the system's basis. Once
+// "Input: " cut the input in place and the run reported the basis of the cut input.
 TEST(ServeurHeaders, TheSampleAndMessageFileRunsReportTheirListOnlyWhereItIsABasis) {
   const struct {
     const char* label;
@@ -916,7 +929,8 @@ TEST(ServeurHeaders, TheSampleAndMessageFileRunsReportTheirListOnlyWhereItIsABas
           // The whole system's reduced basis is the fixture's.
           const bool head = std::find(option.begin(), option.end(), "-head") != option.end();
           const bool last = std::find(option.begin(), option.end(), "-last") != option.end();
-          const bool whole_system = !head && !last;
+          const bool diff = std::find(option.begin(), option.end(), "-diff") != option.end();
+          const bool whole_system = !head && !last && !diff;
           bool basis = no_zero && ref::is_reduced(k, g) && ref::is_groebner(k, order, g) &&
                        ref::reduces_to_zero(k, order, input, g);
           const std::vector<std::string> fixture_vars = {"x1", "x2", "x3", "x4"};
@@ -941,7 +955,7 @@ TEST(ServeurHeaders, TheSampleAndMessageFileRunsReportTheirListOnlyWhereItIsABas
               EXPECT_NE(fixture.find(ref::canonical(k, g, fixture_vars)), std::string::npos)
                   << r.out;
             }
-            EXPECT_EQ(dimension, "") << r.out;
+            EXPECT_EQ(dimension, head && quiet ? dimension_text(system_lines) : "") << r.out;
             EXPECT_EQ(has_long, !quiet) << r.out;
             if (has_long) {
               EXPECT_EQ(value_after(r.out, "Dim : "), system_lines.first) << r.out;
@@ -949,10 +963,19 @@ TEST(ServeurHeaders, TheSampleAndMessageFileRunsReportTheirListOnlyWhereItIsABas
             }
             continue;
           }
+          // -mingbasis runs no loop: its list is never reported. -dGrob and -fake report it
+          // only where the loop left out no pair: they may report less, never more.
+          const auto has = [&option](const char* word) {
+            return std::find(option.begin(), option.end(), word) != option.end();
+          };
+          const bool may_report_less = has("-dGrob") || has("-fake");
+          const bool reported = basis && !has("-mingbasis");
           if (quiet) {
-            EXPECT_EQ(dimension, basis ? dimension_text(own) : "") << r.out;
-          } else {
-            EXPECT_EQ(has_long, basis) << r.out;
+            if (!may_report_less || !dimension.empty()) {
+              EXPECT_EQ(dimension, reported ? dimension_text(own) : "") << r.out;
+            }
+          } else if (!may_report_less || has_long) {
+            EXPECT_EQ(has_long, reported) << r.out;
             if (has_long && basis) {
               EXPECT_EQ(value_after(r.out, "Dim : "), own.first) << r.out;
               EXPECT_EQ(value_after(r.out, "Deg : "), own.second) << r.out;

@@ -525,15 +525,14 @@ TEST_P(MessageRun, Usr1DuringABasisRequestStopsItAlone) {
   }
 }
 
-// The integer build's -elim with a first block shorter than the ring (-block 2 of the three
-// variables a peer sets up) refuses a peer's basis request too: the session ends with status 3
-// before any reply. The members of its degree basis free of the block were answered as if they
-// were the elimination ideal ([] for katsura-2, whose elimination ideal in z is not zero).
-TEST(MessageRunInt, AnEliminationWithABlockIsRefusedToAPeer) {
-  const Build& b = kBuilds[0];
+/// A server of build b under options, sent katsura-2's basis request by its peer: the run's end,
+/// which must come with no reply.
+ProgramResult refused_basis_request(const Build& b, const std::vector<std::string>& options) {
   Controller controller;
-  Program server(b.program, {"-quiet", "-elim", "-block", "2", "127.0.0.1",
-                             std::to_string(controller.port())});
+  std::vector<std::string> args{"-quiet"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.insert(args.end(), {"127.0.0.1", std::to_string(controller.port())});
+  Program server(b.program, args);
   controller.accept_peer();
   try {
     controller.expect(MSG_WZ_PID);
@@ -543,19 +542,38 @@ TEST(MessageRunInt, AnEliminationWithABlockIsRefusedToAPeer) {
     for (const char* f : {"x+2*y+2*z-1", "x^2+2*y^2+2*z^2-x", "2*x*y+2*y*z-y"})
       katsura2.push_back(qov::ref::parse_poly(f, vars));
     controller.send(cat({b.domain(3), word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
-                         list_bytes(katsura2, false, b.prime)}));
+                         list_bytes(katsura2, b.prime_field, b.prime)}));
     EXPECT_THROW((void)controller.u32(), std::exception) << "a reply to the basis request";
   } catch (const std::exception& e) {
     ADD_FAILURE() << e.what();
   }
   const Bytes quit = word(MSG_WZ_QUIT);
   (void)!send(controller.fd, quit.data(), quit.size(), MSG_NOSIGNAL);
-  const ProgramResult r = server.finish();
+  return server.finish();
+}
+
+// The integer build's -elim with a first block shorter than the ring (-block 2 of the three
+// variables a peer sets up) refuses a peer's basis request too: the session ends with status 3
+// before any reply. The members of its degree basis free of the block were answered as if they
+// were the elimination ideal ([] for katsura-2, whose elimination ideal in z is not zero).
+TEST(MessageRunInt, AnEliminationWithABlockIsRefusedToAPeer) {
+  const ProgramResult r = refused_basis_request(kBuilds[0], {"-elim", "-block", "2"});
   EXPECT_EQ(r.status, 3) << r.out << r.err;
   EXPECT_NE(r.out.find("#error (fatal): -elim with the first block ["), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(": the integer build (serveur-int) has no elimination order"),
             std::string::npos)
       << r.out;
+}
+
+// -mingbasis with -elim refuses a peer's basis request in both builds, as the runs refuse the
+// pair: it runs no loop, so its list would keep the members in the eliminated variables.
+TEST(MessageRun, AMinimisedEliminationIsRefusedToAPeer) {
+  for (const Build& b : kBuilds) {
+    SCOPED_TRACE(b.label);
+    const ProgramResult r = refused_basis_request(b, {"-elim", "-mingbasis"});
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
+    EXPECT_NE(r.out.find("#error (fatal): -mingbasis with -elim"), std::string::npos) << r.out;
+  }
 }
 
 // A -file run whose replay kept a basis that an interrupt stopped starts nothing from it after

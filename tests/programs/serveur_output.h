@@ -30,6 +30,15 @@ inline std::vector<std::string> fixture_lines(const std::string& name) {
   return lines;
 }
 
+/// The text of the first line of out that begins with prefix, or "" when none does.
+inline std::string line_of(const std::string& out, const std::string& prefix) {
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(prefix, 0) == 0)
+      return line;
+  return "";
+}
+
 /// items from place from on as a bracketed list, one item a line.
 inline std::string bracketed(const std::vector<std::string>& items, std::size_t from = 0) {
   std::string text = "[";
