@@ -1337,37 +1337,44 @@ void Dispatcher<B>::keep_basis(typename B::Family::List* l, Count count, float t
   s.heap.dirty |= kept_bit(kKeptBasis);
 }
 
+namespace {
+
+/// An owner's write: value becomes the kept result in slot, what it replaces given back by give
+/// (unless it is value itself), and kind k is marked for the message heap.
+template <class B, class V, class Give> void keep_result(V*& slot, V* value, Kept k, Give give) {
+  if (value != slot)
+    give(std::exchange(slot, value));
+  dispatch_state<B>.heap.dirty |= kept_bit(k);
+}
+/// An owner's take: the kept result in slot, null kept after, kind k marked.
+template <class B, class V> V* take_result(V*& slot, Kept k) {
+  dispatch_state<B>.heap.dirty |= kept_bit(k);
+  return std::exchange(slot, nullptr);
+}
+
+} // namespace
+
 template <class B> typename B::Family::List* Dispatcher<B>::release_basis() {
-  DispatchState<B>& s = dispatch_state<B>;
-  s.heap.dirty |= kept_bit(kKeptBasis);
-  return std::exchange(s.memo_last_Groebner, nullptr);
+  return take_result<B>(dispatch_state<B>.memo_last_Groebner, kKeptBasis);
 }
 
 template <class B> void Dispatcher<B>::keep_sets(typename B::Family::ListList* sets) {
-  DispatchState<B>& s = dispatch_state<B>;
-  if (sets != s.memo_last_triang_sets)
-    qov::fam::kill_all_list_list<typename B::Family>(std::exchange(s.memo_last_triang_sets, sets));
-  s.heap.dirty |= kept_bit(kKeptSets);
+  keep_result<B>(dispatch_state<B>.memo_last_triang_sets, sets, kKeptSets,
+                 qov::fam::kill_all_list_list<typename B::Family>);
 }
 
 template <class B> void Dispatcher<B>::keep_lex(qov::fam::BigLexpVgf::List* l) {
-  DispatchState<B>& s = dispatch_state<B>;
-  if (l != s.memo_lex_Groebner)
-    qov::fam::kill_all_list<qov::fam::BigLexpVgf>(std::exchange(s.memo_lex_Groebner, l));
-  s.heap.dirty |= kept_bit(kKeptLex);
+  keep_result<B>(dispatch_state<B>.memo_lex_Groebner, l, kKeptLex,
+                 qov::fam::kill_all_list<qov::fam::BigLexpVgf>);
 }
 
 template <class B> void Dispatcher<B>::keep_reduc(typename B::Family::List* l) {
-  DispatchState<B>& s = dispatch_state<B>;
-  if (l != s.memo_last_reduc_Groebner)
-    qov::fam::kill_all_list<typename B::Family>(std::exchange(s.memo_last_reduc_Groebner, l));
-  s.heap.dirty |= kept_bit(kKeptReduc);
+  keep_result<B>(dispatch_state<B>.memo_last_reduc_Groebner, l, kKeptReduc,
+                 qov::fam::kill_all_list<typename B::Family>);
 }
 
 template <class B> typename B::Family::List* Dispatcher<B>::take_reduc() {
-  DispatchState<B>& s = dispatch_state<B>;
-  s.heap.dirty |= kept_bit(kKeptReduc);
-  return std::exchange(s.memo_last_reduc_Groebner, nullptr);
+  return take_result<B>(dispatch_state<B>.memo_last_reduc_Groebner, kKeptReduc);
 }
 
 template <class B> void Dispatcher<B>::collect(typename B::Family::Node* form) {
@@ -1378,17 +1385,13 @@ template <class B> void Dispatcher<B>::collect(typename B::Family::Node* form) {
 }
 
 template <class B> typename B::Family::List* Dispatcher<B>::take_collected() {
-  DispatchState<B>& s = dispatch_state<B>;
-  s.heap.dirty |= kept_bit(kKeptCollected);
-  return std::exchange(s.memo_list_reduc, nullptr);
+  return take_result<B>(dispatch_state<B>.memo_list_reduc, kKeptCollected);
 }
 
 template <class B> void Dispatcher<B>::keep_last_pol(typename B::Family::Node* p) {
   using I = typename B::Family;
-  DispatchState<B>& s = dispatch_state<B>;
-  if (p != s.last_pol)
-    qov::fam::Pool<I, typename I::Node>::give_chain(std::exchange(s.last_pol, p));
-  s.heap.dirty |= kept_bit(kKeptLastPol);
+  keep_result<B>(dispatch_state<B>.last_pol, p, kKeptLastPol,
+                 qov::fam::Pool<I, typename I::Node>::give_chain);
 }
 
 template <class B>
@@ -1401,22 +1404,16 @@ void Dispatcher<B>::keep_last_pol(typename B::Family::Node* p, typename B::Coef 
 }
 
 template <class B> typename B::Family::Node* Dispatcher<B>::take_last_pol() {
-  DispatchState<B>& s = dispatch_state<B>;
-  s.heap.dirty |= kept_bit(kKeptLastPol);
-  return std::exchange(s.last_pol, nullptr);
+  return take_result<B>(dispatch_state<B>.last_pol, kKeptLastPol);
 }
 
 template <class B> void Dispatcher<B>::keep_last_list(typename B::Family::List* l) {
-  DispatchState<B>& s = dispatch_state<B>;
-  if (l != s.last_lpol)
-    qov::fam::kill_all_list<typename B::Family>(std::exchange(s.last_lpol, l));
-  s.heap.dirty |= kept_bit(kKeptLastList);
+  keep_result<B>(dispatch_state<B>.last_lpol, l, kKeptLastList,
+                 qov::fam::kill_all_list<typename B::Family>);
 }
 
 template <class B> typename B::Family::List* Dispatcher<B>::take_last_list() {
-  DispatchState<B>& s = dispatch_state<B>;
-  s.heap.dirty |= kept_bit(kKeptLastList);
-  return std::exchange(s.last_lpol, nullptr);
+  return take_result<B>(dispatch_state<B>.last_lpol, kKeptLastList);
 }
 
 template <class B> void Dispatcher<B>::refuse_elimination() {

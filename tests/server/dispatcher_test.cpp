@@ -2721,18 +2721,19 @@ TYPED_TEST(DispatcherTest, ALoadOfASaveOfAnotherPrimeIsRefused) {
   const std::string prime_words =
       T::kPrimeField ? " is not below the prime " + std::to_string(other.prime)
                      : " is not below the working prime " + std::to_string(other.prime);
-  for (const Load& load : loads) {
-    SCOPED_TRACE(load.what);
-    const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+  // L2 kept and saved, then the ring changed, then the load.
+  const auto saved_then = [&](const Msg& change, const Msg& load) {
+    return serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
       WorkDir work;
       play<T>(peer, step,
-              {set_up<T>(a),
-               basis_of<T>(MSG_WZ_GROEBNER, kL2),
-               {cat({word(MSG_WZ_RMT_SAVE), atom("l2.sav")})},
-               set_up<T>(other, "p"),
-               load.msg});
+              {set_up<T>(a), basis_of<T>(MSG_WZ_GROEBNER, kL2),
+               msg(cat({word(MSG_WZ_RMT_SAVE), atom("l2.sav")}), 1), change, load});
       return "the session went on";
     });
+  };
+  for (const Load& load : loads) {
+    SCOPED_TRACE(load.what);
+    const qov::test::ChildRun run = saved_then(set_up<T>(other, "p"), load.msg);
     EXPECT_EQ(run.status, 3) << run.report;
     const std::size_t at = run.out.find("#error (fatal): " + load.opens + "the residue ");
     ASSERT_NE(at, std::string::npos) << run.out;
@@ -2745,18 +2746,11 @@ TYPED_TEST(DispatcherTest, ALoadOfASaveOfAnotherPrimeIsRefused) {
   }
   if constexpr (!T::kPrimeField) {
     // Two working primes set up: the save's coefficients hold one residue each.
-    const qov::test::ChildRun run = serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
-      WorkDir work;
-      play<T>(peer, step,
-              {set_up<T>(a),
-               basis_of<T>(MSG_WZ_GROEBNER, kL2),
-               {cat({word(MSG_WZ_RMT_SAVE), atom("l2.sav")})},
-               msg(cat({word(MSG_WZ_set_vect), word(2), word(4294967291u), word(4294967279u),
-                        word(MSG_WZ_set_offset), word(0)}),
-                   2),
-               loads[2].msg});
-      return "the session went on";
-    });
+    const qov::test::ChildRun run =
+        saved_then(msg(cat({word(MSG_WZ_set_vect), word(2), word(4294967291u), word(4294967279u),
+                            word(MSG_WZ_set_offset), word(0)}),
+                       2),
+                   loads[2].msg);
     EXPECT_EQ(run.status, 3) << run.report;
     EXPECT_NE(run.out.find("#error (fatal): #read l2.sav at line 1: a coefficient holds 1 "
                            "residues, and the ring set up has 2 working primes <"),

@@ -3,6 +3,7 @@
 // one by one, never write the same file. The folder goes, with what is left in it, when the
 // process that made it ends; a forked child leaves it to its parent. Compiled into every test
 // binary (qov_add_test_suite), not into the support library, so that it is always linked.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,6 +23,8 @@ public:
         std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/qov-test-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr)
       return; // TempDir() keeps its default
+    // Others may pass through it, as through /tmp: a test runs a server as another user there.
+    ::chmod(pattern.c_str(), 0711);
     folder_ = pattern;
     owner_ = ::getpid();
     ::setenv("TEST_TMPDIR", folder_.c_str(), 1);
