@@ -38,7 +38,8 @@ function(qov_add_test_suite name)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources})
+  # Each test process writes into a temporary folder of its own (testing::TempDir()).
+  add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/process/temp_folder.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qov_test_support GTest::gtest GTest::gmock
                         GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 TEST_LIST ${name}_TESTS

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 namespace qov::fam {
 
@@ -33,6 +35,29 @@ inline void expect_word(BUS& bus, Messages expected) {
         static_cast<unsigned>(expected));
 }
 
+/// The load whose file is being read (a saved list, a replayed message file), for its scope:
+/// its words open the refusals ("MSG_WZ_RMT_LOAD NAME"). While one is read, a coefficient item
+/// whose residue is not below the ring's prime, or (residue vectors) whose residue count is not
+/// the ring's, is fatal, naming the ring's primes and that residue or count: the file was saved
+/// in another ring. A file of a smaller prime whose residues all lie below the ring's reads as
+/// it is: nothing in its list tells.
+class CheckedLoad {
+public:
+  explicit CheckedLoad(std::string what) : what_(std::move(what)), outer_(current_) {
+    current_ = this;
+  }
+  ~CheckedLoad() { current_ = outer_; }
+  CheckedLoad(const CheckedLoad&) = delete;
+  CheckedLoad& operator=(const CheckedLoad&) = delete;
+  /// The innermost load being read, or null.
+  [[nodiscard]] static const char* what() { return current_ ? current_->what_.c_str() : nullptr; }
+
+private:
+  std::string what_;
+  CheckedLoad* outer_;
+  static inline CheckedLoad* current_ = nullptr;
+};
+
 template <class C> struct CoefIo;
 
 template <> struct CoefIo<VgfCoef> {
@@ -45,7 +70,31 @@ template <> struct CoefIo<VgfCoef> {
     std::int32_t count = 0;
     bus.lirei(&count, 4);
     VGF c;
+    if (const char* load = CheckedLoad::what())
+      return checked(bus, count, load);
     LIRE_VGF(bus, c, count);
+    return c;
+  }
+  /// The residues of a load's coefficient, each below its working prime.
+  [[nodiscard]] static VGF checked(BUS& bus, std::int32_t count, const char* load) {
+    const auto ps = qov::vgf::primes();
+    const auto ring = [&ps] {
+      std::string t;
+      for (const std::uint32_t p : ps)
+        t += (t.empty() ? "" : " ") + std::to_string(p);
+      return t;
+    };
+    if (count < 0 || static_cast<std::uint32_t>(count) != ps.size())
+      Fatal("%s: a coefficient holds %d residues, and the ring set up has %u working primes "
+            "<%s>: the file was saved under other primes; set up its ring before loading it\n",
+            load, static_cast<int>(count), static_cast<unsigned>(ps.size()), ring().c_str());
+    VGF c{new_Implement_VGF()};
+    bus.lirei(c.v, ps.size() * sizeof(std::uint32_t));
+    for (std::size_t i = 0; i < ps.size(); ++i)
+      if (c.v[i] >= ps[i])
+        Fatal("%s: the residue %u is not below the working prime %u of the ring set up <%s>: the "
+              "file was saved under other primes; set up its ring before loading it\n",
+              load, c.v[i], ps[i], ring().c_str());
     return c;
   }
   [[nodiscard]] static bool zero(VGF c) { return qov::vgf::is_zero(c); }
@@ -86,6 +135,11 @@ template <> struct CoefIo<GfcCoef> {
     std::int32_t v = 0;
     bus.lirei(&v, 4);
     const std::int64_t p = MAGIC;
+    if (v >= p)
+      if (const char* load = CheckedLoad::what())
+        Fatal("%s: the residue %d is not below the prime %lld of the ring set up: the file was "
+              "saved in another prime; set up its prime before loading it\n",
+              load, static_cast<int>(v), static_cast<long long>(p));
     return static_cast<GFC>(((v % p) + p) % p);
   }
   [[nodiscard]] static bool zero(GFC c) { return c == 0; }

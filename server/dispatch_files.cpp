@@ -2,6 +2,7 @@
 // name a peer sends opens through the opener of runtime/named_file.h: a refused name, or a file
 // that does not open, is reported there and the message has no further effect.
 #include "domains/exponent_forms_core.h"
+#include "families/io_traits.h"
 #include "runtime/named_file.h"
 #include "runtime/printer.h"
 #include "server/dispatch_impl.h"
@@ -228,7 +229,7 @@ template <class B> void TextSource<B>::read_poly(Call&) {
   Base<B>::verbose("Lit dans le fichier texte un polynome\n");
   const SourceRead<B> reading;
   typename B::Family::Node* p = Parser<B>::read_item(st<B>().file_to_parse).poly;
-  Base<B>::Terms::give_chain(std::exchange(st<B>().last_pol, p));
+  Dispatcher<B>::keep_last_pol(p);
 }
 
 template <class B> void TextSource<B>::read_list(Call&) {
@@ -237,7 +238,7 @@ template <class B> void TextSource<B>::read_list(Call&) {
   {
     const SourceRead<B> reading;
     typename B::Family::List* l = Parser<B>::parse_list(s.file_to_parse);
-    qov::fam::kill_all_list<typename B::Family>(std::exchange(s.last_lpol, l));
+    Dispatcher<B>::keep_last_list(l);
   }
   if (want_verbose_remote)
     Output("%d polynomes dans la liste\n", static_cast<int>(Base<B>::length(s.last_lpol)));
@@ -287,6 +288,7 @@ template <class B> void Files<B>::load(Call& call) {
   if (file.bus()->peek(first, sizeof first) == sizeof first && first[0] == 0 && first[1] == 0 &&
       first[2] == 0 && first[3] == MSG_WZ_Begin)
     check_save_ring<B>(*file.bus(), call.m, name.get());
+  const qov::fam::CheckedLoad load(std::string("MSG_WZ_RMT_LOAD ") + name.get());
   Dispatcher<B>::replay(*file.bus());
 }
 
@@ -301,7 +303,11 @@ template <class B> void Files<B>::load_basis(Call& call) {
   }
   Output("Load gbasis from %s file\n", name.get());
   check_save_ring<B>(*file.bus(), call.m, name.get());
-  typename I::List* l = Base<B>::read_list(*file.bus());
+  typename I::List* l = nullptr;
+  {
+    const qov::fam::CheckedLoad load(std::string("MSG_WZ_RMT_LOAD_GBASIS ") + name.get());
+    l = Base<B>::read_list(*file.bus());
+  }
   Output("%u polynomes in memory\n", Base<B>::length(l));
   Dispatcher<B>::keep_basis(qov::fam::monic_list<I>(l), Dispatcher<B>::Count::kRecount,
                             delay() - call.t0);

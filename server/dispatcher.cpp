@@ -424,7 +424,7 @@ template <class B> struct Replies : Base<B> {
       if (ok && cut())
         qov::fam::kill_all_list<Lex>(std::exchange(l, nullptr));
       if (c.m == MSG_WZ_RMT_CHANGE) {
-        qov::fam::kill_all_list<Lex>(std::exchange(s.memo_lex_Groebner, l));
+        Dispatcher<B>::keep_lex(l);
         Output("Time %.2f sec\n", static_cast<double>(delay() - c.t0));
         return;
       }
@@ -500,7 +500,8 @@ template <class B> struct Recall : Base<B> {
     DispatchState<B>& s = st();
     Base<B>::verbose("La derniere liste de polynomes est transformee en base de Groebner sans "
                      "verification\n");
-    s.last_lpol = qov::fam::monic_list<I>(by_leading<I>(s.last_lpol));
+    Dispatcher<B>::keep_last_list(
+        qov::fam::monic_list<I>(by_leading<I>(Dispatcher<B>::take_last_list())));
     Dispatcher<B>::keep_basis(qov::fam::copy_list<I>(s.last_lpol), Dispatcher<B>::Count::kRecount,
                               delay() - c.t0);
   }
@@ -523,8 +524,7 @@ template <class B> struct Recall : Base<B> {
   static void send_last_pol(Call& c) {
     DispatchState<B>& s = st();
     Base<B>::reply_poly(c.bus, s.last_pol);
-    Terms::give_chain(s.last_pol);
-    s.last_pol = nullptr;
+    Dispatcher<B>::keep_last_pol(nullptr);
     c.bus << s.memo_last_time_Groebner;
     c.bus.flush();
   }
@@ -572,8 +572,7 @@ template <class B> struct Remote : Base<B> {
     const Reducers<B> by(s.memo_last_reduc_Groebner);
     P r = B::normal_form(p, by.list(), k);
     if (r)
-      s.memo_list_reduc =
-          qov::fam::cons<I, typename I::List>(qov::fam::copy<I>(r), s.memo_list_reduc);
+      Dispatcher<B>::collect(qov::fam::copy<I>(r));
     return r;
   }
 
@@ -602,10 +601,10 @@ template <class B> struct Remote : Base<B> {
     if (!starts_whole<B>(c, From::kBasis, IfStopped::kIgnore))
       return;
     Output("Add %u polynoms\n", Base<B>::length(s.memo_list_reduc));
+    L forms = Dispatcher<B>::take_collected();
     if (want_homog_before_compute)
-      s.memo_list_reduc = homog_d(s.memo_list_reduc, last_var());
-    L l = Lists::append(std::exchange(s.memo_last_Groebner, nullptr),
-                        std::exchange(s.memo_list_reduc, nullptr));
+      forms = homog_d(forms, last_var());
+    L l = Lists::append(Dispatcher<B>::release_basis(), forms);
     l = Base<B>::basis(l, v);
     Dispatcher<B>::keep_basis(l, Dispatcher<B>::Count::kAsComputed, Base<B>::time_plus_aux(c.t0));
     Output("Time %.2f sec, dim = %s\n", static_cast<double>(s.memo_last_time_Groebner),
@@ -631,9 +630,10 @@ template <class B> struct Remote : Base<B> {
     DispatchState<B>& s = st();
     verbose("Forme normale du dernier polynome par Liste Reduction\n");
     starts_whole<B>(c, From::kReduction, IfStopped::kEnd);
-    s.last_pol = reduce_and_collect(s.last_pol, s.last_pol_coef);
-    s.heap.dirty |= kept_bit(kKeptLastPol); // its new terms may follow its first one
-    s.memo_last_time_Groebner = delay() - c.t0;
+    // The basis's time stays: 161 sends it with the form.
+    typename B::Coef k = s.last_pol_coef;
+    P r = reduce_and_collect(Dispatcher<B>::take_last_pol(), k);
+    Dispatcher<B>::keep_last_pol(r, k);
   }
 
   static void map_normal_form_last(Call& c) {
@@ -647,39 +647,38 @@ template <class B> struct Remote : Base<B> {
       P r = B::normal_form(cell->element, by.list(), k);
       cell->element = nullptr;
       if (r) {
-        s.memo_list_reduc = qov::fam::cons<I, typename I::List>(r, s.memo_list_reduc);
+        Dispatcher<B>::collect(r);
         Outputc('+');
       } else {
         Outputc('*');
       }
     }
     Output("Time %2f sec\n", static_cast<double>(delay() - c.t0));
-    Lists::give_chain(s.last_lpol);
-    s.last_lpol = nullptr;
+    Lists::give_chain(Dispatcher<B>::take_last_list());
   }
 
   static void compute_last(Call& c) {
     DispatchState<B>& s = st();
     verbose("Calcule la base de Groebner de la derniere liste de polynomes\n");
-    L l = std::exchange(s.last_lpol, nullptr);
+    L l = Dispatcher<B>::take_last_list();
     if (want_homog_before_compute)
       l = homog_d(l, last_var());
     l = Base<B>::basis(l, 0);
     Dispatcher<B>::keep_basis(l, Dispatcher<B>::Count::kAsComputed, Base<B>::time_plus_aux(c.t0));
-    s.last_lpol = qov::fam::copy_list<I>(s.memo_last_Groebner);
+    Dispatcher<B>::keep_last_list(qov::fam::copy_list<I>(s.memo_last_Groebner));
   }
 
+  /// The sets are kept; the basis keeps its time.
   static void lextri(Call& c) {
     starts_whole<B>(c, From::kBasis, IfStopped::kEnd);
     Dispatcher<B>::keep_sets(B::decompose(st().memo_last_Groebner));
-    st().memo_last_time_Groebner = delay() - c.t0;
   }
   /// The list the basis becomes is no basis known to be whole: no count.
   static void dehomog(Call& c) {
     verbose("Desomogeneise la derniere base de groebner\n");
     if (!starts_whole<B>(c, From::kBasis, IfStopped::kIgnore))
       return;
-    L l = de_homog_d(std::exchange(st().memo_last_Groebner, nullptr), last_var());
+    L l = de_homog_d(Dispatcher<B>::release_basis(), last_var());
     Dispatcher<B>::keep_basis(l, Dispatcher<B>::Count::kNone, delay() - c.t0);
   }
   static void homog(Call&) {
@@ -688,17 +687,16 @@ template <class B> struct Remote : Base<B> {
   }
   static void use_as_reduc(Call&) {
     verbose("Liste Reduction <- Derniere base de groebner\n");
-    qov::fam::kill_all_list<I>(std::exchange(st().memo_last_reduc_Groebner,
-                                             qov::fam::copy_list<I>(st().memo_last_Groebner)));
+    Dispatcher<B>::keep_reduc(qov::fam::copy_list<I>(st().memo_last_Groebner));
     st().reduc_stopped = st().basis_stopped;
   }
   static void reverse_reduc(Call&) {
     verbose("Liste Reduction <- reverse(Liste reduction)\n");
-    st().memo_last_reduc_Groebner = qov::fam::reverse<I>(st().memo_last_reduc_Groebner);
+    Dispatcher<B>::keep_reduc(qov::fam::reverse<I>(Dispatcher<B>::take_reduc()));
   }
   static void sort_last(Call&) {
     verbose("Trier la derniere liste de polynomes\n");
-    st().last_lpol = by_leading<I>(st().last_lpol);
+    Dispatcher<B>::keep_last_list(by_leading<I>(Dispatcher<B>::take_last_list()));
   }
   static void see_last(Call&) {
     verbose("Affichage sous forme fortran de la derniere liste et du dernier polynome\n");
@@ -959,16 +957,17 @@ public:
         return;
       }
       const std::array<const void*, kKeptKinds> heads = kept_heads<B>();
-      // Changed results: those whose handle changed, and those changed in place (marked). The
-      // collected forms only grow in front: their old forms stay where they are.
+      // Changed results: those their owners marked, and any whose handle changed. The collected
+      // forms only grow in front: their old forms stay where they are.
       unsigned grown = 0;
       for (unsigned k = 0; k < kKeptKinds; ++k)
-        if (heads[k] != h.heads[k] && (h.dirty >> k & 1u) == 0) {
+        if ((heads[k] != h.heads[k] || (h.grown >> k & 1u) != 0) && (h.dirty >> k & 1u) == 0) {
           if (k == kKeptCollected && grew(s.memo_list_reduc, h.heads[k]))
             grown |= 1u << k;
           else
             h.dirty |= 1u << k;
         }
+      h.grown = 0;
       if (!moved && h.dirty == 0 && grown == 0)
         return;
       // From: the start of the lowest layer that a changed result lay in, else the stretch's top.
@@ -1282,12 +1281,20 @@ template <class B> int Dispatcher<B>::parse(BUS& bus, Messages& out, Messages m)
     s.last_pol_coef = B::zero();
     s.coef_made = true;
   }
+  // The count global is the basis loop's: a message that keeps no basis puts it back.
+  qov::sugar::SugarState<typename B::Family>& sugar = qov::sugar::sugar_state<typename B::Family>;
+  const int kept_before = s.bases_kept;
+  const int count_before = sugar.dim_of_basis;
+  const std::uint64_t solutions_before = sugar.solutions;
   if (const dispatch::Handler handler = dispatch::Table<B>::find(m)) {
     dispatch::Call call{bus, m, delay()};
     handler(call);
   } else {
     Pretty << "unknown msg " << static_cast<unsigned>(m) << " " << C__debugMessages(m) << "\n";
   }
+  const bool kept_basis = s.bases_kept != kept_before;
+  sugar.dim_of_basis = kept_basis ? s.basis_count : count_before;
+  sugar.solutions = kept_basis ? s.basis_solutions : solutions_before;
   if (m == MSG_WZ_RMT_LIST_VARIABLES)
     s.names_bus = &bus;
   if (kept)
@@ -1349,7 +1356,14 @@ template <class B> void Dispatcher<B>::ring_settled() {
     return;
   const RingMark before = std::move(*s.ring_before);
   s.ring_before.reset();
-  if (ring_domain<B>() != before.domain || ring_names<B>() != before.names)
+  // A variable that had no name (a set-up without a name message) is the same variable named.
+  const std::vector<std::string> names = ring_names<B>();
+  const bool same_names = names.size() == before.names.size() &&
+                          std::equal(names.begin(), names.end(), before.names.begin(),
+                                     [](const std::string& now, const std::string& was) {
+                                       return was.empty() || now == was;
+                                     });
+  if (ring_domain<B>() != before.domain || !same_names)
     forget(before.words, before.lex_words);
 }
 
@@ -1383,6 +1397,9 @@ template <class B> void Dispatcher<B>::forget(std::uint32_t words, std::uint32_t
   s.coef_made = false;
   (void)qov::sugar::note_count(qov::sugar::sugar_state<I>, std::nullopt);
   s.memo_last_time_Groebner = 0;
+  s.basis_count = -1;
+  s.basis_solutions = 0;
+  ++s.bases_kept;
   s.basis_stopped = false;
   s.reduc_stopped = false;
   s.heap.dirty |= kKeptResults;
@@ -1393,7 +1410,7 @@ void Dispatcher<B>::keep_basis(typename B::Family::List* l, Count count, float t
   using I = typename B::Family;
   DispatchState<B>& s = dispatch_state<B>;
   qov::fam::kill_all_list<I>(std::exchange(s.memo_last_Groebner, l));
-  qov::fam::kill_all_list<qov::fam::BigLexpVgf>(std::exchange(s.memo_lex_Groebner, nullptr));
+  keep_lex(nullptr);
   keep_sets(nullptr);
   // A count above INT32_MAX is held as INT32_MAX beside the count itself (dimension_text).
   if (count == Count::kRecount)
@@ -1402,14 +1419,91 @@ void Dispatcher<B>::keep_basis(typename B::Family::List* l, Count count, float t
   else if (count == Count::kNone)
     (void)qov::sugar::note_count(qov::sugar::sugar_state<I>, std::nullopt);
   s.memo_last_time_Groebner = time;
+  s.basis_count = qov::sugar::sugar_state<I>.dim_of_basis;
+  s.basis_solutions = qov::sugar::sugar_state<I>.solutions;
+  ++s.bases_kept;
   s.basis_stopped = count == Count::kAsComputed && qov::sugar::sugar_state<I>.stopped;
   // Its members may be the polynomials of the basis before, rewritten (MSG_WZ_RMT_DEHOMOG).
   s.heap.dirty |= kept_bit(kKeptBasis);
 }
 
+namespace {
+
+/// An owner's write: value becomes the kept result in slot, what it replaces given back by give
+/// (unless it is value itself), and kind k is marked for the message heap.
+template <class B, class V, class Give> void keep_result(V*& slot, V* value, Kept k, Give give) {
+  if (value != slot)
+    give(std::exchange(slot, value));
+  dispatch_state<B>.heap.dirty |= kept_bit(k);
+}
+/// An owner's take: the kept result in slot, null kept after, kind k marked.
+template <class B, class V> V* take_result(V*& slot, Kept k) {
+  dispatch_state<B>.heap.dirty |= kept_bit(k);
+  return std::exchange(slot, nullptr);
+}
+
+} // namespace
+
+template <class B> typename B::Family::List* Dispatcher<B>::release_basis() {
+  return take_result<B>(dispatch_state<B>.memo_last_Groebner, kKeptBasis);
+}
+
 template <class B> void Dispatcher<B>::keep_sets(typename B::Family::ListList* sets) {
-  qov::fam::kill_all_list_list<typename B::Family>(
-      std::exchange(dispatch_state<B>.memo_last_triang_sets, sets));
+  keep_result<B>(dispatch_state<B>.memo_last_triang_sets, sets, kKeptSets,
+                 qov::fam::kill_all_list_list<typename B::Family>);
+}
+
+template <class B> void Dispatcher<B>::keep_lex(qov::fam::BigLexpVgf::List* l) {
+  keep_result<B>(dispatch_state<B>.memo_lex_Groebner, l, kKeptLex,
+                 qov::fam::kill_all_list<qov::fam::BigLexpVgf>);
+}
+
+template <class B> void Dispatcher<B>::keep_reduc(typename B::Family::List* l) {
+  keep_result<B>(dispatch_state<B>.memo_last_reduc_Groebner, l, kKeptReduc,
+                 qov::fam::kill_all_list<typename B::Family>);
+}
+
+template <class B> typename B::Family::List* Dispatcher<B>::take_reduc() {
+  return take_result<B>(dispatch_state<B>.memo_last_reduc_Groebner, kKeptReduc);
+}
+
+template <class B> void Dispatcher<B>::collect(typename B::Family::Node* form) {
+  using I = typename B::Family;
+  DispatchState<B>& s = dispatch_state<B>;
+  s.memo_list_reduc = qov::fam::cons<I, typename I::List>(form, s.memo_list_reduc);
+  s.heap.grown |= kept_bit(kKeptCollected);
+}
+
+template <class B> typename B::Family::List* Dispatcher<B>::take_collected() {
+  return take_result<B>(dispatch_state<B>.memo_list_reduc, kKeptCollected);
+}
+
+template <class B> void Dispatcher<B>::keep_last_pol(typename B::Family::Node* p) {
+  using I = typename B::Family;
+  keep_result<B>(dispatch_state<B>.last_pol, p, kKeptLastPol,
+                 qov::fam::Pool<I, typename I::Node>::give_chain);
+}
+
+template <class B>
+void Dispatcher<B>::keep_last_pol(typename B::Family::Node* p, typename B::Coef multiplier) {
+  keep_last_pol(p);
+  DispatchState<B>& s = dispatch_state<B>;
+  s.last_pol_coef = multiplier;
+  s.coef_made = true;
+  s.heap.dirty |= kept_bit(kKeptCoef);
+}
+
+template <class B> typename B::Family::Node* Dispatcher<B>::take_last_pol() {
+  return take_result<B>(dispatch_state<B>.last_pol, kKeptLastPol);
+}
+
+template <class B> void Dispatcher<B>::keep_last_list(typename B::Family::List* l) {
+  keep_result<B>(dispatch_state<B>.last_lpol, l, kKeptLastList,
+                 qov::fam::kill_all_list<typename B::Family>);
+}
+
+template <class B> typename B::Family::List* Dispatcher<B>::take_last_list() {
+  return take_result<B>(dispatch_state<B>.last_lpol, kKeptLastList);
 }
 
 template <class B> void Dispatcher<B>::refuse_elimination() {

@@ -68,9 +68,11 @@ struct RingMark {
 /// results' vectors and vectors no result holds any more, nothing else. Each message that ends
 /// with a kept result changed releases the layers from the lowest one that a changed result lay
 /// in and slides what is kept above it down there, the changed results on top (Dispatcher::parse);
-/// new forms in front of the collected ones slide alone. A result is changed where its handle
-/// changed; a handler that rewrites one in place, its handle the same, marks it in dirty
-/// (keep_basis does for the basis).
+/// new forms in front of the collected ones slide alone. Every kept result is written through its
+/// owner (Dispatcher::keep_basis, keep_sets, keep_lex, keep_reduc, collect, keep_last_pol,
+/// keep_last_list and the takes), which marks it in dirty (the collected forms that only grew in
+/// grown), so that a result rewritten in place, its handle the same, slides as a changed one; a
+/// handle that changed unmarked is taken as changed too.
 struct KeptHeap {
   bool valid = false;
   Garbage_State to{};                ///< the top the last settle left
@@ -81,7 +83,8 @@ struct KeptHeap {
   std::array<int, kKeptKinds> high = no_layers();
   /// Per result, the handle the last settle saw (a list, a polynomial, a vector).
   std::array<const void*, kKeptKinds> heads{};
-  unsigned dirty = 0;       ///< results changed in place since the last settle
+  unsigned dirty = 0;       ///< results their owners wrote since the last settle
+  unsigned grown = 0;       ///< results that only grew in front since then (the collected forms)
   bool setup_since = false; ///< set-up messages allocated since `to` (their primes only)
   int settles = 0;          ///< settles so far: a message tells that one inside it settled
 };
@@ -101,7 +104,13 @@ template <class B> struct DispatchState {
   typename B::Coef last_pol_coef{};
   bool coef_made = false; ///< last_pol_coef holds this domain's zero
   typename I::List* last_lpol = nullptr;
+  /// The kept basis's time and solution count (-1: none known; the count itself beside it where
+  /// it passes INT32_MAX), which change with the basis alone (keep_basis, forget): a message that
+  /// computes no basis to keep, or bases of its own (a decomposition), leaves them as they were.
   float memo_last_time_Groebner = 0;
+  int basis_count = -1;
+  std::uint64_t basis_solutions = 0;
+  int bases_kept = 0; ///< bases kept or forgotten so far: a message tells by it that it kept one
   /// The kept basis is the partial list of a basis request that an interrupt stopped (its count
   /// is -1): what needs a whole basis does not start from it. Set by keep_basis alone.
   bool basis_stopped = false;
@@ -237,20 +246,24 @@ template <class B> struct Dispatcher {
   /// message, write its handler in its group and add its row. Replies carry their polynomials in
   /// the families' plain forms, which a peer decodes (saves keep the protocol forms, which the
   /// readers take back). The ring is changed by one road (ring_may_change, ring_settled) and the
-  /// kept basis replaced by one (keep_basis); a basis that comes out empty counts -1 (the zero
-  /// ideal); a load of a bare saved list (129's save, by 133 or 135) whose terms are of another
-  /// variable count is fatal, naming both rings; 170 gives the ring its names (list_variables),
-  /// and a string item right after it (a name too many) is fatal; 172 installs the primes it
-  /// carries and 173 reads its word; 75, 76 and 86 keep one second connection; 127 ends through
-  /// the servers' one normal end (Signals<B>::finish: the -save channel cut, then the runtime's
-  /// process exit), as the mains and SIGTERM do. The integer build's change of ordering (25, 153,
-  /// 155) tests the last basis for zero dimension first: a refused one gives a warning and the
-  /// empty answer, and the server goes on. In the integer build every message ends by giving the
-  /// residue heap back (KeptHeap): what it made and no kept result holds, and what the results
-  /// it changed held before. A basis request that an interrupt stopped counts -1 too: its list
-  /// is partial, and every request that starts from it (the kept basis, or 136's copy of it as
-  /// the reduction list) passes one check (starts_whole, dispatcher.cpp): one whose reply, now or
-  /// later, would claim something of the ideal (23, 71, 76, 77, 82, 121, 143, 156) ends the
+  /// kept basis replaced by one (keep_basis), its count and time with it: a message that keeps
+  /// no basis ends with the global count as it found it (bases computed inside it, a
+  /// decomposition's, leave it); a basis that comes out empty counts -1 (the zero ideal); a load
+  /// of a bare saved list (129's save, by 133 or 135) whose terms are of another variable count
+  /// is fatal, naming both rings, and so is a load (133, 135, "#read") that holds a residue not
+  /// below the ring's prime or, in the integer build, a residue count other than the ring's,
+  /// naming the ring's primes and that residue or count; 170 gives the ring its names
+  /// (list_variables), and a string item right after it (a name too many) is fatal; 172 installs
+  /// the primes it carries and 173 reads its word; 75, 76 and 86 keep one second connection; 127
+  /// ends through the servers' one normal end (Signals<B>::finish: the -save channel cut, then the
+  /// runtime's process exit), as the mains and SIGTERM do. The integer build's change of ordering
+  /// (25, 153, 155) tests the last basis for zero dimension first: a refused one gives a warning
+  /// and the empty answer, and the server goes on. In the integer build every message ends by
+  /// giving the residue heap back (KeptHeap): what it made and no kept result holds, and what the
+  /// results it changed held before. A basis request that an interrupt stopped counts -1 too: its
+  /// list is partial, and every request that starts from it (the kept basis, or 136's copy of it
+  /// as the reduction list) passes one check (starts_whole, dispatcher.cpp): one whose reply, now
+  /// or later, would claim something of the ideal (23, 71, 76, 77, 82, 121, 143, 156) ends the
   /// session; the change of ordering gives the empty answer, as to a basis that is not
   /// zero-dimensional; one that answers nothing (126, 128, 130, 131, 148) is ignored with a log
   /// line. A change of ordering that an interrupt stops gives the same empty answer and keeps
@@ -279,7 +292,8 @@ template <class B> struct Dispatcher {
   /// After it (at the first message after a run of set-up messages, at the end of a header): a
   /// ring that differs from the one before in its domain (the variable count and blocks, the
   /// primes, the integer build's block split as sent) or in its names in order forgets every kept
-  /// result (forget); the same ring keeps them all.
+  /// result (forget); the same ring keeps them all, and so does a ring that names variables that
+  /// had no names (a first 170 after a set-up without one).
   static void ring_settled();
   /// Forgets every kept result together, giving its lists and polynomials back to the pools of
   /// the word counts they were taken under (terms: words; lexicographic terms: lex_words): the
@@ -294,8 +308,26 @@ template <class B> struct Dispatcher {
   /// back to the pools, and so does what was derived from it (the lexicographic basis, the
   /// triangular sets). l may hold none of the replaced basis's polynomials or cells.
   static void keep_basis(typename B::Family::List* l, Count count, float time);
-  /// Makes sets the kept triangular sets, those it replaces given back.
+  /// The kept basis, taken over by a message that makes the next basis from it (keep_basis
+  /// follows in the same message): unlike take_basis, the message heap goes on.
+  [[nodiscard]] static typename B::Family::List* release_basis();
+  /// The owners of the other kept results: each makes its argument the kept result, what it
+  /// replaces given back (unless it is the same), or takes the result over (null kept after), and
+  /// marks it for the message heap (KeptHeap). keep_sets: the triangular sets; keep_lex: the
+  /// lexicographic basis of the change of ordering; keep_reduc: the reduction list; collect: a
+  /// normal form in front of the collected ones (which only grow); keep_last_pol: the text
+  /// source's polynomial, with the multiplier of its last normal form; keep_last_list: its list.
   static void keep_sets(typename B::Family::ListList* sets);
+  static void keep_lex(qov::fam::BigLexpVgf::List* l);
+  static void keep_reduc(typename B::Family::List* l);
+  [[nodiscard]] static typename B::Family::List* take_reduc();
+  static void collect(typename B::Family::Node* form);
+  [[nodiscard]] static typename B::Family::List* take_collected();
+  static void keep_last_pol(typename B::Family::Node* p);
+  static void keep_last_pol(typename B::Family::Node* p, typename B::Coef multiplier);
+  [[nodiscard]] static typename B::Family::Node* take_last_pol();
+  static void keep_last_list(typename B::Family::List* l);
+  [[nodiscard]] static typename B::Family::List* take_last_list();
   /// The integer build computes in one degree order, which is no elimination order: the members
   /// of its basis free of a first block are not the elimination ideal of that block. Fatal where
   /// -elim asks for one with a first block shorter than the ring (-block's; without it the first

@@ -3,6 +3,7 @@
 
 #include "domains/text_source.h"
 #include "families/family.h"
+#include "families/io_traits.h"
 #include "runtime/files.h"
 #include "runtime/log.h"
 #include "server/dispatcher.h"
@@ -208,6 +209,8 @@ typename B::Family::List* replay_read_channel(bool from_channel, unsigned line,
   }
   {
     const InputReplay<B> input(!from_channel);
+    const qov::fam::CheckedLoad load("#read " + std::string(state_of<B>.parser.read_name) +
+                                     " at line " + std::to_string(line));
     if (keep.any()) {
       const KeptRing<B> kept(keep, state_of<B>.parser.read_name, line);
       Dispatcher<B>::replay(*bus);

@@ -301,6 +301,48 @@ TEST_P(MessageRun, AReadAfterTheInputKeepsTheRingThroughLoadsAndTextSources) {
     std::remove(f.c_str());
 }
 
+// A -save file carries the set-up of its ring: -read @ of it computes in the prime it was saved
+// in, whatever the run's own prime (-prime, the default working primes), and a "#read" of it
+// under a header that declares another prime ends with status 3, naming both rings. The bare
+// saves of a peer (129) carry no prime: the channel's loads refuse their residues at or above
+// the ring's prime (dispatcher_test). The basis is cyclic-3's, [c^3 - 1, b^2 + b*c + c^2,
+// a + b + c].
+TEST_P(MessageRun, ASaveWithItsSetUpIsReadInItsOwnPrime) {
+  const Build& b = GetParam();
+  const std::string saved = b.prime_field ? "32003" : "4294967279";
+  const std::string other = b.prime_field ? "101" : "4294967291";
+  const auto declare = [&](const std::string& p) {
+    return b.prime_field ? "#coeffring modulo " + p : "#modulo <" + p + ">";
+  };
+  const std::string stem = testing::TempDir() + "serveur_msg_own_prime_" + b.label;
+  const std::string input = stem + ".txt";
+  const std::string save = stem + ".save";
+  const std::string read = stem + "_read.txt";
+  qov::test::write_file(input, "#vars a,b,c\n" + declare(saved) +
+                                   "\n#list\n[a+b+c,a*b+b*c+c*a,a*b*c-1]\n");
+  ASSERT_EQ(run_program(b.program, {"-quiet", "-pipe", "-read", input, "-save", save}).status, 0);
+  const std::string basis =
+      "[c^3+" + std::to_string(std::stoull(saved) - 1) + ",b^2+b*c+c^2,a+b+c]\n";
+  std::vector<std::string> args = {"-quiet", "-pipe", "-read", "@" + save};
+  if (b.prime_field)
+    args.insert(args.begin(), {"-prime", other});
+  const ProgramResult at = run_program(b.program, args);
+  EXPECT_EQ(at.status, 0) << at.out;
+  EXPECT_NE(at.out.find(basis), std::string::npos) << at.out;
+  qov::test::write_file(read, "#vars a,b,c\n" + declare(other) + "\n#list\n#read " + save + "\n");
+  const ProgramResult r = run_program(b.program, {"-quiet", "-pipe", "-read", read});
+  EXPECT_EQ(r.status, 3) << r.out;
+  const std::string ring = b.prime_field ? " modulo " : " modulo <";
+  const std::string end = b.prime_field ? "" : ">";
+  EXPECT_NE(r.out.find("#error (fatal): #read " + save +
+                       " at line 4: its message file sets the ring [a,b,c]" + ring + saved + end +
+                       ", and the header declares [a,b,c]" + ring + other + end + ":"),
+            std::string::npos)
+      << r.out;
+  for (const std::string& f : {input, save, read})
+    std::remove(f.c_str());
+}
+
 TEST(MessageRunInt, SaveFileReadsBack) {
   const std::string save = testing::TempDir() + "serveur_msg_c4.save";
   const ProgramResult sample = run_program(QOV_SERVEUR_INT, {"-quiet", "-save", save, "4"});

@@ -2551,3 +2551,236 @@ TYPED_TEST(DispatcherTest, RequestsOfEachKindHoldThePoolsAndTheHeapSteady) {
     EXPECT_EQ(run.report, "") << run.out.substr(0, 2000);
   }
 }
+
+namespace {
+
+/// 158's count and time (its exact bits) and 162's count, as text.
+template <class T, class Step> std::string kept_count_and_time(const Peer& peer, Step& step) {
+  peer.send(cat({word(MSG_WZ_RMT_SEND_GBASIS), word(MSG_WZ_RMT_SEND_DIMENSION)}));
+  (void)step();
+  (void)step();
+  (void)read_plain_list(peer, T::kPrimeField, 3);
+  char time[64];
+  (void)std::snprintf(time, sizeof time, "%a", static_cast<double>(peer.real()));
+  std::string text = "time " + std::string(time) + " count " + std::to_string(peer.integer());
+  return text + " 162 " + std::to_string(peer.integer());
+}
+
+} // namespace
+
+// The kept basis's count and time change with the basis alone. After a basis kept whole (125 of
+// L2, and of a dense system that takes hundredths of a second), one an interrupt stopped (its count
+// -1) and a list declared as it stands (59 of the cyclic-3 generators, which are no basis: -1),
+// every request that reads the basis and keeps none leaves 158's count and time and 162's count as
+// they were, and the count is the one a fresh server answers after the start alone (and the Bezout
+// count of the whole one). Once the bases that the decompositions (82, 156) compute inside rewrote
+// the count (59 of cyclic-3, then 82, answered 6), and 143 and 156 wrote their own time over the
+// basis's. The requests that end the session on a stopped basis (those whose reply would claim it
+// whole) are left out there.
+TYPED_TEST(DispatcherTest, TheCountAndTimeChangeWithTheKeptBasisAlone) {
+  using T = TypeParam;
+  const Ring a = ring_a<T>();
+  const std::vector<std::string> cyc3 = {"a+b+c", "a*b+b*c+c*a", "a*b*c-1"};
+  const std::vector<std::string> eight = {"a^2+3*b-5", "b^2+3*c-5", "c^2+3*a-5"};
+  // Three dense polynomials of degree 12 (fixed pseudo-random coefficients) and a - 1: 12^3
+  // solutions (Bezout: their forms of top degree share no zero), a basis whose time no request
+  // of a few milliseconds could write as its own.
+  std::vector<std::string> dense;
+  std::uint32_t seed = 5;
+  for (int f = 0; f < 3; ++f) {
+    std::string text;
+    for (int i = 0; i <= 12; ++i)
+      for (int j = 0; i + j <= 12; ++j) {
+        seed = seed * 1103515245u + 12345u;
+        text += std::to_string(1 + (seed >> 16) % 99) + "*a^" + std::to_string(i) + "*b^" +
+                std::to_string(j) + "*c^" + std::to_string(12 - i - j) + "+";
+      }
+    dense.push_back(text + "a-1");
+  }
+  enum class Kind { kWhole, kLong, kStopped, kDeclared };
+  struct Start {
+    std::string what;
+    std::vector<Msg> msgs;
+    Kind kind;
+    int count;
+  };
+  const std::vector<Start> starts = {
+      {"whole", {basis_of<T>(MSG_WZ_RMT_GROEBNER, kL2)}, Kind::kWhole, 4},
+      {"long", {basis_of<T>(MSG_WZ_RMT_GROEBNER, dense)}, Kind::kLong, 12 * 12 * 12},
+      {"stopped", {basis_of<T>(MSG_WZ_RMT_GROEBNER, eight)}, Kind::kStopped, -1},
+      {"declared",
+       {{cat({word(MSG_WZ_PRETEND_GBASIS), list_of<T>(cyc3)}), 1, Leaves::kCount}},
+       Kind::kDeclared,
+       -1},
+  };
+  const Bytes q = poly_bytes(q_of(a.names), T::kPrimeField, T::kPrime);
+  /// on_stopped: the request goes on from a stopped basis (the others end the session there);
+  /// on_long: it is quick on the long one (the changes of ordering of its 1728 solutions are not).
+  struct Request {
+    std::string what;
+    std::vector<Msg> msgs;
+    bool on_stopped;
+    bool on_long = true;
+  };
+  std::vector<Request> requests = {
+      {"23", {{cat({word(MSG_WZ_NORMAL_FORM), q}), 1, Leaves::kPoly}}, false},
+      {"71", {{cat({word(MSG_WZ_FAST_NORMAL_FORM), q}), 1, Leaves::kPoly}}, false},
+      {"130", {{cat({word(MSG_WZ_RMT_HILBERT), word(16), word(0)})}}, true},
+      {"136 and 126",
+       {{word(MSG_WZ_RMT_USE_AS_REDUC)}, {cat({word(MSG_WZ_RMT_NORMAL_FORM), q})}},
+       true},
+      {"143 and 161",
+       {{cat({word(MSG_WZ_RMT_USE_AS_REDUC), word(MSG_WZ_RMT_REOPEN_FILE_STRING),
+              atom("a^3*b+b^2+c,"), word(MSG_WZ_RMT_READ_POLY_FROM_FILE),
+              word(MSG_WZ_RMT_NORMAL_FORM_LAST)}),
+         4},
+        {word(MSG_WZ_RMT_SEND_LAST_POL), 1, Leaves::kPoly}},
+       false},
+      {"87",
+       {{cat({word(MSG_WZ_PRETEND_TRIANGSETS), word(MSG_WZ_Begin), list_of<T>(kL1),
+              word(MSG_WZ_End)}),
+         1, Leaves::kCount}},
+       true},
+  };
+  if constexpr (T::kPrimeField) {
+    requests.push_back({"82", {{word(MSG_WZ_LEXTRI), 1, Leaves::kSets}}, false});
+    requests.push_back({"156", {{word(MSG_WZ_RMT_LEXTRI)}}, false});
+    requests.push_back({"77", {{word(MSG_WZ_GSL), 1, Leaves::kListTime}}, false, false});
+  } else {
+    requests.push_back({"25", {{word(MSG_WZ_CHANGE), 1, Leaves::kListTime}}, true, false});
+    requests.push_back({"153", {{word(MSG_WZ_CHANGE_FIRST_POL), 1, Leaves::kPoly}}, true, false});
+    requests.push_back({"155", {{word(MSG_WZ_RMT_CHANGE)}}, true, false});
+  }
+  const auto session = [&](const Start& s, const Request* r) {
+    return serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+      play<T>(peer, step, {set_up<T>(a)});
+      want_interupt = s.kind == Kind::kStopped ? 1 : 0;
+      play<T>(peer, step, s.msgs);
+      want_interupt = 0;
+      const std::string before = kept_count_and_time<T>(peer, step);
+      if (!r)
+        return before;
+      play<T>(peer, step, r->msgs);
+      return before + " | " + kept_count_and_time<T>(peer, step);
+    });
+  };
+  for (const Start& s : starts) {
+    const qov::test::ChildRun fresh = session(s, nullptr);
+    ASSERT_EQ(fresh.status, 0) << s.what << fresh.out << fresh.err;
+    const std::string count =
+        " count " + std::to_string(s.count) + " 162 " + std::to_string(s.count);
+    EXPECT_NE(fresh.report.find(count), std::string::npos) << s.what << ": " << fresh.report;
+    for (const Request& r : requests) {
+      if ((s.kind == Kind::kStopped && !r.on_stopped) || (s.kind == Kind::kLong && !r.on_long))
+        continue;
+      SCOPED_TRACE(s.what + " basis, then " + r.what);
+      const qov::test::ChildRun run = session(s, &r);
+      ASSERT_EQ(run.status, 0) << run.out.substr(0, 2000) << run.err;
+      const std::size_t bar = run.report.find(" | ");
+      ASSERT_NE(bar, std::string::npos) << run.report;
+      const std::string before = run.report.substr(0, bar);
+      EXPECT_EQ(run.report.substr(bar + 3), before) << "before: " << before;
+      EXPECT_NE(before.find(count), std::string::npos) << before;
+    }
+  }
+}
+
+// A save (129) holds a bare list, without its prime: loaded by 133, 135 or a "#read" in a text
+// source after the peer set up another prime, a residue at or above the new prime ends the
+// session (status 3) with one line naming the load, the residue and the ring's prime, before
+// anything is kept; in the integer build a "#read" of a save of another count of working primes
+// ends it alike, naming the ring's primes. Once the server read the residues in the new prime
+// without a word and kept a basis of another ideal (c^3+86 for c^3-1 modulo 101).
+TYPED_TEST(DispatcherTest, ALoadOfASaveOfAnotherPrimeIsRefused) {
+  using T = TypeParam;
+  const Ring a = ring_a<T>();
+  const Ring other{{"a", "b", "c"}, T::kPrimeField ? 32003u : 4294967279u};
+  // L2's residues modulo the first prime: -1, -4 and -3, all at or above the other prime.
+  const std::vector<std::uint64_t> saved = {T::kPrime - 1, T::kPrime - 4, T::kPrime - 3};
+  const auto msg = [](Bytes bytes, int steps) {
+    Msg m;
+    m.bytes = std::move(bytes);
+    m.steps = steps;
+    return m;
+  };
+  struct Load {
+    std::string what;
+    Msg msg;
+    std::string opens;
+  };
+  std::vector<Load> loads;
+  loads.push_back(
+      {"133", msg(cat({word(MSG_WZ_RMT_LOAD), atom("l2.sav")}), 1), "MSG_WZ_RMT_LOAD l2.sav: "});
+  loads.push_back({"135", msg(cat({word(MSG_WZ_RMT_LOAD_GBASIS), atom("l2.sav")}), 1),
+                   "MSG_WZ_RMT_LOAD_GBASIS l2.sav: "});
+  loads.push_back({"#read",
+                   msg(cat({word(MSG_WZ_RMT_REOPEN_FILE_STRING), atom("#read l2.sav\n"),
+                            word(MSG_WZ_RMT_READ_LIST_POLY_FROM_FILE)}),
+                       2),
+                   "#read l2.sav at line 1: "});
+  const std::string prime_words =
+      T::kPrimeField ? " is not below the prime " + std::to_string(other.prime)
+                     : " is not below the working prime " + std::to_string(other.prime);
+  // L2 kept and saved, then the ring changed, then the load.
+  const auto saved_then = [&](const Msg& change, const Msg& load) {
+    return serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+      WorkDir work;
+      play<T>(peer, step,
+              {set_up<T>(a), basis_of<T>(MSG_WZ_GROEBNER, kL2),
+               msg(cat({word(MSG_WZ_RMT_SAVE), atom("l2.sav")}), 1), change, load});
+      return "the session went on";
+    });
+  };
+  for (const Load& load : loads) {
+    SCOPED_TRACE(load.what);
+    const qov::test::ChildRun run = saved_then(set_up<T>(other, "p"), load.msg);
+    EXPECT_EQ(run.status, 3) << run.report;
+    const std::size_t at = run.out.find("#error (fatal): " + load.opens + "the residue ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const std::size_t from = at + std::strlen("#error (fatal): ") + load.opens.size() + 12;
+    const std::uint64_t residue = std::stoull(run.out.substr(from));
+    EXPECT_NE(std::find(saved.begin(), saved.end(), residue), saved.end()) << run.out;
+    EXPECT_EQ(
+        run.out.compare(from + std::to_string(residue).size(), prime_words.size(), prime_words), 0)
+        << run.out;
+  }
+  if constexpr (!T::kPrimeField) {
+    // Two working primes set up: the save's coefficients hold one residue each.
+    const qov::test::ChildRun run =
+        saved_then(msg(cat({word(MSG_WZ_set_vect), word(2), word(4294967291u), word(4294967279u),
+                            word(MSG_WZ_set_offset), word(0)}),
+                       2),
+                   loads[2].msg);
+    EXPECT_EQ(run.status, 3) << run.report;
+    EXPECT_NE(run.out.find("#error (fatal): #read l2.sav at line 1: a coefficient holds 1 "
+                           "residues, and the ring set up has 2 working primes <"),
+              std::string::npos)
+        << run.out;
+  }
+}
+
+// A first name message (170) after a set-up that gave no names names the same ring: the kept
+// basis stays, with its count, as a fresh server set up with those names and given the list
+// keeps it. Once it forgot the basis (158 answered [] with -1).
+TYPED_TEST(DispatcherTest, NamingARingThatHadNoNamesKeepsItsBasis) {
+  using T = TypeParam;
+  const Ring a = ring_a<T>();
+  const auto session = [&](const std::vector<Msg>& msgs) {
+    return serve<T>([&](Peer& peer, auto step, Listener&) -> std::string {
+      play<T>(peer, step, msgs);
+      peer.send(cat({word(MSG_WZ_RMT_SEND_GBASIS)}));
+      (void)step();
+      const std::string basis =
+          canonical_of(read_plain_list(peer, T::kPrimeField, 3), T::kPrime, a.names);
+      (void)peer.real();
+      return basis + " count " + std::to_string(peer.integer());
+    });
+  };
+  const qov::test::ChildRun named =
+      session({set_up<T>(a, "sp"), basis_of<T>(MSG_WZ_GROEBNER, kL2), set_up<T>(a, "n")});
+  const qov::test::ChildRun fresh = session({set_up<T>(a), basis_of<T>(MSG_WZ_GROEBNER, kL2)});
+  ASSERT_EQ(named.status, 0) << named.out << named.err;
+  ASSERT_EQ(fresh.status, 0) << fresh.out << fresh.err;
+  EXPECT_EQ(named.report, fresh.report);
+  EXPECT_NE(named.report.find(" count 4"), std::string::npos) << named.report;
+}
