@@ -10,10 +10,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -22,6 +22,7 @@
 namespace {
 
 using qov::test::file_text;
+using qov::test::line_of;
 using qov::test::list_items;
 using qov::test::list_list_items;
 using qov::test::ProgramResult;
@@ -140,11 +141,12 @@ Truth truth_of(const std::string& dir, const std::string& path, std::vector<std:
   Truth t;
   const ProgramResult fresh = run_in(dir, {"-quiet", "-pipe", "-read", path});
   EXPECT_EQ(fresh.status, 0) << fresh.out;
-  std::smatch m;
-  static const std::regex line("#C Dimension (-?[0-9]+) +Degree ([0-9]+)");
-  if (std::regex_search(fresh.out, m, line)) {
-    t.dimension = m[1];
-    t.degree = m[2];
+  // "#C Dimension D   Degree G"
+  if (const std::string line = line_of(fresh.out, "#C Dimension "); !line.empty()) {
+    std::istringstream words(line.substr(std::strlen("#C Dimension ")));
+    std::string label;
+    words >> t.dimension >> label >> t.degree;
+    EXPECT_EQ(label, "Degree") << line;
   }
   const std::size_t list = fresh.out.find("#list");
   t.basis = list_items(fresh.out, list == std::string::npos ? 0 : list);
@@ -207,14 +209,19 @@ Claim expect_true_cut_file(const std::string& dir, const std::string& file) {
   const Truth truth = truth_of(dir, file, list_items(text, text.find("#list")), ring);
   const Claim claim = claim_of(text);
   expect_true(claim, {truth});
-  std::smatch m;
-  static const std::regex line("#C Dimension: ([0-9]+), Degree: ([0-9]+|\\?)\n");
-  EXPECT_TRUE(std::regex_search(text, m, line)) << text;
-  EXPECT_EQ(m[1], truth.dimension) << text;
-  if (m[2] == "?") {
+  // "#C Dimension: D, Degree: G" (G a number, or "?")
+  const std::string line = line_of(text, "#C Dimension: ");
+  const std::size_t comma = line.find(", Degree: ");
+  EXPECT_NE(comma, std::string::npos) << text;
+  const std::size_t at = std::strlen("#C Dimension: ");
+  const std::string dimension = comma == std::string::npos ? "" : line.substr(at, comma - at);
+  const std::string degree =
+      comma == std::string::npos ? "" : line.substr(comma + std::strlen(", Degree: "));
+  EXPECT_EQ(dimension, truth.dimension) << text;
+  if (degree == "?") {
     EXPECT_EQ(claim.word, "NONE") << text;
   } else {
-    EXPECT_EQ(m[2], truth.degree) << text;
+    EXPECT_EQ(degree, truth.degree) << text;
   }
   return claim;
 }
