@@ -273,10 +273,10 @@ template <class B> struct Dispatcher {
   /// or later, would claim something of the ideal (23, 71, 76, 77, 82, 121, 143, 156) ends the
   /// session; the change of ordering gives the empty answer, as to a basis that is not
   /// zero-dimensional; one that answers nothing (126, 128, 130, 131, 148) is ignored with a log
-  /// line. So does a basis whose computation -dGrob or -fake cut (it left out a pair) or that
-  /// -mingbasis made without the loop, in words that say so. A change of ordering that an
-  /// interrupt stops gives the same empty answer and keeps nothing built from its forms (155
-  /// leaves the lexicographic basis empty).
+  /// line. A basis whose computation -dGrob or -fake cut (it left out a pair) or that
+  /// -mingbasis made without the loop is checked alike, in words that say so. A change of ordering
+  /// that an interrupt stops gives the same empty answer and keeps nothing built from its forms
+  /// (155 leaves the lexicographic basis empty).
   static int parse(BUS& bus, Messages& out, Messages m);
   /// Dispatches the channel's messages until one leaves out = MSG_WZ_QUIT (end of input reads
   /// as QUIT), one load level deeper while it runs; the safe point (wz_safe_point) runs before
