@@ -10,6 +10,7 @@
 #include "runtime/log.h"
 #include "runtime/options.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -73,6 +74,19 @@ template <class F> [[nodiscard]] List<F>* derivatives_in_front(List<F>* B) {
   return front;
 }
 
+/// The basis behind the derivatives derivatives_in_front put in front of it (taken over; the
+/// derivatives given back): the second half of the list.
+template <class F> [[nodiscard]] List<F>* without_derivatives_in_front(List<F>* L) {
+  std::size_t n = 0;
+  for (const List<F>* c = L; c; c = c->next)
+    ++n;
+  for (std::size_t k = n / 2; k > 0; --k) {
+    qov::fam::TermPool<F>::give_chain(L->element);
+    L = Lists<F>::give(L);
+  }
+  return L;
+}
+
 /// The Groebner basis of L (taken over) with the front end's options: zero inputs dropped;
 /// want_mingbasis_only minimises by leading monomials (pass1, no loop); want_fake minimises the
 /// loop's basis again; want_reduct inter-reduces, otherwise the headers are stripped;
@@ -101,9 +115,12 @@ template <class F> [[nodiscard]] List<F>* groebner(List<F>* L, int trace_reduced
 }
 
 /// The basis as the Buchberger loop leaves it (headers stripped), without the front end's
-/// options.
+/// options; its record is the loop's alone (a pair it left out), never reduced.
 template <class F>
 [[nodiscard]] List<F>* groebner_plain(List<F>* L, int trace_reduced, int trace_info) {
+  qov::sugar::ListFacts& facts = qov::sugar::sugar_state<F>.facts;
+  facts = {};
+  facts.may_be_unreduced = true;
   if (!L)
     return nullptr;
   List<F>* B = qov::sugar::gbasis_plain<F>(without_zeros<F>(L), trace_reduced, trace_info);

@@ -6,6 +6,7 @@
 
 #include "algorithms/ordering.h"
 #include "algorithms/shape.h"
+#include "algorithms/sucre_front.h"
 #include "domains/exponent_forms_core.h"
 #include "domains/vgf_heap.h"
 #include "runtime/hooks.h"
@@ -196,34 +197,46 @@ inline const char* message_name(Messages m) {
   return name + std::strspn(name, " ");
 }
 
+/// Why a kept list with this mark and record is no whole basis (the words after "the whole
+/// basis of the system"), or null where it is one. -diff's derivatives in front leave the basis
+/// behind them whole.
+inline const char* not_whole(bool stopped, const qov::sugar::ListFacts& facts) {
+  if (stopped)
+    return ", whose computation an interrupt stopped";
+  if (facts.cut)
+    return ", and -dGrob or -fake left out pairs of its computation";
+  if (facts.no_loop)
+    return ", and -mingbasis computed none";
+  return nullptr;
+}
+
 /// The one check of every request that starts from a kept list: whether that list (from) is
-/// whole. Its mark says where it came from (DispatchState::basis_stopped, which keep_basis sets
-/// for a basis request or a replay that an interrupt stopped; reduc_stopped, which 136 copies
-/// with the list): a stopped one ends the session or answers false, as then says.
+/// whole. Its mark and record say where it came from (DispatchState::basis_stopped and
+/// basis_facts, which keep_basis sets for a basis request or a replay; reduc_stopped and
+/// reduc_facts, which 136 copies with the list): one an interrupt stopped, -dGrob or -fake cut
+/// or -mingbasis made without the loop ends the session or answers false, as then says.
 template <class B> bool starts_whole(const Call& c, From from, IfStopped then) {
   const DispatchState<B>& s = dispatch_state<B>;
-  if (!(from == From::kBasis ? s.basis_stopped : s.reduc_stopped))
+  const bool basis = from == From::kBasis;
+  const char* why =
+      not_whole(basis ? s.basis_stopped : s.reduc_stopped, basis ? s.basis_facts : s.reduc_facts);
+  if (!why)
     return true;
   const auto m = static_cast<unsigned>(c.m);
   const char* name = message_name(c.m);
-  const char* list =
-      from == From::kBasis ? "" : " (the reduction list is its copy, by message 136)";
+  const char* list = basis ? "" : " (the reduction list is its copy, by message 136)";
   switch (then) {
   case IfStopped::kEnd:
-    Fatal("Message %u (%s) needs the whole basis of the system, whose computation an interrupt "
-          "stopped%s\n",
-          m, name, list);
+    Fatal("Message %u (%s) needs the whole basis of the system%s%s\n", m, name, why, list);
   case IfStopped::kRefusalForm:
-    Warning("Message %u (%s) needs the whole basis of the system, whose computation an interrupt "
-            "stopped%s: the empty answer\n",
-            m, name, list);
+    Warning("Message %u (%s) needs the whole basis of the system%s%s: the empty answer\n", m, name,
+            why, list);
     return false;
   case IfStopped::kIgnore:
     break;
   }
-  Erreur("Message %u (%s) needs the whole basis of the system, whose computation an interrupt "
-         "stopped%s: message ignored\n",
-         m, name, list);
+  Erreur("Message %u (%s) needs the whole basis of the system%s%s: message ignored\n", m, name, why,
+         list);
   Dispatcher<B>::refused(c.m);
   return false;
 }
@@ -689,6 +702,7 @@ template <class B> struct Remote : Base<B> {
     verbose("Liste Reduction <- Derniere base de groebner\n");
     Dispatcher<B>::keep_reduc(qov::fam::copy_list<I>(st().memo_last_Groebner));
     st().reduc_stopped = st().basis_stopped;
+    st().reduc_facts = st().basis_facts;
   }
   static void reverse_reduc(Call&) {
     verbose("Liste Reduction <- reverse(Liste reduction)\n");
@@ -1401,7 +1415,9 @@ template <class B> void Dispatcher<B>::forget(std::uint32_t words, std::uint32_t
   s.basis_solutions = 0;
   ++s.bases_kept;
   s.basis_stopped = false;
+  s.basis_facts = {};
   s.reduc_stopped = false;
+  s.reduc_facts = {};
   s.heap.dirty |= kKeptResults;
 }
 
@@ -1422,7 +1438,9 @@ void Dispatcher<B>::keep_basis(typename B::Family::List* l, Count count, float t
   s.basis_count = qov::sugar::sugar_state<I>.dim_of_basis;
   s.basis_solutions = qov::sugar::sugar_state<I>.solutions;
   ++s.bases_kept;
-  s.basis_stopped = count == Count::kAsComputed && qov::sugar::sugar_state<I>.stopped;
+  const bool computed = count == Count::kAsComputed;
+  s.basis_stopped = computed && qov::sugar::sugar_state<I>.stopped;
+  s.basis_facts = computed ? qov::sugar::sugar_state<I>.facts : qov::sugar::ListFacts{};
   // Its members may be the polynomials of the basis before, rewritten (MSG_WZ_RMT_DEHOMOG).
   s.heap.dirty |= kept_bit(kKeptBasis);
 }
@@ -1550,7 +1568,18 @@ template <class B> typename B::Family::List* Dispatcher<B>::take_basis() {
   // What the caller takes lies in the stretch of the kept results: nothing may slide over it.
   s.heap.valid = false;
   s.basis_stopped = false;
+  s.basis_facts = {};
   return std::exchange(s.memo_last_Groebner, nullptr);
+}
+
+template <class B> typename B::Family::List* Dispatcher<B>::take_computed_basis() {
+  using I = typename B::Family;
+  qov::sugar::SugarState<I>& run = qov::sugar::sugar_state<I>;
+  run.stopped = dispatch_state<B>.basis_stopped;
+  run.facts = dispatch_state<B>.basis_facts;
+  const bool derivatives = std::exchange(run.facts.other_list, false);
+  typename I::List* l = take_basis();
+  return derivatives ? qov::sucre::without_derivatives_in_front<I>(l) : l;
 }
 
 template <class B> void Dispatcher<B>::close_text_source() {

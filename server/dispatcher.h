@@ -6,6 +6,7 @@
 // message.
 #pragma once
 
+#include "algorithms/sugar_state.h"
 #include "domains/vgf_heap.h"
 #include "families/family_traits.h"
 #include "runtime/bus.h"
@@ -114,8 +115,14 @@ template <class B> struct DispatchState {
   /// The kept basis is the partial list of a basis request that an interrupt stopped (its count
   /// is -1): what needs a whole basis does not start from it. Set by keep_basis alone.
   bool basis_stopped = false;
-  /// The reduction list is 136's copy of a basis that an interrupt stopped: it carries the mark.
+  /// The record the computation of the kept basis left (SugarState::facts; empty for a list
+  /// taken as the basis): one -dGrob or -fake cut, or -mingbasis made without the loop, is no
+  /// basis of the ideal either, and what needs one does not start from it. Set by keep_basis
+  /// alone, cleared with the stop mark.
+  qov::sugar::ListFacts basis_facts{};
+  /// The reduction list is 136's copy of the basis: it carries the basis's mark and record.
   bool reduc_stopped = false;
+  qov::sugar::ListFacts reduc_facts{};
   /// The text source of 139 (a file through the opener of runtime/named_file.h), 159 and 160 (a
   /// string), closed (kind 2) until one of them opens it; 140 and 141 read its next polynomial
   /// and list, 142. One at a time: opening one closes the previous one, never while a read of it
@@ -266,8 +273,10 @@ template <class B> struct Dispatcher {
   /// or later, would claim something of the ideal (23, 71, 76, 77, 82, 121, 143, 156) ends the
   /// session; the change of ordering gives the empty answer, as to a basis that is not
   /// zero-dimensional; one that answers nothing (126, 128, 130, 131, 148) is ignored with a log
-  /// line. A change of ordering that an interrupt stops gives the same empty answer and keeps
-  /// nothing built from its forms (155 leaves the lexicographic basis empty).
+  /// line. A basis whose computation -dGrob or -fake cut (it left out a pair) or that
+  /// -mingbasis made without the loop is checked alike, in words that say so. A change of ordering
+  /// that an interrupt stops gives the same empty answer and keeps nothing built from its forms
+  /// (155 leaves the lexicographic basis empty).
   static int parse(BUS& bus, Messages& out, Messages m);
   /// Dispatches the channel's messages until one leaves out = MSG_WZ_QUIT (end of input reads
   /// as QUIT), one load level deeper while it runs; the safe point (wz_safe_point) runs before
@@ -341,6 +350,11 @@ template <class B> struct Dispatcher {
   /// The kept basis, which the caller takes over (the dispatcher keeps none after; whether an
   /// interrupt stopped it is basis_stopped, read first).
   [[nodiscard]] static typename B::Family::List* take_basis();
+  /// The kept basis taken over as take_basis does, for a step that starts from it (the -file
+  /// run's decomposition or change of ordering): its record (the stop mark and basis_facts) put
+  /// back in the basis loop's state, where the run's steps read it (Run::stopped, Run::cut), and
+  /// the derivatives -diff put in front of it given back, so the step starts from the basis.
+  [[nodiscard]] static typename B::Family::List* take_computed_basis();
   /// Closes the text source (a stream is closed, a string's text given back); kind 2 after.
   static void close_text_source();
 };

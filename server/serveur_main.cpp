@@ -272,9 +272,9 @@ template <class B> struct Main : Run<B> {
     List basis = nullptr;
     if (m == MSG_WZ_CHANGE || m == MSG_WZ_LEXTRI) {
       decomposed_input_read();
-      // The basis the replay kept: one an interrupt stopped starts nothing (after_basis).
-      Base::stopped() = dispatch_state<B>.basis_stopped;
-      basis = Dispatcher<B>::take_basis();
+      // The basis the replay kept, with its record: one an interrupt stopped or the loop cut
+      // starts nothing (after_basis); -diff's derivatives are not part of it.
+      basis = Dispatcher<B>::take_computed_basis();
     } else {
       List input = by_leading<I>(qov::fam::read_list<I>(channel));
       decomposed_input_read();

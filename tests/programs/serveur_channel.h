@@ -25,6 +25,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qov::test {
 
@@ -100,9 +101,9 @@ private:
 // is blocked reading it), so that it lands where the case says.
 class Usr1Session {
 public:
-  Usr1Session(const Build& b, Controller& controller)
-      : server_(b.program, {"-quiet", "127.0.0.1", std::to_string(controller.port())}),
-        controller_(controller) {
+  /// The server of build b, run under options, connected to controller.
+  Usr1Session(const Build& b, Controller& controller, const std::vector<std::string>& options = {})
+      : server_(b.program, args(controller, options)), controller_(controller) {
     controller.accept_peer();
     controller.expect(MSG_WZ_PID);
     (void)controller.u32();
@@ -138,6 +139,12 @@ public:
   }
 
 private:
+  static std::vector<std::string> args(const Controller& c, const std::vector<std::string>& o) {
+    std::vector<std::string> a{"-quiet"};
+    a.insert(a.end(), o.begin(), o.end());
+    a.insert(a.end(), {"127.0.0.1", std::to_string(c.port())});
+    return a;
+  }
   Program server_;
   Controller& controller_;
 };

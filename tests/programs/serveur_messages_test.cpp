@@ -743,18 +743,33 @@ TEST_P(LextriFileRun, SetsOfTheTrailingList) {
   EXPECT_EQ(qov::test::lextri_report(qov::test::list_list_items(r.out, sets), name, names), "")
       << r.out;
 
-  // 82 after the replay decomposes the basis that the replay computed.
+  // 82 after the replay decomposes the basis that the replay computed: under -diff the basis,
+  // not the derivatives in front of it (its sets were []), and under a -dGrob window that left
+  // out no pair the same; a basis -dGrob 1 cut decomposes nothing, as on the trailing list's
+  // road.
   const std::string after = write_bytes(
       "lextri82_" + name + ".msg",
       cat({two_blocks(system), word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
            list_bytes(system.polys, true, 65521), word(MSG_WZ_QUIT), word(MSG_WZ_LEXTRI)}));
-  const ProgramResult d = run_program(QOV_SERVEUR_MODP, {"-quiet", "-file", after});
-  ASSERT_EQ(d.status, 0) << d.out << d.err;
-  EXPECT_EQ(d.out.find("Input: "), std::string::npos) << "no list after 82";
-  const std::size_t at = d.out.find("Output: [[");
-  ASSERT_NE(at, std::string::npos) << d.out;
-  EXPECT_EQ(qov::test::lextri_report(qov::test::list_list_items(d.out, at), name, names), "")
-      << d.out;
+  const std::vector<std::string> runs[] = {{}, {"-diff"}, {"-dGrob", "100"}, {"-dGrob", "1"}};
+  for (const std::vector<std::string>& options : runs) {
+    const bool cut = options.size() == 2 && options[1] == "1";
+    std::vector<std::string> args{"-quiet"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"-file", after});
+    SCOPED_TRACE(options.empty() ? "" : options[0]);
+    const ProgramResult d = run_program(QOV_SERVEUR_MODP, args);
+    ASSERT_EQ(d.status, 0) << d.out << d.err;
+    EXPECT_EQ(d.out.find("Input: "), std::string::npos) << "no list after 82";
+    const std::size_t at = d.out.find("Output: [[");
+    if (cut) {
+      EXPECT_EQ(d.out.find("Output: "), std::string::npos) << d.out;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << d.out;
+    EXPECT_EQ(qov::test::lextri_report(qov::test::list_list_items(d.out, at), name, names), "")
+        << d.out;
+  }
   std::remove(path.c_str());
   std::remove(after.c_str());
 }
@@ -859,11 +874,31 @@ TEST(MessageRunInt, ChangeOfOrderGivesTheLexicographicBasis) {
         "change25_" + name + ".msg",
         cat({b.domain(n), word(MSG_WZ_GROEBNER), word(MSG_WZ_int), word(0),
              list_bytes(system.polys, false, p), word(MSG_WZ_QUIT), word(MSG_WZ_CHANGE)}));
-    const ProgramResult c =
-        run_program(b.program, {"-quiet", "-change", "-save", save, "-file", replayed});
-    ASSERT_EQ(c.status, 0) << c.out << c.err;
-    EXPECT_EQ(c.out.find("Input: "), std::string::npos) << "no list after 25";
-    EXPECT_EQ(qov::ref::canonical(k, saved_lists(save, 1, k, lex)[0], system.vars), want) << name;
+    // Under -diff the basis is changed, not the derivatives in front of it (which gave [1]),
+    // and under a -dGrob window that left out no pair the same (quad-3's leading monomials are
+    // coprime: -dGrob 1 leaves out none); a basis -dGrob 1 cut (katsura-3's) ends the run, as
+    // on the trailing list's road.
+    const std::vector<std::string> runs[] = {{}, {"-diff"}, {"-dGrob", "100"}, {"-dGrob", "1"}};
+    for (const std::vector<std::string>& options : runs) {
+      SCOPED_TRACE(options.empty() ? name : name + " " + options[0]);
+      std::vector<std::string> args{"-quiet", "-change", "-save", save};
+      args.insert(args.end(), options.begin(), options.end());
+      args.insert(args.end(), {"-file", replayed});
+      const ProgramResult c = run_program(b.program, args);
+      EXPECT_EQ(c.out.find("Input: "), std::string::npos) << "no list after 25";
+      if (name == "katsura-3" && options.size() == 2 && options[1] == "1") {
+        EXPECT_EQ(c.status, 3) << c.out << c.err;
+        EXPECT_NE(c.out.find("#error (fatal): The step after the basis (its change of ordering, "
+                             "normal forms or evaluation) needs the whole basis of the system, "
+                             "and -dGrob or -fake left out pairs of its computation\n"),
+                  std::string::npos)
+            << c.out;
+        EXPECT_EQ(c.out.find("Output: "), std::string::npos) << c.out;
+        continue;
+      }
+      ASSERT_EQ(c.status, 0) << c.out << c.err;
+      EXPECT_EQ(qov::ref::canonical(k, saved_lists(save, 1, k, lex)[0], system.vars), want);
+    }
 
     // The same with the fixture's degree basis declared by 59 instead of computed.
     const qov::ref::PolyFile degree = qov::ref::read_fixture("bases/" + name + ".p4294967291.txt");

@@ -1,7 +1,8 @@
 // A basis that an interrupt (SIGUSR1) stopped, on the message channel of both server programs.
 // Every request that starts from the kept basis or from its copy as the reduction list (136),
 // after a basis that is whole, stopped during its request, stopped during a load's replay, after
-// none, and after a stopped one that a ring change forgot, each against a fresh server given
+// none, after a stopped one that a ring change forgot, and after one -dGrob cut or -mingbasis
+// made (a -dGrob window that cut nothing, whole), each against a fresh server given
 // the same lists; the requests that start from other lists; and an interrupt that lands during
 // each long request. The replies are compared with their times left out.
 #include "runtime/messages.h"
@@ -238,8 +239,38 @@ std::string build_label(const testing::TestParamInfo<Build>& info) {
   return info.param.label;
 }
 
-/// How the kept basis came before the request.
-enum class Kept { kWhole, kStoppedInRequest, kStoppedInReplay, kNone, kRingChanged };
+/// How the kept basis came before the request. kCut: a basis request whose loop -dGrob 1 cut
+/// (it leaves out the pairs of kSystem, whose lcms are of degree 3 or more); kNoLoop: one under
+/// -mingbasis; kWholeUnderDGrob: one under a -dGrob window that leaves out no pair.
+enum class Kept {
+  kWhole,
+  kStoppedInRequest,
+  kStoppedInReplay,
+  kNone,
+  kRingChanged,
+  kCut,
+  kNoLoop,
+  kWholeUnderDGrob,
+};
+
+/// The options the session's server runs under.
+std::vector<std::string> server_options(Kept kept) {
+  switch (kept) {
+  case Kept::kCut:
+    return {"-dGrob", "1"};
+  case Kept::kNoLoop:
+    return {"-mingbasis"};
+  case Kept::kWholeUnderDGrob:
+    return {"-dGrob", "10"};
+  default:
+    return {};
+  }
+}
+
+/// Whether the session's kept basis is a whole one (a fresh server is given it by 59).
+bool whole_basis(Kept kept) {
+  return kept == Kept::kWhole || kept == Kept::kWholeUnderDGrob;
+}
 
 /// What one session answered: the kept state before the request (158, 162, 166), the request's
 /// reply and what it kept (the request after it), the kept state after; whether the session
@@ -335,11 +366,14 @@ Answers session(const Build& b, Kept kept, const Probe& p) {
   Answers a;
   const ScratchDir dir(std::string("serveur_stopped_") + b.label);
   Controller c;
-  Usr1Session s(b, c);
+  Usr1Session s(b, c, server_options(kept));
   try {
     c.send(cat({b.domain(4), names_of(kNames)}));
     switch (kept) {
     case Kept::kWhole:
+    case Kept::kCut:
+    case Kept::kNoLoop:
+    case Kept::kWholeUnderDGrob:
       c.send(basis_request(b));
       (void)read_reply(c, b, Reply::kBasis);
       break;
@@ -372,7 +406,7 @@ Answers fresh(const Build& b, Kept kept, const Probe& p) {
     c.expect(MSG_WZ_PID);
     (void)c.u32();
     c.send(cat({b.domain(4), names_of(kept == Kept::kRingChanged ? kOtherNames : kNames)}));
-    if (kept == Kept::kWhole) {
+    if (whole_basis(kept)) {
       c.send(cat({word(MSG_WZ_PRETEND_GBASIS), list_of(b, kBasis)}));
       EXPECT_EQ(read_reply(c, b, Reply::kCount), "4");
     }
@@ -383,20 +417,26 @@ Answers fresh(const Build& b, Kept kept, const Probe& p) {
   return a;
 }
 
-std::string stopped_words(const Probe& p) {
+/// The words of a refused request: why the kept list (kept) is no whole basis.
+std::string stopped_words(const Probe& p, Kept kept) {
+  const char* why = kept == Kept::kCut ? ", and -dGrob or -fake left out pairs of its computation"
+                    : kept == Kept::kNoLoop ? ", and -mingbasis computed none"
+                                            : ", whose computation an interrupt stopped";
   return "Message " + std::to_string(static_cast<unsigned>(p.m)) + " (" + p.name +
-         ") needs the whole basis of the system, whose computation an interrupt stopped" +
+         ") needs the whole basis of the system" + why +
          (p.reduction ? " (the reduction list is its copy, by message 136)" : "");
 }
 
 /// The empty answer of a change of ordering: the empty list, the zero polynomial, and 155's
-/// empty lexicographic basis (with the stopped basis's count).
-std::string empty_answer(const Probe& p) {
+/// empty lexicographic basis, with the count of the kept basis (before: the kept state, which
+/// says it after 158's list).
+std::string empty_answer(const Probe& p, const std::string& before) {
   if (p.reply == Reply::kList)
     return "[]";
   if (p.reply == Reply::kPoly)
     return "()";
-  return " then [] count -1";
+  const std::size_t at = before.find(" count ") + 7;
+  return " then [] count " + before.substr(at, before.find(" 162 ") - at);
 }
 
 class StoppedBasis : public testing::TestWithParam<std::tuple<Build, Kept>> {};
@@ -408,18 +448,21 @@ class StoppedBasis : public testing::TestWithParam<std::tuple<Build, Kept>> {};
 // the ideal ends the session (status 3, no reply), the change of ordering gives its empty
 // answer, and a request without reply is ignored with a log line, every kept result as it was.
 // 121 answered the Hilbert series of the partial list, 23 and 71 reduced by it, 82 decomposed
-// another ideal.
+// another ideal. A basis whose loop -dGrob cut, or that -mingbasis made without the loop, is
+// refused alike, in words that name the option; one under a -dGrob window that left out no
+// pair answers as a fresh server given the whole basis.
 TEST_P(StoppedBasis, ARequestFromTheKeptBasisAnswersAsItsMarkSays) {
   if (!qov::test::sees_blocked_reads())
     GTEST_SKIP() << "needs /proc/PID/syscall to see where the server is blocked";
   const auto& [b, kept] = GetParam();
   const bool stopped = kept == Kept::kStoppedInRequest || kept == Kept::kStoppedInReplay;
+  const bool refused = stopped || kept == Kept::kCut || kept == Kept::kNoLoop;
   for (const Probe& p : kProbes) {
     if (!in_build(p.build, b))
       continue;
     SCOPED_TRACE(p.name);
     const Answers got = session(b, kept, p);
-    if (!stopped) {
+    if (!refused) {
       const Answers want = fresh(b, kept, p);
       EXPECT_FALSE(want.ended) << want.out;
       EXPECT_EQ(got.ended, want.ended) << got.out;
@@ -429,8 +472,10 @@ TEST_P(StoppedBasis, ARequestFromTheKeptBasisAnswersAsItsMarkSays) {
       EXPECT_EQ(got.status, want.status) << got.out;
       continue;
     }
-    EXPECT_NE(got.before.find(" count -1 162 -1 "), std::string::npos) << got.before;
-    const std::string words = stopped_words(p);
+    if (stopped) {
+      EXPECT_NE(got.before.find(" count -1 162 -1 "), std::string::npos) << got.before;
+    }
+    const std::string words = stopped_words(p, kept);
     switch (p.stopped) {
     case OnStopped::kEnd:
       EXPECT_TRUE(got.ended);
@@ -443,7 +488,7 @@ TEST_P(StoppedBasis, ARequestFromTheKeptBasisAnswersAsItsMarkSays) {
       const bool empty = p.stopped == OnStopped::kEmpty;
       EXPECT_FALSE(got.ended) << got.out;
       if (empty) {
-        EXPECT_EQ(got.reply, empty_answer(p));
+        EXPECT_EQ(got.reply, empty_answer(p, got.before));
       }
       EXPECT_EQ(got.after, got.before);
       EXPECT_EQ(got.status, 0) << got.out;
@@ -458,8 +503,9 @@ TEST_P(StoppedBasis, ARequestFromTheKeptBasisAnswersAsItsMarkSays) {
 }
 
 std::string kept_label(const testing::TestParamInfo<std::tuple<Build, Kept>>& info) {
-  static const char* const kLabels[] = {"Whole", "StoppedInRequest", "StoppedInReplay", "None",
-                                        "RingChanged"};
+  static const char* const kLabels[] = {"Whole",     "StoppedInRequest", "StoppedInReplay",
+                                        "None",      "RingChanged",      "CutByDGrob",
+                                        "MinGBasis", "WholeUnderDGrob"};
   return std::string(std::get<0>(info.param).label) +
          kLabels[static_cast<int>(std::get<1>(info.param))];
 }
@@ -468,7 +514,8 @@ INSTANTIATE_TEST_SUITE_P(Serveur, StoppedBasis,
                          testing::Combine(testing::ValuesIn(kBuilds),
                                           testing::Values(Kept::kWhole, Kept::kStoppedInRequest,
                                                           Kept::kStoppedInReplay, Kept::kNone,
-                                                          Kept::kRingChanged)),
+                                                          Kept::kRingChanged, Kept::kCut,
+                                                          Kept::kNoLoop, Kept::kWholeUnderDGrob)),
                          kept_label);
 
 /// The replies to bytes, in order.
