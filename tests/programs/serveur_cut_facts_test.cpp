@@ -369,8 +369,9 @@ TEST(ServeurCutFacts, EveryCutFileAndHeaderClaimsOnlyWhatAFreshBasisFinds) {
   std::filesystem::remove_all(dir);
 }
 
-// The reproducer's cut file, whole: the system as written, NONE, its dimension 0 (its leading
-// monomials say it) and its degree not known.
+// The -split-save -avoid-first-split cut file of [a^2-1, b^2-2, c^2-2, a*b-c], whole: the
+// system as written, NONE, its dimension 0 (its leading monomials say it) and its degree not
+// known.
 TEST(ServeurCutFacts, TheSystemAsWrittenIsNoBasisAndItsDegreeIsNotKnown) {
   const std::string dir = qov::test::per_test_temp("serveur_cut_facts_", "as-written");
   std::filesystem::remove_all(dir);
