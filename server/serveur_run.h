@@ -305,8 +305,7 @@ template <class B> struct Run {
       return list;
     }
     List basis = B::groebner(list, 0, 0);
-    if (want_elim != 0 && stopped())
-      Fatal("%s", kStoppedElimination);
+    refuse_stopped(want_elim != 0, kStoppedElimination);
     return basis;
   }
 

@@ -179,7 +179,7 @@ void write_all(int fd, const char* text, std::size_t length) {
 [[noreturn]] void end_pending_now() {
   if (const std::sig_atomic_t k = signal_requests.fatal; k > 0) {
     const std::string& text = fatal_texts[static_cast<std::size_t>(k - 1)];
-    end_now(3, text.data(), text.size());
+    end_now(kRefusedStatus, text.data(), text.size());
   }
   end_now(termination_status(), signal_requests.quiet ? nullptr : kExitText, sizeof kExitText - 1,
           dies_by());
@@ -219,7 +219,7 @@ extern "C" void fatal_signal(int number) {
     if (kFatalSignals[k].number != number)
       continue;
     if (!kFatalSignals[k].from_outside)
-      end_now(3, fatal_texts[k].data(), fatal_texts[k].size());
+      end_now(kRefusedStatus, fatal_texts[k].data(), fatal_texts[k].size());
     const bool again = signal_requests.fatal != 0;
     if (!again)
       signal_requests.fatal = static_cast<std::sig_atomic_t>(k + 1);
@@ -228,7 +228,7 @@ extern "C" void fatal_signal(int number) {
     defer_end();
     return;
   }
-  _exit(3);
+  _exit(kRefusedStatus);
 }
 /// A reader that went away: the write that raised it fails (EPIPE), and the failure is the
 /// output's (status 6), found where the stream is checked.
